@@ -1,0 +1,19 @@
+#ifndef SERVICECONFIG_H
+#define SERVICECONFIG_H
+
+#include <QString>
+#include <QUrl>
+
+// Where the service lives, and the built-in constants of its formats. Each
+// value is read from the settings store with the built-in value as its
+// default, so a test or a demo can point the program at another service.
+class ServiceConfig
+{
+public:
+    static QString HostName();
+    static QUrl WebSite();
+    // An address on the service web site, for a path such as "/login.html".
+    static QUrl WebPage(const QString &path);
+};
+
+#endif // SERVICECONFIG_H

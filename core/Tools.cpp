@@ -1,0 +1,330 @@
+#include "Tools.h"
+
+#include "core/ServiceConfig.h"
+#include "core/UserAuth.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMutex>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QAtomicPointer<Tools> Tools::m_Instance;
+
+namespace {
+// "settings.ini" carries stored credentials and the proxy password: its
+// folder and the file itself are kept private to the user.
+void PrepareOwnerOnlyFile(const QString &file)
+{
+    const QFileInfo info(file);
+    QDir folder = info.absoluteDir();
+    if (!folder.exists() && folder.mkpath(QStringLiteral(".")))
+        QFile::setPermissions(folder.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
+}
+} // namespace
+
+Tools *Tools::instance()
+{
+    if (Tools *tools = m_Instance.loadAcquire())
+        return tools;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    if (!m_Instance.loadRelaxed())
+        m_Instance.storeRelease(new Tools);
+    return m_Instance.loadRelaxed();
+}
+
+Tools::~Tools()
+{
+    delete settings;
+}
+
+QSettings *Tools::Settings(bool reload)
+{
+    if (!reload && settings)
+        return settings;
+    delete settings; // writes its pending changes
+    const QString file = GetSettingsFile(QStringLiteral("settings.ini"));
+    PrepareOwnerOnlyFile(file);
+    settings = new QSettings(file, QSettings::IniFormat);
+    return settings;
+}
+
+QString Tools::GetSettingsFile(const QString &name)
+{
+    QString data = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+    if (!data.contains(QLatin1String("Zevra")))
+        data += QLatin1String("/Zevra");
+    const QString beside = FixPath(ApplicationDir()) + name;
+    if (QFileInfo::exists(beside))
+        return beside;
+    return FixPath(data) + name;
+}
+
+QString Tools::FixPath(QString path)
+{
+    path = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return QDir::toNativeSeparators(path);
+}
+
+QString Tools::AppPath(const QString &path, bool trailingSeparator)
+{
+    QString result = QDir::fromNativeSeparators(ApplicationDir()) + QLatin1String("/../../../") + path;
+    if (trailingSeparator)
+        result += QLatin1Char('/');
+    return QDir::toNativeSeparators(QDir::cleanPath(result));
+}
+
+QString Tools::ApplicationDir() const
+{
+    return m_applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_applicationDir;
+}
+
+void Tools::SetApplicationDir(const QString &dir)
+{
+    m_applicationDir = dir;
+}
+
+bool Tools::Question(const QString &title, const QString &text, bool warning, bool showCheckBox, int mode)
+{
+    const QString key = QStringLiteral("Questions/%1").arg(qHash(title, 0));
+    if (Settings()->value(key, false).toBool())
+        return true;
+
+    QDialog dialog(nullptr, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                                | Qt::MSWindowsFixedSizeDialogHint);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *upper = new QWidget(&dialog);
+    QPalette white = upper->palette();
+    white.setColor(QPalette::All, QPalette::Window, Qt::white);
+    upper->setPalette(white);
+    upper->setAutoFillBackground(true);
+    auto *upperLayout = new QHBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 15, 15);
+    upperLayout->setSpacing(0);
+    const QString picture = warning ? QStringLiteral(":/Zevra/warning") : QStringLiteral(":/Zevra/question_big");
+    const QString icon = warning ? QStringLiteral(":/Zevra/warning") : QStringLiteral(":/Zevra/icon");
+    auto *pictureLabel = new QLabel(upper);
+    pictureLabel->setFixedSize(76, 76);
+    pictureLabel->setAlignment(Qt::AlignCenter);
+    pictureLabel->setPixmap(QIcon(picture).pixmap(48, 48));
+    auto *textLabel = new QLabel(text, upper);
+    textLabel->setObjectName(QStringLiteral("questionText"));
+    textLabel->setOpenExternalLinks(false);
+    QObject::connect(textLabel, &QLabel::linkActivated, textLabel, [](const QString &link) { instance()->OpenLink(link); });
+    upperLayout->addWidget(pictureLabel);
+    upperLayout->addWidget(textLabel);
+
+    auto *lower = new QWidget(&dialog);
+    lower->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *lowerLayout = new QHBoxLayout(lower);
+    lowerLayout->setContentsMargins(15, 15, 15, 15);
+    lowerLayout->setSpacing(10);
+    QCheckBox *dontAsk = nullptr;
+    if (showCheckBox) {
+        dontAsk = new QCheckBox(tr("Don't ask again"), lower);
+        lowerLayout->addWidget(dontAsk);
+    }
+    lowerLayout->addStretch();
+    auto *yes = new QPushButton(tr("&Yes"), lower);
+    auto *no = new QPushButton(tr("&No"), lower);
+    yes->setDefault(true);
+    lowerLayout->addWidget(yes);
+    lowerLayout->addWidget(no);
+    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(no, &QPushButton::clicked, &dialog, &QDialog::reject);
+
+    layout->addWidget(upper);
+    layout->addWidget(lower);
+    dialog.setWindowIcon(QIcon(icon));
+    dialog.setWindowTitle(title);
+    dialog.adjustSize();
+
+    const bool answer = dialog.exec() == QDialog::Accepted;
+    if (answer && dontAsk && dontAsk->isChecked()) {
+        if (mode == 1)
+            Settings()->setValue(QStringLiteral("Main/AskBeforeClose"), false);
+        else
+            Settings()->setValue(key, true);
+    }
+    return answer;
+}
+
+void Tools::OpenLink(const QString &link)
+{
+    QUrl url(link);
+    const QUrl site = ServiceConfig::WebSite();
+    const bool paymentPage = link.contains(QLatin1String("platnosci.html")) || link.contains(QLatin1String("payments.html"));
+    // The guid logs the browser in to the account: it only goes to the service's own site.
+    if (paymentPage && url.scheme() == site.scheme() && url.host().compare(site.host(), Qt::CaseInsensitive) == 0) {
+        QUrlQuery query(url);
+        query.removeAllQueryItems(QStringLiteral("guid"));
+        query.addQueryItem(QStringLiteral("guid"), QString::fromLatin1(QUrl::toPercentEncoding(UserAuth::GenerateCookie())));
+        url.setQuery(query);
+    }
+    QDesktopServices::openUrl(url);
+}
+
+bool Tools::OpenDir(const QString &path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return true;
+    const QString parent = QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(path))).absolutePath();
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(parent));
+}
+
+bool Tools::StartProcess(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+QIcon Tools::GetFileIcon(const QString &name, bool typeOnly)
+{
+    QFileIconProvider provider;
+    if (!typeOnly && name.contains(QRegularExpression(QStringLiteral("[/\\\\]"))) && QFileInfo::exists(name))
+        return provider.icon(QFileInfo(name));
+    if (typeOnly)
+        return QIcon();
+
+    const QString extension = QLatin1Char('.') + (name.contains(QLatin1Char('.')) ? QFileInfo(name).suffix().toLower() : name);
+    QTemporaryFile sample(QDir::tempPath() + QLatin1String("/XXXXXXXXXXXX") + extension);
+    if (!sample.open())
+        return QIcon();
+    return provider.icon(QFileInfo(sample.fileName()));
+}
+
+void Tools::UpdateWidgets(const QPalette &palette)
+{
+    const bool systemTabs = Settings()->value(QStringLiteral("Appearance/SystemTabs"), false).toBool();
+    for (auto it = widgets.begin(); it != widgets.end();) {
+        QWidget *widget = *it;
+        if (!widget) {
+            it = widgets.erase(it);
+            continue;
+        }
+        widget->setPalette(palette);
+        if (systemTabs && qobject_cast<QTabBar *>(widget))
+            widget->setStyleSheet(QString());
+        if (widget->objectName() == QLatin1String("SmallMenu"))
+            widget->adjustSize();
+        widget->setStyleSheet(widget->styleSheet());
+        ++it;
+    }
+}
+
+void Tools::ModifyPalette(const QPalette &base, int m, bool)
+{
+    const auto grey = [](int value) {
+        const int v = qBound(0, value, 255);
+        return QBrush(QColor(v, v, v, 255));
+    };
+    const int text = m < 51 ? m + 233 : 23;
+    QPalette palette(base);
+    palette.setBrush(QPalette::All, QPalette::Window, grey(m + 89));
+    palette.setBrush(QPalette::All, QPalette::WindowText, grey(text));
+    palette.setBrush(QPalette::All, QPalette::ButtonText, grey(text));
+    palette.setBrush(QPalette::All, QPalette::Text, grey(30 - m / 10));
+    palette.setBrush(QPalette::All, QPalette::Button, grey(m + 98));
+    palette.setBrush(QPalette::All, QPalette::Base, grey(m + 166));
+    palette.setBrush(QPalette::All, QPalette::AlternateBase, grey(m + 186));
+    palette.setBrush(QPalette::All, QPalette::Light, grey(m + 124));
+    palette.setBrush(QPalette::All, QPalette::Midlight, grey(m + 103));
+    palette.setBrush(QPalette::All, QPalette::Dark, grey(m + 38));
+    palette.setBrush(QPalette::All, QPalette::Mid, grey(m + 22));
+    palette.setBrush(QPalette::All, QPalette::Shadow, grey(m + 10));
+    palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(QColor(229, 168, 0)));
+    QApplication::setPalette(palette);
+    if (qApp && !qApp->styleSheet().isEmpty())
+        qApp->setStyleSheet(QString());
+    UpdateWidgets(palette);
+}
+
+void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
+{
+    switch (newLocale.language()) {
+    case QLocale::English:
+        qtTranslator.load(QString());
+        appTranslator.load(QString());
+        break;
+    case QLocale::Polish:
+        qtTranslator.load(QStringLiteral(":/Zevra/qt_pl"));
+        appTranslator.load(QStringLiteral(":/Zevra/zevra_pl"));
+        break;
+    default:
+        if (!path.isEmpty()) {
+            const QString language = newLocale.name().section(QLatin1Char('_'), 0, 0);
+            qtTranslator.load(QFileInfo(path).canonicalPath() + QLatin1String("/qt_") + language + QLatin1String(".qm"));
+            appTranslator.load(path);
+        } else {
+            // Translation files are looked for beside the program and in the
+            // settings folder; never in the current folder, which anyone may
+            // have chosen for us.
+            const QStringList folders = {
+                ApplicationDir(),
+                QFileInfo(GetSettingsFile(QStringLiteral("settings.ini"))).absolutePath(),
+            };
+            const QString name = newLocale.name();
+            bool qtLoaded = false;
+            bool appLoaded = false;
+            for (const QString &folder : folders) {
+                if (!qtLoaded)
+                    qtLoaded = qtTranslator.load(QLatin1String("qt_") + name, folder);
+                if (!appLoaded)
+                    appLoaded = appTranslator.load(QLatin1String("zevra_") + name, folder);
+            }
+            if (!qtLoaded)
+                qtTranslator.load(QString());
+            if (!appLoaded)
+                appTranslator.load(QString());
+        }
+        break;
+    }
+    locale = newLocale;
+}
+
+void Tools::SetupProxy()
+{
+    QSettings *s = Settings();
+    QNetworkProxy proxy;
+    const bool enabled = s->value(QStringLiteral("Connection/Proxy/Enabled"), false).toBool();
+    const int type = s->value(QStringLiteral("Connection/Proxy/Type"), 0).toInt();
+    proxy.setType(!enabled ? QNetworkProxy::NoProxy : type == 1 ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy);
+    proxy.setHostName(s->value(QStringLiteral("Connection/Proxy/Host"), QString()).toString());
+    proxy.setPort(quint16(s->value(QStringLiteral("Connection/Proxy/Port"), 9050).toInt()));
+    if (s->value(QStringLiteral("Connection/Proxy/Auth"), false).toBool()) {
+        proxy.setUser(s->value(QStringLiteral("Connection/Proxy/Username"), QString()).toString());
+        proxy.setPassword(s->value(QStringLiteral("Connection/Proxy/Password"), QString()).toString());
+    }
+    QNetworkProxy::setApplicationProxy(proxy);
+}

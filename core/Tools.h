@@ -1,0 +1,82 @@
+#ifndef TOOLS_H
+#define TOOLS_H
+
+#include <QAtomicPointer>
+#include <QColor>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QList>
+#include <QLocale>
+#include <QPalette>
+#include <QPointer>
+#include <QSettings>
+#include <QStringList>
+#include <QTranslator>
+#include <QWidget>
+
+// Process-wide utilities: the shared settings store, the translators, text
+// helpers for sizes and times, questions with a remembered answer, and the
+// palette of the registered widgets. One instance, never destroyed.
+class Tools
+{
+    Q_DECLARE_TR_FUNCTIONS(Tools)
+
+public:
+    static Tools *instance();
+
+    // Settings store
+    QSettings *Settings(bool reload = false);
+    QString GetSettingsFile(const QString &name);
+    QString FixPath(QString path);
+    QString AppPath(const QString &path, bool trailingSeparator);
+
+    // The folder the executable lives in. Tests point it elsewhere so that
+    // a portable "settings.ini" can be tried without touching the build tree.
+    QString ApplicationDir() const;
+    void SetApplicationDir(const QString &dir);
+
+    // Text, size and time helpers
+    QString ReadableSize(qint64 bytes);
+    qint64 FromReadableSize(const QString &text);
+    QString ReadableTime(qint64 seconds);
+    int FromReadableTime(const QString &text);
+    int Random(int low, int high);
+    QString GenerateFileName();
+    QString CleanFilename(QString name);
+    QString Rot13(QString text);
+    int GetRandNonNumber();
+    QByteArray AESEncrypt(QByteArray data, const QString &keyText);
+    QColor ColorBlend(const QColor &first, const QColor &second, double ratio);
+    QColor ColorOverlay(const QColor &base, const QColor &blend);
+    QColor ColorSoftLight(const QColor &base, const QColor &blend);
+
+    // User-interface helpers
+    bool Question(const QString &title, const QString &text, bool warning, bool showCheckBox, int mode);
+    void OpenLink(const QString &link);
+    bool OpenDir(const QString &path);
+    bool StartProcess(const QString &program, const QStringList &arguments);
+    QIcon GetFileIcon(const QString &name, bool typeOnly);
+    void UpdateWidgets(const QPalette &palette);
+    void ModifyPalette(const QPalette &base, int modifier, bool unused = false);
+
+    // Languages and proxy
+    void LoadLanguage(const QLocale &locale, const QString &path);
+    void SetupProxy();
+
+    QTranslator qtTranslator;
+    QTranslator appTranslator;
+    QLocale locale;
+    QPointer<QSettings> settings;
+    QList<QPointer<QWidget>> widgets;
+
+private:
+    Tools() = default;
+    ~Tools();
+    Q_DISABLE_COPY(Tools)
+
+    static QAtomicPointer<Tools> m_Instance;
+    QString m_applicationDir;
+    QStringList m_sizeUnits;
+};
+
+#endif // TOOLS_H

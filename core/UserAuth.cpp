@@ -1,0 +1,6 @@
+#include "UserAuth.h"
+
+QString UserAuth::GenerateCookie()
+{
+    return QString();
+}

@@ -1,0 +1,544 @@
+// The settings store, the text helpers, questions, palettes, languages and
+// the proxy.
+#include "core/Tools.h"
+#include "support/ModalAnswerer.h"
+#include "support/TestDataFolder.h"
+#include "support/UrlCapture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QNetworkProxy>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTabBar>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <limits>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+int unixMode(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+} // namespace
+
+class FoundationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void settingsFileLocation();
+    void settingsDataFolderName();
+    void settingsReloadFollowsLocation();
+    void settingsArePrivate();
+    void paths_data();
+    void paths();
+
+    void readableSize_data();
+    void readableSize();
+    void fromReadableSize_data();
+    void fromReadableSize();
+    void readableSizeRoundTripsUnderOtherLocales();
+    void readableTime_data();
+    void readableTime();
+    void readableTimeRoundTrip();
+    void randomValues();
+    void cleanFilename_data();
+    void cleanFilename();
+    void rot13AndNonNumbers();
+    void aesEncryptKnownAnswer();
+    void colourBlends();
+
+    void questionRemembersYes();
+    void questionCloseModeWritesAskBeforeClose();
+    void linkHandlerAddsGuidOnlyForServiceSite();
+    void openDirUsesFileUrls();
+    void fileIcons();
+    void modifyPaletteClamps_data();
+    void modifyPaletteClamps();
+    void updateWidgetsDropsDestroyed();
+
+    void languages();
+    void proxy_data();
+    void proxy();
+
+private:
+    Tools *tools = Tools::instance();
+    std::unique_ptr<TestDataFolder> folder;
+};
+
+void FoundationTest::init()
+{
+    folder = std::make_unique<TestDataFolder>();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void FoundationTest::cleanup()
+{
+    folder.reset();
+}
+
+void FoundationTest::settingsFileLocation()
+{
+    const QString data = folder->dataFolder() + "/";
+    const QString beside = folder->appDir() + "/";
+    QCOMPARE(tools->GetSettingsFile("settings.ini"), data + "settings.ini");
+
+    // A portable settings file beside the program wins, and the decision is
+    // made for each file by itself.
+    QFile(beside + "settings.ini").open(QIODevice::WriteOnly);
+    QCOMPARE(tools->GetSettingsFile("settings.ini"), beside + "settings.ini");
+    QCOMPARE(tools->GetSettingsFile("tasks.bin"), data + "tasks.bin");
+    QFile(beside + "tasks.bin").open(QIODevice::WriteOnly);
+    QCOMPARE(tools->GetSettingsFile("tasks.bin"), beside + "tasks.bin");
+}
+
+void FoundationTest::settingsDataFolderName()
+{
+    // The folder name test is case-sensitive.
+    QCoreApplication::setApplicationName("zevra");
+    QCOMPARE(tools->GetSettingsFile("settings.ini"), folder->dataHome() + "/zevra/Zevra/settings.ini");
+    QCoreApplication::setApplicationName("MyZevraCopy");
+    QCOMPARE(tools->GetSettingsFile("settings.ini"), folder->dataHome() + "/MyZevraCopy/settings.ini");
+    QCoreApplication::setApplicationName("Zevra");
+}
+
+void FoundationTest::settingsReloadFollowsLocation()
+{
+    QSettings *store = tools->Settings();
+    QCOMPARE(store, tools->Settings());
+    QCOMPARE(store->value("Main/Never", 42).toInt(), 42);
+    store->setValue("Main/Where", "data");
+    store->sync();
+
+    QSettings portable(folder->appDir() + "/settings.ini", QSettings::IniFormat);
+    portable.setValue("Main/Where", "beside");
+    portable.sync();
+
+    QCOMPARE(tools->Settings()->value("Main/Where").toString(), QString("data"));
+    QCOMPARE(tools->Settings(true)->value("Main/Where").toString(), QString("beside"));
+    QCOMPARE(tools->Settings()->fileName(), folder->appDir() + "/settings.ini");
+}
+
+void FoundationTest::settingsArePrivate()
+{
+    QSettings *store = tools->Settings();
+    store->setValue("Connection/Proxy/Password", "secret");
+    store->sync();
+    QCOMPARE(store->status(), QSettings::NoError);
+    const QFileInfo file(store->fileName());
+    QCOMPARE(file.absolutePath(), folder->dataFolder());
+    QCOMPARE(unixMode(file.absoluteFilePath()), 0600);
+    QCOMPARE(unixMode(folder->dataFolder()), 0700);
+    QCOMPARE(QSettings(file.absoluteFilePath(), QSettings::IniFormat).value("Connection/Proxy/Password").toString(),
+             QString("secret"));
+
+    // A portable file that someone made readable by all is tightened too.
+    QFile beside(folder->appDir() + "/settings.ini");
+    beside.open(QIODevice::WriteOnly);
+    beside.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    tools->Settings(true);
+    QCOMPARE(unixMode(beside.fileName()), 0600);
+}
+
+void FoundationTest::paths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("fixed");
+    QTest::newRow("dots and doubles") << "/a//b/../c" << "/a/c/";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("trailing") << "/x/y/" << "/x/y/";
+}
+
+void FoundationTest::paths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, fixed);
+    QCOMPARE(tools->FixPath(path), fixed);
+
+    const QString expected = QDir::cleanPath(folder->appDir() + "/../../../Downloads");
+    QCOMPARE(tools->AppPath("Downloads", true), expected);
+    QCOMPARE(tools->AppPath("Downloads", false), expected);
+}
+
+void FoundationTest::readableSize_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0.00 B";
+    QTest::newRow("1023") << qint64(1023) << "1,023.00 B";
+    QTest::newRow("1024") << qint64(1024) << "1.00 KB";
+    QTest::newRow("1536") << qint64(1536) << "1.50 KB";
+    QTest::newRow("MiB") << qint64(1048576) << "1.00 MB";
+    QTest::newRow("5 GiB") << qint64(5) * 1073741824 << "5.00 GB";
+    QTest::newRow("TiB") << (qint64(1) << 40) << "1.00 TB";
+    QTest::newRow("negative") << qint64(-2048) << "-2.00 KB";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "8.00 EB";
+    QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << "-8.00 EB";
+}
+
+void FoundationTest::readableSize()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(tools->ReadableSize(bytes), text);
+}
+
+void FoundationTest::fromReadableSize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("KB") << "1.50 KB" << qint64(1536);
+    QTest::newRow("decimal comma") << "1,50 KB" << qint64(1536);
+    QTest::newRow("group and point") << "1,023.00 KB" << qint64(1023) * 1024;
+    QTest::newRow("bytes with group") << "1,023.00 B" << qint64(1023);
+    QTest::newRow("TB") << "2.00 TB" << qint64(2) * (qint64(1) << 40);
+    QTest::newRow("PB") << "1.00 PB" << (qint64(1) << 50);
+    QTest::newRow("EB") << "4.00 EB" << (qint64(1) << 62);
+    QTest::newRow("speed") << "3.25 MB/s" << qint64(3407872);
+    QTest::newRow("garbage") << "fast" << qint64(0);
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("past the range") << "9.00 YB" << std::numeric_limits<qint64>::max();
+}
+
+void FoundationTest::fromReadableSize()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, bytes);
+    QCOMPARE(tools->FromReadableSize(text), bytes);
+}
+
+void FoundationTest::readableSizeRoundTripsUnderOtherLocales()
+{
+    // Lists sort by the parsed texts, so the order must survive any language.
+    const QList<QLocale> locales = {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+                                    QLocale(QLocale::Polish, QLocale::Poland), QLocale(QLocale::English)};
+    const QList<qint64> sizes = {0, 999, 1023, 1024 * 1000, 1536, qint64(5) << 30, qint64(1023) << 40};
+    for (const QLocale &locale : locales) {
+        QLocale::setDefault(locale);
+        for (qint64 size : sizes) {
+            const QString text = tools->ReadableSize(size);
+            const qint64 back = tools->FromReadableSize(text);
+            QVERIFY2(qAbs(back - size) <= qMax<qint64>(1, size / 100),
+                     qPrintable(locale.name() + ": " + text + " -> " + QString::number(back)));
+        }
+    }
+}
+
+void FoundationTest::readableTime_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "";
+    QTest::newRow("59") << qint64(59) << "59s";
+    QTest::newRow("60") << qint64(60) << "1m";
+    QTest::newRow("61") << qint64(61) << "1m:1s";
+    QTest::newRow("120") << qint64(120) << "2m";
+    QTest::newRow("3599") << qint64(3599) << "59m:59s";
+    QTest::newRow("3600") << qint64(3600) << "1h";
+    QTest::newRow("86399") << qint64(86399) << "23h:59m:59s";
+    QTest::newRow("90061") << qint64(90061) << "1d:1h:1m:1s";
+    QTest::newRow("negative") << qint64(-61) << "1m:1s";
+    QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << "106751991167300d:15h:30m:8s";
+}
+
+void FoundationTest::readableTime()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(tools->ReadableTime(seconds), text);
+}
+
+void FoundationTest::readableTimeRoundTrip()
+{
+    QCOMPARE(tools->FromReadableTime("1d:2h:3m:4s"), 93784);
+    QCOMPARE(tools->FromReadableTime("5m"), 300);
+    QCOMPARE(tools->FromReadableTime(""), 0);
+    for (qint64 x : {qint64(0), qint64(1), qint64(59), qint64(3661), qint64(86400), qint64(123456789),
+                     qint64(std::numeric_limits<int>::max())})
+        QCOMPARE(qint64(tools->FromReadableTime(tools->ReadableTime(x))), x);
+}
+
+void FoundationTest::randomValues()
+{
+    QCOMPARE(tools->Random(5, 5), 5);
+    QSet<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int value = tools->Random(-3, 4);
+        QVERIFY(value >= -3 && value < 4);
+        seen.insert(value);
+        const QString name = tools->GenerateFileName();
+        QVERIFY(name.size() >= 12 && name.size() <= 34);
+        QVERIFY(QRegularExpression("^[a-zA-Z]+$").match(name).hasMatch());
+    }
+    QCOMPARE(seen.size(), 7); // every value of the range, and never the upper bound
+    QVERIFY(tools->GenerateFileName() != tools->GenerateFileName());
+}
+
+void FoundationTest::cleanFilename_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("clean");
+    QTest::newRow("ordinary") << "Holiday photos 2026.tar.gz" << "Holiday photos 2026.tar.gz";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Zażółć gęślą.txt") << QString::fromUtf8("Zażółć gęślą.txt");
+    QTest::newRow("nine characters") << "a:b/c\\d*e?f|g<h>i\"j" << "a b c d e f g h i j";
+    QTest::newRow("parent folder") << "../../etc/passwd" << "_. .. etc passwd";
+    QTest::newRow("dot") << "." << "_";
+    QTest::newRow("dot dot") << ".." << "_";
+    QTest::newRow("empty") << "" << "_";
+    QTest::newRow("hidden") << ".bashrc" << "_bashrc";
+    QTest::newRow("trailing dots and spaces") << "report. . " << "report";
+    QTest::newRow("controls") << QString("a\tb\nc") + QChar(0x7f) << "a_b_c_";
+    QTest::newRow("bidi override") << QString("invoice") + QChar(0x202e) + "fdp.exe" << "invoice_fdp.exe";
+}
+
+void FoundationTest::cleanFilename()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, clean);
+    QCOMPARE(tools->CleanFilename(name), clean);
+}
+
+void FoundationTest::rot13AndNonNumbers()
+{
+    QCOMPARE(tools->Rot13("Hello, World! ąę 123"), QString::fromUtf8("Uryyb, Jbeyq! ąę 123"));
+    QCOMPARE(tools->Rot13(tools->Rot13("AaNnZz")), QString("AaNnZz"));
+    for (int i = 0; i < 2000; ++i) {
+        const int value = tools->GetRandNonNumber();
+        QVERIFY(value >= 1 && value <= 254);
+        QVERIFY(value < '0' || value > '9');
+    }
+}
+
+void FoundationTest::aesEncryptKnownAnswer()
+{
+    // Worked out with another AES implementation: SHA-1 key extended to 32
+    // bytes, zero vector, padded with 20 bytes of value 20.
+    QCOMPARE(tools->AESEncrypt("hello, world", "key text").toHex(),
+             QByteArray("1b6f49354b38c409a113571293d951576192359a69f7a564c7d6931366af933a"));
+    QCOMPARE(tools->AESEncrypt(QByteArray(32, 'x'), "k").size(), 64);
+    QCOMPARE(tools->AESEncrypt(QByteArray(), "k").size(), 32);
+}
+
+void FoundationTest::colourBlends()
+{
+    QCOMPARE(tools->ColorBlend(QColor(200, 100, 0), QColor(0, 100, 200), 1.0), QColor(200, 100, 0));
+    QCOMPARE(tools->ColorBlend(QColor(200, 100, 0), QColor(0, 100, 200), 0.25), QColor(50, 100, 150));
+    // The overlay tests the second colour, the soft light the first.
+    QCOMPARE(tools->ColorOverlay(QColor(100, 100, 100), QColor(200, 50, 128)), QColor(189, 39, 101));
+    QCOMPARE(tools->ColorSoftLight(QColor(200, 100, 0), QColor(100, 100, 100)), QColor(194, 89, 0));
+}
+
+void FoundationTest::questionRemembersYes()
+{
+    ModalAnswerer answerer;
+    // No with the box ticked is not remembered.
+    answerer.answer("No", true);
+    QVERIFY(!tools->Question("Confirm deletion", "Delete?", false, true, 0));
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen.first().title, QString("Confirm deletion"));
+    QVERIFY(answerer.seen.first().text.contains("Delete?"));
+
+    answerer.answer("Yes", true);
+    QVERIFY(tools->Question("Confirm deletion", "Delete?", false, true, 0));
+    QCOMPARE(answerer.seen.size(), 2);
+
+    // Remembered for every question of that title, with or without the box.
+    QVERIFY(tools->Question("Confirm deletion", "Something else?", true, false, 0));
+    QCOMPARE(answerer.seen.size(), 2);
+    QVERIFY(tools->Settings()->value(QString("Questions/%1").arg(qHash(QString("Confirm deletion"), 0))).toBool());
+
+    // A Yes without the box ticked asks again next time.
+    answerer.answer("Yes");
+    QVERIFY(tools->Question("Other", "?", false, true, 0));
+    answerer.answer("No");
+    QVERIFY(!tools->Question("Other", "?", false, true, 0));
+    QCOMPARE(answerer.seen.size(), 4);
+}
+
+void FoundationTest::questionCloseModeWritesAskBeforeClose()
+{
+    ModalAnswerer answerer;
+    answerer.answer("Yes", true);
+    QVERIFY(tools->Question("Closing", "Do you really want to close the application?", false, true, 1));
+    QSettings *store = tools->Settings();
+    QCOMPARE(store->value("Main/AskBeforeClose", true).toBool(), false);
+    store->beginGroup("Questions");
+    QVERIFY(store->childKeys().isEmpty());
+    store->endGroup();
+}
+
+void FoundationTest::linkHandlerAddsGuidOnlyForServiceSite()
+{
+    tools->Settings()->setValue("Connection/WebSite", "https://site.test");
+    UrlCapture capture;
+    tools->OpenLink("https://site.test/payments.html?plan=1&x=a+b");
+    tools->OpenLink("https://elsewhere.test/payments.html");
+    tools->OpenLink("http://site.test/payments.html");
+    tools->OpenLink("https://site.test/help.html");
+    QCOMPARE(capture.urls.size(), 4);
+    const QUrlQuery first(capture.urls.at(0));
+    QVERIFY(first.hasQueryItem("guid"));
+    QCOMPARE(first.queryItemValue("plan"), QString("1"));
+    for (int i = 1; i < 4; ++i)
+        QVERIFY2(!QUrlQuery(capture.urls.at(i)).hasQueryItem("guid"), qPrintable(capture.urls.at(i).toString()));
+}
+
+void FoundationTest::openDirUsesFileUrls()
+{
+    UrlCapture capture;
+    const QString odd = folder->dataHome() + "/odd #1 ?50% done/";
+    QDir().mkpath(odd);
+    QVERIFY(tools->OpenDir(odd));
+    QCOMPARE(capture.urls.size(), 1);
+    QVERIFY(capture.urls.first().isLocalFile());
+    QCOMPARE(QDir::cleanPath(capture.urls.first().toLocalFile()), QDir::cleanPath(odd));
+}
+
+void FoundationTest::fileIcons()
+{
+    QVERIFY(tools->GetFileIcon("archive", true).isNull());
+    QVERIFY(tools->GetFileIcon("report.PDF", true).isNull());
+    // A type icon is looked up through a temporary sample that does not stay.
+    const int before = QDir::temp().entryList(QDir::Files).size();
+    tools->GetFileIcon("report.PDF", false);
+    QCOMPARE(QDir::temp().entryList(QDir::Files).size(), before);
+}
+
+void FoundationTest::modifyPaletteClamps_data()
+{
+    QTest::addColumn<int>("modifier");
+    QTest::addColumn<int>("windowText");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("button");
+    QTest::newRow("0") << 0 << 233 << 89 << 166 << 98;
+    QTest::newRow("50") << 50 << 255 << 139 << 216 << 148;
+    QTest::newRow("51") << 51 << 23 << 140 << 217 << 149;
+    QTest::newRow("hand-edited 400") << 400 << 23 << 255 << 255 << 255;
+    QTest::newRow("hand-edited -300") << -300 << 0 << 0 << 0 << 0;
+}
+
+void FoundationTest::modifyPaletteClamps()
+{
+    QFETCH(int, modifier);
+    QFETCH(int, windowText);
+    QFETCH(int, window);
+    QFETCH(int, base);
+    QFETCH(int, button);
+    tools->ModifyPalette(QPalette(), modifier);
+    const QPalette p = QApplication::palette();
+    QCOMPARE(p.color(QPalette::WindowText), QColor(windowText, windowText, windowText));
+    QCOMPARE(p.color(QPalette::Window), QColor(window, window, window));
+    QCOMPARE(p.color(QPalette::Base), QColor(base, base, base));
+    QCOMPARE(p.color(QPalette::Button), QColor(button, button, button));
+    QCOMPARE(p.color(QPalette::Highlight), QColor(229, 168, 0));
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        QVERIFY(p.color(QPalette::ColorRole(role)).isValid());
+}
+
+void FoundationTest::updateWidgetsDropsDestroyed()
+{
+    tools->widgets.clear();
+    QWidget kept;
+    auto *gone = new QLabel;
+    QTabBar tabs;
+    tabs.setStyleSheet("QTabBar { color: red; }");
+    tools->widgets << &kept << gone << &tabs;
+    delete gone;
+    tools->Settings()->setValue("Appearance/SystemTabs", true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(1, 2, 3));
+    tools->UpdateWidgets(palette);
+    QCOMPARE(tools->widgets.size(), 2);
+    QCOMPARE(kept.palette().color(QPalette::Window), QColor(1, 2, 3));
+    QVERIFY(tabs.styleSheet().isEmpty());
+    tools->widgets.clear();
+}
+
+void FoundationTest::languages()
+{
+    QCoreApplication::installTranslator(&tools->qtTranslator);
+    QCoreApplication::installTranslator(&tools->appTranslator);
+    const auto yes = [] { return QCoreApplication::translate("Tools", "&Yes"); };
+
+    tools->LoadLanguage(QLocale(QLocale::Polish, QLocale::Poland), "/no/such/zevra_xx.qm");
+    QCOMPARE(yes(), QString("&Tak"));
+    QCOMPARE(tools->locale.language(), QLocale::Polish);
+
+    tools->LoadLanguage(QLocale(QLocale::English), QString());
+    QCOMPARE(yes(), QString("&Yes"));
+    QVERIFY(tools->appTranslator.isEmpty());
+    QVERIFY(tools->qtTranslator.isEmpty());
+
+    // A translation for another language is found beside the program, never
+    // in the current folder.
+    const QString polish = ":/Zevra/zevra_pl";
+    QTemporaryDir work;
+    QVERIFY(QFile::copy(polish, work.path() + "/zevra_de_DE.qm"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
+    QDir::setCurrent(previous);
+    QCOMPARE(yes(), QString("&Yes"));
+
+    QVERIFY(QFile::copy(polish, folder->appDir() + "/zevra_de_DE.qm"));
+    tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
+    QCOMPARE(yes(), QString("&Tak"));
+
+    // A chosen file is loaded from its path.
+    tools->LoadLanguage(QLocale(QLocale::English), QString());
+    tools->LoadLanguage(QLocale(QLocale::French, QLocale::France), work.path() + "/zevra_de_DE.qm");
+    QCOMPARE(yes(), QString("&Tak"));
+    tools->LoadLanguage(QLocale(QLocale::English), QString());
+}
+
+void FoundationTest::proxy_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("auth");
+    QTest::addColumn<int>("expectedType");
+    QTest::newRow("disabled") << false << 1 << true << int(QNetworkProxy::NoProxy);
+    QTest::newRow("http") << true << 1 << false << int(QNetworkProxy::HttpProxy);
+    QTest::newRow("socks by default") << true << 0 << true << int(QNetworkProxy::Socks5Proxy);
+    QTest::newRow("any other type") << true << 2 << false << int(QNetworkProxy::Socks5Proxy);
+}
+
+void FoundationTest::proxy()
+{
+    QFETCH(bool, enabled);
+    QFETCH(int, type);
+    QFETCH(bool, auth);
+    QFETCH(int, expectedType);
+    QSettings *s = tools->Settings();
+    s->setValue("Connection/Proxy/Enabled", enabled);
+    s->setValue("Connection/Proxy/Type", type);
+    s->setValue("Connection/Proxy/Host", "proxy.test");
+    s->setValue("Connection/Proxy/Auth", auth);
+    s->setValue("Connection/Proxy/Username", "user");
+    s->setValue("Connection/Proxy/Password", "pass");
+    tools->SetupProxy();
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    QCOMPARE(int(proxy.type()), expectedType);
+    if (enabled) {
+        QCOMPARE(proxy.hostName(), QString("proxy.test"));
+        QCOMPARE(proxy.port(), quint16(9050));
+        QCOMPARE(proxy.user(), auth ? QString("user") : QString());
+        QCOMPARE(proxy.password(), auth ? QString("pass") : QString());
+    }
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+}
+
+QTEST_MAIN(FoundationTest)
+#include "tst_foundation.moc"

@@ -1,0 +1,41 @@
+#ifndef MODALANSWERER_H
+#define MODALANSWERER_H
+
+#include <QObject>
+#include <QQueue>
+#include <QStringList>
+#include <QTimer>
+
+// Answers the modal dialogs a test provokes: each queued answer clicks the
+// button with that text (ignoring "&" mnemonics) in the next modal window,
+// ticking its check boxes first when asked. What each dialog showed is kept.
+class ModalAnswerer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Seen
+    {
+        QString title;
+        QString text; // the texts of its labels, joined by newlines
+    };
+
+    explicit ModalAnswerer(QObject *parent = nullptr);
+
+    void answer(const QString &button, bool tickCheckBoxes = false);
+    int pending() const { return m_answers.size(); }
+    QList<Seen> seen;
+
+private:
+    void poll();
+
+    struct Answer
+    {
+        QString button;
+        bool tick;
+    };
+    QQueue<Answer> m_answers;
+    QTimer m_timer;
+};
+
+#endif // MODALANSWERER_H

@@ -1,0 +1,25 @@
+#include "UrlCapture.h"
+
+#include <QDesktopServices>
+
+namespace {
+const char *const Schemes[] = {"file", "http", "https"};
+}
+
+UrlCapture::UrlCapture(QObject *parent)
+    : QObject(parent)
+{
+    for (const char *scheme : Schemes)
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+}
+
+UrlCapture::~UrlCapture()
+{
+    for (const char *scheme : Schemes)
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+}
+
+void UrlCapture::open(const QUrl &url)
+{
+    urls << url;
+}

@@ -1,0 +1,18 @@
+#ifndef WIN7LABEL_H
+#define WIN7LABEL_H
+
+#include <QLabel>
+
+// The label of the status-bar texts.
+class Win7Label : public QLabel
+{
+    Q_OBJECT
+
+public:
+    Win7Label(const QString &text, QWidget *parent = nullptr, bool glow = false);
+
+private:
+    bool m_glow;
+};
+
+#endif // WIN7LABEL_H
