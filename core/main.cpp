@@ -1,19 +1,111 @@
+#include "core/QtSingleApplication.h"
+#include "core/StartMode.h"
 #include "core/Tools.h"
+#include "core/UpdateHandOver.h"
+#include "crash/CrashHandler.h"
+#include "crash/CrashReporter.h"
+#include "feeds/RssController.h"
+#include "mainwindow/Zevra.h"
+#include "widgets/QtWin.h"
 
-#include <QApplication>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+void init_app(QApplication *app)
+{
+    Tools *tools = Tools::instance();
+    app->installTranslator(&tools->qtTranslator);
+    app->installTranslator(&tools->appTranslator);
+
+    // Named before the settings store is opened, so that "settings.ini" and
+    // "tasks.bin" are looked for in the same folder.
+    QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.99"));
+
+    const QString language = tools->Settings()->value(QStringLiteral("Main/Language"), QLocale::system().name()).toString();
+    if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language)) {
+        QLocale::setDefault(QLocale(QFileInfo(language).baseName().remove(QStringLiteral("zevra_"))));
+        tools->LoadLanguage(QLocale(), language);
+    } else {
+        QLocale::setDefault(QLocale(language));
+        tools->LoadLanguage(QLocale(), QString());
+    }
+    tools->SetupProxy();
+}
+
+int run(int argc, char **argv)
+{
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    const StartMode crash = StartMode::FromArguments(rawArguments);
+    if (crash.kind == StartMode::Crash) {
+        QApplication app(argc, argv);
+        init_app(&app);
+        CrashReporter reporter(crash.path);
+        reporter.show();
+        return app.exec();
+    }
+
+    QtSingleApplication app(QStringLiteral("Zevra"), argc, argv);
+    init_app(&app);
+    const StartMode mode = StartMode::FromArguments(QCoreApplication::arguments());
+    if (mode.kind == StartMode::Update)
+        UpdateHandOver::Finish(mode.path, QCoreApplication::applicationFilePath());
+
+    CrashHandler::instance()->Init();
+    qInstallMessageHandler(CrashHandler::qtMessagesCatcher);
+
+    std::unique_ptr<RssController> feeds;
+    if (mode.kind == StartMode::CheckFeed && !app.isRunning()) {
+        feeds = std::make_unique<RssController>();
+        feeds->Check(true);
+        feeds->Save();
+        if (!feeds->m_newFiles)
+            return 0;
+    }
+
+    if (mode.kind != StartMode::Normal && app.isRunning()) {
+        app.sendMessage(mode.argument, 5000);
+        return 0;
+    }
+    if (app.isRunning()
+        && !Tools::instance()->Question(
+            QCoreApplication::translate("Zevra", "Zevra is already running"),
+            QCoreApplication::translate("Zevra", "Zevra is already running. Do you want to start another instance anyway?"),
+            false, false, 0))
+        return 0;
+
+    Zevra window;
+    if (!window.isEnabled())
+        return 1;
+    QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &Zevra::ProcessMessage);
+
+    if (Tools::instance()->Settings()->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()
+        && QtWin::isCompositionEnabled()) {
+        QtWin::extendFrameIntoClientArea(&window, -1, -1, -1, -1);
+        window.setContentsMargins(0, 0, 0, 0);
+    }
+    window.show();
+
+    if (feeds) {
+        QObject::connect(feeds.get(), &RssController::UpdateReady, &window, &Zevra::AddDownloadTask);
+        feeds->Download();
+        feeds.reset();
+    } else if (mode.kind != StartMode::Normal) {
+        window.ProcessMessage(mode.argument);
+    }
+    return app.exec();
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zevra"));
-    QApplication::setApplicationVersion(QStringLiteral("1.99"));
-
-    Tools *tools = Tools::instance();
-    QApplication::installTranslator(&tools->qtTranslator);
-    QApplication::installTranslator(&tools->appTranslator);
-    tools->LoadLanguage(QLocale(tools->Settings()->value(QStringLiteral("Main/Language"), QLocale::system().name()).toString()),
-                        QString());
-    tools->SetupProxy();
-    tools->Settings()->sync();
-    return 0;
+    const int result = run(argc, argv);
+    // Settings written after the last turn of the event loop would be lost.
+    Tools::instance()->Settings()->sync();
+    return result;
 }

@@ -1,0 +1,42 @@
+#ifndef LOCALPEER_H
+#define LOCALPEER_H
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One end of the channel between instances of the program that share an id.
+// The first instance listens on a local socket in the user's private runtime
+// folder; later ones find it there and send it text messages.
+class LocalPeer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The longest message in UTF-8 bytes: as long as the longest single
+    // command-line argument the system passes.
+    static constexpr int MaxMessageSize = 128 * 1024;
+
+    explicit LocalPeer(const QString &id, QObject *parent = nullptr);
+
+    // True when another instance holds the channel.
+    bool isClient() const { return m_client; }
+    // Hands the message to the listening instance; true once it has taken it.
+    bool sendMessage(const QString &message, int timeout);
+    QString serverName() const { return m_serverName; }
+
+signals:
+    void messageReceived(const QString &message);
+
+private:
+    void acceptConnections();
+    void readMessage(QLocalSocket *socket);
+
+    QString m_serverName;
+    QLocalServer *m_server = nullptr;
+    bool m_client = false;
+};
+
+#endif // LOCALPEER_H

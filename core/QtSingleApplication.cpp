@@ -1,0 +1,20 @@
+#include "QtSingleApplication.h"
+
+#include "core/LocalPeer.h"
+
+QtSingleApplication::QtSingleApplication(const QString &id, int &argc, char **argv)
+    : QApplication(argc, argv)
+    , m_peer(new LocalPeer(id, this))
+{
+    connect(m_peer, &LocalPeer::messageReceived, this, &QtSingleApplication::messageReceived);
+}
+
+bool QtSingleApplication::isRunning() const
+{
+    return m_peer->isClient();
+}
+
+bool QtSingleApplication::sendMessage(const QString &message, int timeout)
+{
+    return m_peer->sendMessage(message, timeout);
+}

@@ -1,0 +1,27 @@
+#ifndef QTSINGLEAPPLICATION_H
+#define QTSINGLEAPPLICATION_H
+
+#include <QApplication>
+
+class LocalPeer;
+
+// The application object of an instance that knows whether another instance
+// with the same id is running, and passes text messages between them.
+class QtSingleApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    QtSingleApplication(const QString &id, int &argc, char **argv);
+
+    bool isRunning() const;
+    bool sendMessage(const QString &message, int timeout = 5000);
+
+signals:
+    void messageReceived(const QString &message);
+
+private:
+    LocalPeer *m_peer;
+};
+
+#endif // QTSINGLEAPPLICATION_H

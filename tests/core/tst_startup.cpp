@@ -1,0 +1,317 @@
+// Start-up: the modes of the command line, the update hand-over, the channel
+// between instances, and the built program started as a process.
+#include "core/LocalPeer.h"
+#include "core/StartMode.h"
+#include "core/UpdateHandOver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(StartMode::Kind)
+
+namespace {
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A socket file left behind by a listener that died without removing it.
+bool leaveStaleSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    qstrncpy(address.sun_path, name.constData(), sizeof address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startMode_data();
+    void startMode();
+
+    void handOver_data();
+    void handOver();
+    void handOverRemovesNothingOutsideItsFolder();
+
+    void secondPeerSendsToFirst();
+    void oversizedMessagesAreRefused();
+    void staleSocketIsRecovered();
+    void channelIsPrivate();
+
+    void processForwardsItsArgument_data();
+    void processForwardsItsArgument();
+    void processChecksFeedsWithoutWindow();
+    void processFinishesUpdateThenForwards();
+
+private:
+    QProcessEnvironment processEnvironment() const;
+    void startProgram(QProcess &process, const QString &program, const QStringList &arguments) const;
+    std::unique_ptr<QTemporaryDir> root;
+};
+
+void StartupTest::init()
+{
+    root = std::make_unique<QTemporaryDir>();
+    for (const char *dir : { "runtime", "home", "data", "config" })
+        QDir(root->path()).mkdir(QLatin1String(dir));
+    QFile::setPermissions(root->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root->filePath("runtime")));
+}
+
+void StartupTest::cleanup()
+{
+    qunsetenv("XDG_RUNTIME_DIR");
+    root.reset();
+}
+
+QProcessEnvironment StartupTest::processEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", root->filePath("home"));
+    environment.insert("XDG_RUNTIME_DIR", root->filePath("runtime"));
+    environment.insert("XDG_DATA_HOME", root->filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", root->filePath("config"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    return environment;
+}
+
+void StartupTest::startProgram(QProcess &process, const QString &program, const QStringList &arguments) const
+{
+    process.setProcessEnvironment(processEnvironment());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+}
+
+void StartupTest::startMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<StartMode::Kind>("kind");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("none") << QStringList { "Zevra" } << StartMode::Normal << "" << "";
+    QTest::newRow("crash") << QStringList { "Zevra", "crash", "/tmp/d.dmp" } << StartMode::Crash << "crash" << "/tmp/d.dmp";
+    QTest::newRow("crash without dump") << QStringList { "Zevra", "crash" } << StartMode::Message << "crash" << "";
+    QTest::newRow("update") << QStringList { "Zevra", "update", "/a/Zevra", "x" } << StartMode::Update << "update"
+                            << "/a/Zevra";
+    QTest::newRow("update without path") << QStringList { "Zevra", "update" } << StartMode::Message << "update" << "";
+    QTest::newRow("check-feed") << QStringList { "Zevra", "check-feed" } << StartMode::CheckFeed << "check-feed" << "";
+    QTest::newRow("check-feed and more") << QStringList { "Zevra", "check-feed", "crash" } << StartMode::CheckFeed
+                                         << "check-feed" << "";
+    QTest::newRow("case counts") << QStringList { "Zevra", "Crash", "/d" } << StartMode::Message << "Crash" << "";
+    QTest::newRow("text") << QStringList { "Zevra", "<-habc->" } << StartMode::Message << "<-habc->" << "";
+    QTest::newRow("empty text") << QStringList { "Zevra", "" } << StartMode::Message << "" << "";
+}
+
+void StartupTest::startMode()
+{
+    QFETCH(QStringList, arguments);
+    const StartMode mode = StartMode::FromArguments(arguments);
+    QTEST(mode.kind, "kind");
+    QTEST(mode.argument, "argument");
+    QTEST(mode.path, "path");
+}
+
+void StartupTest::handOver_data()
+{
+    // Paths relative to the program folder "app" holding the running "Zevra_new"
+    // and the old "Zevra".
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("old file") << "app/Zevra" << true;
+    QTest::newRow("old file already gone") << "app/Gone" << true;
+    QTest::newRow("through a dot-dot") << "app/sub/../Zevra" << true;
+    QTest::newRow("running file itself") << "app/Zevra_new" << false;
+    QTest::newRow("folder") << "app/sub" << false;
+    QTest::newRow("link") << "app/link" << false;
+    QTest::newRow("other folder") << "other/Zevra" << false;
+    QTest::newRow("relative") << "Zevra" << false;
+    QTest::newRow("the folder itself") << "app/." << false;
+}
+
+void StartupTest::handOver()
+{
+    QFETCH(QString, old);
+    QFETCH(bool, replaced);
+    const QDir dir(root->path());
+    dir.mkpath("app/sub");
+    dir.mkpath("other");
+    writeFile(dir.filePath("app/Zevra"), "old");
+    writeFile(dir.filePath("app/Zevra_new"), "new");
+    writeFile(dir.filePath("other/Zevra"), "other");
+    QVERIFY(QFile::link(dir.filePath("other/Zevra"), dir.filePath("app/link")));
+
+    const QString oldPath = old.startsWith("app") || old.startsWith("other") ? dir.filePath(old) : old;
+    const QString running = dir.filePath("app/Zevra_new");
+    QCOMPARE(UpdateHandOver::Finish(oldPath, running, 3, 1), replaced);
+    if (replaced) {
+        QCOMPARE(readFile(oldPath), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(running));
+    } else {
+        QCOMPARE(readFile(running), QByteArray("new"));
+    }
+    QCOMPARE(readFile(dir.filePath("other/Zevra")), QByteArray("other"));
+    QVERIFY(QFileInfo(dir.filePath("app/sub")).isDir());
+}
+
+void StartupTest::handOverRemovesNothingOutsideItsFolder()
+{
+    // A running file reached through a link counts from its real folder.
+    const QDir dir(root->path());
+    dir.mkpath("real");
+    dir.mkpath("shown");
+    writeFile(dir.filePath("real/Zevra_new"), "new");
+    writeFile(dir.filePath("shown/Zevra"), "victim");
+    QVERIFY(QFile::link(dir.filePath("real/Zevra_new"), dir.filePath("shown/Zevra_new")));
+    QVERIFY(!UpdateHandOver::Finish(dir.filePath("shown/Zevra"), dir.filePath("shown/Zevra_new"), 1, 1));
+    QCOMPARE(readFile(dir.filePath("shown/Zevra")), QByteArray("victim"));
+}
+
+void StartupTest::secondPeerSendsToFirst()
+{
+    LocalPeer first("Zevra");
+    QVERIFY(!first.isClient());
+    LocalPeer second("Zevra");
+    QVERIFY(second.isClient());
+    LocalPeer other("Other");
+    QVERIFY(!other.isClient());
+    QVERIFY(!first.sendMessage("to myself", 100));
+
+    QSignalSpy received(&first, &LocalPeer::messageReceived);
+    const QString text = QString::fromUtf8("<-hąż->\n") + QString(LocalPeer::MaxMessageSize / 2 - 20, 'x');
+    QFuture<bool> sent = QtConcurrent::run([&] { return second.sendMessage(text, 5000); });
+    QVERIFY(received.wait(5000));
+    QVERIFY(sent.result());
+    QCOMPARE(received.takeFirst().at(0).toString(), text);
+}
+
+void StartupTest::oversizedMessagesAreRefused()
+{
+    LocalPeer first("Zevra");
+    LocalPeer second("Zevra");
+    QSignalSpy received(&first, &LocalPeer::messageReceived);
+    QVERIFY(!second.sendMessage(QString(LocalPeer::MaxMessageSize + 1, 'x'), 1000));
+
+    QLocalSocket raw;
+    raw.connectToServer(first.serverName());
+    QVERIFY(raw.waitForConnected(1000));
+    QSignalSpy closed(&raw, &QLocalSocket::disconnected);
+    raw.write(QByteArray::fromHex("7fffffff") + "xxxx");
+    QVERIFY(closed.wait(5000));
+    QCOMPARE(received.count(), 0);
+}
+
+void StartupTest::staleSocketIsRecovered()
+{
+    const QString name = LocalPeer("Probe").serverName().replace("Probe", "Zevra");
+    QVERIFY(leaveStaleSocket(name));
+    LocalPeer first("Zevra");
+    QVERIFY(!first.isClient());
+    LocalPeer second("Zevra");
+    QVERIFY(second.isClient());
+    QSignalSpy received(&first, &LocalPeer::messageReceived);
+    QFuture<bool> sent = QtConcurrent::run([&] { return second.sendMessage("hello", 5000); });
+    QVERIFY(received.wait(5000));
+    QVERIFY(sent.result());
+}
+
+void StartupTest::channelIsPrivate()
+{
+    LocalPeer first("Zevra");
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(first.serverName()).constData(), &info), 0);
+    QVERIFY(S_ISSOCK(info.st_mode));
+    QCOMPARE(int(info.st_mode & 077), 0);
+}
+
+void StartupTest::processForwardsItsArgument_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("hashcode text") << QString::fromUtf8("<-hąbc-> and more");
+    QTest::newRow("check-feed") << "check-feed";
+    QTest::newRow("crash without dump") << "crash";
+}
+
+void StartupTest::processForwardsItsArgument()
+{
+    QFETCH(QString, argument);
+    LocalPeer running("Zevra");
+    QSignalSpy received(&running, &LocalPeer::messageReceived);
+    QProcess second;
+    startProgram(second, ZEVRA_PROGRAM, { argument });
+    QVERIFY(received.wait(20000));
+    QCOMPARE(received.takeFirst().at(0).toString(), argument);
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+}
+
+void StartupTest::processChecksFeedsWithoutWindow()
+{
+    QProcess start;
+    startProgram(start, ZEVRA_PROGRAM, { "check-feed" });
+    QVERIFY(start.waitForFinished(20000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 0);
+}
+
+void StartupTest::processFinishesUpdateThenForwards()
+{
+    // The new program file beside the old one, started as the self-update
+    // starts it while the old instance is still running.
+    const QDir dir(root->path());
+    dir.mkpath("app");
+    const QString old = dir.filePath("app/Zevra");
+    const QString fresh = dir.filePath("app/Zevra_new-v2");
+    writeFile(old, "old program");
+    QVERIFY(QFile::copy(ZEVRA_PROGRAM, fresh));
+    QFile::setPermissions(fresh, QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray program = readFile(fresh);
+
+    LocalPeer running("Zevra");
+    QSignalSpy received(&running, &LocalPeer::messageReceived);
+    QProcess update;
+    startProgram(update, fresh, { "update", old });
+    QVERIFY(received.wait(20000));
+    QCOMPARE(received.takeFirst().at(0).toString(), QString("update"));
+    QVERIFY(update.waitForFinished(20000));
+    QCOMPARE(update.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(fresh));
+    QVERIFY(readFile(old) == program);
+}
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "tst_startup.moc"
