@@ -2,6 +2,7 @@
 // the proxy.
 #include "core/Tools.h"
 #include "support/ModalAnswerer.h"
+#include "support/ProcessRecorder.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 
@@ -56,6 +57,7 @@ private slots:
     void cleanFilename_data();
     void cleanFilename();
     void rot13AndNonNumbers();
+    void startProcessPassesArgumentsUnchanged();
     void aesEncryptKnownAnswer();
     void colourBlends();
 
@@ -300,6 +302,9 @@ void FoundationTest::cleanFilename_data()
     QTest::newRow("trailing dots and spaces") << "report. . " << "report";
     QTest::newRow("controls") << QString("a\tb\nc") + QChar(0x7f) << "a_b_c_";
     QTest::newRow("bidi override") << QString("invoice") + QChar(0x202e) + "fdp.exe" << "invoice_fdp.exe";
+    // Cut to 255 UTF-8 bytes on a character boundary, keeping the extension.
+    QTest::newRow("long") << QString(300, QChar(0x0105)) + ".iso" << QString(125, QChar(0x0105)) + ".iso";
+    QTest::newRow("long without extension") << QString(300, 'x') << QString(255, 'x');
 }
 
 void FoundationTest::cleanFilename()
@@ -318,6 +323,16 @@ void FoundationTest::rot13AndNonNumbers()
         QVERIFY(value >= 1 && value <= 254);
         QVERIFY(value < '0' || value > '9');
     }
+}
+
+void FoundationTest::startProcessPassesArgumentsUnchanged()
+{
+    ProcessRecorder recorder;
+    const QStringList arguments = {"update", "/tmp/a b/Zevra; rm -rf ~", "$(id)", "'quoted'"};
+    QVERIFY(tools->StartProcess(recorder.program(), arguments));
+    QVERIFY(recorder.waitForCalls(1));
+    QCOMPARE(recorder.calls().first().arguments, arguments);
+    QVERIFY(!tools->StartProcess(folder->appDir() + "/missing", {}));
 }
 
 void FoundationTest::aesEncryptKnownAnswer()
