@@ -9,12 +9,18 @@ const char DefaultWebSite[] = "https://www.zevra.example";
 
 QString ServiceConfig::HostName()
 {
-    return Tools::instance()->Settings()->value(QStringLiteral("Connection/HostName"), QLatin1String(DefaultHostName)).toString();
+    return Tools::instance()
+        ->Settings()
+        ->value(QStringLiteral("Connection/HostName"), QLatin1String(DefaultHostName))
+        .toString();
 }
 
 QUrl ServiceConfig::WebSite()
 {
-    return QUrl(Tools::instance()->Settings()->value(QStringLiteral("Connection/WebSite"), QLatin1String(DefaultWebSite)).toString());
+    return QUrl(Tools::instance()
+                    ->Settings()
+                    ->value(QStringLiteral("Connection/WebSite"), QLatin1String(DefaultWebSite))
+                    .toString());
 }
 
 QUrl ServiceConfig::WebPage(const QString &path)
