@@ -14,6 +14,14 @@ public:
     static QUrl WebSite();
     // An address on the service web site, for a path such as "/login.html".
     static QUrl WebPage(const QString &path);
+
+    // The account every start without a usable stored login runs under.
+    static QString AnonymousLogin();
+    static QString AnonymousPassword();
+    // The seed of the scrambler that hides the password in the web login form.
+    static quint8 WebLoginSeed();
+    // How long the web login waits for the site, in milliseconds.
+    static int WebLoginTimeout();
 };
 
 #endif // SERVICECONFIG_H

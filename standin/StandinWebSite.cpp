@@ -1,0 +1,154 @@
+#include "StandinWebSite.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace {
+const quint8 FormSeed = 203;
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    case 400: return "Bad Request";
+    default: return "Status";
+    }
+}
+
+// Reads an application/x-www-form-urlencoded field as bytes.
+QByteArray formField(const QByteArray &body, const QByteArray &name)
+{
+    const QList<QByteArray> pairs = body.split('&');
+    for (const QByteArray &pair : pairs) {
+        const int equals = pair.indexOf('=');
+        if (equals > 0 && pair.left(equals) == name)
+            return QByteArray::fromPercentEncoding(QByteArray(pair.mid(equals + 1)).replace('+', ' '));
+    }
+    return QByteArray();
+}
+} // namespace
+
+StandinWebSite::StandinWebSite(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        }
+    });
+}
+
+bool StandinWebSite::listen(quint16 port)
+{
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+QUrl StandinWebSite::url() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
+}
+
+void StandinWebSite::addAccount(const QString &login, const QString &password)
+{
+    m_accounts.insert(login, password);
+}
+
+void StandinWebSite::setPage(const QString &path, const QByteArray &content)
+{
+    m_pages.insert(path, content);
+}
+
+void StandinWebSite::setLoginAnswer(int status, const QByteArray &body)
+{
+    m_fixedLoginAnswer = true;
+    m_loginAnswer = { status, body };
+}
+
+void StandinWebSite::setSilent(bool silent)
+{
+    m_silent = silent;
+}
+
+void StandinWebSite::readRequest(QTcpSocket *socket)
+{
+    QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+    socket->setProperty("request", request);
+    const int headerEnd = request.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+
+    const QList<QByteArray> lines = request.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    QByteArray contentType;
+    int length = 0;
+    for (const QByteArray &line : lines) {
+        const int colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "content-length")
+            length = line.mid(colon + 1).trimmed().toInt();
+        else if (name == "content-type")
+            contentType = line.mid(colon + 1).trimmed();
+    }
+    const QByteArray body = request.mid(headerEnd + 4);
+    if (body.size() < length)
+        return;
+    if (m_silent)
+        return;
+
+    Answer answer { 404, "<html><body>Not found</body></html>" };
+    const QByteArray method = requestLine.value(0);
+    const QString path = QUrl(QString::fromLatin1(requestLine.value(1))).path();
+    if (method == "POST" && path == QLatin1String("/login.html"))
+        answer = answerLogin(contentType, body.left(length));
+    else if (method == "GET" && m_pages.contains(path))
+        answer = { 200, m_pages.value(path) };
+
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status)
+                  + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size())
+                  + "\r\nConnection: close\r\n\r\n" + answer.body);
+    socket->disconnectFromHost();
+}
+
+StandinWebSite::Answer StandinWebSite::answerLogin(const QByteArray &contentType, const QByteArray &body)
+{
+    LoginForm form;
+    form.contentType = contentType;
+    form.body = body;
+    form.login = QString::fromUtf8(formField(body, "login"));
+    QByteArray password = unscramble(QByteArray::fromBase64(formField(body, "encpass")), FormSeed);
+    const int end = password.indexOf('\0');
+    form.password = QString::fromUtf8(end >= 0 ? password.left(end) : password);
+    loginForms << form;
+
+    if (m_fixedLoginAnswer)
+        return m_loginAnswer;
+    if (!m_accounts.contains(form.login) || m_accounts.value(form.login) != form.password)
+        return { 200, "<html><body>Wrong login or password</body></html>" };
+    QByteArray seed(16, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(seed.data()), 4);
+    return { 200, QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex() };
+}
+
+// The form's password: each block of 8 bytes was transposed as an 8 by 8 bit
+// matrix and XORed with the seed plus the block's number.
+QByteArray StandinWebSite::unscramble(const QByteArray &data, quint8 seed)
+{
+    QByteArray plain(data.size() - data.size() % 8, '\0');
+    for (int block = 0; block < plain.size() / 8; ++block) {
+        const quint8 key = quint8(seed + block);
+        for (int row = 0; row < 8; ++row) {
+            const quint8 in = quint8(data.at(block * 8 + row)) ^ key;
+            for (int column = 0; column < 8; ++column) {
+                if (in & (0x80 >> column))
+                    plain[block * 8 + column] = char(quint8(plain.at(block * 8 + column)) | (0x80 >> row));
+            }
+        }
+    }
+    return plain;
+}
