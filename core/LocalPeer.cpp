@@ -11,7 +11,7 @@
 namespace {
 const char Acknowledged = 1;
 const int HeaderSize = 4; // message length, quint32 big-endian
-}
+} // namespace
 
 LocalPeer::LocalPeer(const QString &id, QObject *parent)
     : QObject(parent)

@@ -52,10 +52,14 @@ QString ServiceConfig::AnonymousPassword()
 
 quint8 ServiceConfig::WebLoginSeed()
 {
-    return quint8(Tools::instance()->Settings()->value(QStringLiteral("Connection/WebLoginSeed"), DefaultWebLoginSeed).toUInt());
+    return quint8(
+        Tools::instance()->Settings()->value(QStringLiteral("Connection/WebLoginSeed"), DefaultWebLoginSeed).toUInt());
 }
 
 int ServiceConfig::WebLoginTimeout()
 {
-    return Tools::instance()->Settings()->value(QStringLiteral("Connection/WebLoginTimeout"), DefaultWebLoginTimeout).toInt();
+    return Tools::instance()
+        ->Settings()
+        ->value(QStringLiteral("Connection/WebLoginTimeout"), DefaultWebLoginTimeout)
+        .toInt();
 }

@@ -73,8 +73,8 @@ void UserAuth::TakeHardwareHash()
 
 QString UserAuth::GetHardwareID()
 {
-    static const QStringList skipped = { QStringLiteral("Kaspersky"), QStringLiteral("Bluetooth"),
-                                         QStringLiteral("VMware") };
+    static const QStringList skipped
+        = { QStringLiteral("Kaspersky"), QStringLiteral("Bluetooth"), QStringLiteral("VMware") };
     QString id = QStringLiteral("Unknown vendor");
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
@@ -172,7 +172,8 @@ QString UserAuth::GenerateCookie()
     // Every byte outside the unreserved set is percent-encoded: a form
     // decoder would read a bare "+" of the Base64 text as a space.
     const QByteArray encpass = my_crypt(auth.password.toUtf8(), true, ServiceConfig::WebLoginSeed()).toBase64();
-    const QByteArray form = "login=" + auth.login.toUtf8().toPercentEncoding() + "&encpass=" + encpass.toPercentEncoding();
+    const QByteArray form
+        = "login=" + auth.login.toUtf8().toPercentEncoding() + "&encpass=" + encpass.toPercentEncoding();
 
     QNetworkAccessManager manager;
     QNetworkRequest request(ServiceConfig::WebPage(QStringLiteral("/login.html")));

@@ -25,7 +25,8 @@ void init_app(QApplication *app)
     QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.99"));
 
-    const QString language = tools->Settings()->value(QStringLiteral("Main/Language"), QLocale::system().name()).toString();
+    const QString language
+        = tools->Settings()->value(QStringLiteral("Main/Language"), QLocale::system().name()).toString();
     if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language)) {
         QLocale::setDefault(QLocale(QFileInfo(language).baseName().remove(QStringLiteral("zevra_"))));
         tools->LoadLanguage(QLocale(), language);
@@ -73,9 +74,9 @@ int run(int argc, char **argv)
         return 0;
     }
     if (app.isRunning()
-        && !Tools::instance()->Question(
-            QCoreApplication::translate("Zevra", "Zevra is already running"),
-            QCoreApplication::translate("Zevra", "Zevra is already running. Do you want to start another instance anyway?"),
+        && !Tools::instance()->Question(QCoreApplication::translate("Zevra", "Zevra is already running"),
+            QCoreApplication::translate(
+                "Zevra", "Zevra is already running. Do you want to start another instance anyway?"),
             false, false, 0))
         return 0;
 

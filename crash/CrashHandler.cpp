@@ -38,21 +38,14 @@ void CrashHandler::qtMessagesCatcher(QtMsgType type, const QMessageLogContext &,
 {
     const char *prefix = "qDebug: %1";
     switch (type) {
-    case QtWarningMsg:
-        prefix = "qWarning: %1";
-        break;
-    case QtCriticalMsg:
-        prefix = "qCritical: %1";
-        break;
-    case QtFatalMsg:
-        prefix = "qFatal: %1";
-        break;
-    default:
-        break;
+    case QtWarningMsg: prefix = "qWarning: %1"; break;
+    case QtCriticalMsg: prefix = "qCritical: %1"; break;
+    case QtFatalMsg: prefix = "qFatal: %1"; break;
+    default: break;
     }
     const QString line = QStringLiteral("[%1] %2\r\n")
                              .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
-                                  QString::fromLatin1(prefix).arg(message));
+                                 QString::fromLatin1(prefix).arg(message));
     CrashHandler *handler = instance();
     QMutexLocker lock(&handler->m_mutex);
     handler->log += line;

@@ -2,17 +2,10 @@
 
 RssController::RssController(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
-void RssController::Check(bool)
-{
-}
+void RssController::Check(bool) { }
 
-void RssController::Save()
-{
-}
+void RssController::Save() { }
 
-void RssController::Download()
-{
-}
+void RssController::Download() { }

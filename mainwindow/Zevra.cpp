@@ -6,10 +6,6 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     setWindowTitle(QStringLiteral("Zevra"));
 }
 
-void Zevra::ProcessMessage(const QString &)
-{
-}
+void Zevra::ProcessMessage(const QString &) { }
 
-void Zevra::AddDownloadTask(const QString &, const QString &, bool)
-{
-}
+void Zevra::AddDownloadTask(const QString &, const QString &, bool) { }

@@ -110,8 +110,8 @@ void StandinWebSite::readRequest(QTcpSocket *socket)
         answer = { 200, m_pages.value(path) };
 
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status)
-                  + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size())
-                  + "\r\nConnection: close\r\n\r\n" + answer.body);
+        + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size())
+        + "\r\nConnection: close\r\n\r\n" + answer.body);
     socket->disconnectFromHost();
 }
 

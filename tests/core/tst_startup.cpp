@@ -121,18 +121,27 @@ void StartupTest::startMode_data()
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("none") << QStringList { "Zevra" } << StartMode::Normal << "" << "";
-    QTest::newRow("crash") << QStringList { "Zevra", "crash", "/tmp/d.dmp" } << StartMode::Crash << "crash" << "/tmp/d.dmp";
-    QTest::newRow("crash without dump") << QStringList { "Zevra", "crash" } << StartMode::Message << "crash" << "";
+    QTest::newRow("none") << QStringList { "Zevra" } << StartMode::Normal << ""
+                          << "";
+    QTest::newRow("crash") << QStringList { "Zevra", "crash", "/tmp/d.dmp" } << StartMode::Crash << "crash"
+                           << "/tmp/d.dmp";
+    QTest::newRow("crash without dump") << QStringList { "Zevra", "crash" } << StartMode::Message << "crash"
+                                        << "";
     QTest::newRow("update") << QStringList { "Zevra", "update", "/a/Zevra", "x" } << StartMode::Update << "update"
                             << "/a/Zevra";
-    QTest::newRow("update without path") << QStringList { "Zevra", "update" } << StartMode::Message << "update" << "";
-    QTest::newRow("check-feed") << QStringList { "Zevra", "check-feed" } << StartMode::CheckFeed << "check-feed" << "";
+    QTest::newRow("update without path") << QStringList { "Zevra", "update" } << StartMode::Message << "update"
+                                         << "";
+    QTest::newRow("check-feed") << QStringList { "Zevra", "check-feed" } << StartMode::CheckFeed << "check-feed"
+                                << "";
     QTest::newRow("check-feed and more") << QStringList { "Zevra", "check-feed", "crash" } << StartMode::CheckFeed
-                                         << "check-feed" << "";
-    QTest::newRow("case counts") << QStringList { "Zevra", "Crash", "/d" } << StartMode::Message << "Crash" << "";
-    QTest::newRow("text") << QStringList { "Zevra", "<-habc->" } << StartMode::Message << "<-habc->" << "";
-    QTest::newRow("empty text") << QStringList { "Zevra", "" } << StartMode::Message << "" << "";
+                                         << "check-feed"
+                                         << "";
+    QTest::newRow("case counts") << QStringList { "Zevra", "Crash", "/d" } << StartMode::Message << "Crash"
+                                 << "";
+    QTest::newRow("text") << QStringList { "Zevra", "<-habc->" } << StartMode::Message << "<-habc->"
+                          << "";
+    QTest::newRow("empty text") << QStringList { "Zevra", "" } << StartMode::Message << ""
+                                << "";
 }
 
 void StartupTest::startMode()

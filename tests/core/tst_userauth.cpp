@@ -84,7 +84,8 @@ void UserAuthTest::storedCredentialsRoundTrip_data()
 {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("password");
-    QTest::newRow("plain") << "jan" << "Secret-123";
+    QTest::newRow("plain") << "jan"
+                           << "Secret-123";
     QTest::newRow("non-ASCII") << QString::fromUtf8("Łukasz żółw") << QString::fromUtf8("пароль ✓");
     QTest::newRow("long") << QString(70, 'l') << QString(90, 'P');
 }
@@ -181,9 +182,11 @@ void UserAuthTest::scramblerSizes()
 void UserAuthTest::scramblerKnownAnswer()
 {
     // Bit 0 of byte 0 becomes bit 7 of byte 7.
-    QCOMPARE(UserAuth::my_crypt("\x01", true, 0).toHex(), QByteArray("0000000000000080" "0101010101010101"));
+    QCOMPARE(UserAuth::my_crypt("\x01", true, 0).toHex(),
+        QByteArray("0000000000000080"
+                   "0101010101010101"));
     QCOMPARE(UserAuth::my_crypt(QByteArray::fromHex("0000000000000080"), false, 0).left(8).toHex(),
-             QByteArray("0100000000000000"));
+        QByteArray("0100000000000000"));
 }
 
 void UserAuthTest::webLogin_data()
@@ -193,10 +196,16 @@ void UserAuthTest::webLogin_data()
     QTest::addColumn<QString>("sentLogin");
     QTest::addColumn<QString>("sentPassword");
     // The scrambled "correct horse" has a "+" in its Base64 form.
-    QTest::newRow("stored account") << "jan" << "correct horse" << "jan" << "correct horse";
-    QTest::newRow("non-ASCII") << QString::fromUtf8("Łukasz&=+") << QString::fromUtf8("zażółć") << QString::fromUtf8("Łukasz&=+")
-                               << QString::fromUtf8("zażółć");
-    QTest::newRow("nothing stored") << "" << "" << "Anonymous" << "Quiltwork";
+    QTest::newRow("stored account") << "jan"
+                                    << "correct horse"
+                                    << "jan"
+                                    << "correct horse";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Łukasz&=+") << QString::fromUtf8("zażółć")
+                               << QString::fromUtf8("Łukasz&=+") << QString::fromUtf8("zażółć");
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "Anonymous"
+                                    << "Quiltwork";
 }
 
 void UserAuthTest::webLogin()
