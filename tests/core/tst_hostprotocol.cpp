@@ -21,6 +21,10 @@
 #include <memory>
 #include <optional>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 QByteArray BigEndianDouble(double value)
 {
@@ -55,6 +59,34 @@ quint16 RefusedPort()
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
+
+// A port whose listener never accepts and whose queue is already full, so a
+// connection to it neither succeeds nor fails.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(m_fd, 0);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
+        m_filler.waitForConnected(1000);
+    }
+    ~SilentPort() { ::close(m_fd); }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd;
+    quint16 m_port = 0;
+    QTcpSocket m_filler;
+};
 
 // A message assembled field by field: the fill, the trailer with its
 // offsets, the reversal and the scaled reversal length.
@@ -130,6 +162,7 @@ private slots:
     void candidatePorts();
     void firstWorkingPortIsChosenAndRemembered();
     void everyPortFailingReportsErrorOnce();
+    void silentPortTimesOut();
     void answersReachTheirCallbacks_data();
     void answersReachTheirCallbacks();
     void keepAliveIsEchoed_data();
@@ -430,6 +463,21 @@ void HostProtocolTest::everyPortFailingReportsErrorOnce()
     QTest::qWait(300);
     QCOMPARE(standin->connectionsAccepted, 0);
     QCOMPARE(errors.count(), 1);
+}
+
+void HostProtocolTest::silentPortTimesOut()
+{
+    SilentPort silent;
+    folder->settings()->setValue("Connection/HostConnectTimeout", 200);
+    StartClient(silent.port(), QString::number(port));
+    standin->SetHandler(ZevraHostPacket::DownloadSlotCommand,
+                        [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    Ask(1);
+    QTRY_COMPARE(answers, QList<qint32>({ 1 }));
+    QVERIFY(elapsed.elapsed() >= 190);
+    QCOMPARE(folder->settings()->value("Connection/LSPort").toInt(), int(port));
 }
 
 void HostProtocolTest::answersReachTheirCallbacks_data()
