@@ -18,6 +18,16 @@ const int DefaultTunnelTimeout = 30000;
 const int MaxTunnelReply = 16 * 1024;
 const QByteArray KeepAliveFrame = QByteArray::fromHex("00000009") + "KeepAlive";
 
+// Stores a pushed amount, unless it is cut short or negative.
+template<typename T>
+void ReadCount(ZevraHostPacket &push, T &destination)
+{
+    T value = -1;
+    push >> value;
+    if (push.ReadStream().status() == QDataStream::Ok && value >= 0)
+        destination = value;
+}
+
 int SettingMs(const char *key, int fallback)
 {
     return Tools::instance()->Settings()->value(QLatin1String(key), fallback).toInt();
@@ -73,6 +83,7 @@ ZevraHostClient::ZevraHostClient()
     // signal, so errors are handled from the event loop; those of an attempt
     // given up meanwhile are ignored.
     connect(&socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError socketError) {
+        m_lastErrorString = socket.errorString();
         const int attempt = m_attempt;
         QMetaObject::invokeMethod(
             this,
@@ -84,7 +95,7 @@ ZevraHostClient::ZevraHostClient()
     });
     m_setupTimer.setSingleShot(true);
     connect(&m_setupTimer, &QTimer::timeout, this,
-            [this] { FailAttempt(QAbstractSocket::SocketTimeoutError, tr("The connection timed out")); });
+        [this] { FailAttempt(QAbstractSocket::SocketTimeoutError, tr("The connection timed out")); });
 }
 
 ZevraHostClient::~ZevraHostClient()
@@ -132,8 +143,6 @@ void ZevraHostClient::FailAttempt(QAbstractSocket::SocketError socketError, cons
 void ZevraHostClient::handleError(QAbstractSocket::SocketError socketError)
 {
     m_lastError = socketError;
-    if (socketError != QAbstractSocket::SocketTimeoutError && socketError != QAbstractSocket::ProxyConnectionRefusedError)
-        m_lastErrorString = socket.errorString();
     m_setupTimer.stop();
 
     if (state == ConnectionState::Connecting && ports.size() > 1) {
@@ -174,8 +183,8 @@ void ZevraHostClient::handleConnected()
     // Through the proxy, frames start only after its reply.
     m_tunnelling = true;
     m_setupTimer.start(SettingMs("Connection/TunnelTimeout", DefaultTunnelTimeout));
-    socket.write("CONNECT " + ServiceConfig::TunnelTarget().toLatin1() + " HTTP/1.1\r\nHost: "
-                 + ServiceConfig::HostName().toLatin1() + "\r\n\r\n");
+    socket.write("CONNECT " + ServiceConfig::TunnelTarget().toLatin1()
+        + " HTTP/1.1\r\nHost: " + ServiceConfig::HostName().toLatin1() + "\r\n\r\n");
 }
 
 void ZevraHostClient::Established()
@@ -252,7 +261,8 @@ void ZevraHostClient::Request(void *Parent, ZevraHostPacket req, const CallbackF
 
 void ZevraHostClient::SendFrame(const ZevraHostPacket &packet)
 {
-    const QByteArray body = (packet.flags & ZevraHostPacket::EncryptOnSend) ? HostCrypto::Encrypt(packet.data) : packet.data;
+    const QByteArray body
+        = (packet.flags & ZevraHostPacket::EncryptOnSend) ? HostCrypto::Encrypt(packet.data) : packet.data;
     char length[4];
     qToBigEndian(quint32(body.size()), length);
     socket.write(QByteArray(length, 4) + body);
@@ -268,8 +278,8 @@ void ZevraHostClient::CancelRequestsForParent(void *parent)
             ++it;
     }
     pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                 [parent](const RequestHolder &holder) { return holder.parent == parent; }),
-                  pending.end());
+                      [parent](const RequestHolder &holder) { return holder.parent == parent; }),
+        pending.end());
 }
 
 void ZevraHostClient::readyRead()
@@ -298,7 +308,7 @@ bool ZevraHostClient::ReadTunnelReply()
     static const QRegularExpression success(QStringLiteral("^HTTP/\\d\\.\\d 2\\d\\d( |$)"));
     if (!success.match(QString::fromLatin1(statusLine)).hasMatch()) {
         FailAttempt(QAbstractSocket::ProxyConnectionRefusedError,
-                    tr("The proxy refused the connection: %1").arg(QString::fromLatin1(statusLine)));
+            tr("The proxy refused the connection: %1").arg(QString::fromLatin1(statusLine)));
         return false;
     }
     return true;
@@ -350,25 +360,18 @@ void ZevraHostClient::HandlePush(ZevraHostPacket &push)
 {
     quint8 code = 0;
     push >> code;
+    if (push.ReadStream().status() != QDataStream::Ok)
+        return;
     switch (code) {
     case ForceLogoutPush:
-        if (push.ReadStream().status() == QDataStream::Ok)
-            emit forceLogout();
+        emit forceLogout();
         break;
-    case TransferPush: {
-        qint64 transfer = -1;
-        push >> transfer;
-        if (push.ReadStream().status() == QDataStream::Ok && transfer >= 0)
-            Global::UserAccount.transfer = transfer;
+    case TransferPush:
+        ReadCount(push, Global::UserAccount.transfer);
         break;
-    }
-    case PointsPush: {
-        qint32 points = -1;
-        push >> points;
-        if (push.ReadStream().status() == QDataStream::Ok && points >= 0)
-            Global::UserAccount.points = points;
+    case PointsPush:
+        ReadCount(push, Global::UserAccount.points);
         break;
-    }
     default:
         break;
     }

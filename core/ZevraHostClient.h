@@ -121,7 +121,7 @@ private:
     bool m_tunnelling = false;
     QByteArray m_incoming;
     QTimer m_setupTimer; // bounds the connection and the tunnel set-up
-    int m_attempt = 0;   // tells errors of an abandoned attempt from current ones
+    int m_attempt = 0; // tells errors of an abandoned attempt from current ones
     QAbstractSocket::SocketError m_lastError = QAbstractSocket::UnknownSocketError;
     QString m_lastErrorString;
 };

@@ -30,8 +30,7 @@ QByteArray Fields(Values... values)
 
 StandinHostServer::StandinHostServer(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 StandinHostServer::~StandinHostServer()
 {
@@ -63,8 +62,7 @@ quint16 StandinHostServer::Open(quint16 port, bool tunnel)
             ++connectionsAccepted;
             auto *connection = new StandinHostConnection(socket, this, tunnel);
             connections.append(connection);
-            connect(connection, &QObject::destroyed, this,
-                    [this, connection] { connections.removeAll(connection); });
+            connect(connection, &QObject::destroyed, this, [this, connection] { connections.removeAll(connection); });
         }
     });
     m_listeners.append(listener);
@@ -80,14 +78,6 @@ void StandinHostServer::Refuse(quint16 port)
             return;
         }
     }
-}
-
-QList<quint16> StandinHostServer::Ports() const
-{
-    QList<quint16> ports;
-    for (const QTcpServer *listener : m_listeners)
-        ports.append(listener->serverPort());
-    return ports;
 }
 
 void StandinHostServer::SetHandler(qint8 command, Handler handler)
@@ -167,7 +157,6 @@ void StandinHostServer::Flush()
 void StandinHostServer::Received(const StandinHostRequest &request)
 {
     requests.append(request);
-    emit requestReceived(request);
     const Handler handler = m_handlers.value(request.command);
     if (handler)
         handler(request);

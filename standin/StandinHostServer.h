@@ -23,8 +23,8 @@ class StandinHostServer : public QObject
 
 public:
     enum class WriteMode {
-        Whole,        // each send is one write
-        ByteByByte,   // one byte per event-loop turn
+        Whole, // each send is one write
+        ByteByByte, // one byte per event-loop turn
         RandomChunks, // pieces of random size, one per turn
     };
     using Handler = std::function<void(const StandinHostRequest &)>;
@@ -38,7 +38,6 @@ public:
     quint16 ListenTunnel(quint16 port = 0);
     // Stops listening on the port, so connections to it are refused.
     void Refuse(quint16 port);
-    QList<quint16> Ports() const;
 
     void SetHandler(qint8 command, Handler handler);
     // Answers the request on its connection: the request id, then fields.
@@ -69,9 +68,6 @@ public:
     int keepAliveEchoes = 0;
     int connectionsAccepted = 0;
     QList<StandinHostConnection *> connections;
-
-signals:
-    void requestReceived(const StandinHostRequest &request);
 
 private:
     friend class StandinHostConnection;

@@ -14,10 +14,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in Zevra service on 127.0.0.1"));
     parser.addHelpOption();
-    const QCommandLineOption hostPort(QStringLiteral("host-port"), QStringLiteral("Host-server port (0: any free one)."),
-                                      QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption hostPort(QStringLiteral("host-port"),
+        QStringLiteral("Host-server port (0: any free one)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption tunnelPort(QStringLiteral("tunnel-port"),
-                                        QStringLiteral("Also play an HTTP CONNECT proxy on this port."), QStringLiteral("port"));
+        QStringLiteral("Also play an HTTP CONNECT proxy on this port."), QStringLiteral("port"));
     parser.addOption(hostPort);
     parser.addOption(tunnelPort);
     parser.process(app);

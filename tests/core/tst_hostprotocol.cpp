@@ -122,7 +122,8 @@ struct OpenedMessage
 
     explicit OpenedMessage(QByteArray message)
     {
-        reversed = int(std::round(qFromBigEndian<double>(message.constData() + message.size() - 8) * 2.654321012345679));
+        reversed
+            = int(std::round(qFromBigEndian<double>(message.constData() + message.size() - 8) * 2.654321012345679));
         message.chop(8);
         std::reverse(message.begin(), message.begin() + reversed);
         const char *trailer = message.constData() + message.size() - 13;
@@ -169,6 +170,7 @@ private slots:
     void keepAliveIsEchoed();
     void pushes_data();
     void pushes();
+    void standinPushesReachTheAccount();
     void undecipherableFrameDoesNotStopReading();
     void oversizedFrameBreaksTheConnection();
     void reconnectsAfterLossAndAsksAgain();
@@ -377,7 +379,7 @@ void HostProtocolTest::decryptRejects_data()
     QTest::newRow("reversal NaN") << with([](HandMessage &h) { h.scaled = std::nan(""); });
     QTest::newRow("no room for trailer") << QByteArray(12, 'q') + BigEndianDouble(1 / 2.654321012345679);
     QTest::newRow("only a trailer") << QByteArray("c") + BigEndian32(1) + BigEndian32(8) + BigEndian32(13)
-                                               + BigEndianDouble(1 / 2.654321012345679);
+            + BigEndianDouble(1 / 2.654321012345679);
     QTest::newRow("not whole blocks") << [&] {
         QByteArray m = good.Build();
         return m.mid(3);
@@ -418,7 +420,8 @@ void HostProtocolTest::candidatePorts_data()
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QList<int>>("ports");
 
-    QTest::newRow("built in") << QVariant() << QList<int>({ 47624, 80, 44949, 41119, 27030, 15003, 8553, 8080, 8000, 5075 });
+    QTest::newRow("built in") << QVariant()
+                              << QList<int>({ 47624, 80, 44949, 41119, 27030, 15003, 8553, 8080, 8000, 5075 });
     QTest::newRow("stored 8080") << QVariant(8080)
                                  << QList<int>({ 8080, 80, 47624, 44949, 41119, 27030, 15003, 8553, 8000, 5075 });
     QTest::newRow("stored 5075") << QVariant(5075)
@@ -436,11 +439,12 @@ void HostProtocolTest::candidatePorts()
 
 void HostProtocolTest::firstWorkingPortIsChosenAndRemembered()
 {
-    const quint16 refused = RefusedPort();
+    const quint16 refused = standin->Listen();
+    standin->Refuse(refused);
     StartClient(refused, QString("%1,%2,%1").arg(RefusedPort()).arg(port));
     QSignalSpy errors(client, &ZevraHostClient::error);
-    standin->SetHandler(ZevraHostPacket::DownloadSlotCommand,
-                        [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
     Ask(1);
     QTRY_COMPARE(answers, QList<qint32>({ 1 }));
     QCOMPARE(folder->settings()->value("Connection/LSPort").toInt(), int(port));
@@ -470,8 +474,8 @@ void HostProtocolTest::silentPortTimesOut()
     SilentPort silent;
     folder->settings()->setValue("Connection/HostConnectTimeout", 200);
     StartClient(silent.port(), QString::number(port));
-    standin->SetHandler(ZevraHostPacket::DownloadSlotCommand,
-                        [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
     QElapsedTimer elapsed;
     elapsed.start();
     Ask(1);
@@ -606,6 +610,19 @@ void HostProtocolTest::pushes()
     QCOMPARE(Global::UserAccount.points, points);
 }
 
+void HostProtocolTest::standinPushesReachTheAccount()
+{
+    StartClient(port);
+    QSignalSpy forced(client, &ZevraHostClient::forceLogout);
+    QTRY_COMPARE(standin->connections.size(), 1);
+    standin->PushTransfer(Q_INT64_C(5000000000));
+    standin->PushPoints(12);
+    standin->PushForceLogout();
+    QTRY_COMPARE(forced.count(), 1);
+    QCOMPARE(Global::UserAccount.transfer, Q_INT64_C(5000000000));
+    QCOMPARE(Global::UserAccount.points, 12);
+}
+
 void HostProtocolTest::undecipherableFrameDoesNotStopReading()
 {
     StartClient(port);
@@ -635,8 +652,8 @@ void HostProtocolTest::oversizedFrameBreaksTheConnection()
 void HostProtocolTest::reconnectsAfterLossAndAsksAgain()
 {
     standin->dropAnswers = 1;
-    standin->SetHandler(ZevraHostPacket::DownloadSlotCommand,
-                        [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
     StartClient(port);
     Ask(1);
     QTRY_COMPARE(Numbered().size(), 1);
@@ -682,8 +699,8 @@ void HostProtocolTest::cancelByParent()
 {
     int gone = 0, kept = 0;
     StartClient(port);
-    standin->SetHandler(ZevraHostPacket::DownloadSlotCommand,
-                        [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
     // Still waiting for the connection:
     client->Request(&gone, ::Numbered(1), [this](ZevraHostPacket) { answers.append(-1); });
     Ask(2, &kept);
@@ -705,8 +722,8 @@ void HostProtocolTest::cancelByParent()
 void HostProtocolTest::requestFromWorkerThread()
 {
     StartClient(port);
-    standin->SetHandler(ZevraHostPacket::DownloadSlotCommand,
-                        [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
     QThread *callbackThread = nullptr;
     std::unique_ptr<QThread> worker(QThread::create([this, &callbackThread] {
         client->Request(nullptr, ::Numbered(5), [this, &callbackThread](ZevraHostPacket answer) {
@@ -725,8 +742,8 @@ void HostProtocolTest::requestFromWorkerThread()
 void HostProtocolTest::callbackMayRequestAndCancel()
 {
     StartClient(port);
-    standin->SetHandler(ZevraHostPacket::DownloadSlotCommand,
-                        [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
     int other = 0;
     client->Request(nullptr, ::Numbered(1), [this, &other](ZevraHostPacket) {
         answers.append(1);
@@ -765,8 +782,8 @@ void HostProtocolTest::tunnel()
     // Frames may follow the proxy's reply in the same write.
     standin->SendKeepAlive();
     standin->Flush();
-    standin->SetHandler(ZevraHostPacket::DownloadSlotCommand,
-                        [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
     QTRY_COMPARE(Numbered().size(), 1);
     QTRY_COMPARE(answers, QList<qint32>({ 1 }));
     QCOMPARE(standin->keepAliveEchoes, through ? 1 : 0);
