@@ -24,8 +24,7 @@ public:
         : data(other.data)
         , flags(other.flags)
         , uuid(other.uuid)
-    {
-    }
+    { }
     GenericPacket &operator=(const GenericPacket &other)
     {
         if (this != &other) {

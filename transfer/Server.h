@@ -13,7 +13,7 @@ struct Server
     QByteArray spaceQuery;
     bool uploadEnabled = false;
     bool downloadEnabled = false;
-    int uploadLimit = 0;   // KB/s, 0 or less: none
+    int uploadLimit = 0; // KB/s, 0 or less: none
     int downloadLimit = 0; // KB/s, 0 or less: none
     qint64 freeSpace = 0;
 };

@@ -24,8 +24,7 @@ QByteArray PlainText(const QByteArray &enciphered)
 
 Servers::Servers()
     : lastSpaceCheck(QDateTime::currentDateTime())
-{
-}
+{ }
 
 Servers *Servers::instance()
 {
@@ -47,8 +46,8 @@ void Servers::Unserialize(const QByteArray &block)
     while (in.status() == QDataStream::Ok && !in.atEnd()) {
         Server server;
         qint32 id, uploadLimit, downloadLimit;
-        in >> id >> server.address >> server.spaceQuery >> server.uploadEnabled >> server.downloadEnabled
-            >> uploadLimit >> downloadLimit >> server.freeSpace;
+        in >> id >> server.address >> server.spaceQuery >> server.uploadEnabled >> server.downloadEnabled >> uploadLimit
+            >> downloadLimit >> server.freeSpace;
         // A record cut short is dropped rather than kept with made-up fields.
         if (in.status() != QDataStream::Ok)
             break;
@@ -101,7 +100,8 @@ void Servers::QueryFreeSpace(Server &server) const
         return;
 
     QTcpSocket socket;
-    const int port = Tools::instance()->Settings()->value(QStringLiteral("Connection/FSPort"), DefaultFileServerPort).toInt();
+    const int port
+        = Tools::instance()->Settings()->value(QStringLiteral("Connection/FSPort"), DefaultFileServerPort).toInt();
     socket.connectToHost(host, quint16(port));
     if (!socket.waitForConnected(spaceQueryTimeout))
         return;

@@ -28,7 +28,7 @@ public:
     QDateTime lastSpaceCheck;
     QList<Server> servers;
     int freeDownloadLimit = 0; // KB/s
-    int freeUploadLimit = 0;   // KB/s
+    int freeUploadLimit = 0; // KB/s
     int spaceQueryTimeout = 2000; // ms, for the connection and for the reply
 
 private:

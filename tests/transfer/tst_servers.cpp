@@ -162,7 +162,7 @@ void ServersTest::OverdueCheck()
 void ServersTest::unserialize()
 {
     list->Unserialize(Block({ { 7, "addr", "query", true, false, 100, -1, 5000 },
-                              { 9, QByteArray(), QByteArray(), false, true, 0, 250, Q_INT64_C(1) << 40 } }));
+        { 9, QByteArray(), QByteArray(), false, true, 0, 250, Q_INT64_C(1) << 40 } }));
     QCOMPARE(list->servers.size(), 2);
     const Server &first = list->servers.at(0);
     QCOMPARE(first.id, 7);
