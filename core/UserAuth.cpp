@@ -4,10 +4,13 @@
 #include "core/Global.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "crash/CrashHandler.h"
+#include "transfer/Servers.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
@@ -22,6 +25,31 @@ namespace {
 const int StoredDataBlock = 32;
 const int ScramblerBlock = 8;
 const int GuidLength = 64;
+const quint32 PremiumFlag = 0x02;
+const int ShortestMessage = 3;
+
+void ShowInformation(const QString &title, const QString &text)
+{
+    // The server's words are shown as they are, never as markup.
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// The answer sets the low byte of a flag word: one byte, never sign-extended.
+quint32 WithLowByte(quint32 flags, qint8 byte)
+{
+    return (flags & ~0xFFu) | quint8(byte);
+}
+
+void ReadAd(QDataStream &in, Ad &ad)
+{
+    qint16 id = 0;
+    qint8 type = 0;
+    in >> ad.url >> id >> ad.width >> ad.height >> type;
+    ad.id = quint16(id);
+    ad.type = quint8(type);
+}
 
 // Bit 7 - c of output byte r is bit 7 - r of input byte c.
 void Transpose(const char *in, char *out)
@@ -61,6 +89,125 @@ UserAuth::UserAuth()
 {
     TakeHardwareHash();
     Decrypt(Global::InternalUserData);
+}
+
+UserAuth::~UserAuth()
+{
+    if (m_requested)
+        ZevraHostClient::instance()->CancelRequestsForParent(this);
+}
+
+void UserAuth::Login()
+{
+    if (login.isEmpty() || password.isEmpty()) {
+        status = ZevraHostClient::MissingCredentials;
+        emit loginStatus(status);
+        return;
+    }
+    Global::UserAccount.login = login;
+
+    // Only the latest login hears of a failed first connection.
+    ZevraHostClient *client = ZevraHostClient::instance();
+    disconnect(client, &ZevraHostClient::error, nullptr, nullptr);
+    connect(client, &ZevraHostClient::error, this, &UserAuth::handleLoginError);
+
+    ZevraHostPacket request(ZevraHostPacket::LoginCommand);
+    request << login << password << hardwareHash;
+    m_requested = true;
+    client->Request(this, request, [this](ZevraHostPacket answer) { handleLoginResponse(answer); });
+}
+
+void UserAuth::handleLoginResponse(ZevraHostPacket &resp)
+{
+    // Everything is read before anything is applied: a cut answer changes nothing.
+    QDataStream &in = resp.ReadStream();
+    qint8 unused = 0;
+    float newestVersion = 0;
+    qint8 answerStatus = 0;
+    qint8 answerVersion = 0;
+    in >> unused >> newestVersion >> answerStatus >> answerVersion;
+    if (quint8(answerVersion) <= 2)
+        in.setVersion(QDataStream::Qt_4_6);
+
+    Account account = Global::UserAccount;
+    qint8 accountFlags = 0;
+    qint8 permissionFlags = 0;
+    QString message;
+    QByteArray serverList;
+    qint32 freeDownloadLimit = 0;
+    qint32 freeUploadLimit = 0;
+    in >> account.id >> account.expiryDate >> account.transfer >> account.points >> accountFlags >> permissionFlags
+        >> account.moderatorValue >> account.maxUploadSize >> account.email >> message >> serverList
+        >> freeDownloadLimit >> freeUploadLimit;
+    account.accountFlags = WithLowByte(account.accountFlags, accountFlags);
+    account.permissionFlags = WithLowByte(account.permissionFlags, permissionFlags);
+
+    const bool loggedIn = answerStatus == ZevraHostClient::LoggedIn;
+    AdFactoryStruct ads = Global::AdFactory;
+    if (loggedIn && !(account.accountFlags & PremiumFlag)) {
+        in >> unused >> unused;
+        ReadAd(in, ads.toolbarAd);
+        in >> unused;
+        ReadAd(in, ads.popupAd);
+        in >> ads.popupInterval >> ads.popupAtStart;
+    }
+
+    if (in.status() != QDataStream::Ok || answerStatus < ZevraHostClient::UnknownError
+        || answerStatus > ZevraHostClient::TooManySessions) {
+        status = ZevraHostClient::UnknownError;
+        Finish(QString());
+        return;
+    }
+
+    status = ZevraHostClient::LoginStatus(answerStatus);
+    Global::NewestVersion = newestVersion;
+    Global::UserAccount = account;
+    if (loggedIn) {
+        Global::AdFactory = ads;
+        CrashHandler::instance()->SetCustomField(
+            QStringLiteral("Login"), account.login.toUtf8(), CustomCrashField::ReportField);
+        if (!serverList.isEmpty())
+            Servers::instance()->Unserialize(serverList);
+        Servers::instance()->freeDownloadLimit = freeDownloadLimit;
+        Servers::instance()->freeUploadLimit = freeUploadLimit;
+        // A later silent login sends the account that actually logged in.
+        Global::InternalUserData = Encrypt();
+    }
+    Finish(message);
+}
+
+void UserAuth::Finish(const QString &message)
+{
+    // Called from inside the client's reading pass: the message box and the
+    // receivers of loginStatus run once it is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            if (message.size() >= ShortestMessage && !silent)
+                ShowInformation(tr("Information"), message);
+            emit loginStatus(status);
+        },
+        Qt::QueuedConnection);
+}
+
+void UserAuth::handleLoginError()
+{
+    if (!silent) {
+        const ZevraHostClient *client = ZevraHostClient::instance();
+        QString text;
+        switch (client->LastError()) {
+        case QAbstractSocket::ConnectionRefusedError:
+            text = tr("Could not connect to server. Try again in few minutes.");
+            break;
+        case QAbstractSocket::HostNotFoundError:
+            text = tr("Zevra server has not been found. Make sure that your internet connection is working properly.");
+            break;
+        default: text = tr("Server error occurred: %1.").arg(client->LastErrorString()); break;
+        }
+        ShowInformation(tr("Zevra server"), text);
+    }
+    status = ZevraHostClient::ConnectionError;
+    emit loginStatus(status);
 }
 
 void UserAuth::TakeHardwareHash()

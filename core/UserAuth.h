@@ -1,12 +1,15 @@
 #ifndef USERAUTH_H
 #define USERAUTH_H
 
+#include "core/ZevraHostClient.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-// One login at the service, and the credentials it is made with: stored
-// between runs as a text enciphered for this machine only.
+// One login at the host server, and the credentials it is made with: stored
+// between runs as a text enciphered for this machine only. The outcome comes
+// with loginStatus; the object must live until then.
 class UserAuth : public QObject
 {
     Q_OBJECT
@@ -17,6 +20,13 @@ public:
     explicit UserAuth(const QString &storedData);
     // From the process's stored-credential text.
     UserAuth();
+    // Cancels a login still waiting for its answer.
+    ~UserAuth() override;
+
+    // Sends the login; MissingCredentials is reported before it returns.
+    void Login();
+    // Reads the answer into the account, the ads and the file-server list.
+    void handleLoginResponse(ZevraHostPacket &resp);
 
     // The stored-credential text of `login` and `password`.
     QString Encrypt();
@@ -34,10 +44,23 @@ public:
     QString login;
     QString password;
     QByteArray hardwareHash;
+    ZevraHostClient::LoginStatus status = ZevraHostClient::UnknownError;
+    bool silent = false; // no message box
+
+public slots:
+    // The first connection to the host server failed on every port.
+    void handleLoginError();
+
+signals:
+    void loginStatus(ZevraHostClient::LoginStatus status);
 
 private:
+    // Reports the outcome once the client's reading pass is over.
+    void Finish(const QString &message);
     void TakeHardwareHash();
     QByteArray StoredDataKey() const;
+
+    bool m_requested = false;
 };
 
 #endif // USERAUTH_H

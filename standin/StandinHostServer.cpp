@@ -1,0 +1,163 @@
+#include "StandinHostServer.h"
+
+#include "standin/StandinHostConnection.h"
+
+#include <QDataStream>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+QByteArray Encoded(const QUuid &id, const QByteArray &fields)
+{
+    QByteArray packet;
+    QDataStream out(&packet, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << id;
+    return packet + fields;
+}
+
+template<typename... Values>
+QByteArray Fields(Values... values)
+{
+    QByteArray fields;
+    QDataStream out(&fields, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    (out << ... << values);
+    return fields;
+}
+} // namespace
+
+StandinHostServer::StandinHostServer(QObject *parent)
+    : QObject(parent)
+{ }
+
+StandinHostServer::~StandinHostServer()
+{
+    // The connections are children; closing them first keeps their sockets
+    // from calling back into a half-destroyed server.
+    for (StandinHostConnection *connection : qAsConst(connections))
+        connection->disconnect();
+}
+
+quint16 StandinHostServer::Listen(quint16 port)
+{
+    return Open(port, false);
+}
+
+quint16 StandinHostServer::ListenTunnel(quint16 port)
+{
+    return Open(port, true);
+}
+
+quint16 StandinHostServer::Open(quint16 port, bool tunnel)
+{
+    auto *listener = new QTcpServer(this);
+    if (!listener->listen(QHostAddress::LocalHost, port)) {
+        delete listener;
+        return 0;
+    }
+    connect(listener, &QTcpServer::newConnection, this, [this, listener, tunnel] {
+        while (QTcpSocket *socket = listener->nextPendingConnection()) {
+            ++connectionsAccepted;
+            auto *connection = new StandinHostConnection(socket, this, tunnel);
+            connections.append(connection);
+            connect(connection, &QObject::destroyed, this, [this, connection] { connections.removeAll(connection); });
+        }
+    });
+    m_listeners.append(listener);
+    return listener->serverPort();
+}
+
+void StandinHostServer::Refuse(quint16 port)
+{
+    for (QTcpServer *listener : qAsConst(m_listeners)) {
+        if (listener->serverPort() == port) {
+            m_listeners.removeOne(listener);
+            delete listener;
+            return;
+        }
+    }
+}
+
+void StandinHostServer::SetHandler(qint8 command, Handler handler)
+{
+    m_handlers.insert(command, std::move(handler));
+}
+
+void StandinHostServer::Answer(const StandinHostRequest &request, const QByteArray &fields)
+{
+    if (dropAnswers > 0) {
+        --dropAnswers;
+        return;
+    }
+    const QPointer<StandinHostConnection> connection = request.connection;
+    const QByteArray packet = Encoded(request.uuid, fields);
+    if (answerDelay > 0) {
+        QTimer::singleShot(answerDelay, this, [connection, packet] {
+            if (connection)
+                connection->SendFrame(packet);
+        });
+    } else if (connection) {
+        connection->SendFrame(packet);
+    }
+}
+
+void StandinHostServer::SendPacket(const QUuid &id, const QByteArray &fields)
+{
+    for (StandinHostConnection *connection : qAsConst(connections))
+        connection->SendFrame(Encoded(id, fields));
+}
+
+void StandinHostServer::PushForceLogout()
+{
+    SendPacket(QUuid(), Fields(quint8(0xC0)));
+}
+
+void StandinHostServer::PushTransfer(qint64 transfer)
+{
+    SendPacket(QUuid(), Fields(quint8(0xC1), transfer));
+}
+
+void StandinHostServer::PushPoints(qint32 points)
+{
+    SendPacket(QUuid(), Fields(quint8(0xC2), points));
+}
+
+void StandinHostServer::SendKeepAlive()
+{
+    for (StandinHostConnection *connection : qAsConst(connections))
+        connection->SendKeepAlive();
+}
+
+void StandinHostServer::SendRaw(const QByteArray &bytes)
+{
+    for (StandinHostConnection *connection : qAsConst(connections))
+        connection->Send(bytes);
+}
+
+void StandinHostServer::CloseConnections()
+{
+    for (StandinHostConnection *connection : qAsConst(connections))
+        connection->Close();
+}
+
+void StandinHostServer::HoldWrites()
+{
+    m_holding = true;
+}
+
+void StandinHostServer::Flush()
+{
+    m_holding = false;
+    for (StandinHostConnection *connection : qAsConst(connections))
+        connection->Flush();
+}
+
+void StandinHostServer::Received(const StandinHostRequest &request)
+{
+    requests.append(request);
+    const Handler handler = m_handlers.value(request.command);
+    if (handler)
+        handler(request);
+}

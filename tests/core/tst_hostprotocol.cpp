@@ -1,0 +1,795 @@
+// Host packets, their cipher, and the host-server client against the
+// stand-in host server.
+#include "core/AesCbc.h"
+#include "core/Global.h"
+#include "core/HostCrypto.h"
+#include "core/ZevraHostClient.h"
+#include "core/ZevraHostPacket.h"
+#include "standin/StandinHostServer.h"
+#include "support/TestDataFolder.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QThread>
+
+#include <QSettings>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+QByteArray BigEndianDouble(double value)
+{
+    QByteArray bytes(8, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray BigEndian32(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A request that the tests' echo command carries: a number in its body.
+ZevraHostPacket Numbered(qint32 number)
+{
+    ZevraHostPacket packet(ZevraHostPacket::DownloadSlotCommand);
+    packet << number;
+    return packet;
+}
+
+qint32 NumberIn(const StandinHostRequest &request)
+{
+    return qFromBigEndian<qint32>(request.body.constData());
+}
+
+quint16 RefusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A port whose listener never accepts and whose queue is already full, so a
+// connection to it neither succeeds nor fails.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(m_fd, 0);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
+        m_filler.waitForConnected(1000);
+    }
+    ~SilentPort() { ::close(m_fd); }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_fd;
+    quint16 m_port = 0;
+    QTcpSocket m_filler;
+};
+
+// A message assembled field by field: the fill, the trailer with its
+// offsets, the reversal and the scaled reversal length.
+struct HandMessage
+{
+    QByteArray plain = "hello";
+    char variant = 'c';
+    qint32 a = 3;
+    qint32 b = 5;
+    qint32 fill = 27;
+    int reversed = 4;
+    std::optional<double> scaled; // instead of the scaled reversal length
+
+    QByteArray Build() const
+    {
+        QByteArray padded = plain + QByteArray(qMax(0, 32 - plain.size() % 32), 'A');
+        QByteArray key = HostCrypto::PrepareKey(b, a, 'c');
+        QByteArray message = AesCbc::Encrypt(key, QByteArray(16, '\0'), padded);
+        message += char(variant) + BigEndian32(fill) + BigEndian32(a + 7) + BigEndian32(b + 12);
+        std::reverse(message.begin(), message.begin() + reversed);
+        message += BigEndianDouble(scaled.value_or(reversed / 2.654321012345679));
+        return message;
+    }
+};
+
+// Undoes a message by the published layout, without the class under test.
+struct OpenedMessage
+{
+    char variant = 0;
+    qint32 fill = 0, a = 0, b = 0;
+    int reversed = 0;
+    QByteArray padded;
+
+    explicit OpenedMessage(QByteArray message)
+    {
+        reversed
+            = int(std::round(qFromBigEndian<double>(message.constData() + message.size() - 8) * 2.654321012345679));
+        message.chop(8);
+        std::reverse(message.begin(), message.begin() + reversed);
+        const char *trailer = message.constData() + message.size() - 13;
+        variant = trailer[0];
+        fill = qFromBigEndian<qint32>(trailer + 1);
+        a = qFromBigEndian<qint32>(trailer + 5) - 7;
+        b = qFromBigEndian<qint32>(trailer + 9) - 12;
+        message.chop(13);
+        padded = AesCbc::Decrypt(HostCrypto::PrepareKey(b, a, uchar(variant)), QByteArray(16, '\0'), message);
+    }
+};
+} // namespace
+
+Q_DECLARE_METATYPE(StandinHostServer::WriteMode)
+
+class HostProtocolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void requestHeaderBytes();
+    void packetCopiesReadFromTheStart();
+    void headerIdOfHandWrittenHeader();
+
+    void encryptLayout_data();
+    void encryptLayout();
+    void everyVariantRoundTrips();
+    void decryptHandBuiltMessage();
+    void decryptRejects_data();
+    void decryptRejects();
+    void keysFollowVariantIntegersAndSeed();
+
+    void candidatePorts_data();
+    void candidatePorts();
+    void firstWorkingPortIsChosenAndRemembered();
+    void everyPortFailingReportsErrorOnce();
+    void silentPortTimesOut();
+    void answersReachTheirCallbacks_data();
+    void answersReachTheirCallbacks();
+    void keepAliveIsEchoed_data();
+    void keepAliveIsEchoed();
+    void pushes_data();
+    void pushes();
+    void standinPushesReachTheAccount();
+    void undecipherableFrameDoesNotStopReading();
+    void oversizedFrameBreaksTheConnection();
+    void reconnectsAfterLossAndAsksAgain();
+    void requestsMadeWhileConnectingAreSentInOrder();
+    void cancelByParent();
+    void requestFromWorkerThread();
+    void callbackMayRequestAndCancel();
+    void tunnel_data();
+    void tunnel();
+
+private:
+    // Points the client at the stand-in and builds a fresh one.
+    ZevraHostClient *StartClient(int firstPort, const QString &fallbacks = QString(), int tunnelPort = 0);
+    // Sends a numbered request whose answer is recorded in answers.
+    void Ask(qint32 number, void *parent = nullptr);
+    QList<StandinHostRequest> Numbered() const;
+
+    std::unique_ptr<TestDataFolder> folder;
+    std::unique_ptr<StandinHostServer> standin;
+    quint16 port = 0;
+    ZevraHostClient *client = nullptr;
+    QList<qint32> answers;
+};
+
+void HostProtocolTest::init()
+{
+    folder = std::make_unique<TestDataFolder>();
+    Global::UserAccount = Account();
+    Global::InternalUserData.clear();
+    standin = std::make_unique<StandinHostServer>();
+    port = standin->Listen();
+    answers.clear();
+    client = nullptr;
+}
+
+void HostProtocolTest::cleanup()
+{
+    ZevraHostClient::ResetInstance();
+    standin.reset();
+    folder.reset();
+}
+
+ZevraHostClient *HostProtocolTest::StartClient(int firstPort, const QString &fallbacks, int tunnelPort)
+{
+    QSettings *settings = folder->settings();
+    settings->setValue("Connection/HostName", "127.0.0.1");
+    settings->setValue("Connection/LSPort", firstPort);
+    settings->setValue("Connection/HostFallbackPorts", fallbacks);
+    settings->setValue("Connection/TunnelPort", tunnelPort);
+    ZevraHostClient::ResetInstance();
+    client = ZevraHostClient::instance();
+    return client;
+}
+
+void HostProtocolTest::Ask(qint32 number, void *parent)
+{
+    client->Request(parent, ::Numbered(number), [this, number](ZevraHostPacket answer) {
+        qint32 echoed = 0;
+        answer >> echoed;
+        QCOMPARE(echoed, number);
+        answers.append(echoed);
+    });
+}
+
+QList<StandinHostRequest> HostProtocolTest::Numbered() const
+{
+    QList<StandinHostRequest> found;
+    for (const StandinHostRequest &request : standin->requests) {
+        if (request.command == ZevraHostPacket::DownloadSlotCommand)
+            found.append(request);
+    }
+    return found;
+}
+
+void HostProtocolTest::requestHeaderBytes()
+{
+    ZevraHostPacket before(ZevraHostPacket::LoginCommand);
+    QCOMPARE(before.flags, 3);
+    QVERIFY(!before.uuid.isNull());
+    QCOMPARE(before.data.size(), 30);
+    QCOMPARE(before.data.left(1), QByteArray::fromHex("09"));
+    QCOMPARE(before.data.mid(1, 16), before.uuid.toRfc4122());
+    QCOMPARE(before.data.mid(17).toHex(), QByteArray("013fffd70a4000000000000000"));
+
+    Global::UserAccount.id = 0x01020304;
+    ZevraHostPacket after(ZevraHostPacket::AdShownCommand);
+    after << qint16(7);
+    QCOMPARE(after.data.mid(17).toHex(), QByteArray("0b3fffd70a40000000010203040007"));
+    QVERIFY(after.uuid != before.uuid);
+}
+
+void HostProtocolTest::packetCopiesReadFromTheStart()
+{
+    const QUuid id = QUuid::createUuid();
+    ZevraHostPacket received;
+    received.data = id.toRfc4122() + BigEndian32(42) + BigEndian32(43);
+
+    qint32 first = 0;
+    received >> first;
+    QCOMPARE(received.uuid, id);
+    QCOMPARE(first, 42);
+
+    ZevraHostPacket copy = received;
+    qint32 again = 0, second = 0;
+    copy >> again;
+    received >> second;
+    QCOMPARE(again, 42);
+    QCOMPARE(second, 43);
+
+    copy = received;
+    copy >> again;
+    QCOMPARE(again, 42);
+}
+
+void HostProtocolTest::headerIdOfHandWrittenHeader()
+{
+    const QUuid id = QUuid::createUuid();
+    ZevraHostPacket packet;
+    packet << ZevraHostPacket::PacketMarker << id << qint8(ZevraHostPacket::DownloadEventCommand);
+    QVERIFY(packet.uuid.isNull());
+    QCOMPARE(packet.HeaderId(), id);
+    QCOMPARE(ZevraHostPacket().HeaderId(), QUuid());
+}
+
+void HostProtocolTest::encryptLayout_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("fill");
+
+    QTest::newRow("empty") << QByteArray() << 53 << 32;
+    QTest::newRow("one byte") << QByteArray("x") << 53 << 31;
+    QTest::newRow("31 bytes") << QByteArray(31, 'y') << 53 << 1;
+    QTest::newRow("32 bytes") << QByteArray(32, 'z') << 85 << 32;
+    QTest::newRow("binary") << QByteArray::fromHex("00ff00ff3031") << 53 << 26;
+}
+
+void HostProtocolTest::encryptLayout()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(int, size);
+    QFETCH(int, fill);
+
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray message = HostCrypto::Encrypt(plain);
+        QCOMPARE(message.size(), size);
+        const OpenedMessage opened(message);
+        QVERIFY(opened.variant >= 'a' && opened.variant <= 'j');
+        QCOMPARE(opened.fill, fill);
+        QVERIFY(opened.a >= 1 && opened.a <= 249);
+        QVERIFY(opened.b >= 1 && opened.b <= 249);
+        QVERIFY(opened.reversed >= 2 && opened.reversed <= message.size() - 8 - 3);
+        QCOMPARE(opened.padded.left(plain.size()), plain);
+        for (char c : opened.padded.mid(plain.size()))
+            QVERIFY2(c != '\0' && uchar(c) != 255 && !(c >= '0' && c <= '9'), "fill byte out of range");
+        QCOMPARE(HostCrypto::Decrypt(message), plain);
+    }
+}
+
+void HostProtocolTest::everyVariantRoundTrips()
+{
+    const QByteArray plain = "round trip through every variant";
+    QSet<char> seen;
+    QByteArray previous;
+    for (int i = 0; i < 5000 && seen.size() < 10; ++i) {
+        const QByteArray message = HostCrypto::Encrypt(plain);
+        QVERIFY(message != previous);
+        previous = message;
+        seen.insert(OpenedMessage(message).variant);
+        QCOMPARE(HostCrypto::Decrypt(message), plain);
+    }
+    QCOMPARE(seen.size(), 10);
+}
+
+void HostProtocolTest::decryptHandBuiltMessage()
+{
+    HandMessage hand;
+    QCOMPARE(HostCrypto::Decrypt(hand.Build()), QByteArray("hello"));
+
+    // The reversal may cover the whole message but the double.
+    hand.reversed = 32 + 13;
+    QCOMPARE(HostCrypto::Decrypt(hand.Build()), QByteArray("hello"));
+
+    hand.plain.clear();
+    hand.fill = 32;
+    QCOMPARE(HostCrypto::Decrypt(hand.Build()), QByteArray());
+}
+
+void HostProtocolTest::decryptRejects_data()
+{
+    QTest::addColumn<QByteArray>("message");
+
+    const HandMessage good;
+    auto with = [&](auto change) {
+        HandMessage hand = good;
+        change(hand);
+        return hand.Build();
+    };
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("8 bytes") << BigEndianDouble(1.0);
+    QTest::newRow("9 bytes") << QByteArray("x") + BigEndianDouble(0.3);
+    QTest::newRow("zero reversal") << with([](HandMessage &h) { h.scaled = 0.0; });
+    QTest::newRow("negative reversal") << with([](HandMessage &h) { h.scaled = -1.5; });
+    QTest::newRow("reversal past the end") << with([](HandMessage &h) { h.scaled = 1e9; });
+    QTest::newRow("reversal NaN") << with([](HandMessage &h) { h.scaled = std::nan(""); });
+    QTest::newRow("no room for trailer") << QByteArray(12, 'q') + BigEndianDouble(1 / 2.654321012345679);
+    QTest::newRow("only a trailer") << QByteArray("c") + BigEndian32(1) + BigEndian32(8) + BigEndian32(13)
+            + BigEndianDouble(1 / 2.654321012345679);
+    QTest::newRow("not whole blocks") << [&] {
+        QByteArray m = good.Build();
+        return m.mid(3);
+    }();
+    QTest::newRow("fill 0") << with([](HandMessage &h) { h.fill = 0; });
+    QTest::newRow("fill 33") << with([](HandMessage &h) { h.fill = 33; });
+    QTest::newRow("variant k") << with([](HandMessage &h) { h.variant = 'k'; });
+    QTest::newRow("variant before a") << with([](HandMessage &h) { h.variant = '`'; });
+}
+
+void HostProtocolTest::decryptRejects()
+{
+    QFETCH(QByteArray, message);
+    QCOMPARE(HostCrypto::Decrypt(message), QByteArray());
+}
+
+void HostProtocolTest::keysFollowVariantIntegersAndSeed()
+{
+    QSet<QByteArray> keys;
+    for (char v = 'a'; v <= 'j'; ++v) {
+        const QByteArray key = HostCrypto::PrepareKey(5, 3, uchar(v));
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(HostCrypto::PrepareKey(5, 3, uchar(v)), key);
+        keys.insert(key);
+    }
+    QCOMPARE(keys.size(), 10);
+    QVERIFY(HostCrypto::PrepareKey(3, 5, 'a') != HostCrypto::PrepareKey(5, 3, 'a'));
+    QVERIFY(HostCrypto::PrepareKey(5, 3, 'k').isEmpty());
+    QVERIFY(HostCrypto::PrepareKey(5, 3, 0).isEmpty());
+
+    const QByteArray builtIn = HostCrypto::PrepareKey(5, 3, 'a');
+    folder->settings()->setValue("Crypto/HostKeySeed", "00112233");
+    QVERIFY(HostCrypto::PrepareKey(5, 3, 'a') != builtIn);
+}
+
+void HostProtocolTest::candidatePorts_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QList<int>>("ports");
+
+    QTest::newRow("built in") << QVariant()
+                              << QList<int>({ 47624, 80, 44949, 41119, 27030, 15003, 8553, 8080, 8000, 5075 });
+    QTest::newRow("stored 8080") << QVariant(8080)
+                                 << QList<int>({ 8080, 80, 47624, 44949, 41119, 27030, 15003, 8553, 8000, 5075 });
+    QTest::newRow("stored 5075") << QVariant(5075)
+                                 << QList<int>({ 5075, 80, 47624, 44949, 41119, 27030, 15003, 8553, 8080, 8000 });
+}
+
+void HostProtocolTest::candidatePorts()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QList<int>, ports);
+    if (stored.isValid())
+        folder->settings()->setValue("Connection/LSPort", stored);
+    QCOMPARE(ZevraHostClient::CandidatePorts(), ports);
+}
+
+void HostProtocolTest::firstWorkingPortIsChosenAndRemembered()
+{
+    const quint16 refused = standin->Listen();
+    standin->Refuse(refused);
+    StartClient(refused, QString("%1,%2,%1").arg(RefusedPort()).arg(port));
+    QSignalSpy errors(client, &ZevraHostClient::error);
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    Ask(1);
+    QTRY_COMPARE(answers, QList<qint32>({ 1 }));
+    QCOMPARE(folder->settings()->value("Connection/LSPort").toInt(), int(port));
+    QCOMPARE(ZevraHostClient::CandidatePorts().first(), int(port));
+    QCOMPARE(standin->connectionsAccepted, 1);
+    QCOMPARE(errors.count(), 0);
+}
+
+void HostProtocolTest::everyPortFailingReportsErrorOnce()
+{
+    const quint16 second = RefusedPort();
+    StartClient(RefusedPort(), QString::number(second));
+    QSignalSpy errors(client, &ZevraHostClient::error);
+    QTRY_COMPARE(errors.count(), 1);
+    QCOMPARE(client->LastError(), QAbstractSocket::ConnectionRefusedError);
+
+    // No retry follows, and a request made now waits.
+    QVERIFY(standin->Listen(second) != 0);
+    Ask(1);
+    QTest::qWait(300);
+    QCOMPARE(standin->connectionsAccepted, 0);
+    QCOMPARE(errors.count(), 1);
+}
+
+void HostProtocolTest::silentPortTimesOut()
+{
+    SilentPort silent;
+    folder->settings()->setValue("Connection/HostConnectTimeout", 200);
+    StartClient(silent.port(), QString::number(port));
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    Ask(1);
+    QTRY_COMPARE(answers, QList<qint32>({ 1 }));
+    QVERIFY(elapsed.elapsed() >= 190);
+    QCOMPARE(folder->settings()->value("Connection/LSPort").toInt(), int(port));
+}
+
+void HostProtocolTest::answersReachTheirCallbacks_data()
+{
+    QTest::addColumn<StandinHostServer::WriteMode>("mode");
+    QTest::addColumn<bool>("glued");
+
+    QTest::newRow("whole") << StandinHostServer::WriteMode::Whole << false;
+    QTest::newRow("byte by byte") << StandinHostServer::WriteMode::ByteByByte << false;
+    QTest::newRow("random pieces") << StandinHostServer::WriteMode::RandomChunks << false;
+    QTest::newRow("one write") << StandinHostServer::WriteMode::Whole << true;
+    QTest::newRow("one write in random pieces") << StandinHostServer::WriteMode::RandomChunks << true;
+}
+
+void HostProtocolTest::answersReachTheirCallbacks()
+{
+    QFETCH(StandinHostServer::WriteMode, mode);
+    QFETCH(bool, glued);
+
+    standin->writeMode = mode;
+    StartClient(port);
+    for (qint32 n = 1; n <= 3; ++n)
+        Ask(n);
+    QTRY_COMPARE(Numbered().size(), 3);
+    if (glued)
+        standin->HoldWrites();
+    // Answered last first: only the ids pair them up.
+    for (int i = 2; i >= 0; --i)
+        standin->Answer(standin->requests.at(i), standin->requests.at(i).body);
+    if (glued)
+        standin->Flush();
+    QTRY_COMPARE(answers, QList<qint32>({ 3, 2, 1 }));
+
+    // An answer to an id already answered changes nothing.
+    standin->Answer(standin->requests.at(0), standin->requests.at(0).body);
+    QTest::qWait(50);
+    QCOMPARE(answers.size(), 3);
+}
+
+void HostProtocolTest::keepAliveIsEchoed_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<StandinHostServer::WriteMode>("mode");
+
+    QTest::newRow("alone") << "alone" << StandinHostServer::WriteMode::Whole;
+    QTest::newRow("alone, byte by byte") << "alone" << StandinHostServer::WriteMode::ByteByByte;
+    QTest::newRow("before an answer") << "before" << StandinHostServer::WriteMode::Whole;
+    QTest::newRow("after an answer") << "after" << StandinHostServer::WriteMode::Whole;
+    QTest::newRow("between answers") << "between" << StandinHostServer::WriteMode::Whole;
+}
+
+void HostProtocolTest::keepAliveIsEchoed()
+{
+    QFETCH(QString, where);
+    QFETCH(StandinHostServer::WriteMode, mode);
+
+    standin->writeMode = mode;
+    StartClient(port);
+    Ask(1);
+    Ask(2);
+    QTRY_COMPARE(Numbered().size(), 2);
+    const QList<StandinHostRequest> asked = Numbered();
+
+    standin->HoldWrites();
+    if (where == "alone") {
+        standin->SendKeepAlive();
+    } else {
+        if (where == "before")
+            standin->SendKeepAlive();
+        standin->Answer(asked.at(0), asked.at(0).body);
+        if (where == "between")
+            standin->SendKeepAlive();
+        standin->Answer(asked.at(1), asked.at(1).body);
+        if (where == "after")
+            standin->SendKeepAlive();
+    }
+    standin->Flush();
+    QTRY_COMPARE(standin->keepAliveEchoes, 1);
+    if (where != "alone")
+        QTRY_COMPARE(answers, QList<qint32>({ 1, 2 }));
+    QTest::qWait(50);
+    QCOMPARE(standin->keepAliveEchoes, 1);
+    QCOMPARE(standin->requests.size(), 2);
+}
+
+void HostProtocolTest::pushes_data()
+{
+    QTest::addColumn<QByteArray>("push");
+    QTest::addColumn<int>("logouts");
+    QTest::addColumn<qint64>("transfer");
+    QTest::addColumn<qint32>("points");
+
+    QTest::newRow("force log-out") << QByteArray::fromHex("c0") << 1 << qint64(10) << 20;
+    QTest::newRow("transfer") << QByteArray::fromHex("c10000000100000005") << 0 << Q_INT64_C(0x100000005) << 20;
+    QTest::newRow("transfer zero") << QByteArray::fromHex("c10000000000000000") << 0 << qint64(0) << 20;
+    QTest::newRow("negative transfer") << QByteArray::fromHex("c1ffffffffffffffff") << 0 << qint64(10) << 20;
+    QTest::newRow("transfer cut short") << QByteArray::fromHex("c100000001") << 0 << qint64(10) << 20;
+    QTest::newRow("points") << QByteArray::fromHex("c20000004d") << 0 << qint64(10) << 77;
+    QTest::newRow("negative points") << QByteArray::fromHex("c2ffffff00") << 0 << qint64(10) << 20;
+    QTest::newRow("unknown code") << QByteArray::fromHex("c30000004d") << 0 << qint64(10) << 20;
+    QTest::newRow("no code") << QByteArray() << 0 << qint64(10) << 20;
+}
+
+void HostProtocolTest::pushes()
+{
+    QFETCH(QByteArray, push);
+    QFETCH(int, logouts);
+    QFETCH(qint64, transfer);
+    QFETCH(qint32, points);
+
+    Global::UserAccount.transfer = 10;
+    Global::UserAccount.points = 20;
+    StartClient(port);
+    QSignalSpy forced(client, &ZevraHostClient::forceLogout);
+    Ask(1);
+    QTRY_COMPARE(Numbered().size(), 1);
+
+    // The answer glued behind the push is read in the same pass.
+    standin->HoldWrites();
+    standin->SendPacket(QUuid(), push);
+    standin->Answer(standin->requests.at(0), standin->requests.at(0).body);
+    standin->Flush();
+    QTRY_COMPARE(answers, QList<qint32>({ 1 }));
+    QCOMPARE(forced.count(), logouts);
+    QCOMPARE(Global::UserAccount.transfer, transfer);
+    QCOMPARE(Global::UserAccount.points, points);
+}
+
+void HostProtocolTest::standinPushesReachTheAccount()
+{
+    StartClient(port);
+    QSignalSpy forced(client, &ZevraHostClient::forceLogout);
+    QTRY_COMPARE(standin->connections.size(), 1);
+    standin->PushTransfer(Q_INT64_C(5000000000));
+    standin->PushPoints(12);
+    standin->PushForceLogout();
+    QTRY_COMPARE(forced.count(), 1);
+    QCOMPARE(Global::UserAccount.transfer, Q_INT64_C(5000000000));
+    QCOMPARE(Global::UserAccount.points, 12);
+}
+
+void HostProtocolTest::undecipherableFrameDoesNotStopReading()
+{
+    StartClient(port);
+    Ask(1);
+    QTRY_COMPARE(Numbered().size(), 1);
+    standin->HoldWrites();
+    standin->SendRaw(QByteArray::fromHex("00000035") + QByteArray(0x35, 'g'));
+    standin->Answer(standin->requests.at(0), standin->requests.at(0).body);
+    standin->Flush();
+    QTRY_COMPARE(answers, QList<qint32>({ 1 }));
+    QCOMPARE(standin->connectionsAccepted, 1);
+}
+
+void HostProtocolTest::oversizedFrameBreaksTheConnection()
+{
+    StartClient(port);
+    QTRY_COMPARE(standin->connections.size(), 1);
+    standin->SendRaw(QByteArray::fromHex("01000001") + QByteArray(64, 'x'));
+    QTRY_COMPARE(standin->connectionsAccepted, 2);
+
+    // A frame of exactly the limit is still awaited, not refused.
+    standin->SendRaw(QByteArray::fromHex("01000000") + QByteArray(64, 'x'));
+    QTest::qWait(150);
+    QCOMPARE(standin->connectionsAccepted, 2);
+}
+
+void HostProtocolTest::reconnectsAfterLossAndAsksAgain()
+{
+    standin->dropAnswers = 1;
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    StartClient(port);
+    Ask(1);
+    QTRY_COMPARE(Numbered().size(), 1);
+    const QUuid lostId = Numbered().at(0).uuid;
+
+    standin->CloseConnections();
+    QTRY_VERIFY(standin->connections.isEmpty());
+    QElapsedTimer sinceLoss;
+    sinceLoss.start();
+    Ask(2);
+    QTRY_COMPARE(standin->connectionsAccepted, 2);
+    QVERIFY2(sinceLoss.elapsed() >= 90, qPrintable(QString::number(sinceLoss.elapsed())));
+
+    QTRY_COMPARE(answers.size(), 2);
+    QCOMPARE(QSet<qint32>(answers.begin(), answers.end()), QSet<qint32>({ 1, 2 }));
+    // The request made meanwhile goes first, then the lost one under its id.
+    const QList<StandinHostRequest> asked = Numbered();
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(NumberIn(asked.at(1)), 2);
+    QCOMPARE(NumberIn(asked.at(2)), 1);
+    QCOMPARE(asked.at(2).uuid, lostId);
+}
+
+void HostProtocolTest::requestsMadeWhileConnectingAreSentInOrder()
+{
+    StartClient(port);
+    for (qint32 n = 1; n <= 4; ++n)
+        Ask(n);
+    QTRY_COMPARE(Numbered().size(), 4);
+    const QList<StandinHostRequest> asked = Numbered();
+    for (int i = 0; i < 4; ++i) {
+        const StandinHostRequest &request = asked.at(i);
+        QCOMPARE(NumberIn(request), i + 1);
+        QCOMPARE(request.marker, qint8(9));
+        QCOMPARE(request.version, double(1.99f));
+        QCOMPARE(request.accountId, 0);
+    }
+    QTest::qWait(50);
+    QCOMPARE(Numbered().size(), 4);
+}
+
+void HostProtocolTest::cancelByParent()
+{
+    int gone = 0, kept = 0;
+    StartClient(port);
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    // Still waiting for the connection:
+    client->Request(&gone, ::Numbered(1), [this](ZevraHostPacket) { answers.append(-1); });
+    Ask(2, &kept);
+    client->CancelRequestsForParent(&gone);
+    QTRY_COMPARE(answers, QList<qint32>({ 2 }));
+    QCOMPARE(Numbered().size(), 1);
+
+    // Sent, with the answer still on its way:
+    standin->answerDelay = 50;
+    client->Request(&gone, ::Numbered(3), [this](ZevraHostPacket) { answers.append(-1); });
+    Ask(4, &kept);
+    QTRY_COMPARE(Numbered().size(), 3);
+    client->CancelRequestsForParent(&gone);
+    QTRY_COMPARE(answers, QList<qint32>({ 2, 4 }));
+    QTest::qWait(100);
+    QCOMPARE(answers, QList<qint32>({ 2, 4 }));
+}
+
+void HostProtocolTest::requestFromWorkerThread()
+{
+    StartClient(port);
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    QThread *callbackThread = nullptr;
+    std::unique_ptr<QThread> worker(QThread::create([this, &callbackThread] {
+        client->Request(nullptr, ::Numbered(5), [this, &callbackThread](ZevraHostPacket answer) {
+            callbackThread = QThread::currentThread();
+            qint32 n = 0;
+            answer >> n;
+            answers.append(n);
+        });
+    }));
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    QTRY_COMPARE(answers, QList<qint32>({ 5 }));
+    QCOMPARE(callbackThread, QThread::currentThread());
+}
+
+void HostProtocolTest::callbackMayRequestAndCancel()
+{
+    StartClient(port);
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    int other = 0;
+    client->Request(nullptr, ::Numbered(1), [this, &other](ZevraHostPacket) {
+        answers.append(1);
+        client->CancelRequestsForParent(&other);
+        Ask(2);
+    });
+    QTRY_COMPARE(answers, QList<qint32>({ 1, 2 }));
+}
+
+void HostProtocolTest::tunnel_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("through");
+
+    QTest::newRow("200") << QByteArray("HTTP/1.1 200 Connection established") << true;
+    QTest::newRow("204 of HTTP/1.0") << QByteArray("HTTP/1.0 204 OK\r\nProxy-agent: x") << true;
+    QTest::newRow("403") << QByteArray("HTTP/1.1 403 Forbidden") << false;
+    QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH") << false;
+    QTest::newRow("no reply") << QByteArray() << false;
+}
+
+void HostProtocolTest::tunnel()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(bool, through);
+
+    const quint16 tunnelPort = standin->ListenTunnel();
+    standin->tunnelStatus = status;
+    folder->settings()->setValue("Connection/TunnelTimeout", 200);
+    standin->HoldWrites();
+    StartClient(tunnelPort, QString::number(port), tunnelPort);
+    Ask(1);
+
+    QTRY_COMPARE(standin->tunnelRequests.size(), 1);
+    QCOMPARE(standin->tunnelRequests.at(0), QByteArray("CONNECT 127.0.0.1:47624 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    // Frames may follow the proxy's reply in the same write.
+    standin->SendKeepAlive();
+    standin->Flush();
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    QTRY_COMPARE(Numbered().size(), 1);
+    QTRY_COMPARE(answers, QList<qint32>({ 1 }));
+    QCOMPARE(standin->keepAliveEchoes, through ? 1 : 0);
+    QCOMPARE(folder->settings()->value("Connection/LSPort").toInt(), int(through ? tunnelPort : port));
+    QCOMPARE(standin->connectionsAccepted, through ? 1 : 2);
+}
+
+QTEST_MAIN(HostProtocolTest)
+#include "tst_hostprotocol.moc"

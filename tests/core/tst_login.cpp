@@ -1,0 +1,536 @@
+// The login at the host server and its answer, and the start-up login of the
+// main window, against the stand-in service.
+#include "core/AesCbc.h"
+#include "core/Global.h"
+#include "core/HostCrypto.h"
+#include "core/UserAuth.h"
+#include "core/ZevraHostClient.h"
+#include "crash/CrashHandler.h"
+#include "mainwindow/Zevra.h"
+#include "standin/StandinHostServer.h"
+#include "standin/StandinLoginService.h"
+#include "standin/StandinWebSite.h"
+#include "support/ModalAnswerer.h"
+#include "support/TestDataFolder.h"
+#include "transfer/Servers.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+const QByteArray MachineHash = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+
+StandinLoginService::AccountRecord Record(const QString &password, quint8 flags = 0, qint8 status = 1)
+{
+    StandinLoginService::AccountRecord account;
+    account.password = password;
+    account.accountFlags = flags;
+    account.status = status;
+    account.id = 42;
+    account.expiryDate = QDate(2027, 3, 4);
+    account.transfer = 5000000000LL;
+    account.points = 77;
+    account.permissionFlags = 0x03;
+    account.moderatorValue = -3;
+    account.maxUploadSize = 1LL << 32;
+    account.email = QString::fromUtf8("jan@example.com");
+    return account;
+}
+
+quint16 ClosedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+} // namespace
+
+class LoginTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void requestCarriesCredentials();
+    void missingCredentials_data();
+    void missingCredentials();
+    void answer_data();
+    void answer();
+    void refusals_data();
+    void refusals();
+    void flagBytesAreNotSignExtended();
+    void cutAnswerChangesNothing_data();
+    void cutAnswerChangesNothing();
+    void serverMessage_data();
+    void serverMessage();
+    void connectionFailure_data();
+    void connectionFailure();
+    void destroyedBeforeAnswer();
+    void silentReloginSendsTheAccountThatLoggedIn();
+
+    void startupLogin_data();
+    void startupLogin();
+    void startupUpdate_data();
+    void startupUpdate();
+
+private:
+    // Logs in; false when no outcome came.
+    bool LogIn(UserAuth &auth);
+    void UsePort(quint16 port);
+
+    std::unique_ptr<TestDataFolder> folder;
+    std::unique_ptr<StandinHostServer> host;
+    StandinLoginService *service = nullptr;
+    std::unique_ptr<StandinWebSite> site;
+    quint16 port = 0;
+};
+
+void LoginTest::initTestCase()
+{
+    qRegisterMetaType<ZevraHostClient::LoginStatus>();
+}
+
+void LoginTest::init()
+{
+    folder = std::make_unique<TestDataFolder>();
+    Global::UserAccount = ::Account();
+    Global::UserAccount.hardwareHash = MachineHash;
+    Global::AdFactory = AdFactoryStruct();
+    Global::NewestVersion = 0;
+    Global::InternalUserData.clear();
+    Global::ProgramState = ProgramStateStruct();
+    Servers::instance()->servers.clear();
+    Servers::instance()->freeDownloadLimit = 0;
+    Servers::instance()->freeUploadLimit = 0;
+    CrashHandler::instance()->SetCustomField("Login", QByteArray(), CustomCrashField::ReportField);
+
+    host = std::make_unique<StandinHostServer>();
+    port = host->Listen();
+    service = new StandinLoginService(host.get());
+    service->AddAccount("jan", Record("secret"));
+    service->AddAccount("Anonymous", Record("Quiltwork"));
+    site = std::make_unique<StandinWebSite>();
+    QVERIFY(site->listen());
+
+    QSettings *settings = folder->settings();
+    settings->setValue("Connection/HostName", "127.0.0.1");
+    settings->setValue("Connection/HostFallbackPorts", QString());
+    settings->setValue("Connection/TunnelPort", 0);
+    settings->setValue("Connection/WebSite", site->url().toString());
+    UsePort(port);
+}
+
+void LoginTest::cleanup()
+{
+    ZevraHostClient::ResetInstance();
+    site.reset();
+    host.reset();
+    folder.reset();
+}
+
+void LoginTest::UsePort(quint16 usedPort)
+{
+    folder->settings()->setValue("Connection/LSPort", usedPort);
+    ZevraHostClient::ResetInstance();
+}
+
+bool LoginTest::LogIn(UserAuth &auth)
+{
+    QSignalSpy spy(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    return !spy.isEmpty() || spy.wait(5000);
+}
+
+void LoginTest::requestCarriesCredentials()
+{
+    UserAuth auth(QString::fromUtf8("jan"), "secret");
+    QVERIFY(LogIn(auth));
+    QCOMPARE(auth.status, ZevraHostClient::LoggedIn);
+    QCOMPARE(service->logins.size(), 1);
+    const StandinLoginService::LoginRecord sent = service->logins.first();
+    QCOMPARE(sent.login, QString("jan"));
+    QCOMPARE(sent.password, QString("secret"));
+    QCOMPARE(sent.hardwareHash, MachineHash);
+    QCOMPARE(sent.accountId, 0);
+    QCOMPARE(host->requests.first().command, qint8(1));
+}
+
+void LoginTest::missingCredentials_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("no login") << ""
+                              << "secret";
+    QTest::newRow("no password") << "jan"
+                                 << "";
+}
+
+void LoginTest::missingCredentials()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    UserAuth auth(login, password);
+    QSignalSpy spy(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    QCOMPARE(spy.count(), 1); // before Login() returns
+    QCOMPARE(auth.status, ZevraHostClient::MissingCredentials);
+    QTest::qWait(100);
+    QVERIFY(host->requests.isEmpty());
+}
+
+void LoginTest::answer_data()
+{
+    QTest::addColumn<int>("answerVersion");
+    QTest::addColumn<bool>("premium");
+    QTest::addColumn<QDate>("expiry");
+    QTest::newRow("version 3, free") << 3 << false << QDate(2027, 3, 4);
+    QTest::newRow("version 2, free") << 2 << false << QDate(2027, 3, 4);
+    QTest::newRow("version 2, no date") << 2 << false << QDate();
+    QTest::newRow("version 3, no date") << 3 << false << QDate();
+    QTest::newRow("version 0, premium") << 0 << true << QDate(1999, 12, 31);
+    QTest::newRow("version 3, premium") << 3 << true << QDate(2030, 1, 1);
+    QTest::newRow("version -1 reads as 255") << -1 << false << QDate(2027, 3, 4);
+}
+
+void LoginTest::answer()
+{
+    QFETCH(int, answerVersion);
+    QFETCH(bool, premium);
+    QFETCH(QDate, expiry);
+    StandinLoginService::AccountRecord account = Record("secret", premium ? 0x02 : 0x00);
+    account.expiryDate = expiry;
+    service->AddAccount("jan", account);
+    service->answerVersion = qint8(answerVersion);
+    service->newestVersion = 2.05f;
+    service->fileServers = { { 3, "127.0.0.1:47001,47002", "a=1", true, true, 10, 20, 1000 },
+        { 5, "127.0.0.1:47003", "a=2", false, true, 0, 0, 2000 } };
+    service->freeDownloadLimit = 300;
+    service->freeUploadLimit = 40;
+    service->toolbarAd = { QString::fromUtf8("http://127.0.0.1/bar"), 7, 468, 60, 1 };
+    service->popupAd = { QString::fromUtf8("http://127.0.0.1/pop"), -2, 300, 250, 2 };
+    service->popupInterval = 15;
+    service->popupAtStart = true;
+
+    UserAuth auth("jan", "secret");
+    QVERIFY(LogIn(auth));
+    QCOMPARE(auth.status, ZevraHostClient::LoggedIn);
+
+    const ::Account &user = Global::UserAccount;
+    QCOMPARE(user.login, QString("jan"));
+    QCOMPARE(user.id, 42);
+    QCOMPARE(user.expiryDate, expiry);
+    QCOMPARE(user.transfer, 5000000000LL);
+    QCOMPARE(user.points, 77);
+    QCOMPARE(user.accountFlags, premium ? 0x02u : 0x00u);
+    QCOMPARE(user.permissionFlags, 0x03u);
+    QCOMPARE(user.moderatorValue, -3LL);
+    QCOMPARE(user.maxUploadSize, 1LL << 32);
+    QCOMPARE(user.email, QString("jan@example.com"));
+    QCOMPARE(Global::NewestVersion, 2.05f);
+
+    const QList<Server> &servers = Servers::instance()->servers;
+    QCOMPARE(servers.size(), 2);
+    QCOMPARE(servers.at(0).id, 3);
+    QCOMPARE(HostCrypto::Decrypt(servers.at(0).address).left(21), QByteArray("127.0.0.1:47001,47002"));
+    QCOMPARE(servers.at(1).uploadEnabled, false);
+    QCOMPARE(servers.at(1).freeSpace, 2000LL);
+    QCOMPARE(Servers::instance()->freeDownloadLimit, 300);
+    QCOMPARE(Servers::instance()->freeUploadLimit, 40);
+
+    const AdFactoryStruct &ads = Global::AdFactory;
+    if (premium) {
+        QCOMPARE(ads.toolbarAd.url, QString());
+        QCOMPARE(ads.popupInterval, 0);
+    } else {
+        QCOMPARE(ads.toolbarAd.url, QString("http://127.0.0.1/bar"));
+        QCOMPARE(ads.toolbarAd.id, quint16(7));
+        QCOMPARE(ads.toolbarAd.width, qint16(468));
+        QCOMPARE(ads.popupAd.id, quint16(0xFFFE));
+        QCOMPARE(ads.popupAd.type, quint8(2));
+        QCOMPARE(ads.popupInterval, 15);
+        QCOMPARE(ads.popupAtStart, true);
+    }
+    QCOMPARE(CrashHandler::instance()->Field("Login").value, QByteArray("jan"));
+    UserAuth current;
+    QCOMPARE(current.login, QString("jan"));
+}
+
+void LoginTest::refusals_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("forced");
+    QTest::addColumn<ZevraHostClient::LoginStatus>("status");
+    QTest::newRow("unknown user") << "nobody"
+                                  << "x" << -1 << ZevraHostClient::UnknownUser;
+    QTest::newRow("wrong password") << "jan"
+                                    << "wrong" << -1 << ZevraHostClient::WrongPassword;
+    QTest::newRow("maintenance") << "jan"
+                                 << "secret" << 6 << ZevraHostClient::Maintenance;
+    QTest::newRow("too many sessions") << "jan"
+                                       << "secret" << 7 << ZevraHostClient::TooManySessions;
+    QTest::newRow("unknown error") << "jan"
+                                   << "secret" << 0 << ZevraHostClient::UnknownError;
+    QTest::newRow("status out of range") << "jan"
+                                         << "secret" << 9 << ZevraHostClient::UnknownError;
+}
+
+void LoginTest::refusals()
+{
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(int, forced);
+    service->forcedStatus = qint8(forced);
+    service->fileServers = { { 3, "127.0.0.1:47001", "a=1", true, true, 0, 0, 1000 } };
+    service->freeDownloadLimit = 300;
+    service->toolbarAd.url = "http://127.0.0.1/bar";
+    service->newestVersion = 2.5f;
+    Global::InternalUserData = "kept";
+
+    UserAuth auth(login, password);
+    QVERIFY(LogIn(auth));
+    QTEST(auth.status, "status");
+    // The account part is stored all the same; nothing that only a
+    // successful login brings.
+    if (forced != 9) {
+        QCOMPARE(Global::NewestVersion, 2.5f);
+        QCOMPARE(Global::UserAccount.email, login == "nobody" ? QString() : QString("jan@example.com"));
+    }
+    QVERIFY(Servers::instance()->servers.isEmpty());
+    QCOMPARE(Servers::instance()->freeDownloadLimit, 0);
+    QCOMPARE(Global::AdFactory.toolbarAd.url, QString());
+    QCOMPARE(CrashHandler::instance()->Field("Login").value, QByteArray());
+    QCOMPARE(Global::InternalUserData, QString("kept"));
+}
+
+void LoginTest::flagBytesAreNotSignExtended()
+{
+    service->AddAccount("jan", Record("secret", 0x82));
+    Global::UserAccount.accountFlags = 0x100;
+    Global::UserAccount.permissionFlags = 0xAB00;
+    UserAuth auth("jan", "secret");
+    QVERIFY(LogIn(auth));
+    QCOMPARE(auth.status, ZevraHostClient::LoggedIn);
+    QCOMPARE(Global::UserAccount.accountFlags, 0x182u);
+    QCOMPARE(Global::UserAccount.permissionFlags, 0xAB03u);
+    QCOMPARE(Global::AdFactory.toolbarAd.url, QString()); // premium: no ads were read
+}
+
+void LoginTest::cutAnswerChangesNothing_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::newRow("inside the ads") << 1;
+    QTest::newRow("inside the account") << 120;
+}
+
+void LoginTest::cutAnswerChangesNothing()
+{
+    QFETCH(int, cut);
+    service->cutAnswer = cut;
+    service->newestVersion = 3;
+    service->toolbarAd.url = "http://127.0.0.1/bar";
+    UserAuth auth("jan", "secret");
+    QVERIFY(LogIn(auth));
+    QCOMPARE(auth.status, ZevraHostClient::UnknownError);
+    QCOMPARE(Global::UserAccount.id, 0);
+    QCOMPARE(Global::NewestVersion, 0.0f);
+    QCOMPARE(Global::AdFactory.toolbarAd.url, QString());
+    QCOMPARE(Global::InternalUserData, QString());
+}
+
+void LoginTest::serverMessage_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("two characters") << "ab" << false << false;
+    QTest::newRow("three characters") << "abc" << false << true;
+    QTest::newRow("markup stays text") << "<b>Servers</b> &amp; more" << false << true;
+    QTest::newRow("silent") << "Maintenance tonight" << true << false;
+}
+
+void LoginTest::serverMessage()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, silent);
+    QFETCH(bool, shown);
+    service->message = message;
+
+    QList<QPair<QString, Qt::TextFormat>> boxes;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append({ box->text(), box->textFormat() });
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(10);
+
+    UserAuth auth("jan", "secret");
+    auth.silent = silent;
+    QVERIFY(LogIn(auth));
+    QCOMPARE(auth.status, ZevraHostClient::LoggedIn);
+    QCOMPARE(boxes.size(), shown ? 1 : 0);
+    if (shown) {
+        QCOMPARE(boxes.first().first, message);
+        QCOMPARE(boxes.first().second, Qt::PlainText);
+    }
+}
+
+void LoginTest::connectionFailure_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("with message") << false;
+    QTest::newRow("silent") << true;
+}
+
+void LoginTest::connectionFailure()
+{
+    QFETCH(bool, silent);
+    UsePort(ClosedPort());
+    ModalAnswerer answerer;
+    if (!silent)
+        answerer.answer("OK");
+    UserAuth auth("jan", "secret");
+    auth.silent = silent;
+    QVERIFY(LogIn(auth));
+    QCOMPARE(auth.status, ZevraHostClient::ConnectionError);
+    QCOMPARE(answerer.seen.size(), silent ? 0 : 1);
+    if (!silent) {
+        QCOMPARE(answerer.seen.first().title, QString("Zevra server"));
+        QVERIFY(answerer.seen.first().text.contains("Could not connect to server. Try again in few minutes."));
+    }
+}
+
+void LoginTest::destroyedBeforeAnswer()
+{
+    host->answerDelay = 200;
+    auto *auth = new UserAuth("jan", "secret");
+    auth->Login();
+    QTRY_COMPARE_WITH_TIMEOUT(host->requests.size(), 1, 5000);
+    delete auth;
+    QTest::qWait(400); // the answer arrives for nobody
+    UserAuth next("jan", "secret");
+    QVERIFY(LogIn(next));
+    QCOMPARE(next.status, ZevraHostClient::LoggedIn);
+}
+
+void LoginTest::silentReloginSendsTheAccountThatLoggedIn()
+{
+    // The stored account is refused; the start logs in anonymously, and a
+    // reconnection logs in anonymously again.
+    folder->settings()->setValue("Main/UserData", UserAuth("jan", "wrong").Encrypt());
+    Zevra window;
+    QVERIFY(window.isEnabled());
+    QCOMPARE(service->logins.size(), 2);
+    QCOMPARE(service->logins.at(1).login, QString("Anonymous"));
+
+    host->CloseConnections();
+    QTRY_COMPARE_WITH_TIMEOUT(service->logins.size(), 3, 5000);
+    QCOMPARE(service->logins.at(2).login, QString("Anonymous"));
+    QCOMPARE(service->logins.at(2).password, QString("Quiltwork"));
+    QCOMPARE(folder->settings()->value("Main/UserData").toString(), UserAuth("jan", "wrong").Encrypt());
+}
+
+void LoginTest::startupLogin_data()
+{
+    QTest::addColumn<QString>("storedPassword"); // empty: nothing stored
+    QTest::addColumn<bool>("anonymousAccepted");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QStringList>("logins");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("stored account") << "secret" << true << true << QStringList { "jan" } << true;
+    QTest::newRow("nothing stored") << "" << true << true << QStringList { "Anonymous" } << true;
+    QTest::newRow("stored refused") << "wrong" << true << true << QStringList { "jan", "Anonymous" } << true;
+    QTest::newRow("both refused") << "wrong" << false << true << QStringList { "jan", "Anonymous" } << false;
+    QTest::newRow("no connection") << "secret" << true << false << QStringList() << false;
+}
+
+void LoginTest::startupLogin()
+{
+    QFETCH(QString, storedPassword);
+    QFETCH(bool, anonymousAccepted);
+    QFETCH(bool, reachable);
+    QFETCH(QStringList, logins);
+    QFETCH(bool, enabled);
+    if (!storedPassword.isEmpty())
+        folder->settings()->setValue("Main/UserData", UserAuth("jan", storedPassword).Encrypt());
+    if (!anonymousAccepted)
+        service->AddAccount("Anonymous", Record("Quiltwork", 0, 6));
+    if (!reachable)
+        UsePort(ClosedPort());
+    ModalAnswerer answerer;
+    if (!reachable)
+        answerer.answer("OK");
+
+    Zevra window;
+    QCOMPARE(window.isEnabled(), enabled);
+    QCOMPARE(Global::ProgramState.startupAborted, !enabled);
+    QStringList sent;
+    for (const StandinLoginService::LoginRecord &login : qAsConst(service->logins))
+        sent << login.login;
+    QCOMPARE(sent, logins);
+    if (enabled)
+        QCOMPARE(UserAuth().login, logins.last());
+}
+
+void LoginTest::startupUpdate_data()
+{
+    QTest::addColumn<float>("newest");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("same version") << 1.99f << 200 << false;
+    QTest::newRow("older version") << 1.5f << 200 << false;
+    QTest::newRow("newer version") << 1.991f << 200 << true;
+    QTest::newRow("download failed") << 2.0f << 404 << false;
+}
+
+void LoginTest::startupUpdate()
+{
+    QFETCH(float, newest);
+    QFETCH(int, httpStatus);
+    QFETCH(bool, started);
+    service->newestVersion = newest;
+    const QByteArray program = "#!/bin/sh\nexit 0\n";
+    if (httpStatus == 200)
+        site->setPage("/updates/Zevra-mac", program);
+    const QString file = folder->appDir() + "/Zevra_new-v" + QString::number(double(newest), 'g', 6);
+    if (newest > 1.99f) {
+        // A file of that name from an earlier attempt is kept aside.
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+
+    Zevra window;
+    QCOMPARE(window.isEnabled(), !started);
+    QCOMPARE(Global::ProgramState.startupAborted, started);
+    QCOMPARE(QFileInfo::exists(file), started);
+    if (started) {
+        QCOMPARE(QFileInfo(file).size(), qint64(program.size()));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0111);
+    }
+    if (newest > 1.99f) {
+        QFile old(file + "_old");
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("earlier"));
+    }
+}
+
+QTEST_MAIN(LoginTest)
+#include "tst_login.moc"
