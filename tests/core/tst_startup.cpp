@@ -3,11 +3,15 @@
 #include "core/LocalPeer.h"
 #include "core/StartMode.h"
 #include "core/UpdateHandOver.h"
+#include "standin/StandinHostServer.h"
+#include "standin/StandinLoginService.h"
+#include "standin/StandinWebSite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,8 +78,11 @@ private slots:
     void processForwardsItsArgument();
     void processChecksFeedsWithoutWindow();
     void processFinishesUpdateThenForwards();
+    void processRefusedStartEndsWithOne();
+    void processUpdatesItself();
 
 private:
+    static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
     QProcessEnvironment processEnvironment() const;
     void startProgram(QProcess &process, const QString &program, const QStringList &arguments) const;
     std::unique_ptr<QTemporaryDir> root;
@@ -320,6 +327,76 @@ void StartupTest::processFinishesUpdateThenForwards()
     QCOMPARE(update.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(fresh));
     QVERIFY(readFile(old) == program);
+}
+
+void StartupTest::writeSettings(const QString &file, quint16 hostPort, const QUrl &site)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue("Connection/HostName", "127.0.0.1");
+    settings.setValue("Connection/LSPort", hostPort);
+    settings.setValue("Connection/HostFallbackPorts", QString());
+    settings.setValue("Connection/TunnelPort", 0);
+    settings.setValue("Connection/WebSite", site.toString());
+}
+
+void StartupTest::processRefusedStartEndsWithOne()
+{
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service(&host);
+    service.forcedStatus = 6; // maintenance for everyone
+    writeSettings(root->filePath("data/Zevra/settings.ini"), port, QUrl("http://127.0.0.1:1"));
+
+    QProcess start;
+    startProgram(start, ZEVRA_PROGRAM, {});
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 1);
+    QCOMPARE(service.logins.size(), 1);
+    QCOMPARE(service.logins.first().login, QString("Anonymous"));
+}
+
+void StartupTest::processUpdatesItself()
+{
+    // The old program learns of a newer version, fetches it and starts it;
+    // the new one takes the old one's place and starts in turn (refused here,
+    // so that it ends by itself).
+    QFile built(ZEVRA_PROGRAM);
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    const QByteArray program = built.readAll();
+    const QDir dir(root->path());
+    dir.mkpath("app");
+    const QString old = dir.filePath("app/Zevra");
+    writeFile(old, program + "\nold");
+    QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service(&host);
+    StandinLoginService::AccountRecord anonymous;
+    anonymous.password = "Quiltwork";
+    service.AddAccount("Anonymous", anonymous);
+    service.newestVersion = 2.0f;
+    connect(&service, &StandinLoginService::loginAnswered, &service, [&] {
+        service.newestVersion = 1.99f;
+        service.forcedStatus = 6;
+    });
+    StandinWebSite site;
+    QVERIFY(site.listen());
+    site.setPage("/updates/Zevra-mac", program + "\nnew");
+    writeSettings(dir.filePath("app/settings.ini"), port, site.url());
+
+    QProcess start;
+    startProgram(start, old, {});
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(start.exitCode(), 1);
+
+    // The new copy logs in once it has replaced the old file.
+    QVERIFY(QTest::qWaitFor([&] { return service.logins.size() == 2; }, 20000));
+    QVERIFY(readFile(old).endsWith("\nnew"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("app/Zevra_new-v2")));
+    const QString channel = root->filePath("runtime/Zevra.instance");
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(channel); }, 20000));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
