@@ -78,6 +78,7 @@ private slots:
     void processForwardsItsArgument();
     void processChecksFeedsWithoutWindow();
     void processFinishesUpdateThenForwards();
+    void processRefusedStartEndsWithOne_data();
     void processRefusedStartEndsWithOne();
     void processUpdatesItself();
 
@@ -339,8 +340,22 @@ void StartupTest::writeSettings(const QString &file, quint16 hostPort, const QUr
     settings.setValue("Connection/WebSite", site.toString());
 }
 
+void StartupTest::processRefusedStartEndsWithOne_data()
+{
+    // Whatever the program file is called, its settings are those of "Zevra".
+    QTest::addColumn<QString>("name");
+    QTest::newRow("as built") << QString();
+    QTest::newRow("renamed") << "zevra-2.0";
+}
+
 void StartupTest::processRefusedStartEndsWithOne()
 {
+    QFETCH(QString, name);
+    QString program = ZEVRA_PROGRAM;
+    if (!name.isEmpty()) {
+        program = root->filePath(name);
+        QVERIFY(QFile::copy(ZEVRA_PROGRAM, program));
+    }
     StandinHostServer host;
     const quint16 port = host.Listen();
     StandinLoginService service(&host);
@@ -348,7 +363,7 @@ void StartupTest::processRefusedStartEndsWithOne()
     writeSettings(root->filePath("data/Zevra/settings.ini"), port, QUrl("http://127.0.0.1:1"));
 
     QProcess start;
-    startProgram(start, ZEVRA_PROGRAM, {});
+    startProgram(start, program, {});
     QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 1);
