@@ -25,7 +25,6 @@ namespace {
 const int StoredDataBlock = 32;
 const int ScramblerBlock = 8;
 const int GuidLength = 64;
-const quint32 PremiumFlag = 0x02;
 const int ShortestMessage = 3;
 
 void ShowInformation(const QString &title, const QString &text)
@@ -66,7 +65,7 @@ void Transpose(const char *in, char *out)
 
 bool IsGuid(const QByteArray &text)
 {
-    static const QRegularExpression guid(QStringLiteral("^[A-Za-z0-9-]+$"));
+    static const QRegularExpression guid(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]+")));
     return text.size() <= GuidLength && guid.match(QString::fromLatin1(text)).hasMatch();
 }
 } // namespace
@@ -144,7 +143,7 @@ void UserAuth::handleLoginResponse(ZevraHostPacket &resp)
 
     const bool loggedIn = answerStatus == ZevraHostClient::LoggedIn;
     AdFactoryStruct ads = Global::AdFactory;
-    if (loggedIn && !(account.accountFlags & PremiumFlag)) {
+    if (loggedIn && !(account.accountFlags & Account::Premium)) {
         in >> unused >> unused;
         ReadAd(in, ads.toolbarAd);
         in >> unused;

@@ -240,7 +240,7 @@ void UserAuthTest::webLoginFailures_data()
     QTest::newRow("up to a zero byte") << 200 << QByteArray("abc\0def", 7) << "abc";
     QTest::newRow("HTML page") << 200 << QByteArray("<html>Wrong password</html>") << "";
     QTest::newRow("not a guid") << 200 << QByteArray("abc def") << "";
-    QTest::newRow("line end") << 200 << QByteArray("abc\r\n") << "";
+    QTest::newRow("line end") << 200 << QByteArray("abc\n") << "";
     QTest::newRow("empty") << 200 << QByteArray() << "";
     QTest::newRow("server error") << 500 << QByteArray("abc-123") << "";
     QTest::newRow("not found") << 404 << QByteArray("abc-123") << "";
