@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QSettings>
 
-#include <cmath>
 #include <memory>
 
 Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
@@ -86,7 +85,8 @@ void Zevra::SelfUpdate()
     // A failed download is never started as the program: the start goes on
     // with this version.
     if (reply->error() != QNetworkReply::NoError
-        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200 || program.size() == 0) {
+        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200 || program.size() == 0
+        || program.error() != QFileDevice::NoError) {
         program.remove();
         return;
     }
