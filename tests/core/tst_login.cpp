@@ -391,14 +391,22 @@ void LoginTest::serverMessage()
 
 void LoginTest::connectionFailure_data()
 {
+    QTest::addColumn<QString>("hostName");
     QTest::addColumn<bool>("silent");
-    QTest::newRow("with message") << false;
-    QTest::newRow("silent") << true;
+    QTest::addColumn<QString>("text");
+    QTest::newRow("refused") << "127.0.0.1" << false << "Could not connect to server. Try again in few minutes.";
+    QTest::newRow("no host name") << "" << false
+                                  << "Zevra server has not been found. Make sure that your internet connection is "
+                                     "working properly.";
+    QTest::newRow("silent") << "127.0.0.1" << true << "";
 }
 
 void LoginTest::connectionFailure()
 {
+    QFETCH(QString, hostName);
     QFETCH(bool, silent);
+    QFETCH(QString, text);
+    folder->settings()->setValue("Connection/HostName", hostName);
     UsePort(ClosedPort());
     ModalAnswerer answerer;
     if (!silent)
@@ -410,7 +418,7 @@ void LoginTest::connectionFailure()
     QCOMPARE(answerer.seen.size(), silent ? 0 : 1);
     if (!silent) {
         QCOMPARE(answerer.seen.first().title, QString("Zevra server"));
-        QVERIFY(answerer.seen.first().text.contains("Could not connect to server. Try again in few minutes."));
+        QVERIFY2(answerer.seen.first().text.contains(text), qPrintable(answerer.seen.first().text));
     }
 }
 

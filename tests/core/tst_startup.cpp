@@ -3,6 +3,7 @@
 #include "core/LocalPeer.h"
 #include "core/StartMode.h"
 #include "core/UpdateHandOver.h"
+#include "crash/CrashHandler.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -74,9 +76,12 @@ private slots:
     void staleSocketIsRecovered();
     void channelIsPrivate();
 
+    void messagesGoToTheLog();
+
     void processForwardsItsArgument_data();
     void processForwardsItsArgument();
     void processChecksFeedsWithoutWindow();
+    void processCrashModeRunsAlone();
     void processFinishesUpdateThenForwards();
     void processRefusedStartEndsWithOne_data();
     void processRefusedStartEndsWithOne();
@@ -274,6 +279,28 @@ void StartupTest::channelIsPrivate()
     QCOMPARE(int(info.st_mode & 077), 0);
 }
 
+void StartupTest::messagesGoToTheLog()
+{
+    qInstallMessageHandler(CrashHandler::qtMessagesCatcher);
+    qDebug("one %d", 1);
+    qWarning("two");
+    qCritical("three");
+    qInstallMessageHandler(nullptr);
+    const QStringList lines = CrashHandler::instance()->Log().split("\r\n");
+    QVERIFY(lines.size() >= 4);
+    QCOMPARE(lines.last(), QString());
+    const QString time = "\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] ";
+    const QStringList expected = { "qDebug: one 1", "qWarning: two", "qCritical: three" };
+    for (int i = 0; i < 3; ++i) {
+        const QString line = lines.at(lines.size() - 4 + i);
+        QVERIFY2(
+            QRegularExpression(QRegularExpression::anchoredPattern(time + QRegularExpression::escape(expected.at(i))))
+                .match(line)
+                .hasMatch(),
+            qPrintable(line));
+    }
+}
+
 void StartupTest::processForwardsItsArgument_data()
 {
     QTest::addColumn<QString>("argument");
@@ -303,6 +330,21 @@ void StartupTest::processChecksFeedsWithoutWindow()
     QVERIFY(start.waitForFinished(20000));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 0);
+}
+
+void StartupTest::processCrashModeRunsAlone()
+{
+    // The crash reporter neither forwards to a running instance nor ends
+    // before its window is closed.
+    LocalPeer running("Zevra");
+    QSignalSpy received(&running, &LocalPeer::messageReceived);
+    QProcess reporter;
+    startProgram(reporter, ZEVRA_PROGRAM, { "crash", root->filePath("dump.dmp") });
+    QVERIFY(reporter.waitForStarted(5000));
+    QVERIFY(!received.wait(2000));
+    QCOMPARE(reporter.state(), QProcess::Running);
+    reporter.kill();
+    reporter.waitForFinished(5000);
 }
 
 void StartupTest::processFinishesUpdateThenForwards()
