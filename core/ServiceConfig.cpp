@@ -51,11 +51,8 @@ void ServiceConfig::SetHostPort(int port)
 
 QList<int> ServiceConfig::HostFallbackPorts()
 {
-    const QString text
-        = Tools::instance()
-              ->Settings()
-              ->value(QStringLiteral("Connection/HostFallbackPorts"), QLatin1String(DefaultHostFallbackPorts))
-              .toString();
+    const QString text = Tools::instance()->Settings()->value(QStringLiteral("Connection/HostFallbackPorts"),
+                                                              QLatin1String(DefaultHostFallbackPorts)).toString();
     QList<int> ports;
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
@@ -73,18 +70,12 @@ int ServiceConfig::TunnelPort()
 
 QString ServiceConfig::TunnelTarget()
 {
-    return Tools::instance()
-        ->Settings()
-        ->value(QStringLiteral("Connection/TunnelTarget"), QLatin1String(DefaultTunnelTarget))
-        .toString();
+    return Tools::instance()->Settings()->value(QStringLiteral("Connection/TunnelTarget"), QLatin1String(DefaultTunnelTarget)).toString();
 }
 
 QByteArray ServiceConfig::HostKeySeed()
 {
-    const QString hex = Tools::instance()
-                            ->Settings()
-                            ->value(QStringLiteral("Crypto/HostKeySeed"), QLatin1String(DefaultHostKeySeed))
-                            .toString();
+    const QString hex = Tools::instance()->Settings()->value(QStringLiteral("Crypto/HostKeySeed"), QLatin1String(DefaultHostKeySeed)).toString();
     return QByteArray::fromHex(hex.toLatin1());
 }
 
