@@ -1,6 +1,7 @@
 #ifndef SERVICECONFIG_H
 #define SERVICECONFIG_H
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -14,6 +15,11 @@ public:
     static QUrl WebSite();
     // An address on the service web site, for a path such as "/login.html".
     static QUrl WebPage(const QString &path);
+
+    // The key a hashcode's payload is enciphered with: SHA-256 over the
+    // secret of the key letter ('a', 'b' or 'c') and the two key parameters.
+    // Empty for any other letter or a zero parameter.
+    static QByteArray HashcodeKey(int p1, int p2, char keyLetter);
 };
 
 #endif // SERVICECONFIG_H
