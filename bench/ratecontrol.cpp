@@ -39,7 +39,7 @@ void Wait(int ms)
 
 struct Result
 {
-    double rate = 0;       // bytes per second, all sockets together
+    double rate = 0; // bytes per second, all sockets together
     double worstShare = 0; // largest deviation of one socket from an equal share
     double cpuPerSecond = 0;
 };
@@ -159,10 +159,10 @@ int main(int argc, char **argv)
     {
         const char *name;
         qint64 limit;
-    } limits[] = {{"64KB", 64 * KB}, {"1MB", MB}, {"20MB", 20 * MB}};
+    } limits[] = { { "64KB", 64 * KB }, { "1MB", MB }, { "20MB", 20 * MB } };
     for (const auto &limit : limits) {
-        for (int sockets : {1, 4}) {
-            for (bool download : {true, false}) {
+        for (int sockets : { 1, 4 }) {
+            for (bool download : { true, false }) {
                 controller->setDownloadLimit(int(limit.limit));
                 controller->setUploadLimit(int(limit.limit));
                 Result result;
@@ -172,7 +172,7 @@ int main(int argc, char **argv)
                 }
                 const double error = (result.rate - limit.limit) / limit.limit;
                 std::printf("%-10s %-10s %7d %14s %+8.2f%% %11.2f%%\n", download ? "download" : "upload", limit.name,
-                            sockets, qPrintable(Rate(result.rate)), error * 100, result.worstShare * 100);
+                    sockets, qPrintable(Rate(result.rate)), error * 100, result.worstShare * 100);
                 std::fflush(stdout);
                 const QString key = QStringLiteral("%1_%2_%3").arg(download ? "down" : "up", limit.name).arg(sockets);
                 machine.insert(key + QLatin1String("_rate"), qRound64(result.rate));
@@ -185,14 +185,14 @@ int main(int argc, char **argv)
 
     controller->setDownloadLimit(0);
     controller->setUploadLimit(0);
-    for (bool download : {true, false}) {
+    for (bool download : { true, false }) {
         Result result;
         {
             Rig rig(1);
             result = rig.Run(download, 0, seconds);
         }
-        std::printf("%-10s %-10s %7d %14s   cpu %.2f s per s (both ends)\n", download ? "download" : "upload",
-                    "none", 1, qPrintable(Rate(result.rate)), result.cpuPerSecond);
+        std::printf("%-10s %-10s %7d %14s   cpu %.2f s per s (both ends)\n", download ? "download" : "upload", "none",
+            1, qPrintable(Rate(result.rate)), result.cpuPerSecond);
         const QString key = QLatin1String(download ? "down" : "up") + QLatin1String("_unlimited");
         machine.insert(key + QLatin1String("_rate"), qRound64(result.rate));
         machine.insert(key + QLatin1String("_cpu_per_s"), qRound(result.cpuPerSecond * 1000) / 1000.0);

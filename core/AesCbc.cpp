@@ -22,8 +22,7 @@ QByteArray Run(const QByteArray &key, const QByteArray &iv, const QByteArray &da
     memcpy(vector, iv.constData(), AesCbc::BlockSize);
     QByteArray out(data.size(), Qt::Uninitialized);
     mbedtls_aes_crypt_cbc(&context, mode, size_t(data.size()), vector,
-                          reinterpret_cast<const unsigned char *>(data.constData()),
-                          reinterpret_cast<unsigned char *>(out.data()));
+        reinterpret_cast<const unsigned char *>(data.constData()), reinterpret_cast<unsigned char *>(out.data()));
     mbedtls_aes_free(&context);
     return out;
 }

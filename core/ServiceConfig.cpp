@@ -8,19 +8,30 @@
 namespace {
 const char DefaultHostName[] = "host.zevra.example";
 const char DefaultWebSite[] = "https://www.zevra.example";
+const int DefaultHostPort = 47624;
+const char DefaultHostFallbackPorts[] = "80,47624,44949,41119,27030,15003,8553,8080,8000,5075";
+const int DefaultTunnelPort = 80;
+const char DefaultTunnelTarget[] = "127.0.0.1:47624";
+const char DefaultHostKeySeed[] = "5a7e1c0b9d2f48e6a3b1c7d05e9f2a6b4c8d1e3f7a0b5c9d2e6f1a4b8c3d7e0f";
 // One secret per hashcode key letter.
-const char DefaultHashcodeSecrets[3][33] = {"q7Vd2LkP9xWm4TzR8cYb1NfG6hJs3AeU", "M5rX8tK2wQ9pZ4vL7nB1yH6cF3jD0gSa",
-                                            "e4T9kW2mR7xP5qZ8vN3bL6yJ1hC0fGdS"};
+const char DefaultHashcodeSecrets[3][33]
+    = { "q7Vd2LkP9xWm4TzR8cYb1NfG6hJs3AeU", "M5rX8tK2wQ9pZ4vL7nB1yH6cF3jD0gSa", "e4T9kW2mR7xP5qZ8vN3bL6yJ1hC0fGdS" };
 } // namespace
 
 QString ServiceConfig::HostName()
 {
-    return Tools::instance()->Settings()->value(QStringLiteral("Connection/HostName"), QLatin1String(DefaultHostName)).toString();
+    return Tools::instance()
+        ->Settings()
+        ->value(QStringLiteral("Connection/HostName"), QLatin1String(DefaultHostName))
+        .toString();
 }
 
 QUrl ServiceConfig::WebSite()
 {
-    return QUrl(Tools::instance()->Settings()->value(QStringLiteral("Connection/WebSite"), QLatin1String(DefaultWebSite)).toString());
+    return QUrl(Tools::instance()
+                    ->Settings()
+                    ->value(QStringLiteral("Connection/WebSite"), QLatin1String(DefaultWebSite))
+                    .toString());
 }
 
 QUrl ServiceConfig::WebPage(const QString &path)
@@ -30,14 +41,56 @@ QUrl ServiceConfig::WebPage(const QString &path)
     return url;
 }
 
+int ServiceConfig::HostPort()
+{
+    return Tools::instance()->Settings()->value(QStringLiteral("Connection/LSPort"), DefaultHostPort).toInt();
+}
+
+void ServiceConfig::SetHostPort(int port)
+{
+    Tools::instance()->Settings()->setValue(QStringLiteral("Connection/LSPort"), port);
+}
+
+QList<int> ServiceConfig::HostFallbackPorts()
+{
+    const QString text = Tools::instance()->Settings()->value(QStringLiteral("Connection/HostFallbackPorts"),
+                                                              QLatin1String(DefaultHostFallbackPorts)).toString();
+    QList<int> ports;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int port = part.trimmed().toInt(&ok);
+        if (ok && port > 0 && port < 65536)
+            ports.append(port);
+    }
+    return ports;
+}
+
+int ServiceConfig::TunnelPort()
+{
+    return Tools::instance()->Settings()->value(QStringLiteral("Connection/TunnelPort"), DefaultTunnelPort).toInt();
+}
+
+QString ServiceConfig::TunnelTarget()
+{
+    return Tools::instance()->Settings()->value(QStringLiteral("Connection/TunnelTarget"), QLatin1String(DefaultTunnelTarget)).toString();
+}
+
+QByteArray ServiceConfig::HostKeySeed()
+{
+    const QString hex = Tools::instance()->Settings()->value(QStringLiteral("Crypto/HostKeySeed"), QLatin1String(DefaultHostKeySeed)).toString();
+    return QByteArray::fromHex(hex.toLatin1());
+}
+
 QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
 {
     if (keyLetter < 'a' || keyLetter > 'c' || p1 == 0 || p2 == 0)
         return QByteArray();
     const int index = keyLetter - 'a';
-    const QString secret = Tools::instance()->Settings()->value(
-        QStringLiteral("Connection/HashcodeSecret") + QLatin1Char(char('A' + index)),
-        QLatin1String(DefaultHashcodeSecrets[index])).toString();
+    const QString secret = Tools::instance()
+                               ->Settings()
+                               ->value(QStringLiteral("Crypto/HashcodeSecret") + QLatin1Char(char('A' + index)),
+                                   QLatin1String(DefaultHashcodeSecrets[index]))
+                               .toString();
 
     QByteArray material = secret.toUtf8();
     QDataStream stream(&material, QIODevice::Append);

@@ -2,6 +2,7 @@
 #define SERVICECONFIG_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -15,6 +16,18 @@ public:
     static QUrl WebSite();
     // An address on the service web site, for a path such as "/login.html".
     static QUrl WebPage(const QString &path);
+
+    // The host-server port tried first: the last one that worked.
+    static int HostPort();
+    static void SetHostPort(int port);
+    // The ports tried after it, in order.
+    static QList<int> HostFallbackPorts();
+    // A connection on this port goes through an HTTP CONNECT tunnel to the
+    // tunnel target.
+    static int TunnelPort();
+    static QString TunnelTarget();
+    // The secret from which the host packets' cipher keys are derived.
+    static QByteArray HostKeySeed();
 
     // The key a hashcode's payload is enciphered with: SHA-256 over the
     // secret of the key letter ('a', 'b' or 'c') and the two key parameters.

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -15,8 +15,8 @@
 #include <QMutex>
 #include <QNetworkProxy>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryFile>
@@ -119,8 +119,8 @@ bool Tools::Question(const QString &title, const QString &text, bool warning, bo
     if (Settings()->value(key, false).toBool())
         return true;
 
-    QDialog dialog(nullptr, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                                | Qt::MSWindowsFixedSizeDialogHint);
+    QDialog dialog(nullptr,
+        Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -142,7 +142,8 @@ bool Tools::Question(const QString &title, const QString &text, bool warning, bo
     auto *textLabel = new QLabel(text, upper);
     textLabel->setObjectName(QStringLiteral("questionText"));
     textLabel->setOpenExternalLinks(false);
-    QObject::connect(textLabel, &QLabel::linkActivated, textLabel, [](const QString &link) { instance()->OpenLink(link); });
+    QObject::connect(
+        textLabel, &QLabel::linkActivated, textLabel, [](const QString &link) { instance()->OpenLink(link); });
     upperLayout->addWidget(pictureLabel);
     upperLayout->addWidget(textLabel);
 
@@ -185,12 +186,14 @@ void Tools::OpenLink(const QString &link)
 {
     QUrl url(link);
     const QUrl site = ServiceConfig::WebSite();
-    const bool paymentPage = link.contains(QLatin1String("platnosci.html")) || link.contains(QLatin1String("payments.html"));
+    const bool paymentPage
+        = link.contains(QLatin1String("platnosci.html")) || link.contains(QLatin1String("payments.html"));
     // The guid logs the browser in to the account: it only goes to the service's own site.
     if (paymentPage && url.scheme() == site.scheme() && url.host().compare(site.host(), Qt::CaseInsensitive) == 0) {
         QUrlQuery query(url);
         query.removeAllQueryItems(QStringLiteral("guid"));
-        query.addQueryItem(QStringLiteral("guid"), QString::fromLatin1(QUrl::toPercentEncoding(UserAuth::GenerateCookie())));
+        query.addQueryItem(
+            QStringLiteral("guid"), QString::fromLatin1(QUrl::toPercentEncoding(UserAuth::GenerateCookie())));
         url.setQuery(query);
     }
     QDesktopServices::openUrl(url);
@@ -217,7 +220,8 @@ QIcon Tools::GetFileIcon(const QString &name, bool typeOnly)
     if (typeOnly)
         return QIcon();
 
-    const QString extension = QLatin1Char('.') + (name.contains(QLatin1Char('.')) ? QFileInfo(name).suffix().toLower() : name);
+    const QString extension
+        = QLatin1Char('.') + (name.contains(QLatin1Char('.')) ? QFileInfo(name).suffix().toLower() : name);
     QTemporaryFile sample(QDir::tempPath() + QLatin1String("/XXXXXXXXXXXX") + extension);
     if (!sample.open())
         return QIcon();
@@ -284,7 +288,8 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
     default:
         if (!path.isEmpty()) {
             const QString language = newLocale.name().section(QLatin1Char('_'), 0, 0);
-            qtTranslator.load(QFileInfo(path).canonicalPath() + QLatin1String("/qt_") + language + QLatin1String(".qm"));
+            qtTranslator.load(
+                QFileInfo(path).canonicalPath() + QLatin1String("/qt_") + language + QLatin1String(".qm"));
             appTranslator.load(path);
         } else {
             // Translation files are looked for beside the program and in the
@@ -319,7 +324,9 @@ void Tools::SetupProxy()
     QNetworkProxy proxy;
     const bool enabled = s->value(QStringLiteral("Connection/Proxy/Enabled"), false).toBool();
     const int type = s->value(QStringLiteral("Connection/Proxy/Type"), 0).toInt();
-    proxy.setType(!enabled ? QNetworkProxy::NoProxy : type == 1 ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy);
+    proxy.setType(!enabled ? QNetworkProxy::NoProxy
+            : type == 1    ? QNetworkProxy::HttpProxy
+                           : QNetworkProxy::Socks5Proxy);
     proxy.setHostName(s->value(QStringLiteral("Connection/Proxy/Host"), QString()).toString());
     proxy.setPort(quint16(s->value(QStringLiteral("Connection/Proxy/Port"), 9050).toInt()));
     if (s->value(QStringLiteral("Connection/Proxy/Auth"), false).toBool()) {

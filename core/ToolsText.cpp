@@ -15,9 +15,9 @@ const double Ln1024 = 6.931471805599453;
 
 const QStringList &UnitKeys()
 {
-    static const QStringList keys = {QStringLiteral("B"), QStringLiteral("KB"), QStringLiteral("MB"),
-                                     QStringLiteral("GB"), QStringLiteral("TB"), QStringLiteral("PB"),
-                                     QStringLiteral("EB"), QStringLiteral("ZB"), QStringLiteral("YB")};
+    static const QStringList keys
+        = { QStringLiteral("B"), QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"), QStringLiteral("TB"),
+              QStringLiteral("PB"), QStringLiteral("EB"), QStringLiteral("ZB"), QStringLiteral("YB") };
     return keys;
 }
 
@@ -47,7 +47,8 @@ QString CutToUtf8Bytes(QString text, int budget)
 QString Tools::ReadableSize(qint64 bytes)
 {
     if (m_sizeUnits.isEmpty()) {
-        m_sizeUnits = QStringList{tr("B"), tr("KB"), tr("MB"), tr("GB"), tr("TB"), tr("PB"), tr("EB"), tr("ZB"), tr("YB")};
+        m_sizeUnits
+            = QStringList { tr("B"), tr("KB"), tr("MB"), tr("GB"), tr("TB"), tr("PB"), tr("EB"), tr("ZB"), tr("YB") };
     }
     const double magnitude = std::fabs(double(bytes));
     int exponent = 0;
@@ -92,8 +93,8 @@ QString Tools::ReadableTime(qint64 seconds)
 {
     // Unsigned, so that the most negative count has a magnitude too.
     const quint64 t = seconds < 0 ? quint64(0) - quint64(seconds) : quint64(seconds);
-    const quint64 parts[4] = {t / 86400, (t / 3600) % 24, (t / 60) % 60, t % 60};
-    static const char *const units[4] = {"d:", "h:", "m:", "s"};
+    const quint64 parts[4] = { t / 86400, (t / 3600) % 24, (t / 60) % 60, t % 60 };
+    static const char *const units[4] = { "d:", "h:", "m:", "s" };
     QString result;
     for (int i = 0; i < 4; ++i) {
         if (parts[i] != 0)
@@ -207,9 +208,10 @@ QColor Tools::ColorBlend(const QColor &first, const QColor &second, double ratio
 
 QColor Tools::ColorOverlay(const QColor &base, const QColor &blend)
 {
-    const auto overlay = [](int a, int b) { return b > 127 ? 255 - (2 * (255 - a) * (255 - b)) / 255 : (2 * a * b) / 255; };
-    return QColor(overlay(base.red(), blend.red()), overlay(base.green(), blend.green()),
-                  overlay(base.blue(), blend.blue()));
+    const auto overlay
+        = [](int a, int b) { return b > 127 ? 255 - (2 * (255 - a) * (255 - b)) / 255 : (2 * a * b) / 255; };
+    return QColor(
+        overlay(base.red(), blend.red()), overlay(base.green(), blend.green()), overlay(base.blue(), blend.blue()));
 }
 
 QColor Tools::ColorSoftLight(const QColor &base, const QColor &blend)
@@ -221,5 +223,5 @@ QColor Tools::ColorSoftLight(const QColor &base, const QColor &blend)
         return int(float(2 * h + 128) * (float(a) / 255.0f));
     };
     return QColor(softLight(base.red(), blend.red()), softLight(base.green(), blend.green()),
-                  softLight(base.blue(), blend.blue()));
+        softLight(base.blue(), blend.blue()));
 }

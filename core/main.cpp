@@ -11,8 +11,9 @@ int main(int argc, char *argv[])
     Tools *tools = Tools::instance();
     QApplication::installTranslator(&tools->qtTranslator);
     QApplication::installTranslator(&tools->appTranslator);
-    tools->LoadLanguage(QLocale(tools->Settings()->value(QStringLiteral("Main/Language"), QLocale::system().name()).toString()),
-                        QString());
+    tools->LoadLanguage(
+        QLocale(tools->Settings()->value(QStringLiteral("Main/Language"), QLocale::system().name()).toString()),
+        QString());
     tools->SetupProxy();
     tools->Settings()->sync();
     return 0;

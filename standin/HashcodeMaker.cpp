@@ -80,9 +80,8 @@ QByteArray HashcodeMaker::Payload() const
     QByteArray payload;
     if (variant < 'd') {
         const qint32 storedServer = serverId + (variant == 'b' ? 6 : 7);
-        QList<QByteArray> parts = {fileName.toLocal8Bit(), QByteArray::number(fileSize), remoteName.toUtf8(),
-                                   uploader.toUtf8(), QByteArray::number(qint64(keyModifier) * 11),
-                                   "srv" + QByteArray::number(storedServer)};
+        QList<QByteArray> parts = { fileName.toLocal8Bit(), QByteArray::number(fileSize), remoteName.toUtf8(),
+            uploader.toUtf8(), QByteArray::number(qint64(keyModifier) * 11), "srv" + QByteArray::number(storedServer) };
         if (variant != 'a')
             parts << passwordHash.toHex();
         payload = parts.join('\0');
@@ -108,7 +107,7 @@ QString HashcodeMaker::Text() const
     block.replace("=", "");
     QString body = QString::fromLatin1(cipher.toBase64());
     body.insert(int(QRandomGenerator::global()->bounded(body.size() + 1)),
-                QLatin1Char('.') + QString::fromLatin1(block) + QLatin1Char(','));
+        QLatin1Char('.') + QString::fromLatin1(block) + QLatin1Char(','));
     body = Rotate13(body.replace(QLatin1Char('+'), QLatin1Char('-')));
     std::reverse(body.begin(), body.end());
     return QLatin1String("<-h") + body + QLatin1Char(keyLetter) + QString::number(padding) + QLatin1Char(variant)

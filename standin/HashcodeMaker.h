@@ -29,7 +29,7 @@ public:
     qint32 serverId = 0;
     QByteArray passwordHash;
     QByteArray carriedKey; // 23 bytes
-    QByteArray carriedIv;  // 12 bytes
+    QByteArray carriedIv; // 12 bytes
     char variant = 'd';
     char keyLetter = 'a';
     int p1 = 1;

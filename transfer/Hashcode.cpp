@@ -15,8 +15,8 @@
 
 namespace {
 const int StreamVersion = QDataStream::Qt_5_0; // version 13
-const int CarriedKeyBytes = 23;                 // fileKey bytes 0-22 travel in the payload
-const int CarriedIvBytes = 12;                  // fileIv bytes 4-15 travel in the payload
+const int CarriedKeyBytes = 23; // fileKey bytes 0-22 travel in the payload
+const int CarriedIvBytes = 12; // fileIv bytes 4-15 travel in the payload
 const int DigitCount = 9;
 
 const QRegularExpression &KeyBlockExpression()
@@ -44,8 +44,7 @@ Hashcode::Hashcode(QObject *parent)
     : QObject(parent)
     , fileKey(FileKeySize, '\0')
     , fileIv(FileIvSize, '\0')
-{
-}
+{ }
 
 Hashcode::Hashcode(const QString &text)
     : Hashcode(static_cast<QObject *>(nullptr))
@@ -212,15 +211,15 @@ QString Hashcode::Encrypt()
     for (int i = 0; i < fill; ++i)
         payload.append(char(Tools::instance()->GetRandNonNumber()));
 
-    const QByteArray cipher = AesCbc::Encrypt(PrepareKey(p1, p2, static_cast<unsigned char>(keyLetter)),
-                                              QByteArray(AesCbc::BlockSize, '\0'), payload);
+    const QByteArray cipher = AesCbc::Encrypt(
+        PrepareKey(p1, p2, static_cast<unsigned char>(keyLetter)), QByteArray(AesCbc::BlockSize, '\0'), payload);
     QString body = QString::fromLatin1(cipher.toBase64());
 
     QByteArray keyBlock = (QByteArray::number(p2 + 3) + '.' + QByteArray::number(p1 + 2)).toBase64();
     const int removed = keyBlock.count('=');
     keyBlock.replace("=", "");
-    body.insert(Tools::instance()->Random(0, body.size()),
-                QLatin1Char('.') + QString::fromLatin1(keyBlock) + QLatin1Char(','));
+    body.insert(
+        Tools::instance()->Random(0, body.size()), QLatin1Char('.') + QString::fromLatin1(keyBlock) + QLatin1Char(','));
     body.replace(QLatin1Char('+'), QLatin1Char('-'));
     body = StringReverse(Tools::instance()->Rot13(body));
 
@@ -272,6 +271,6 @@ QByteArray Hashcode::PasswordDigest(const QString &password)
 {
     if (password.isEmpty())
         return QByteArray();
-    return QCryptographicHash::hash(StringReverse(Tools::instance()->Rot13(password)).toLocal8Bit(),
-                                    QCryptographicHash::Md5);
+    return QCryptographicHash::hash(
+        StringReverse(Tools::instance()->Rot13(password)).toLocal8Bit(), QCryptographicHash::Md5);
 }

@@ -21,7 +21,7 @@ public:
     qint64 bytesToWrite() const override;
     bool canReadLine() const override;
     void connectToHost(const QString &hostName, quint16 port, OpenMode mode = ReadWrite,
-                       NetworkLayerProtocol protocol = AnyIPProtocol) override;
+        NetworkLayerProtocol protocol = AnyIPProtocol) override;
     void disconnectFromHost() override;
     void setReadBufferSize(qint64 size) override;
 

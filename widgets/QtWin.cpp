@@ -18,9 +18,7 @@ bool QtWin::extendFrameIntoClientArea(QWidget *, int, int, int, int)
     return false;
 }
 
-void QtWin::addWidgetToNotify(QWidget *)
-{
-}
+void QtWin::addWidgetToNotify(QWidget *) { }
 
 QColor QtWin::colorizatinColor()
 {

@@ -12,7 +12,8 @@ class QtWin
 public:
     static bool isCompositionEnabled();
     static bool enableBlurBehindWindow(QWidget *widget, bool enable = true);
-    static bool extendFrameIntoClientArea(QWidget *widget, int left = -1, int top = -1, int right = -1, int bottom = -1);
+    static bool extendFrameIntoClientArea(
+        QWidget *widget, int left = -1, int top = -1, int right = -1, int bottom = -1);
     static void addWidgetToNotify(QWidget *widget);
     // The desktop accent colour: the application palette's window colour.
     static QColor colorizatinColor();

@@ -2,6 +2,7 @@
 // the proxy.
 #include "core/Tools.h"
 #include "support/ModalAnswerer.h"
+#include "support/ProcessRecorder.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 
@@ -56,6 +57,7 @@ private slots:
     void cleanFilename_data();
     void cleanFilename();
     void rot13AndNonNumbers();
+    void startProcessPassesArgumentsUnchanged();
     void aesEncryptKnownAnswer();
     void colourBlends();
 
@@ -141,7 +143,7 @@ void FoundationTest::settingsArePrivate()
     QCOMPARE(unixMode(file.absoluteFilePath()), 0600);
     QCOMPARE(unixMode(folder->dataFolder()), 0700);
     QCOMPARE(QSettings(file.absoluteFilePath(), QSettings::IniFormat).value("Connection/Proxy/Password").toString(),
-             QString("secret"));
+        QString("secret"));
 
     // A portable file that someone made readable by all is tightened too.
     QFile beside(folder->appDir() + "/settings.ini");
@@ -155,9 +157,12 @@ void FoundationTest::paths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("fixed");
-    QTest::newRow("dots and doubles") << "/a//b/../c" << "/a/c/";
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("trailing") << "/x/y/" << "/x/y/";
+    QTest::newRow("dots and doubles") << "/a//b/../c"
+                                      << "/a/c/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("trailing") << "/x/y/"
+                              << "/x/y/";
 }
 
 void FoundationTest::paths()
@@ -221,16 +226,17 @@ void FoundationTest::fromReadableSize()
 void FoundationTest::readableSizeRoundTripsUnderOtherLocales()
 {
     // Lists sort by the parsed texts, so the order must survive any language.
-    const QList<QLocale> locales = {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
-                                    QLocale(QLocale::Polish, QLocale::Poland), QLocale(QLocale::English)};
-    const QList<qint64> sizes = {0, 999, 1023, 1024 * 1000, 1536, qint64(5) << 30, qint64(1023) << 40};
+    const QList<QLocale> locales
+        = { QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+              QLocale(QLocale::Polish, QLocale::Poland), QLocale(QLocale::English) };
+    const QList<qint64> sizes = { 0, 999, 1023, 1024 * 1000, 1536, qint64(5) << 30, qint64(1023) << 40 };
     for (const QLocale &locale : locales) {
         QLocale::setDefault(locale);
         for (qint64 size : sizes) {
             const QString text = tools->ReadableSize(size);
             const qint64 back = tools->FromReadableSize(text);
             QVERIFY2(qAbs(back - size) <= qMax<qint64>(1, size / 100),
-                     qPrintable(locale.name() + ": " + text + " -> " + QString::number(back)));
+                qPrintable(locale.name() + ": " + text + " -> " + QString::number(back)));
         }
     }
 }
@@ -264,8 +270,8 @@ void FoundationTest::readableTimeRoundTrip()
     QCOMPARE(tools->FromReadableTime("1d:2h:3m:4s"), 93784);
     QCOMPARE(tools->FromReadableTime("5m"), 300);
     QCOMPARE(tools->FromReadableTime(""), 0);
-    for (qint64 x : {qint64(0), qint64(1), qint64(59), qint64(3661), qint64(86400), qint64(123456789),
-                     qint64(std::numeric_limits<int>::max())})
+    for (qint64 x : { qint64(0), qint64(1), qint64(59), qint64(3661), qint64(86400), qint64(123456789),
+             qint64(std::numeric_limits<int>::max()) })
         QCOMPARE(qint64(tools->FromReadableTime(tools->ReadableTime(x))), x);
 }
 
@@ -289,17 +295,29 @@ void FoundationTest::cleanFilename_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("clean");
-    QTest::newRow("ordinary") << "Holiday photos 2026.tar.gz" << "Holiday photos 2026.tar.gz";
+    QTest::newRow("ordinary") << "Holiday photos 2026.tar.gz"
+                              << "Holiday photos 2026.tar.gz";
     QTest::newRow("non-ASCII") << QString::fromUtf8("Zażółć gęślą.txt") << QString::fromUtf8("Zażółć gęślą.txt");
-    QTest::newRow("nine characters") << "a:b/c\\d*e?f|g<h>i\"j" << "a b c d e f g h i j";
-    QTest::newRow("parent folder") << "../../etc/passwd" << "_. .. etc passwd";
-    QTest::newRow("dot") << "." << "_";
-    QTest::newRow("dot dot") << ".." << "_";
-    QTest::newRow("empty") << "" << "_";
-    QTest::newRow("hidden") << ".bashrc" << "_bashrc";
-    QTest::newRow("trailing dots and spaces") << "report. . " << "report";
+    QTest::newRow("nine characters") << "a:b/c\\d*e?f|g<h>i\"j"
+                                     << "a b c d e f g h i j";
+    QTest::newRow("parent folder") << "../../etc/passwd"
+                                   << "_. .. etc passwd";
+    QTest::newRow("dot") << "."
+                         << "_";
+    QTest::newRow("dot dot") << ".."
+                             << "_";
+    QTest::newRow("empty") << ""
+                           << "_";
+    QTest::newRow("hidden") << ".bashrc"
+                            << "_bashrc";
+    QTest::newRow("trailing dots and spaces") << "report. . "
+                                              << "report";
     QTest::newRow("controls") << QString("a\tb\nc") + QChar(0x7f) << "a_b_c_";
-    QTest::newRow("bidi override") << QString("invoice") + QChar(0x202e) + "fdp.exe" << "invoice_fdp.exe";
+    QTest::newRow("bidi override") << QString("invoice") + QChar(0x202e) + "fdp.exe"
+                                   << "invoice_fdp.exe";
+    // Cut to 255 UTF-8 bytes on a character boundary, keeping the extension.
+    QTest::newRow("long") << QString(300, QChar(0x0105)) + ".iso" << QString(125, QChar(0x0105)) + ".iso";
+    QTest::newRow("long without extension") << QString(300, 'x') << QString(255, 'x');
 }
 
 void FoundationTest::cleanFilename()
@@ -320,12 +338,22 @@ void FoundationTest::rot13AndNonNumbers()
     }
 }
 
+void FoundationTest::startProcessPassesArgumentsUnchanged()
+{
+    ProcessRecorder recorder;
+    const QStringList arguments = { "update", "/tmp/a b/Zevra; rm -rf ~", "$(id)", "'quoted'" };
+    QVERIFY(tools->StartProcess(recorder.program(), arguments));
+    QVERIFY(recorder.waitForCalls(1));
+    QCOMPARE(recorder.calls().first().arguments, arguments);
+    QVERIFY(!tools->StartProcess(folder->appDir() + "/missing", {}));
+}
+
 void FoundationTest::aesEncryptKnownAnswer()
 {
     // Worked out with another AES implementation: SHA-1 key extended to 32
     // bytes, zero vector, padded with 20 bytes of value 20.
     QCOMPARE(tools->AESEncrypt("hello, world", "key text").toHex(),
-             QByteArray("1b6f49354b38c409a113571293d951576192359a69f7a564c7d6931366af933a"));
+        QByteArray("1b6f49354b38c409a113571293d951576192359a69f7a564c7d6931366af933a"));
     QCOMPARE(tools->AESEncrypt(QByteArray(32, 'x'), "k").size(), 64);
     QCOMPARE(tools->AESEncrypt(QByteArray(), "k").size(), 32);
 }

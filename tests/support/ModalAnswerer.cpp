@@ -15,7 +15,7 @@ ModalAnswerer::ModalAnswerer(QObject *parent)
 
 void ModalAnswerer::answer(const QString &button, bool tickCheckBoxes)
 {
-    m_answers.enqueue({button, tickCheckBoxes});
+    m_answers.enqueue({ button, tickCheckBoxes });
     m_timer.start();
 }
 
@@ -29,7 +29,7 @@ void ModalAnswerer::poll()
     if (m_answers.isEmpty())
         m_timer.stop();
 
-    Seen shown{modal->windowTitle(), QString()};
+    Seen shown { modal->windowTitle(), QString() };
     QStringList texts;
     const auto labels = modal->findChildren<QLabel *>();
     for (const QLabel *label : labels) {

@@ -14,14 +14,19 @@ ProcessRecorder::ProcessRecorder(const QByteArray &output, int exitCode, bool re
     // read, then the end marker.
     const QByteArray dir = QFile::encodeName(m_dir.path());
     QByteArray text = "#!/bin/sh\n"
-                      "log='" + dir + "/log'\n"
-                      "for a in \"$@\"; do printf '%s\\036' \"$a\" >> \"$log\"; done\n"
-                      "printf '\\037' >> \"$log\"\n";
+                      "log='"
+        + dir
+        + "/log'\n"
+          "for a in \"$@\"; do printf '%s\\036' \"$a\" >> \"$log\"; done\n"
+          "printf '\\037' >> \"$log\"\n";
     if (readInput)
         text += "cat >> \"$log\"\n";
     text += "printf '\\036--end--\\036\\n' >> \"$log\"\n"
-            "cat '" + dir + "/output'\n"
-            "exit " + QByteArray::number(exitCode) + "\n";
+            "cat '"
+        + dir
+        + "/output'\n"
+          "exit "
+        + QByteArray::number(exitCode) + "\n";
     QFile script(program());
     script.open(QIODevice::WriteOnly);
     script.write(text);

@@ -15,9 +15,9 @@ public:
     TestDataFolder();
     ~TestDataFolder();
 
-    QString dataHome() const;   // stands for the user's data location root
+    QString dataHome() const; // stands for the user's data location root
     QString dataFolder() const; // where "settings.ini" lives by default
-    QString appDir() const;     // stands for the executable's folder
+    QString appDir() const; // stands for the executable's folder
     QSettings *settings() const;
 
 private:

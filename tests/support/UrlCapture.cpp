@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 
 namespace {
-const char *const Schemes[] = {"file", "http", "https"};
+const char *const Schemes[] = { "file", "http", "https" };
 }
 
 UrlCapture::UrlCapture(QObject *parent)

@@ -82,11 +82,11 @@ void HashcodeTest::encryptRoundTrip_data()
                            << QByteArray("123456789");
     QTest::newRow("non-ascii name") << QStringLiteral("Żółw – файл 日本 😀.mkv") << qint64(734003200)
                                     << "a/b/x000000001.bin" << 12 << QString() << QByteArray("000000001");
-    QTest::newRow("large size, password") << "disk.img" << qint64(5) * 1024 * 1024 * 1024 * 1024
-                                          << "s/987654321" << 250 << "secret" << QByteArray("987654321");
-    QTest::newRow("largest size, non-ascii password") << "max" << std::numeric_limits<qint64>::max()
-                                                      << "dir.7/file-555000111" << 0 << QStringLiteral("пароль")
-                                                      << QByteArray("555000111");
+    QTest::newRow("large size, password") << "disk.img" << qint64(5) * 1024 * 1024 * 1024 * 1024 << "s/987654321" << 250
+                                          << "secret" << QByteArray("987654321");
+    QTest::newRow("largest size, non-ascii password")
+        << "max" << std::numeric_limits<qint64>::max() << "dir.7/file-555000111" << 0 << QStringLiteral("пароль")
+        << QByteArray("555000111");
 }
 
 void HashcodeTest::encryptRoundTrip()
@@ -110,8 +110,8 @@ void HashcodeTest::encryptRoundTrip()
     QVERIFY(!text.isEmpty());
     QCOMPARE(upload.text, text);
     QVERIFY2(QRegularExpression(QStringLiteral("^<-h[A-Za-z0-9/.,=-]+[abc][012]d->$")).match(text).hasMatch(),
-             qPrintable(text));
-    QCOMPARE(Hashcode::Match(QStringLiteral("see ") + text + QStringLiteral(" here")), QStringList{text});
+        qPrintable(text));
+    QCOMPARE(Hashcode::Match(QStringLiteral("see ") + text + QStringLiteral(" here")), QStringList { text });
 
     Global::UserAccount.login = QStringLiteral("someone else");
     Hashcode read;
@@ -134,9 +134,9 @@ void HashcodeTest::encryptRoundTrip()
     } else {
         // The digest rule: MD5 of the reversed ROT13 of the password.
         QCOMPARE(read.passwordHash.size(), 16);
-        QCOMPARE(read.passwordHash, QCryptographicHash::hash(Hashcode::StringReverse(Tools::instance()->Rot13(password))
-                                                                 .toLocal8Bit(),
-                                                             QCryptographicHash::Md5));
+        QCOMPARE(read.passwordHash,
+            QCryptographicHash::hash(
+                Hashcode::StringReverse(Tools::instance()->Rot13(password)).toLocal8Bit(), QCryptographicHash::Md5));
     }
 
     // Every upload gets its own key material and text.
@@ -226,7 +226,7 @@ void HashcodeTest::payloads()
     QFETCH(QByteArray, passwordHash);
     QFETCH(bool, keyBlocksFromPayload);
 
-    for (char letter : {'a', 'b', 'c'}) {
+    for (char letter : { 'a', 'b', 'c' }) {
         maker.keyLetter = letter;
         Hashcode hashcode;
         QVERIFY2(hashcode.Decrypt(maker.Text()), &letter);
@@ -263,8 +263,8 @@ void HashcodeTest::rejected_data()
     QTest::newRow("key text without dot") << WithKeyText(text, "12345");
     QTest::newRow("key text not numbers") << WithKeyText(text, "x.y");
     QTest::newRow("zero key parameter") << WithKeyText(text, "3.2");
-    QTest::newRow("other key parameters") << WithKeyText(text, QByteArray::number(good.p2 + 4) + '.'
-                                                                   + QByteArray::number(good.p1 + 2));
+    QTest::newRow("other key parameters")
+        << WithKeyText(text, QByteArray::number(good.p2 + 4) + '.' + QByteArray::number(good.p1 + 2));
     QString other = text;
     other[other.size() - 5] = QLatin1Char('d');
     QTest::newRow("unknown key letter") << other;
@@ -319,7 +319,7 @@ void HashcodeTest::keyConstructionsComeFromSettings()
     HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("x"), 1, 1);
     maker.keyLetter = 'b';
     const QString text = maker.Text();
-    m_data->settings()->setValue(QStringLiteral("Connection/HashcodeSecretB"), QStringLiteral("another secret"));
+    m_data->settings()->setValue(QStringLiteral("Crypto/HashcodeSecretB"), QStringLiteral("another secret"));
     QVERIFY(Hashcode::PrepareKey(5, 9, 'b') != QByteArray());
     QVERIFY(!Hashcode().Decrypt(text));
     QCOMPARE(Hashcode::PrepareKey(5, 9, 'a'), a);
@@ -364,11 +364,11 @@ void HashcodeTest::match_data()
     upperVariant[upperVariant.size() - 3] = QLatin1Char('D');
 
     QTest::newRow("none") << "no hashcodes here <-h->" << QStringList();
-    QTest::newRow("two in order") << QStringLiteral("<p>%1</p> and %2").arg(g, h) << QStringList{g, h};
-    QTest::newRow("duplicates kept") << h + QLatin1Char(' ') + h << QStringList{h, h};
-    QTest::newRow("adjacent") << h + g << QStringList{h, g};
-    QTest::newRow("broken by tags and breaks") << broken << QStringList{h};
-    QTest::newRow("entity encoded") << escaped << QStringList{h};
+    QTest::newRow("two in order") << QStringLiteral("<p>%1</p> and %2").arg(g, h) << QStringList { g, h };
+    QTest::newRow("duplicates kept") << h + QLatin1Char(' ') + h << QStringList { h, h };
+    QTest::newRow("adjacent") << h + g << QStringList { h, g };
+    QTest::newRow("broken by tags and breaks") << broken << QStringList { h };
+    QTest::newRow("entity encoded") << escaped << QStringList { h };
     QTest::newRow("variant not lower case") << upperVariant << QStringList();
 }
 
@@ -386,11 +386,11 @@ void HashcodeTest::readable_data()
 
     const QString a60(60, QLatin1Char('a'));
     const QString b60(60, QLatin1Char('b'));
-    QTest::newRow("60") << a60 << QStringList{a60};
-    QTest::newRow("120") << a60 + b60 << QStringList{a60, b60};
-    QTest::newRow("121") << a60 + b60 + QLatin1Char('c') << QStringList{a60, b60, QStringLiteral("c")};
+    QTest::newRow("60") << a60 << QStringList { a60 };
+    QTest::newRow("120") << a60 + b60 << QStringList { a60, b60 };
+    QTest::newRow("121") << a60 + b60 + QLatin1Char('c') << QStringList { a60, b60, QStringLiteral("c") };
     QTest::newRow("already wrapped") << a60 + b60 + QLatin1Char('\n') + a60
-                                     << QStringList{a60 + b60 + QLatin1Char('\n') + a60};
+                                     << QStringList { a60 + b60 + QLatin1Char('\n') + a60 };
 }
 
 void HashcodeTest::readable()

@@ -23,8 +23,8 @@ struct Link
 
     Link()
     {
-        reader = QObject::connect(client, &QIODevice::readyRead, client,
-                                  [this] { received += client->readAll().size(); });
+        reader
+            = QObject::connect(client, &QIODevice::readyRead, client, [this] { received += client->readAll().size(); });
     }
     ~Link() { delete client; }
 
@@ -99,7 +99,7 @@ void RateControlTest::uploadLimitHeld()
     }
     // A first tick may grant up to one second's worth; allow a second more.
     QVERIFY2(arrived > 10 * 1024 && arrived < (2 * limit + clock.elapsed() * limit / 1000) * 11 / 10,
-             qPrintable(QString::number(arrived)));
+        qPrintable(QString::number(arrived)));
 
     // Lifting the limit lets the rest through.
     RateController::instance()->setUploadLimit(0);
@@ -121,7 +121,7 @@ void RateControlTest::downloadLimitHeld()
     QTest::qWait(1000);
     const qint64 early = link.received;
     QVERIFY2(early > 10 * 1024 && early < (2 * limit + clock.elapsed() * limit / 1000) * 11 / 10,
-             qPrintable(QString::number(early)));
+        qPrintable(QString::number(early)));
 
     RateController::instance()->setDownloadLimit(-1);
     QTRY_COMPARE_WITH_TIMEOUT(link.received, qint64(total), 10000);

@@ -1,0 +1,19 @@
+#include "ZevraHostPacket.h"
+
+#include "core/Global.h"
+
+ZevraHostPacket::ZevraHostPacket(Command c)
+{
+    uuid = QUuid::createUuid();
+    *this << PacketMarker << uuid << qint8(c) << ProgramVersion << Global::UserAccount.id;
+}
+
+QUuid ZevraHostPacket::HeaderId() const
+{
+    QDataStream in(data);
+    in.setVersion(QDataStream::Qt_5_0);
+    qint8 marker = 0;
+    QUuid id;
+    in >> marker >> id;
+    return in.status() == QDataStream::Ok ? id : QUuid();
+}

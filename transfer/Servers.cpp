@@ -1,0 +1,114 @@
+#include "Servers.h"
+
+#include "core/HostCrypto.h"
+#include "core/Tools.h"
+
+#include <QDataStream>
+#include <QMutex>
+#include <QSet>
+#include <QTcpSocket>
+
+namespace {
+const int SpaceCheckInterval = 300; // seconds
+const int DefaultFileServerPort = 47624;
+const qint64 UnknownFreeSpace = Q_INT64_C(1099511627776);
+
+// Deciphered text up to its first NUL.
+QByteArray PlainText(const QByteArray &enciphered)
+{
+    const QByteArray plain = HostCrypto::Decrypt(enciphered);
+    const int end = plain.indexOf('\0');
+    return end < 0 ? plain : plain.left(end);
+}
+} // namespace
+
+Servers::Servers()
+    : lastSpaceCheck(QDateTime::currentDateTime())
+{
+}
+
+Servers *Servers::instance()
+{
+    static QMutex mutex;
+    static Servers *m_Instance = nullptr;
+    QMutexLocker locker(&mutex);
+    if (!m_Instance)
+        m_Instance = new Servers;
+    return m_Instance;
+}
+
+void Servers::Unserialize(const QByteArray &block)
+{
+    servers.clear();
+    QDataStream in(block);
+    in.setVersion(QDataStream::Qt_5_0);
+    qint8 leading;
+    in >> leading;
+    while (in.status() == QDataStream::Ok && !in.atEnd()) {
+        Server server;
+        qint32 id, uploadLimit, downloadLimit;
+        in >> id >> server.address >> server.spaceQuery >> server.uploadEnabled >> server.downloadEnabled
+            >> uploadLimit >> downloadLimit >> server.freeSpace;
+        // A record cut short is dropped rather than kept with made-up fields.
+        if (in.status() != QDataStream::Ok)
+            break;
+        server.id = id;
+        server.uploadLimit = uploadLimit;
+        server.downloadLimit = downloadLimit;
+        servers.append(server);
+    }
+}
+
+Server Servers::GetServerById(int id) const
+{
+    for (const Server &server : servers) {
+        if (server.id == id)
+            return server;
+    }
+    return Server();
+}
+
+Server Servers::GetRandomServer(qint64 size) const
+{
+    QSet<int> drawn;
+    while (drawn.size() < servers.size()) {
+        const int index = Tools::instance()->Random(0, servers.size());
+        drawn.insert(index);
+        const Server &server = servers.at(index);
+        if (server.uploadEnabled && server.freeSpace > size)
+            return server;
+    }
+    return Server();
+}
+
+void Servers::checkFreeSpace()
+{
+    if (lastSpaceCheck.secsTo(QDateTime::currentDateTime()) <= SpaceCheckInterval)
+        return;
+    for (Server &server : servers) {
+        if (server.uploadEnabled)
+            QueryFreeSpace(server);
+    }
+    lastSpaceCheck = QDateTime::currentDateTime();
+}
+
+void Servers::QueryFreeSpace(Server &server) const
+{
+    const QByteArray address = PlainText(server.address);
+    const int colon = address.indexOf(':');
+    const QString host = QString::fromUtf8(colon < 0 ? address : address.left(colon));
+    if (host.isEmpty())
+        return;
+
+    QTcpSocket socket;
+    const int port = Tools::instance()->Settings()->value(QStringLiteral("Connection/FSPort"), DefaultFileServerPort).toInt();
+    socket.connectToHost(host, quint16(port));
+    if (!socket.waitForConnected(spaceQueryTimeout))
+        return;
+    socket.write("GET /space?" + PlainText(server.spaceQuery));
+    if (!socket.waitForReadyRead(spaceQueryTimeout))
+        return;
+    bool ok = false;
+    const qint64 space = socket.readAll().trimmed().toLongLong(&ok);
+    server.freeSpace = ok ? space : UnknownFreeSpace;
+}
