@@ -18,8 +18,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(Task::TaskStatus)
-
 namespace {
 const int SpeedColumn = 3;
 const int StatusColumn = 5;
