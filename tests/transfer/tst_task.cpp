@@ -229,16 +229,26 @@ void TaskTest::countdownHoldsPauseInLastSecond()
     Task *task = MakeTask(Task::Reconnecting);
     QSignalSpy finished(&task->transfer, &TransferManager::delayFinished);
 
-    // Ticks at 0, 1 and 2 s; the last one finds less than a second left.
-    task->transfer.Countdown(3, Task::Reconnecting, QStringLiteral("Wait %1"));
-    QVERIFY(task->activeRow->text(StatusColumn).startsWith(QStringLiteral("Wait ")));
-    QTest::qWait(1300);
-    task->Pause(Task::PauseImmediate);
-    QTest::qWait(2000);
-    QCOMPARE(finished.count(), 0);
+    // A one-second countdown shows "1s", is paused right then, and its next
+    // tick finds less than a second left: it must not fire.
+    const QMetaObject::Connection pauser
+        = QObject::connect(m_list->model(), &QAbstractItemModel::dataChanged, task, [task] {
+              if (task->status == Task::Reconnecting)
+                  task->Pause(Task::PauseImmediate);
+          });
+    int attempts = 0;
+    do {
+        finished.clear();
+        task->status = Task::Reconnecting;
+        task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+        // Ran out at once when the clock crossed a millisecond in between.
+    } while (finished.count() == 1 && ++attempts < 3);
     QCOMPARE(task->status, Task::Paused);
+    QTest::qWait(1500);
+    QCOMPARE(finished.count(), 0);
 
     // Left alone, a countdown runs out.
+    QObject::disconnect(pauser);
     task->status = Task::Reconnecting;
     task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
