@@ -2,6 +2,9 @@
 
 #include "core/Tools.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
+
 namespace {
 const char DefaultHostName[] = "host.zevra.example";
 const char DefaultWebSite[] = "https://www.zevra.example";
@@ -14,6 +17,9 @@ const char DefaultAnonymousLogin[] = "Anonymous";
 const char DefaultAnonymousPassword[] = "Quiltwork";
 const int DefaultWebLoginSeed = 203;
 const int DefaultWebLoginTimeout = 30000;
+// One secret per hashcode key letter.
+const char DefaultHashcodeSecrets[3][33]
+    = { "q7Vd2LkP9xWm4TzR8cYb1NfG6hJs3AeU", "M5rX8tK2wQ9pZ4vL7nB1yH6cF3jD0gSa", "e4T9kW2mR7xP5qZ8vN3bL6yJ1hC0fGdS" };
 } // namespace
 
 QString ServiceConfig::HostName()
@@ -107,4 +113,21 @@ int ServiceConfig::WebLoginTimeout()
         ->Settings()
         ->value(QStringLiteral("Connection/WebLoginTimeout"), DefaultWebLoginTimeout)
         .toInt();
+}
+
+QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
+{
+    if (keyLetter < 'a' || keyLetter > 'c' || p1 == 0 || p2 == 0)
+        return QByteArray();
+    const int index = keyLetter - 'a';
+    const QString secret = Tools::instance()
+                               ->Settings()
+                               ->value(QStringLiteral("Crypto/HashcodeSecret") + QLatin1Char(char('A' + index)),
+                                   QLatin1String(DefaultHashcodeSecrets[index]))
+                               .toString();
+
+    QByteArray material = secret.toUtf8();
+    QDataStream stream(&material, QIODevice::Append);
+    stream << qint32(p1) << qint32(p2);
+    return QCryptographicHash::hash(material, QCryptographicHash::Sha256);
 }

@@ -36,6 +36,10 @@ public:
     static quint8 WebLoginSeed();
     // How long the web login waits for the site, in milliseconds.
     static int WebLoginTimeout();
+    // The key a hashcode's payload is enciphered with: SHA-256 over the
+    // secret of the key letter ('a', 'b' or 'c') and the two key parameters.
+    // Empty for any other letter or a zero parameter.
+    static QByteArray HashcodeKey(int p1, int p2, char keyLetter);
 };
 
 #endif // SERVICECONFIG_H

@@ -1,0 +1,218 @@
+// Rate-control benchmark over loopback: achieved rate against the set limit
+// for one and four sockets, downloads and uploads, each socket's share, the
+// rate and CPU time with no limit, and the controller's activity while idle.
+// Usage: bench_ratecontrol [seconds per measurement, default 10]
+#include "transfer/RateController.h"
+#include "transfer/RcTcpSocket.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+const qint64 KB = 1024;
+const qint64 MB = 1024 * 1024;
+
+double CpuSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Result
+{
+    double rate = 0; // bytes per second, all sockets together
+    double worstShare = 0; // largest deviation of one socket from an equal share
+    double cpuPerSecond = 0;
+};
+
+// n rate-controlled clients connected to n plain peers on loopback.
+class Rig
+{
+public:
+    explicit Rig(int count)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        for (int i = 0; i < count; ++i) {
+            auto *client = new RcTcpSocket;
+            client->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
+            server.waitForNewConnection(5000);
+            clients.emplace_back(client);
+            peers.emplace_back(server.nextPendingConnection());
+        }
+        for (auto &client : clients) {
+            while (client->state() != QAbstractSocket::ConnectedState)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            RateController::instance()->addSocket(client.get());
+        }
+        counts.assign(size_t(count), 0);
+    }
+
+    ~Rig()
+    {
+        for (auto &client : clients)
+            RateController::instance()->removeSocket(client.get());
+    }
+
+    // Moves data in one direction for warm-up + `seconds`, counting what the
+    // receiving side reads during the measured part only.
+    Result Run(bool download, qint64 limit, int seconds)
+    {
+        const qint64 backlog = limit > 0 ? qMax(2 * limit, 4 * MB) : 32 * MB;
+        const QByteArray block(256 * int(KB), 'b');
+        bool counting = false;
+        std::vector<QMetaObject::Connection> links;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            QTcpSocket *sender = download ? peers[i].get() : static_cast<QTcpSocket *>(clients[i].get());
+            QTcpSocket *receiver = download ? static_cast<QTcpSocket *>(clients[i].get()) : peers[i].get();
+            links.push_back(QObject::connect(receiver, &QIODevice::readyRead, [this, i, receiver, &counting] {
+                const qint64 got = receiver->readAll().size();
+                if (counting)
+                    counts[i] += got;
+            }));
+            auto feed = [sender, block, backlog] {
+                while (sender->bytesToWrite() < backlog)
+                    sender->write(block);
+            };
+            links.push_back(QObject::connect(sender, &QIODevice::bytesWritten, feed));
+            feed();
+        }
+        QTimer feeder;
+        QObject::connect(&feeder, &QTimer::timeout, [&] {
+            for (size_t i = 0; i < clients.size(); ++i) {
+                QTcpSocket *sender = download ? peers[i].get() : static_cast<QTcpSocket *>(clients[i].get());
+                while (sender->bytesToWrite() < backlog)
+                    sender->write(block);
+            }
+        });
+        feeder.start(100);
+
+        Wait(1000);
+        counting = true;
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        Wait(seconds * 1000);
+        const double elapsed = clock.elapsed() / 1000.0;
+        counting = false;
+        const double cpu = CpuSeconds() - cpuStart;
+
+        feeder.stop();
+        for (const auto &link : links)
+            QObject::disconnect(link);
+
+        Result result;
+        qint64 total = 0;
+        for (qint64 count : counts)
+            total += count;
+        result.rate = total / elapsed;
+        const double share = double(total) / counts.size();
+        for (qint64 count : counts)
+            result.worstShare = qMax(result.worstShare, qAbs(count - share) / share);
+        result.cpuPerSecond = cpu / elapsed;
+        return result;
+    }
+
+private:
+    QTcpServer server;
+    std::vector<std::unique_ptr<RcTcpSocket>> clients;
+    std::vector<std::unique_ptr<QTcpSocket>> peers;
+    std::vector<qint64> counts;
+};
+
+QString Rate(double bytesPerSecond)
+{
+    if (bytesPerSecond >= MB)
+        return QString::number(bytesPerSecond / MB, 'f', 2) + QLatin1String(" MB/s");
+    return QString::number(bytesPerSecond / KB, 'f', 1) + QLatin1String(" KB/s");
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+    RateController *controller = RateController::instance();
+    QJsonObject machine;
+    machine.insert(QStringLiteral("seconds"), seconds);
+
+    std::printf("%-10s %-10s %7s %14s %9s %12s\n", "direction", "limit", "sockets", "achieved", "error", "worst share");
+    const struct
+    {
+        const char *name;
+        qint64 limit;
+    } limits[] = { { "64KB", 64 * KB }, { "1MB", MB }, { "20MB", 20 * MB } };
+    for (const auto &limit : limits) {
+        for (int sockets : { 1, 4 }) {
+            for (bool download : { true, false }) {
+                controller->setDownloadLimit(int(limit.limit));
+                controller->setUploadLimit(int(limit.limit));
+                Result result;
+                {
+                    Rig rig(sockets);
+                    result = rig.Run(download, limit.limit, seconds);
+                }
+                const double error = (result.rate - limit.limit) / limit.limit;
+                std::printf("%-10s %-10s %7d %14s %+8.2f%% %11.2f%%\n", download ? "download" : "upload", limit.name,
+                    sockets, qPrintable(Rate(result.rate)), error * 100, result.worstShare * 100);
+                std::fflush(stdout);
+                const QString key = QStringLiteral("%1_%2_%3").arg(download ? "down" : "up", limit.name).arg(sockets);
+                machine.insert(key + QLatin1String("_rate"), qRound64(result.rate));
+                machine.insert(key + QLatin1String("_error_pct"), qRound(error * 10000) / 100.0);
+                if (sockets > 1)
+                    machine.insert(key + QLatin1String("_worst_share_pct"), qRound(result.worstShare * 10000) / 100.0);
+            }
+        }
+    }
+
+    controller->setDownloadLimit(0);
+    controller->setUploadLimit(0);
+    for (bool download : { true, false }) {
+        Result result;
+        {
+            Rig rig(1);
+            result = rig.Run(download, 0, seconds);
+        }
+        std::printf("%-10s %-10s %7d %14s   cpu %.2f s per s (both ends)\n", download ? "download" : "upload", "none",
+            1, qPrintable(Rate(result.rate)), result.cpuPerSecond);
+        const QString key = QLatin1String(download ? "down" : "up") + QLatin1String("_unlimited");
+        machine.insert(key + QLatin1String("_rate"), qRound64(result.rate));
+        machine.insert(key + QLatin1String("_cpu_per_s"), qRound(result.cpuPerSecond * 1000) / 1000.0);
+    }
+
+    // Idle: sockets registered and connected, nothing to move.
+    {
+        controller->setDownloadLimit(int(MB));
+        Rig rig(4);
+        Wait(500);
+        int ticks = 0;
+        QObject::connect(controller->findChild<QTimer *>(), &QTimer::timeout, [&ticks] { ++ticks; });
+        const double cpuStart = CpuSeconds();
+        Wait(3000);
+        const double cpu = CpuSeconds() - cpuStart;
+        std::printf("idle 3 s with 4 registered sockets: %d ticks, cpu %.3f s\n", ticks, cpu);
+        machine.insert(QStringLiteral("idle_ticks"), ticks);
+        machine.insert(QStringLiteral("idle_cpu_s"), qRound(cpu * 1000) / 1000.0);
+    }
+
+    std::printf("BENCH ratecontrol %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}

@@ -1,0 +1,43 @@
+#ifndef HASHCODEMAKER_H
+#define HASHCODEMAKER_H
+
+#include <QByteArray>
+#include <QString>
+
+// Writes hashcode texts for the files the stand-in service stores, with an
+// encoder of its own: text payloads (variants 'a' to 'c') as the service's
+// older hashcodes carry them, stream payloads ('d' and later) as it writes
+// them now. The fields are written as they stand, so a test can also make a
+// hashcode that the client must refuse.
+class HashcodeMaker
+{
+public:
+    // A file of that name and size on server `serverId`, with a new
+    // nine-digit remote name, a key modifier and random key material.
+    static HashcodeMaker ForFile(const QString &fileName, qint64 fileSize, int serverId, char variant = 'd');
+
+    QString Text() const;
+    // The key and vector of the file data of a stream-payload hashcode.
+    QByteArray FileKey() const;
+    QByteArray FileIv() const;
+
+    QString fileName;
+    qint64 fileSize = 0;
+    QString remoteName;
+    QString uploader;
+    qint32 keyModifier = 0;
+    qint32 serverId = 0;
+    QByteArray passwordHash;
+    QByteArray carriedKey; // 23 bytes
+    QByteArray carriedIv; // 12 bytes
+    char variant = 'd';
+    char keyLetter = 'a';
+    int p1 = 1;
+    int p2 = 1;
+
+private:
+    QByteArray Payload() const;
+    QString Digits() const;
+};
+
+#endif // HASHCODEMAKER_H

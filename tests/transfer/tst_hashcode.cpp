@@ -1,0 +1,404 @@
+// Hashcode texts: reading both payload kinds, writing, editing, finding
+// hashcodes in free text and wrapping them for display.
+#include "core/AesCbc.h"
+#include "core/Global.h"
+#include "core/Tools.h"
+#include "standin/HashcodeMaker.h"
+#include "support/TestDataFolder.h"
+#include "transfer/Hashcode.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+
+#include <functional>
+#include <limits>
+#include <memory>
+
+Q_DECLARE_METATYPE(HashcodeMaker)
+
+namespace {
+// Replaces the key block of a hashcode text by one that carries `keyText`.
+QString WithKeyText(const QString &text, const QByteArray &keyText)
+{
+    QString block = QString::fromLatin1(keyText.toBase64()).remove(QLatin1Char('='));
+    block = Hashcode::StringReverse(Tools::instance()->Rot13(block)).replace(QLatin1Char('+'), QLatin1Char('-'));
+    QString result = text;
+    result.replace(QRegularExpression(QStringLiteral(",[^.]*\\.")), QLatin1Char(',') + block + QLatin1Char('.'));
+    return result;
+}
+} // namespace
+
+class HashcodeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void encryptRoundTrip_data();
+    void encryptRoundTrip();
+    void encryptNeedsNineDigits();
+    void editKeepsKeyMaterialAndUploader();
+    void payloads_data();
+    void payloads();
+    void rejected_data();
+    void rejected();
+    void keyConstructionsComeFromSettings();
+    void copiesRederiveFromText();
+    void match_data();
+    void match();
+    void readable_data();
+    void readable();
+
+private:
+    std::unique_ptr<TestDataFolder> m_data;
+};
+
+void HashcodeTest::init()
+{
+    m_data.reset(new TestDataFolder);
+    Global::UserAccount = Account();
+    Global::UserAccount.login = QStringLiteral("owner");
+}
+
+void HashcodeTest::cleanup()
+{
+    m_data.reset();
+}
+
+void HashcodeTest::encryptRoundTrip_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<QString>("remoteName");
+    QTest::addColumn<int>("serverId");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("digits");
+
+    QTest::newRow("ascii") << "report.pdf" << qint64(1) << "files/123456789" << 1 << QString()
+                           << QByteArray("123456789");
+    QTest::newRow("non-ascii name") << QStringLiteral("Żółw – файл 日本 😀.mkv") << qint64(734003200)
+                                    << "a/b/x000000001.bin" << 12 << QString() << QByteArray("000000001");
+    QTest::newRow("large size, password") << "disk.img" << qint64(5) * 1024 * 1024 * 1024 * 1024 << "s/987654321" << 250
+                                          << "secret" << QByteArray("987654321");
+    QTest::newRow("largest size, non-ascii password")
+        << "max" << std::numeric_limits<qint64>::max() << "dir.7/file-555000111" << 0 << QStringLiteral("пароль")
+        << QByteArray("555000111");
+}
+
+void HashcodeTest::encryptRoundTrip()
+{
+    QFETCH(QString, fileName);
+    QFETCH(qint64, fileSize);
+    QFETCH(QString, remoteName);
+    QFETCH(int, serverId);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, digits);
+
+    Hashcode upload;
+    upload.fileName = fileName;
+    upload.fileSize = fileSize;
+    upload.remoteName = remoteName;
+    upload.serverId = serverId;
+    upload.keyModifier = 77123;
+    upload.passwordHash = Hashcode::PasswordDigest(password);
+    const QString text = upload.Encrypt();
+
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(upload.text, text);
+    QVERIFY2(QRegularExpression(QStringLiteral("^<-h[A-Za-z0-9/.,=-]+[abc][012]d->$")).match(text).hasMatch(),
+        qPrintable(text));
+    QCOMPARE(Hashcode::Match(QStringLiteral("see ") + text + QStringLiteral(" here")), QStringList { text });
+
+    Global::UserAccount.login = QStringLiteral("someone else");
+    Hashcode read;
+    QVERIFY(read.Decrypt(QStringLiteral("  ") + Hashcode::Readable(text) + QStringLiteral("\n")));
+    QCOMPARE(read.text, text);
+    QCOMPARE(read.fileName, fileName);
+    QCOMPARE(read.fileSize, fileSize);
+    QCOMPARE(read.remoteName, remoteName);
+    QCOMPARE(read.serverId, serverId);
+    QCOMPARE(read.keyModifier, 77123);
+    QCOMPARE(read.passwordHash, upload.passwordHash);
+    QCOMPARE(read.uploader, QStringLiteral("owner"));
+    QCOMPARE(read.variant, 'd');
+    QCOMPARE(read.fileKey, upload.fileKey);
+    QCOMPARE(read.fileIv, upload.fileIv);
+    QCOMPARE(read.fileKey.right(9), digits);
+    QCOMPARE(read.fileIv.left(4), QByteArray::fromHex("00012d43"));
+    if (password.isEmpty()) {
+        QVERIFY(read.passwordHash.isEmpty());
+    } else {
+        // The digest rule: MD5 of the reversed ROT13 of the password.
+        QCOMPARE(read.passwordHash.size(), 16);
+        QCOMPARE(read.passwordHash,
+            QCryptographicHash::hash(
+                Hashcode::StringReverse(Tools::instance()->Rot13(password)).toLocal8Bit(), QCryptographicHash::Md5));
+    }
+
+    // Every upload gets its own key material and text.
+    Hashcode second;
+    second.fileName = fileName;
+    second.fileSize = fileSize;
+    second.remoteName = remoteName;
+    second.keyModifier = 77123;
+    QVERIFY(second.Encrypt() != text);
+    QVERIFY(second.fileKey.left(23) != upload.fileKey.left(23));
+}
+
+void HashcodeTest::encryptNeedsNineDigits()
+{
+    Hashcode hashcode;
+    hashcode.fileName = QStringLiteral("a");
+    hashcode.fileSize = 10;
+    hashcode.keyModifier = 5;
+    hashcode.remoteName = QStringLiteral("123456789/abc12345678"); // the folder's digits do not count
+    QVERIFY(hashcode.Encrypt().isEmpty());
+    QVERIFY(hashcode.text.isEmpty());
+
+    // Ten digits are written with the last nine as key bytes, but a reader
+    // wants exactly nine.
+    hashcode.remoteName = QStringLiteral("f/1234567890");
+    const QString text = hashcode.Encrypt();
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(hashcode.fileKey.right(9), QByteArray("234567890"));
+    QVERIFY(!Hashcode(text).Decrypt(text));
+}
+
+void HashcodeTest::editKeepsKeyMaterialAndUploader()
+{
+    Hashcode upload;
+    upload.fileName = QStringLiteral("holiday.jpg");
+    upload.fileSize = 40000;
+    upload.remoteName = QStringLiteral("up/424242424");
+    upload.keyModifier = 9;
+    const QString original = upload.Encrypt();
+    const QByteArray data(4096, 'z');
+    const QByteArray stored = AesCbc::Encrypt(upload.fileKey, upload.fileIv, data);
+
+    // The owner renames the file and sets a password under another login.
+    Global::UserAccount.login = QStringLiteral("moderator");
+    Hashcode edited(original);
+    edited.fileName = QStringLiteral("renamed.jpg");
+    edited.passwordHash = Hashcode::PasswordDigest(QStringLiteral("pw"));
+    const QString changed = edited.Encrypt();
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(changed != original);
+
+    Hashcode read;
+    QVERIFY(read.Decrypt(changed));
+    QCOMPARE(read.fileName, QStringLiteral("renamed.jpg"));
+    QCOMPARE(read.passwordHash, Hashcode::PasswordDigest(QStringLiteral("pw")));
+    QCOMPARE(read.uploader, QStringLiteral("owner"));
+    QCOMPARE(AesCbc::Decrypt(read.fileKey, read.fileIv, stored), data);
+}
+
+void HashcodeTest::payloads_data()
+{
+    QTest::addColumn<HashcodeMaker>("maker");
+    QTest::addColumn<QByteArray>("passwordHash");
+    QTest::addColumn<bool>("keyBlocksFromPayload");
+
+    const QByteArray digest = Hashcode::PasswordDigest(QStringLiteral("open sesame"));
+    const QString name = QStringLiteral("Ünïcode name.txt");
+    HashcodeMaker maker = HashcodeMaker::ForFile(name, 123456, 4, 'a');
+    maker.passwordHash = digest; // variant 'a' has no password part
+    QTest::newRow("a") << maker << QByteArray() << false;
+    maker.variant = 'b'; // stores the server id one lower
+    QTest::newRow("b") << maker << digest << false;
+    maker.variant = 'c';
+    QTest::newRow("c") << maker << digest << false;
+    maker.passwordHash.clear();
+    QTest::newRow("c without password") << maker << QByteArray() << false;
+    maker = HashcodeMaker::ForFile(name, 123456, 4, 'd');
+    maker.passwordHash = digest;
+    QTest::newRow("d") << maker << digest << true;
+    maker.variant = 'q';
+    QTest::newRow("later stream variant") << maker << digest << true;
+}
+
+void HashcodeTest::payloads()
+{
+    QFETCH(HashcodeMaker, maker);
+    QFETCH(QByteArray, passwordHash);
+    QFETCH(bool, keyBlocksFromPayload);
+
+    for (char letter : { 'a', 'b', 'c' }) {
+        maker.keyLetter = letter;
+        Hashcode hashcode;
+        QVERIFY2(hashcode.Decrypt(maker.Text()), &letter);
+        QCOMPARE(hashcode.variant, maker.variant);
+        QCOMPARE(hashcode.fileName, maker.fileName);
+        QCOMPARE(hashcode.fileSize, maker.fileSize);
+        QCOMPARE(hashcode.remoteName, maker.remoteName);
+        QCOMPARE(hashcode.uploader, maker.uploader);
+        QCOMPARE(hashcode.keyModifier, maker.keyModifier);
+        QCOMPARE(hashcode.serverId, maker.serverId);
+        QCOMPARE(hashcode.passwordHash, passwordHash);
+        if (keyBlocksFromPayload) {
+            QCOMPARE(hashcode.fileKey, maker.FileKey());
+            QCOMPARE(hashcode.fileIv, maker.FileIv());
+        } else {
+            QCOMPARE(hashcode.fileKey, QByteArray(32, '\0'));
+            QCOMPARE(hashcode.fileIv, QByteArray(16, '\0'));
+        }
+    }
+}
+
+void HashcodeTest::rejected_data()
+{
+    QTest::addColumn<QString>("text");
+
+    const HashcodeMaker good = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 1000, 2);
+    const QString text = good.Text();
+    QVERIFY(Hashcode().Decrypt(text));
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks only") << " \r\n\t ";
+    QTest::newRow("four characters") << "ab->";
+    QTest::newRow("no key block") << QString(text).remove(QRegularExpression(QStringLiteral(",[^.]*\\.")));
+    QTest::newRow("key text without dot") << WithKeyText(text, "12345");
+    QTest::newRow("key text not numbers") << WithKeyText(text, "x.y");
+    QTest::newRow("zero key parameter") << WithKeyText(text, "3.2");
+    QTest::newRow("other key parameters")
+        << WithKeyText(text, QByteArray::number(good.p2 + 4) + '.' + QByteArray::number(good.p1 + 2));
+    QString other = text;
+    other[other.size() - 5] = QLatin1Char('d');
+    QTest::newRow("unknown key letter") << other;
+    other = text;
+    other[other.size() - 4] = QLatin1Char('7');
+    QTest::newRow("pad digit out of range") << other;
+    other = text;
+    other.remove(other.size() - 25, 20);
+    QTest::newRow("damaged body") << other;
+
+    const auto made = [&good](const std::function<void(HashcodeMaker &)> &change) {
+        HashcodeMaker maker = good;
+        change(maker);
+        return maker.Text();
+    };
+    QTest::newRow("zero size") << made([](HashcodeMaker &m) { m.fileSize = 0; });
+    QTest::newRow("negative size") << made([](HashcodeMaker &m) { m.fileSize = -5; });
+    QTest::newRow("negative size, text payload") << made([](HashcodeMaker &m) {
+        m.fileSize = -5;
+        m.variant = 'c';
+    });
+    QTest::newRow("no file name") << made([](HashcodeMaker &m) { m.fileName.clear(); });
+    QTest::newRow("zero key modifier") << made([](HashcodeMaker &m) { m.keyModifier = 0; });
+    QTest::newRow("ten digits") << made([](HashcodeMaker &m) { m.remoteName = QStringLiteral("f/1234567890"); });
+    QTest::newRow("eight digits") << made([](HashcodeMaker &m) { m.remoteName = QStringLiteral("f/12345678"); });
+    QTest::newRow("zero digits") << made([](HashcodeMaker &m) { m.remoteName = QStringLiteral("f/000000000"); });
+    QTest::newRow("text payload without digits") << made([](HashcodeMaker &m) {
+        m.remoteName = QStringLiteral("123/abc");
+        m.variant = 'a';
+    });
+}
+
+void HashcodeTest::rejected()
+{
+    QFETCH(QString, text);
+    Hashcode hashcode;
+    QVERIFY(!hashcode.Decrypt(text));
+}
+
+void HashcodeTest::keyConstructionsComeFromSettings()
+{
+    const QByteArray a = Hashcode::PrepareKey(5, 9, 'a');
+    QCOMPARE(a.size(), 32);
+    QVERIFY(a != Hashcode::PrepareKey(5, 9, 'b'));
+    QVERIFY(Hashcode::PrepareKey(5, 9, 'b') != Hashcode::PrepareKey(5, 9, 'c'));
+    QVERIFY(a != Hashcode::PrepareKey(9, 5, 'a'));
+    QVERIFY(Hashcode::PrepareKey(0, 9, 'a').isEmpty());
+    QVERIFY(Hashcode::PrepareKey(5, 0, 'c').isEmpty());
+    QVERIFY(Hashcode::PrepareKey(5, 9, 'd').isEmpty());
+
+    // A hashcode written under one secret is unreadable under another.
+    HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("x"), 1, 1);
+    maker.keyLetter = 'b';
+    const QString text = maker.Text();
+    m_data->settings()->setValue(QStringLiteral("Crypto/HashcodeSecretB"), QStringLiteral("another secret"));
+    QVERIFY(Hashcode::PrepareKey(5, 9, 'b') != QByteArray());
+    QVERIFY(!Hashcode().Decrypt(text));
+    QCOMPARE(Hashcode::PrepareKey(5, 9, 'a'), a);
+}
+
+void HashcodeTest::copiesRederiveFromText()
+{
+    HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("copy.me"), 77, 6);
+    QObject owner;
+    Hashcode source(maker.Text());
+    source.selected = true;
+    source.fileName = QStringLiteral("changed without a new text");
+
+    Hashcode copy(source);
+    QCOMPARE(copy.fileName, QStringLiteral("copy.me"));
+    QCOMPARE(copy.fileKey, maker.FileKey());
+    QVERIFY(copy.selected);
+    QVERIFY(!copy.parent());
+
+    Hashcode assigned(&owner);
+    assigned = source;
+    QCOMPARE(assigned.parent(), &owner);
+    QCOMPARE(assigned.fileName, QStringLiteral("copy.me"));
+    QCOMPARE(assigned.serverId, 6);
+    QVERIFY(assigned.selected);
+}
+
+void HashcodeTest::match_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+
+    const QString h = HashcodeMaker::ForFile(QStringLiteral("m"), 5, 1).Text();
+    const QString g = HashcodeMaker::ForFile(QStringLiteral("n"), 6, 2, 'b').Text();
+    QString broken = h;
+    broken.insert(40, QLatin1String("<br />\r\n  "));
+    broken.insert(20, QLatin1String("\t<BR>"));
+    QString escaped = h;
+    escaped.replace(QLatin1String("<"), QLatin1String("&amp;lt;"));
+    escaped.replace(QLatin1String(">"), QLatin1String("&gt;"));
+    QString upperVariant = h;
+    upperVariant[upperVariant.size() - 3] = QLatin1Char('D');
+
+    QTest::newRow("none") << "no hashcodes here <-h->" << QStringList();
+    QTest::newRow("two in order") << QStringLiteral("<p>%1</p> and %2").arg(g, h) << QStringList { g, h };
+    QTest::newRow("duplicates kept") << h + QLatin1Char(' ') + h << QStringList { h, h };
+    QTest::newRow("adjacent") << h + g << QStringList { h, g };
+    QTest::newRow("broken by tags and breaks") << broken << QStringList { h };
+    QTest::newRow("entity encoded") << escaped << QStringList { h };
+    QTest::newRow("variant not lower case") << upperVariant << QStringList();
+}
+
+void HashcodeTest::match()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    QCOMPARE(Hashcode::Match(text), found);
+}
+
+void HashcodeTest::readable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString a60(60, QLatin1Char('a'));
+    const QString b60(60, QLatin1Char('b'));
+    QTest::newRow("60") << a60 << QStringList { a60 };
+    QTest::newRow("120") << a60 + b60 << QStringList { a60, b60 };
+    QTest::newRow("121") << a60 + b60 + QLatin1Char('c') << QStringList { a60, b60, QStringLiteral("c") };
+    QTest::newRow("already wrapped") << a60 + b60 + QLatin1Char('\n') + a60
+                                     << QStringList { a60 + b60 + QLatin1Char('\n') + a60 };
+}
+
+void HashcodeTest::readable()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(Hashcode::Readable(text), lines.join(QLatin1String("\r\n")));
+}
+
+QTEST_GUILESS_MAIN(HashcodeTest)
+#include "tst_hashcode.moc"

@@ -1,0 +1,551 @@
+// Tasks: starting, the pause kinds per status, queueing, removal, folder
+// changes, file paths kept inside the folder, and speed sampling.
+#include "core/Tools.h"
+#include "support/ModalAnswerer.h"
+#include "support/TestDataFolder.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyListWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+namespace {
+const int SpeedColumn = 3;
+const int StatusColumn = 5;
+
+void WriteFile(const QString &path, const QByteArray &data = "data")
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+void DeliverDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class TaskTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pauseMatrix_data();
+    void pauseMatrix();
+    void stopOfIdleTransferCompletes();
+    void stopHandlerRunsOnce();
+    void reconnectStartsOnce();
+    void countdownHoldsPauseInLastSecond();
+    void start_data();
+    void start();
+    void queue_data();
+    void queue();
+    void remove_data();
+    void remove();
+    void removeKeepsFilesOutsideFolder();
+    void changeFolder_data();
+    void changeFolder();
+    void localPathStaysInFolder_data();
+    void localPathStaysInFolder();
+    void speed_data();
+    void speed();
+
+private:
+    Task *MakeTask(Task::TaskStatus status, bool withRow = true, const QString &fileName = QStringLiteral("movie.avi"));
+
+    std::unique_ptr<TestDataFolder> m_data;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QObject> m_owner;
+    std::unique_ptr<MyListWidget> m_list;
+    std::unique_ptr<MyListWidget> m_finished;
+};
+
+void TaskTest::initTestCase()
+{
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+}
+
+void TaskTest::init()
+{
+    m_data.reset(new TestDataFolder);
+    m_dir.reset(new QTemporaryDir);
+    QDir(m_dir->path()).mkpath(QStringLiteral("from"));
+    QDir(m_dir->path()).mkpath(QStringLiteral("to"));
+    m_owner.reset(new QObject);
+    m_list.reset(new MyListWidget);
+    m_finished.reset(new MyListWidget);
+    Tasks::instance()->tasks.clear();
+}
+
+void TaskTest::cleanup()
+{
+    m_owner.reset();
+    DeliverDeletions();
+    m_list.reset();
+    m_finished.reset();
+    Tasks::instance()->tasks.clear();
+    m_dir.reset();
+    m_data.reset();
+}
+
+Task *TaskTest::MakeTask(Task::TaskStatus status, bool withRow, const QString &fileName)
+{
+    Task *task = new Task(m_owner.get());
+    task->hashcode.fileName = fileName;
+    task->hashcode.fileSize = 1000;
+    task->folder = m_dir->path() + QStringLiteral("/from");
+    task->status = status;
+    if (withRow)
+        task->PrepareRow(m_list.get(), Task::ActiveRow);
+    Tasks::instance()->tasks.append(task);
+    return task;
+}
+
+void TaskTest::pauseMatrix_data()
+{
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Task::TaskStatus>("after");
+    QTest::addColumn<bool>("acts");
+
+    const Task::TaskStatus acting[] = { Task::Transferring, Task::Queued, Task::Reconnecting, Task::Awaiting };
+    const Task::TaskStatus idle[]
+        = { Task::Paused, Task::Done, Task::Starting, Task::Failed, Task::Removed, Task::Connecting };
+    const struct
+    {
+        const char *name;
+        Task::PauseType type;
+        Task::TaskStatus result;
+    } kinds[] = { { "immediate", Task::PauseImmediate, Task::Paused },
+        { "graceful", Task::PauseGraceful, Task::Paused }, { "reconnect", Task::PauseReconnect, Task::Reconnecting } };
+    for (const auto &kind : kinds) {
+        for (Task::TaskStatus status : acting)
+            QTest::addRow("%s %d", kind.name, int(status)) << status << int(kind.type) << kind.result << true;
+        for (Task::TaskStatus status : idle)
+            QTest::addRow("%s %d", kind.name, int(status)) << status << int(kind.type) << status << false;
+    }
+}
+
+void TaskTest::pauseMatrix()
+{
+    QFETCH(Task::TaskStatus, status);
+    QFETCH(int, type);
+    QFETCH(Task::TaskStatus, after);
+    QFETCH(bool, acts);
+
+    Task *task = MakeTask(status);
+    task->tries = 3;
+    task->activeRow->setText(StatusColumn, QStringLiteral("earlier text"));
+    task->activeRow->setText(SpeedColumn, QStringLiteral("5 KB/s"));
+    task->Pause(Task::PauseType(type));
+
+    if (acts && type == Task::PauseGraceful) {
+        // The stop has been handled, the status follows on the next pass.
+        QCOMPARE(task->status, status);
+        QCOMPARE(task->tries, quint8(0));
+        QCOMPARE(task->activeRow->text(SpeedColumn), Tools::instance()->ReadableSize(0) + QStringLiteral("/s"));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(task->status, after);
+
+    QString text = task->activeRow->text(StatusColumn);
+    if (!acts || type == Task::PauseImmediate)
+        QCOMPARE(text, QStringLiteral("earlier text"));
+    else if (type == Task::PauseGraceful)
+        QCOMPARE(text, QStringLiteral("Paused"));
+    else
+        QVERIFY2(text.startsWith(QStringLiteral("Connection lost... Reconnect in ")), qPrintable(text));
+}
+
+void TaskTest::stopOfIdleTransferCompletes()
+{
+    // A running transfer that moves nothing would never notice the stop.
+    Task *task = MakeTask(Task::Paused);
+    task->Start();
+    QCOMPARE(task->status, Task::Transferring);
+    QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Connecting..."));
+
+    task->Pause();
+    QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Pausing..."));
+    QCOMPARE(task->status, Task::Transferring);
+    QTRY_COMPARE_WITH_TIMEOUT(task->status, Task::Paused, Task::StopGraceMs + 3000);
+    QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Paused"));
+
+    task->Start();
+    task->Remove();
+    QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Deleting..."));
+    QTRY_COMPARE_WITH_TIMEOUT(task->status, Task::Removed, Task::StopGraceMs + 3000);
+}
+
+void TaskTest::stopHandlerRunsOnce()
+{
+    Task *task = MakeTask(Task::Paused);
+    task->PrepareRow(m_finished.get(), Task::FinishedRow);
+    task->Queue();
+    QCOMPARE(task->status, Task::Queued);
+
+    // It runs and finishes; clearing its active row stops the transfer once
+    // more, which must not queue it again.
+    task->status = Task::Done;
+    task->Remove(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(task->status, Task::Done);
+    QVERIFY(Tasks::instance()->tasks.contains(task));
+    QCOMPARE(m_finished->topLevelItemCount(), 1);
+}
+
+void TaskTest::reconnectStartsOnce()
+{
+    Task *task = MakeTask(Task::Transferring);
+    task->Pause(Task::PauseReconnect);
+    QCOMPARE(task->status, Task::Reconnecting);
+
+    emit task->transfer.delayFinished();
+    QCOMPARE(task->status, Task::Transferring);
+    QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Connecting..."));
+
+    task->Pause(Task::PauseImmediate);
+    emit task->transfer.delayFinished();
+    QCOMPARE(task->status, Task::Paused);
+}
+
+void TaskTest::countdownHoldsPauseInLastSecond()
+{
+    Task *task = MakeTask(Task::Reconnecting);
+    QSignalSpy finished(&task->transfer, &TransferManager::delayFinished);
+
+    // A one-second countdown shows "1s", is paused right then, and its next
+    // tick finds less than a second left: it must not fire.
+    const QMetaObject::Connection pauser
+        = QObject::connect(m_list->model(), &QAbstractItemModel::dataChanged, task, [task] {
+              if (task->status == Task::Reconnecting)
+                  task->Pause(Task::PauseImmediate);
+          });
+    int attempts = 0;
+    do {
+        finished.clear();
+        task->status = Task::Reconnecting;
+        task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+        // Ran out at once when the clock crossed a millisecond in between.
+    } while (finished.count() == 1 && ++attempts < 3);
+    QCOMPARE(task->status, Task::Paused);
+    QTest::qWait(1500);
+    QCOMPARE(finished.count(), 0);
+
+    // Left alone, a countdown runs out.
+    QObject::disconnect(pauser);
+    task->status = Task::Reconnecting;
+    task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+}
+
+void TaskTest::start_data()
+{
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::addColumn<bool>("starts");
+
+    QTest::newRow("queued") << Task::Queued << true;
+    QTest::newRow("paused") << Task::Paused << true;
+    QTest::newRow("starting") << Task::Starting << true;
+    QTest::newRow("failed") << Task::Failed << true;
+    QTest::newRow("reconnecting") << Task::Reconnecting << true;
+    QTest::newRow("transferring") << Task::Transferring << false;
+    QTest::newRow("awaiting") << Task::Awaiting << false;
+    QTest::newRow("done") << Task::Done << false;
+    QTest::newRow("removed") << Task::Removed << false;
+}
+
+void TaskTest::start()
+{
+    QFETCH(Task::TaskStatus, status);
+    QFETCH(bool, starts);
+
+    Task *task = MakeTask(status);
+    task->Start();
+    QCOMPARE(task->status, starts ? Task::Transferring : status);
+    QCOMPARE(task->activeRow->text(StatusColumn), starts ? QStringLiteral("Connecting...") : QString());
+}
+
+void TaskTest::queue_data()
+{
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::addColumn<bool>("withRow");
+    QTest::addColumn<bool>("queues");
+
+    QTest::newRow("paused") << Task::Paused << true << true;
+    QTest::newRow("failed") << Task::Failed << true << true;
+    QTest::newRow("reconnecting") << Task::Reconnecting << true << true;
+    QTest::newRow("done") << Task::Done << true << false;
+    QTest::newRow("queued") << Task::Queued << true << false;
+    QTest::newRow("no row") << Task::Paused << false << false;
+}
+
+void TaskTest::queue()
+{
+    QFETCH(Task::TaskStatus, status);
+    QFETCH(bool, withRow);
+    QFETCH(bool, queues);
+
+    Task *task = MakeTask(status, withRow);
+    task->Queue();
+    QCOMPARE(task->status, queues ? Task::Queued : status);
+    if (withRow)
+        QCOMPARE(task->activeRow->text(StatusColumn), queues ? QStringLiteral("Queued") : QString());
+}
+
+void TaskTest::remove_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::addColumn<bool>("fromDisk");
+    QTest::addColumn<bool>("activeRowGone");
+    QTest::addColumn<bool>("finishedRowGone");
+    QTest::addColumn<bool>("inCollection");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("fileKept");
+
+    QTest::newRow("unfinished, file too") << 1 << Task::Transferring << true << true << true << false << false << false;
+    QTest::newRow("unfinished, keep file") << 1 << Task::Paused << false << true << true << false << false << true;
+    QTest::newRow("1 on done") << 1 << Task::Done << true << false << false << true << false << true;
+    QTest::newRow("row of finished task") << 0 << Task::Done << true << true << false << true << false << true;
+    QTest::newRow("row of unfinished task") << 0 << Task::Paused << true << true << false << false << true << true;
+    QTest::newRow("finished task") << 2 << Task::Done << true << true << true << false << true << true;
+    QTest::newRow("unknown type") << 3 << Task::Paused << true << false << false << true << false << true;
+}
+
+void TaskTest::remove()
+{
+    QFETCH(int, type);
+    QFETCH(Task::TaskStatus, status);
+    QFETCH(bool, fromDisk);
+    QFETCH(bool, activeRowGone);
+    QFETCH(bool, finishedRowGone);
+    QFETCH(bool, inCollection);
+    QFETCH(bool, deleted);
+    QFETCH(bool, fileKept);
+
+    QPointer<Task> task = MakeTask(status);
+    task->PrepareRow(m_finished.get(), Task::FinishedRow);
+    WriteFile(task->LocalPath());
+
+    task->Remove(type, fromDisk);
+    QCoreApplication::processEvents();
+    DeliverDeletions();
+
+    QCOMPARE(task.isNull(), deleted);
+    QCOMPARE(Tasks::instance()->tasks.contains(task.data()), inCollection);
+    QCOMPARE(m_list->topLevelItemCount(), activeRowGone ? 0 : 1);
+    QCOMPARE(m_finished->topLevelItemCount(), finishedRowGone ? 0 : 1);
+    QCOMPARE(QFile::exists(m_dir->path() + QStringLiteral("/from/movie.avi")), fileKept);
+    if (!inCollection && !deleted)
+        QCOMPARE(task->status, Task::Removed);
+    if (task) {
+        QCOMPARE(task->activeRow == nullptr, activeRowGone);
+        QCOMPARE(task->finishedRow == nullptr, finishedRowGone);
+    }
+}
+
+void TaskTest::removeKeepsFilesOutsideFolder()
+{
+    const QString outside = m_dir->path() + QStringLiteral("/x");
+    WriteFile(outside);
+    Task *download = MakeTask(Task::Paused, true, QStringLiteral("../x"));
+    download->Remove(1, true);
+    Task *upload = MakeTask(Task::Paused, true, QStringLiteral("../x"));
+    upload->isUpload = true;
+    upload->Remove(1, true);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(upload->status, Task::Removed);
+    QCOMPARE(download->status, Task::Removed);
+    QVERIFY(QFile::exists(outside));
+
+    Task *moved = MakeTask(Task::Paused, true, QStringLiteral("../x"));
+    moved->ChangeDownloadFolder(m_dir->path() + QStringLiteral("/to"));
+    QCoreApplication::processEvents();
+    QVERIFY(QFile::exists(outside));
+    QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/to/x")));
+}
+
+void TaskTest::changeFolder_data()
+{
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<bool>("withRow");
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<bool>("targetTaken");
+    QTest::addColumn<QString>("folderAfter");
+    QTest::addColumn<bool>("moved");
+
+    QTest::newRow("same folder") << Task::Paused << "from/" << true << true << false << false << "from" << false;
+    QTest::newRow("no file yet") << Task::Paused << "to" << false << false << false << false << "to" << false;
+    QTest::newRow("no row") << Task::Paused << "to" << true << false << false << false << "from" << false;
+    QTest::newRow("paused") << Task::Paused << "to" << true << true << false << false << "to" << true;
+    QTest::newRow("transferring") << Task::Transferring << "to" << true << true << false << false << "to" << true;
+    QTest::newRow("target taken") << Task::Paused << "to" << true << true << false << true << "from" << false;
+    QTest::newRow("upload") << Task::Paused << "to" << true << true << true << false << "from" << false;
+}
+
+void TaskTest::changeFolder()
+{
+    QFETCH(Task::TaskStatus, status);
+    QFETCH(QString, target);
+    QFETCH(bool, fileThere);
+    QFETCH(bool, withRow);
+    QFETCH(bool, upload);
+    QFETCH(bool, targetTaken);
+    QFETCH(QString, folderAfter);
+    QFETCH(bool, moved);
+
+    const QString base = m_dir->path() + QLatin1Char('/');
+    Task *task = MakeTask(status, withRow);
+    task->isUpload = upload;
+    if (withRow)
+        task->activeRow->setText(StatusColumn, QStringLiteral("shown"));
+    if (fileThere)
+        WriteFile(base + QStringLiteral("from/movie.avi"), "moving");
+    if (targetTaken)
+        WriteFile(base + QStringLiteral("to/movie.avi"), "other");
+    ModalAnswerer answerer;
+    if (targetTaken)
+        answerer.answer(QStringLiteral("OK"));
+
+    task->ChangeDownloadFolder(base + target);
+    if (status == Task::Transferring)
+        QCOMPARE(task->status, Task::Starting);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(QDir::cleanPath(task->folder), QDir::cleanPath(base + folderAfter));
+    QCOMPARE(QFile::exists(base + QStringLiteral("from/movie.avi")), fileThere && !moved);
+    if (moved) {
+        QFile file(base + QStringLiteral("to/movie.avi"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("moving"));
+    }
+    if (withRow)
+        QCOMPARE(task->activeRow->text(StatusColumn),
+            status == Task::Transferring ? QStringLiteral("Connecting...") : QStringLiteral("shown"));
+    if (status == Task::Transferring)
+        QCOMPARE(task->status, Task::Transferring);
+    if (targetTaken) {
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.at(0).title, QStringLiteral("Error"));
+    }
+}
+
+void TaskTest::localPathStaysInFolder_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("inside");
+
+    QTest::newRow("plain") << "a b.txt" << false << "a b.txt";
+    QTest::newRow("cleaned") << "what?.txt" << false << "what .txt";
+    QTest::newRow("parent") << "../x" << false << "_. x";
+    QTest::newRow("dot dot") << ".." << false << "_";
+    QTest::newRow("absolute") << "/etc/passwd" << false << " etc passwd";
+    QTest::newRow("upload name as picked") << "what?.txt" << true << "what?.txt";
+    QTest::newRow("upload parent") << "../x" << true << QString();
+    QTest::newRow("upload dot") << "." << true << QString();
+}
+
+void TaskTest::localPathStaysInFolder()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, upload);
+    QFETCH(QString, inside);
+
+    Task *task = MakeTask(Task::Paused, false, fileName);
+    task->isUpload = upload;
+    const QString folder = m_dir->path() + QStringLiteral("/from");
+    QCOMPARE(task->LocalPath(), inside.isEmpty() ? QString() : folder + QLatin1Char('/') + inside);
+    QCOMPARE(task->LocalPath(folder + QLatin1Char('/')), task->LocalPath());
+}
+
+void TaskTest::speed_data()
+{
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::addColumn<double>("sampleAgo"); // seconds; 0: never sampled
+    QTest::addColumn<double>("stallAgo");
+    QTest::addColumn<quint64>("lastDone");
+    QTest::addColumn<quint64>("done");
+    QTest::addColumn<quint64>("stallDone");
+    QTest::addColumn<float>("expected");
+    QTest::addColumn<double>("elapsedAdded");
+    QTest::addColumn<bool>("sampleMoved");
+
+    QTest::newRow("first sample") << Task::Transferring << 0.0 << 0.0 << quint64(0) << quint64(500) << quint64(0)
+                                  << 0.0f << 0.0 << true;
+    QTest::newRow("two seconds") << Task::Transferring << 2.0 << 1.0 << quint64(1000) << quint64(5000) << quint64(0)
+                                 << 2000.0f << 2000.0 << true;
+    QTest::newRow("paused adds no time") << Task::Paused << 2.0 << 1.0 << quint64(1000) << quint64(1000) << quint64(0)
+                                         << 0.0f << 0.0 << true;
+    QTest::newRow("under a second") << Task::Transferring << 0.5 << 1.0 << quint64(1000) << quint64(1500) << quint64(0)
+                                    << 1000.0f << 0.0 << false;
+    QTest::newRow("went backwards") << Task::Transferring << 2.0 << 1.0 << quint64(5000) << quint64(1000) << quint64(0)
+                                    << 0.0f << 2000.0 << true;
+    QTest::newRow("stalled") << Task::Transferring << 2.0 << 31.0 << quint64(50) << quint64(50) << quint64(50) << -1.0f
+                             << 2000.0 << true;
+    QTest::newRow("ten bytes never stall")
+        << Task::Transferring << 2.0 << 31.0 << quint64(10) << quint64(10) << quint64(10) << 0.0f << 2000.0 << true;
+    QTest::newRow("no stall outside transfer")
+        << Task::Reconnecting << 2.0 << 31.0 << quint64(50) << quint64(50) << quint64(50) << 0.0f << 0.0 << true;
+    QTest::newRow("progress since check")
+        << Task::Transferring << 2.0 << 31.0 << quint64(50) << quint64(50) << quint64(40) << 0.0f << 2000.0 << true;
+}
+
+void TaskTest::speed()
+{
+    QFETCH(Task::TaskStatus, status);
+    QFETCH(double, sampleAgo);
+    QFETCH(double, stallAgo);
+    QFETCH(quint64, lastDone);
+    QFETCH(quint64, done);
+    QFETCH(quint64, stallDone);
+    QFETCH(float, expected);
+    QFETCH(double, elapsedAdded);
+    QFETCH(bool, sampleMoved);
+
+    Task *task = MakeTask(status, false);
+    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    task->lastSampleTime = sampleAgo > 0 ? now - sampleAgo : 0;
+    task->lastStallCheck = stallAgo > 0 ? now - stallAgo : 0;
+    const double sampleBefore = task->lastSampleTime;
+    task->lastDoneBytes = lastDone;
+    task->doneBytes = done;
+    task->stallDoneBytes = stallDone;
+    task->lastSpeed = 123;
+
+    const float result = task->speed();
+    if (expected < 0) {
+        QCOMPARE(result, -1.0f);
+        QCOMPARE(task->lastSpeed, 123.0f);
+        QCOMPARE(task->stallDoneBytes, stallDone);
+    } else {
+        QVERIFY2(qAbs(result - expected) <= expected * 0.1f + 1, qPrintable(QString::number(result)));
+        QCOMPARE(task->lastSpeed, result);
+    }
+    QVERIFY2(qAbs(task->elapsedMs - elapsedAdded) < 200, qPrintable(QString::number(task->elapsedMs)));
+    QCOMPARE(task->lastSampleTime != sampleBefore, sampleMoved);
+    QCOMPARE(task->lastDoneBytes, done);
+}
+
+QTEST_MAIN(TaskTest)
+#include "tst_task.moc"

@@ -1,0 +1,5 @@
+#include "AbstractProvider.h"
+
+AbstractProvider::AbstractProvider(Task *task)
+    : task(task)
+{ }

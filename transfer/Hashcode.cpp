@@ -1,0 +1,276 @@
+#include "Hashcode.h"
+
+#include "core/AesCbc.h"
+#include "core/Global.h"
+#include "core/ServiceConfig.h"
+#include "core/Tools.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+const int StreamVersion = QDataStream::Qt_5_0; // version 13
+const int CarriedKeyBytes = 23; // fileKey bytes 0-22 travel in the payload
+const int CarriedIvBytes = 12; // fileIv bytes 4-15 travel in the payload
+const int DigitCount = 9;
+
+const QRegularExpression &KeyBlockExpression()
+{
+    static const QRegularExpression expression(QStringLiteral("\\.([^,]*),"));
+    return expression;
+}
+
+char Latin1(QChar c)
+{
+    return c.unicode() > 255 ? char(0) : char(c.unicode());
+}
+
+QByteArray RandomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator *random = QRandomGenerator::system();
+    for (char &byte : bytes)
+        byte = char(random->bounded(256));
+    return bytes;
+}
+} // namespace
+
+Hashcode::Hashcode(QObject *parent)
+    : QObject(parent)
+    , fileKey(FileKeySize, '\0')
+    , fileIv(FileIvSize, '\0')
+{ }
+
+Hashcode::Hashcode(const QString &text)
+    : Hashcode(static_cast<QObject *>(nullptr))
+{
+    Decrypt(text);
+}
+
+Hashcode::Hashcode(const Hashcode &other)
+    : Hashcode(static_cast<QObject *>(nullptr))
+{
+    Decrypt(other.text);
+    selected = other.selected;
+}
+
+Hashcode &Hashcode::operator=(const Hashcode &other)
+{
+    if (this != &other) {
+        const QString otherText = other.text;
+        Decrypt(otherText);
+        selected = other.selected;
+    }
+    return *this;
+}
+
+QString Hashcode::DigitString() const
+{
+    static const QRegularExpression nonDigit(QStringLiteral("\\D"));
+    return QFileInfo(remoteName).fileName().remove(nonDigit);
+}
+
+void Hashcode::PlaceDerivedKeyBytes(const QString &digits)
+{
+    const QByteArray digitBytes = digits.toLocal8Bit();
+    fileKey.replace(CarriedKeyBytes, FileKeySize - CarriedKeyBytes, digitBytes);
+    const quint32 modifier = quint32(keyModifier);
+    for (int i = 0; i < 4; ++i)
+        fileIv[i] = char(modifier >> (24 - 8 * i));
+}
+
+bool Hashcode::Decrypt(QString input)
+{
+    input = input.trimmed();
+    input.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t')).remove(QLatin1Char(' '));
+    if (input.isEmpty())
+        return false;
+    text = input;
+    // "<-h", the body, and key letter, pad digit, variant and "->".
+    if (input.size() < 8)
+        return false;
+
+    const QString tail = input.right(5);
+    const char keyLetter = Latin1(tail.at(0));
+    const char padDigit = Latin1(tail.at(1));
+    variant = Latin1(tail.at(2));
+    if (padDigit < '0' || padDigit > '2')
+        return false;
+
+    QString body = input.mid(3, input.size() - 8);
+    body.replace(QLatin1Char('-'), QLatin1Char('+'));
+    body = Tools::instance()->Rot13(StringReverse(body));
+
+    const QRegularExpressionMatch block = KeyBlockExpression().match(body);
+    if (!block.hasMatch())
+        return false;
+    const QString blockText = block.captured(1) + QString(padDigit - '0', QLatin1Char('='));
+    QByteArray keyBytes = QByteArray::fromBase64(blockText.toLatin1());
+    const int nul = keyBytes.indexOf('\0');
+    if (nul >= 0)
+        keyBytes.truncate(nul);
+    const QStringList keyParts = QString::fromUtf8(keyBytes).split(QLatin1Char('.'));
+    body.remove(KeyBlockExpression());
+    if (keyParts.size() < 2)
+        return false;
+    bool firstOk = false;
+    bool secondOk = false;
+    const int p2 = keyParts.at(0).toInt(&firstOk) - 3;
+    const int p1 = keyParts.at(1).toInt(&secondOk) - 2;
+    const QByteArray key = PrepareKey(p1, p2, static_cast<unsigned char>(keyLetter));
+    if (!firstOk || !secondOk || key.isEmpty())
+        return false;
+
+    QByteArray cipher = QByteArray::fromBase64(body.toLatin1());
+    cipher.truncate(cipher.size() - cipher.size() % AesCbc::BlockSize);
+    const QByteArray plain = AesCbc::Decrypt(key, QByteArray(AesCbc::BlockSize, '\0'), cipher);
+
+    const bool read = variant < 'd' ? ReadTextPayload(plain) : ReadStreamPayload(plain);
+    if (!read)
+        return false;
+
+    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
+    return !fileName.isEmpty() && fileSize > 0 && !remoteName.isEmpty() && keyModifier != 0
+        && DigitString().contains(nonZeroDigit);
+}
+
+bool Hashcode::ReadTextPayload(const QByteArray &plain)
+{
+    const QList<QByteArray> parts = plain.split('\0');
+    if (parts.size() < 6)
+        return false;
+    static const QRegularExpression nonDigit(QStringLiteral("\\D"));
+    fileName = QString::fromLocal8Bit(parts.at(0));
+    fileSize = qint64(parts.at(1).toULongLong());
+    remoteName = QString::fromUtf8(parts.at(2));
+    uploader = QString::fromUtf8(parts.at(3));
+    keyModifier = int(parts.at(4).toLongLong() / 11);
+    serverId = QString::fromLatin1(parts.at(5)).remove(nonDigit).toInt() - 7;
+    if (variant == 'b')
+        ++serverId;
+    if ((variant == 'b' || variant == 'c') && parts.size() > 6)
+        passwordHash = QByteArray::fromHex(parts.at(6));
+    return true;
+}
+
+bool Hashcode::ReadStreamPayload(const QByteArray &plain)
+{
+    QDataStream stream(plain);
+    stream.setVersion(StreamVersion);
+    qint32 modifier = 0;
+    qint32 server = 0;
+    stream >> fileName >> fileSize >> remoteName >> uploader >> modifier >> server >> passwordHash;
+    keyModifier = modifier;
+    serverId = server - 7;
+    fileKey.fill('\0', FileKeySize);
+    fileIv.fill('\0', FileIvSize);
+    stream.readRawData(fileKey.data(), CarriedKeyBytes);
+    stream.readRawData(fileIv.data() + 4, CarriedIvBytes);
+
+    const QString digits = DigitString();
+    if (digits.size() != DigitCount)
+        return false;
+    PlaceDerivedKeyBytes(digits);
+    return true;
+}
+
+QString Hashcode::Encrypt()
+{
+    const QString digits = DigitString();
+    if (digits.size() < DigitCount)
+        return QString();
+
+    // An edited hashcode keeps the key its file was enciphered with and the
+    // account it was uploaded by; only a new upload gets fresh ones.
+    if (text.isEmpty()) {
+        fileKey = RandomBytes(FileKeySize);
+        fileIv = RandomBytes(FileIvSize);
+        uploader = Global::UserAccount.login;
+    }
+    variant = 'd';
+    PlaceDerivedKeyBytes(digits.right(DigitCount));
+
+    QRandomGenerator *random = QRandomGenerator::system();
+    const char keyLetter = char('a' + random->bounded(3));
+    const int p1 = int(random->bounded(1, 250));
+    const int p2 = int(random->bounded(1, 250));
+
+    QByteArray payload;
+    QDataStream stream(&payload, QIODevice::WriteOnly);
+    stream.setVersion(StreamVersion);
+    stream << fileName << fileSize << remoteName << uploader << qint32(keyModifier) << qint32(serverId + 7)
+           << passwordHash;
+    stream.writeRawData(fileKey.constData(), CarriedKeyBytes);
+    stream.writeRawData(fileIv.constData() + 4, CarriedIvBytes);
+    const int fill = 32 - payload.size() % 32;
+    for (int i = 0; i < fill; ++i)
+        payload.append(char(Tools::instance()->GetRandNonNumber()));
+
+    const QByteArray cipher = AesCbc::Encrypt(
+        PrepareKey(p1, p2, static_cast<unsigned char>(keyLetter)), QByteArray(AesCbc::BlockSize, '\0'), payload);
+    QString body = QString::fromLatin1(cipher.toBase64());
+
+    QByteArray keyBlock = (QByteArray::number(p2 + 3) + '.' + QByteArray::number(p1 + 2)).toBase64();
+    const int removed = keyBlock.count('=');
+    keyBlock.replace("=", "");
+    body.insert(
+        Tools::instance()->Random(0, body.size()), QLatin1Char('.') + QString::fromLatin1(keyBlock) + QLatin1Char(','));
+    body.replace(QLatin1Char('+'), QLatin1Char('-'));
+    body = StringReverse(Tools::instance()->Rot13(body));
+
+    text = QLatin1String("<-h") + body + QLatin1Char(keyLetter) + QString::number(removed) + QLatin1Char(variant)
+        + QLatin1String("->");
+    return text;
+}
+
+QStringList Hashcode::Match(QString text)
+{
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t'));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    static const QRegularExpression lineBreak(QStringLiteral("<br[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    text.remove(space);
+    text.remove(lineBreak);
+
+    static const QRegularExpression hashcode(QStringLiteral("(<-h[a-zA-Z0-9\\-?\\.?/?,?=?]+?[a-z]->)"));
+    QStringList found;
+    QRegularExpressionMatchIterator it = hashcode.globalMatch(text);
+    while (it.hasNext())
+        found << it.next().captured(1);
+    return found;
+}
+
+QString Hashcode::Readable(QString hashcode)
+{
+    if (hashcode.contains(QLatin1Char('\n')))
+        return hashcode;
+    for (int index = 60; index < hashcode.size(); index += 62)
+        hashcode.insert(index, QLatin1String("\r\n"));
+    return hashcode;
+}
+
+QString Hashcode::StringReverse(QString s)
+{
+    std::reverse(s.begin(), s.end());
+    return s;
+}
+
+QByteArray Hashcode::PrepareKey(int p1, int p2, unsigned char keyLetter)
+{
+    return ServiceConfig::HashcodeKey(p1, p2, char(keyLetter));
+}
+
+QByteArray Hashcode::PasswordDigest(const QString &password)
+{
+    if (password.isEmpty())
+        return QByteArray();
+    return QCryptographicHash::hash(
+        StringReverse(Tools::instance()->Rot13(password)).toLocal8Bit(), QCryptographicHash::Md5);
+}

@@ -1,0 +1,49 @@
+#ifndef RATECONTROLLER_H
+#define RATECONTROLLER_H
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+class RcTcpSocket;
+
+// Shares one download and one upload limit, in bytes per second, between
+// all registered sockets. It ticks only while there is work: a socket with
+// bytes to move schedules one 50 ms tick, and a tick schedules the next only
+// while work remains. A limit of 0 or below means no limit.
+class RateController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Kept in each socket's inner read buffer at most, and the buffer size
+    // when downloads are not limited.
+    static constexpr qint64 MaxReadBuffer = 8 * 1024 * 1024;
+    static constexpr int TickMs = 50;
+
+    static RateController *instance();
+
+    RateController();
+
+    int uploadLimit = 52428800;
+    int downloadLimit = 52428800;
+
+public slots:
+    void transfer();
+    void scheduleTransfer();
+    void setDownloadLimit(int bytesPerSecond);
+    void setUploadLimit(int bytesPerSecond);
+    void addSocket(RcTcpSocket *socket);
+    void removeSocket(RcTcpSocket *socket);
+
+private:
+    qint64 ReadBufferSize() const;
+
+    QElapsedTimer clock;
+    qint64 lastTransfer = -1; // on `clock`, in nanoseconds; -1 before the first tick that moved data
+    QSet<RcTcpSocket *> sockets;
+    QTimer tick;
+};
+
+#endif // RATECONTROLLER_H

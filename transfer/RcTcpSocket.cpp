@@ -1,0 +1,151 @@
+#include "RcTcpSocket.h"
+
+#include "transfer/RateController.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+
+RcTcpSocket::RcTcpSocket(QObject *parent)
+    : QTcpSocket(parent)
+    , inner(this)
+{
+    connect(this, &RcTcpSocket::readyRead, this, &RcTcpSocket::readyToTransfer);
+    connect(this, &RcTcpSocket::connected, this, &RcTcpSocket::readyToTransfer);
+    connect(&inner, &QTcpSocket::connected, this, &RcTcpSocket::connected);
+    connect(&inner, &QTcpSocket::readyRead, this, &RcTcpSocket::readyRead);
+    connect(&inner, &QTcpSocket::disconnected, this, &RcTcpSocket::disconnected);
+    connect(&inner, &QAbstractSocket::errorOccurred, this, &RcTcpSocket::errorOccurred);
+    connect(&inner, &QTcpSocket::bytesWritten, this, &RcTcpSocket::bytesWritten);
+    connect(&inner, &QTcpSocket::stateChanged, this, &RcTcpSocket::socketStateChanged);
+}
+
+RcTcpSocket::~RcTcpSocket()
+{
+    // A socket deleted while registered must not stay in the controller.
+    if (RateController *controller = RateController::instance())
+        controller->removeSocket(this);
+}
+
+bool RcTcpSocket::innerHoldsLeftovers() const
+{
+    return inner.state() != ConnectedState && inner.bytesAvailable() > 0;
+}
+
+qint64 RcTcpSocket::bytesAvailable() const
+{
+    // Once the connection is gone nothing meters it: hand over the rest.
+    if (innerHoldsLeftovers())
+        const_cast<RcTcpSocket *>(this)->readAllPendingData();
+    return incoming.size();
+}
+
+qint64 RcTcpSocket::bytesToWrite() const
+{
+    return inner.bytesToWrite() + outgoing.size();
+}
+
+bool RcTcpSocket::canReadLine() const
+{
+    return incoming.contains('\n');
+}
+
+void RcTcpSocket::connectToHost(const QString &hostName, quint16 port, OpenMode mode, NetworkLayerProtocol protocol)
+{
+    // Unbuffered: the incoming queue is the only read buffer of this device.
+    setOpenMode(mode | Unbuffered);
+    inner.connectToHost(hostName, port, mode, protocol);
+}
+
+void RcTcpSocket::disconnectFromHost()
+{
+    if (!outgoing.isEmpty())
+        writeToSocket(outgoing.size());
+    inner.disconnectFromHost();
+}
+
+void RcTcpSocket::setReadBufferSize(qint64 size)
+{
+    QMetaObject::invokeMethod(this, "_setReadBufferSize", Qt::QueuedConnection, Q_ARG(qint64, size));
+}
+
+void RcTcpSocket::_setReadBufferSize(qint64 size)
+{
+    inner.setReadBufferSize(size);
+}
+
+void RcTcpSocket::socketStateChanged(QAbstractSocket::SocketState state)
+{
+    setLocalAddress(inner.localAddress());
+    setLocalPort(inner.localPort());
+    setPeerName(inner.peerName());
+    setPeerAddress(inner.peerAddress());
+    setPeerPort(inner.peerPort());
+    setSocketState(state);
+}
+
+qint64 RcTcpSocket::readData(char *data, qint64 maxlen)
+{
+    const qint64 copied = incoming.take(data, maxlen);
+    if (innerHoldsLeftovers())
+        readAllPendingData();
+    return copied;
+}
+
+qint64 RcTcpSocket::readLineData(char *data, qint64 maxlen)
+{
+    return QIODevice::readLineData(data, maxlen);
+}
+
+qint64 RcTcpSocket::writeData(const char *data, qint64 len)
+{
+    outgoing.append(data, len);
+    emit readyToTransfer();
+    return len;
+}
+
+bool RcTcpSocket::canTransferMore() const
+{
+    return bytesAvailable() >= 1 || bytesToWrite() > 0 || inner.bytesAvailable() > 0;
+}
+
+qint64 RcTcpSocket::readFromSocket(qint64 maxBytes)
+{
+    qint64 moved = 0;
+    while (moved < maxBytes) {
+        const qint64 got = inner.read(scratch, qMin<qint64>(maxBytes - moved, sizeof(scratch)));
+        if (got < 1)
+            break;
+        incoming.append(scratch, got);
+        moved += got;
+    }
+    // Reading re-arms the inner socket's read notification, which stops
+    // while its buffer is full.
+    inner.QAbstractSocket::readData(nullptr, 0);
+    if (moved > 0)
+        emit readyRead();
+    return moved;
+}
+
+qint64 RcTcpSocket::writeToSocket(qint64 maxBytes)
+{
+    qint64 written = 0;
+    while (!outgoing.isEmpty() && written < maxBytes) {
+        const qint64 piece = qMin(qMin(maxBytes - written, outgoing.size()), qint64(32768));
+        const qint64 accepted = inner.write(outgoing.front(), piece);
+        if (accepted < 1)
+            break;
+        outgoing.consume(accepted);
+        written += accepted;
+    }
+    return written;
+}
+
+void RcTcpSocket::readAllPendingData()
+{
+    while (inner.bytesAvailable() > 0) {
+        const qint64 got = inner.read(scratch, sizeof(scratch));
+        if (got < 1)
+            break;
+        incoming.append(scratch, got);
+    }
+}

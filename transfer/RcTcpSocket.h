@@ -1,0 +1,57 @@
+#ifndef RCTCPSOCKET_H
+#define RCTCPSOCKET_H
+
+#include "transfer/ByteQueue.h"
+#include "transfer/RcTcpSocketHelper.h"
+
+#include <QTcpSocket>
+
+// A socket whose traffic the RateController meters: the user reads from and
+// writes to buffers of its own, and the controller moves bytes between them
+// and the inner socket that is really connected.
+class RcTcpSocket : public QTcpSocket
+{
+    Q_OBJECT
+
+public:
+    explicit RcTcpSocket(QObject *parent = nullptr);
+    ~RcTcpSocket() override;
+
+    qint64 bytesAvailable() const override;
+    qint64 bytesToWrite() const override;
+    bool canReadLine() const override;
+    void connectToHost(const QString &hostName, quint16 port, OpenMode mode = ReadWrite,
+        NetworkLayerProtocol protocol = AnyIPProtocol) override;
+    void disconnectFromHost() override;
+    void setReadBufferSize(qint64 size) override;
+
+    bool canTransferMore() const;
+    qint64 readFromSocket(qint64 maxBytes);
+    qint64 writeToSocket(qint64 maxBytes);
+    void readAllPendingData();
+
+    // The inner socket: the controller reads its buffers and limits.
+    RcTcpSocketHelper &innerSocket() { return inner; }
+
+signals:
+    void readyToTransfer();
+
+protected:
+    qint64 readData(char *data, qint64 maxlen) override;
+    qint64 readLineData(char *data, qint64 maxlen) override;
+    qint64 writeData(const char *data, qint64 len) override;
+
+private slots:
+    void socketStateChanged(QAbstractSocket::SocketState state);
+    void _setReadBufferSize(qint64 size);
+
+private:
+    bool innerHoldsLeftovers() const;
+
+    char scratch[10240];
+    ByteQueue incoming;
+    ByteQueue outgoing;
+    RcTcpSocketHelper inner;
+};
+
+#endif // RCTCPSOCKET_H

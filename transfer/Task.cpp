@@ -1,0 +1,289 @@
+#include "Task.h"
+
+#include "core/Tools.h"
+#include "transfer/Servers.h"
+#include "transfer/Tasks.h"
+#include "transfer/ZFSProvider.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTreeWidgetItem>
+
+namespace {
+const int SpeedColumn = 3;
+const int StatusColumn = 5;
+} // namespace
+
+Task::Task(QObject *parent)
+    : QObject(parent)
+    , hashcode(this)
+    , transfer(this)
+    , stopGrace(this)
+{
+    stopGrace.setSingleShot(true);
+    stopGrace.setInterval(StopGraceMs);
+    // A transfer that moves nothing never notices a stop: abort it.
+    connect(&stopGrace, &QTimer::timeout, this, [this] {
+        transfer.Stop(true);
+        RunStopHandler();
+    });
+    connect(&transfer, SIGNAL(restart()), this, SLOT(handleThreadRestartRequest()));
+}
+
+QString Task::LocalPath() const
+{
+    return LocalPath(folder);
+}
+
+QString Task::LocalPath(const QString &inFolder) const
+{
+    // An upload's name is that of a file the user picked; a download's comes
+    // from the hashcode and is made fit for the local disk.
+    const QString name = isUpload ? hashcode.fileName : Tools::instance()->CleanFilename(hashcode.fileName);
+    QString base = QDir::cleanPath(QDir::fromNativeSeparators(inFolder));
+    if (inFolder.isEmpty() || name.isEmpty())
+        return QString();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QString path = QDir::cleanPath(base + name);
+    if (!path.startsWith(base) || path.size() == base.size())
+        return QString();
+    return QDir::toNativeSeparators(path);
+}
+
+void Task::SetRowText(int column, const QString &text)
+{
+    if (activeRow)
+        activeRow->setText(column, text);
+}
+
+void Task::ShowZeroSpeed()
+{
+    SetRowText(SpeedColumn, Tools::instance()->ReadableSize(0) + tr("/s"));
+}
+
+void Task::WhenStopped(std::function<void()> handler)
+{
+    disconnect(&transfer, &TransferManager::stopped, nullptr, nullptr);
+    stopHandler = std::move(handler);
+    connect(
+        &transfer, &TransferManager::stopped, &transfer, [this] { RunStopHandler(); }, Qt::DirectConnection);
+    stopGrace.start();
+    transfer.Stop(false);
+}
+
+void Task::RunStopHandler()
+{
+    // Each handler runs once: later stops are not the ones it waited for.
+    disconnect(&transfer, &TransferManager::stopped, nullptr, nullptr);
+    stopGrace.stop();
+    const std::function<void()> handler = std::move(stopHandler);
+    stopHandler = nullptr;
+    if (handler)
+        handler();
+}
+
+void Task::Start()
+{
+    if (status == Awaiting || status == Transferring || status == Removed || status == Done)
+        return;
+    status = Transferring;
+    transfer.Start();
+}
+
+void Task::handleThreadRestartRequest()
+{
+    QTimer::singleShot(0, this, SLOT(Start()));
+}
+
+void Task::setStatus(Task::TaskStatus newStatus, bool setTableAlso)
+{
+    status = newStatus;
+    if (setTableAlso)
+        setTableStatus(newStatus, QString());
+}
+
+void Task::addTries()
+{
+    ++tries;
+}
+
+void Task::Pause(Task::PauseType type)
+{
+    if (status != Reconnecting && status != Transferring && status != Awaiting && status != Queued)
+        return;
+
+    switch (type) {
+    case PauseImmediate:
+        transfer.Stop(true);
+        status = Paused;
+        break;
+    case PauseReconnect:
+        transfer.Stop(true);
+        ShowZeroSpeed();
+        disconnect(&transfer, &TransferManager::delayFinished, nullptr, nullptr);
+        connect(
+            &transfer, &TransferManager::delayFinished, &transfer,
+            [this] {
+                disconnect(&transfer, &TransferManager::delayFinished, nullptr, nullptr);
+                Start();
+                Tasks::instance()->Save(false);
+            },
+            Qt::DirectConnection);
+        transfer.Countdown(60, Reconnecting, tr("Connection lost... Reconnect in %1"));
+        break;
+    default:
+        SetRowText(StatusColumn, tr("Pausing..."));
+        WhenStopped([this] {
+            QMetaObject::invokeMethod(
+                this, "setStatus", Qt::QueuedConnection, Q_ARG(Task::TaskStatus, Paused), Q_ARG(bool, true));
+            ShowZeroSpeed();
+            tries = 0;
+            Tasks::instance()->Save(false);
+        });
+        break;
+    }
+}
+
+void Task::Queue()
+{
+    if (!activeRow || status == Queued || status == Done)
+        return;
+    SetRowText(StatusColumn, tr("Pausing..."));
+    WhenStopped([this] {
+        status = Queued;
+        setTableStatus(Queued, QString());
+        ShowZeroSpeed();
+        Tasks::instance()->Save(false);
+    });
+}
+
+void Task::ChangeDownloadFolder(const QString &dir)
+{
+    // An upload's folder is where its source file lives: never move it.
+    if (isUpload)
+        return;
+    Tools *tools = Tools::instance();
+    if (tools->FixPath(dir) == tools->FixPath(folder))
+        return;
+    const QString from = LocalPath();
+    if (from.isEmpty() || !QFile::exists(from)) {
+        folder = dir;
+        return;
+    }
+    if (!activeRow)
+        return;
+
+    const QString shownText = activeRow->text(StatusColumn);
+    SetRowText(StatusColumn, tr("Changing destination folder..."));
+    WhenStopped([this, dir, shownText] {
+        const QString from = LocalPath();
+        const QString to = LocalPath(dir);
+        if (!from.isEmpty() && !to.isEmpty() && QFile::rename(from, to))
+            folder = dir;
+        else
+            QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
+        if (status == Transferring) {
+            status = Starting;
+            QTimer::singleShot(0, this, SLOT(Start()));
+        }
+        SetRowText(StatusColumn, shownText);
+        Tasks::instance()->Save(false);
+    });
+}
+
+void Task::ChangeDownloadFolderError()
+{
+    QMessageBox::warning(nullptr, tr("Error"), tr("Cannot move the file to new directory."), QMessageBox::Ok);
+}
+
+void Task::Remove(int type, bool fromDisk)
+{
+    switch (type) {
+    case 0:
+        transfer.Stop(false);
+        QMetaObject::invokeMethod(
+            this, "DeleteWholeRow", Qt::QueuedConnection, Q_ARG(Task::RowType, ActiveRow), Q_ARG(bool, status != Done));
+        break;
+    case 1:
+        if (!activeRow || status == Done)
+            return;
+        SetRowText(StatusColumn, tr("Deleting..."));
+        WhenStopped([this, fromDisk] { RemovalHandler(fromDisk); });
+        break;
+    case 2:
+        transfer.Stop(false);
+        QMetaObject::invokeMethod(
+            this, "DeleteWholeRow", Qt::QueuedConnection, Q_ARG(Task::RowType, BothRows), Q_ARG(bool, true));
+        break;
+    default: break;
+    }
+}
+
+void Task::RemovalHandler(bool fromDisk)
+{
+    // A partly uploaded file is deleted on its server, unawaited.
+    if (isUpload && status != Done && status != Starting && elapsedMs > 0) {
+        ZFSProvider *provider = new ZFSProvider(nullptr, false);
+        connect(provider, &AbstractProvider::disconnected, provider, &QObject::deleteLater);
+        connect(
+            provider, &AbstractProvider::connected, provider,
+            [this, provider] {
+                provider->DeleteFile(hashcode.remoteName, hashcode.fileName, QStringLiteral("---"),
+                    AbstractProvider::DeleteUnfinished, 0);
+            },
+            Qt::DirectConnection);
+        Server server = Servers::instance()->GetServerById(hashcode.serverId);
+        provider->Connect(server);
+    }
+
+    QMetaObject::invokeMethod(
+        this, "DeleteWholeRow", Qt::QueuedConnection, Q_ARG(Task::RowType, BothRows), Q_ARG(bool, false));
+
+    if (fromDisk) {
+        const QString path = LocalPath();
+        if (!path.isEmpty() && QFile::exists(path))
+            QFile::remove(path);
+    }
+
+    Tasks *tasks = Tasks::instance();
+    tasks->batch = true;
+    tasks->RemoveFromList(this, true);
+    tasks->batch = false;
+    tasks->Save(false);
+}
+
+float Task::speed()
+{
+    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    const double sampleGap = now - lastSampleTime;
+    const double stallGap = now - lastStallCheck;
+
+    if (sampleGap >= 1.0) {
+        if (sampleGap < 3600.0 && status == Transferring)
+            elapsedMs += 1000.0 * sampleGap;
+        lastSampleTime = now;
+    }
+
+    float result = 0;
+    if (lastDoneBytes != 0) {
+        const double moved = double(qint64(doneBytes - lastDoneBytes));
+        result = float(moved / (sampleGap > 0 ? sampleGap : 1.0));
+        if (result < 0)
+            result = 0;
+    }
+    lastDoneBytes = doneBytes;
+
+    if (stallGap > 30.0) {
+        if (doneBytes == stallDoneBytes && doneBytes > 10 && status == Transferring) {
+            lastStallCheck = now;
+            return -1;
+        }
+        stallDoneBytes = doneBytes;
+        lastStallCheck = now;
+    }
+
+    lastSpeed = result;
+    return result;
+}

@@ -1,0 +1,108 @@
+#ifndef TASK_H
+#define TASK_H
+
+#include "transfer/Hashcode.h"
+#include "transfer/TransferManager.h"
+
+#include <QDateTime>
+#include <QIcon>
+#include <QMutex>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class MyListWidget;
+class QTreeWidgetItem;
+
+// One download or upload: its file, local folder, progress, state and the
+// rows that show it.
+class Task : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum TaskStatus {
+        Connecting = 0,
+        Uploading = 1,
+        Downloading = 2,
+        Queueing = 3,
+        Deleting = 4,
+        Transferring = 5,
+        Queued = 6,
+        Done = 7,
+        Paused = 8,
+        Reconnecting = 9,
+        Failed = 10,
+        Starting = 11,
+        Awaiting = 12,
+        Removed = 13
+    };
+    Q_ENUM(TaskStatus)
+    enum RowType { ActiveRow = 0, FinishedRow = 1, BothRows = 2 };
+    Q_ENUM(RowType)
+    enum PauseType { PauseGraceful = 0, PauseImmediate = 1, PauseReconnect = 2 };
+    Q_ENUM(PauseType)
+
+    // How long a stop may wait for the transfer to notice it before the
+    // transfer is aborted.
+    static constexpr int StopGraceMs = 2000;
+
+    explicit Task(QObject *parent = nullptr);
+
+    // The local file of this task inside `inFolder` (the task's folder by
+    // default), or an empty text when the file name would lead outside it.
+    QString LocalPath() const;
+    QString LocalPath(const QString &inFolder) const;
+
+    float speed();
+    void setTableStatus(Task::TaskStatus status, const QString &text);
+
+    int id = 0;
+    quint8 tries = 0;
+    Hashcode hashcode;
+    QTreeWidgetItem *activeRow = nullptr;
+    QTreeWidgetItem *finishedRow = nullptr;
+    TaskStatus status = Queued;
+    TaskStatus savedStatus = Queued;
+    double elapsedMs = 0;
+    QString folder;
+    QString deleteKey;
+    TransferManager transfer;
+    double lastSampleTime = 0;
+    double lastStallCheck = 0;
+    float lastSpeed = 0;
+    QDateTime date;
+    quint64 doneBytes = 0;
+    quint64 stallDoneBytes = 0;
+    quint64 lastDoneBytes = 0;
+    bool isUpload = false;
+    bool isActive = false;
+    QMutex mutex;
+
+public slots:
+    void Start();
+    void Pause(Task::PauseType type = PauseGraceful);
+    void Queue();
+    void ChangeDownloadFolder(const QString &dir);
+    void ChangeDownloadFolderError();
+    void Remove(int type = 1, bool fromDisk = false);
+    void DeleteWholeRow(Task::RowType type, bool removeFromList);
+    void PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon = QIcon(), bool sorting = true);
+    void addTries();
+    void handleThreadRestartRequest();
+    void setStatus(Task::TaskStatus status, bool setTableAlso = false);
+
+private:
+    // Waits for the transfer to stop, then runs `handler` once.
+    void WhenStopped(std::function<void()> handler);
+    void RunStopHandler();
+    void SetRowText(int column, const QString &text);
+    void ShowZeroSpeed();
+    void RemovalHandler(bool fromDisk);
+
+    std::function<void()> stopHandler;
+    QTimer stopGrace;
+};
+
+#endif // TASK_H

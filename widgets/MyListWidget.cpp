@@ -1,0 +1,7 @@
+#include "MyListWidget.h"
+
+MyListWidget::MyListWidget(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+}

@@ -1,0 +1,16 @@
+#ifndef MYLISTWIDGET_H
+#define MYLISTWIDGET_H
+
+#include <QTreeWidget>
+
+// The list of every transfer list: top-level rows only, each a
+// MyListWidgetItem whose column 0 carries its Task*.
+class MyListWidget : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MyListWidget(QWidget *parent = nullptr);
+};
+
+#endif // MYLISTWIDGET_H

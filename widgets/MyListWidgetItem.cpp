@@ -1,0 +1,5 @@
+#include "MyListWidgetItem.h"
+
+MyListWidgetItem::MyListWidgetItem(QTreeWidget *parent)
+    : QTreeWidgetItem(parent)
+{ }
