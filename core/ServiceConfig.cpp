@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QVariant>
 
 namespace {
 const char DefaultHostName[] = "host.zevra.example";
@@ -20,22 +21,22 @@ const int DefaultWebLoginTimeout = 30000;
 // One secret per hashcode key letter.
 const char DefaultHashcodeSecrets[3][33]
     = { "q7Vd2LkP9xWm4TzR8cYb1NfG6hJs3AeU", "M5rX8tK2wQ9pZ4vL7nB1yH6cF3jD0gSa", "e4T9kW2mR7xP5qZ8vN3bL6yJ1hC0fGdS" };
+
+// Every value here is a setting whose default is the built-in value.
+QVariant Setting(const char *key, const QVariant &builtIn)
+{
+    return Tools::instance()->Settings()->value(QLatin1String(key), builtIn);
+}
 } // namespace
 
 QString ServiceConfig::HostName()
 {
-    return Tools::instance()
-        ->Settings()
-        ->value(QStringLiteral("Connection/HostName"), QLatin1String(DefaultHostName))
-        .toString();
+    return Setting("Connection/HostName", QLatin1String(DefaultHostName)).toString();
 }
 
 QUrl ServiceConfig::WebSite()
 {
-    return QUrl(Tools::instance()
-                    ->Settings()
-                    ->value(QStringLiteral("Connection/WebSite"), QLatin1String(DefaultWebSite))
-                    .toString());
+    return QUrl(Setting("Connection/WebSite", QLatin1String(DefaultWebSite)).toString());
 }
 
 QUrl ServiceConfig::WebPage(const QString &path)
@@ -47,7 +48,7 @@ QUrl ServiceConfig::WebPage(const QString &path)
 
 int ServiceConfig::HostPort()
 {
-    return Tools::instance()->Settings()->value(QStringLiteral("Connection/LSPort"), DefaultHostPort).toInt();
+    return Setting("Connection/LSPort", DefaultHostPort).toInt();
 }
 
 void ServiceConfig::SetHostPort(int port)
@@ -57,8 +58,7 @@ void ServiceConfig::SetHostPort(int port)
 
 QList<int> ServiceConfig::HostFallbackPorts()
 {
-    const QString text = Tools::instance()->Settings()->value(QStringLiteral("Connection/HostFallbackPorts"),
-                                                              QLatin1String(DefaultHostFallbackPorts)).toString();
+    const QString text = Setting("Connection/HostFallbackPorts", QLatin1String(DefaultHostFallbackPorts)).toString();
     QList<int> ports;
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
@@ -71,48 +71,38 @@ QList<int> ServiceConfig::HostFallbackPorts()
 
 int ServiceConfig::TunnelPort()
 {
-    return Tools::instance()->Settings()->value(QStringLiteral("Connection/TunnelPort"), DefaultTunnelPort).toInt();
+    return Setting("Connection/TunnelPort", DefaultTunnelPort).toInt();
 }
 
 QString ServiceConfig::TunnelTarget()
 {
-    return Tools::instance()->Settings()->value(QStringLiteral("Connection/TunnelTarget"), QLatin1String(DefaultTunnelTarget)).toString();
+    return Setting("Connection/TunnelTarget", QLatin1String(DefaultTunnelTarget)).toString();
 }
 
 QByteArray ServiceConfig::HostKeySeed()
 {
-    const QString hex = Tools::instance()->Settings()->value(QStringLiteral("Crypto/HostKeySeed"), QLatin1String(DefaultHostKeySeed)).toString();
+    const QString hex = Setting("Crypto/HostKeySeed", QLatin1String(DefaultHostKeySeed)).toString();
     return QByteArray::fromHex(hex.toLatin1());
 }
 
 QString ServiceConfig::AnonymousLogin()
 {
-    return Tools::instance()
-        ->Settings()
-        ->value(QStringLiteral("Connection/AnonymousLogin"), QLatin1String(DefaultAnonymousLogin))
-        .toString();
+    return Setting("Connection/AnonymousLogin", QLatin1String(DefaultAnonymousLogin)).toString();
 }
 
 QString ServiceConfig::AnonymousPassword()
 {
-    return Tools::instance()
-        ->Settings()
-        ->value(QStringLiteral("Connection/AnonymousPassword"), QLatin1String(DefaultAnonymousPassword))
-        .toString();
+    return Setting("Connection/AnonymousPassword", QLatin1String(DefaultAnonymousPassword)).toString();
 }
 
 quint8 ServiceConfig::WebLoginSeed()
 {
-    return quint8(
-        Tools::instance()->Settings()->value(QStringLiteral("Connection/WebLoginSeed"), DefaultWebLoginSeed).toUInt());
+    return quint8(Setting("Connection/WebLoginSeed", DefaultWebLoginSeed).toUInt());
 }
 
 int ServiceConfig::WebLoginTimeout()
 {
-    return Tools::instance()
-        ->Settings()
-        ->value(QStringLiteral("Connection/WebLoginTimeout"), DefaultWebLoginTimeout)
-        .toInt();
+    return Setting("Connection/WebLoginTimeout", DefaultWebLoginTimeout).toInt();
 }
 
 QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
@@ -120,11 +110,8 @@ QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
     if (keyLetter < 'a' || keyLetter > 'c' || p1 == 0 || p2 == 0)
         return QByteArray();
     const int index = keyLetter - 'a';
-    const QString secret = Tools::instance()
-                               ->Settings()
-                               ->value(QStringLiteral("Crypto/HashcodeSecret") + QLatin1Char(char('A' + index)),
-                                   QLatin1String(DefaultHashcodeSecrets[index]))
-                               .toString();
+    static const char *const keys[3] = { "Crypto/HashcodeSecretA", "Crypto/HashcodeSecretB", "Crypto/HashcodeSecretC" };
+    const QString secret = Setting(keys[index], QLatin1String(DefaultHashcodeSecrets[index])).toString();
 
     QByteArray material = secret.toUtf8();
     QDataStream stream(&material, QIODevice::Append);
