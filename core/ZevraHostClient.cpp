@@ -363,16 +363,9 @@ void ZevraHostClient::HandlePush(ZevraHostPacket &push)
     if (push.ReadStream().status() != QDataStream::Ok)
         return;
     switch (code) {
-    case ForceLogoutPush:
-        emit forceLogout();
-        break;
-    case TransferPush:
-        ReadCount(push, Global::UserAccount.transfer);
-        break;
-    case PointsPush:
-        ReadCount(push, Global::UserAccount.points);
-        break;
-    default:
-        break;
+    case ForceLogoutPush: emit forceLogout(); break;
+    case TransferPush: ReadCount(push, Global::UserAccount.transfer); break;
+    case PointsPush: ReadCount(push, Global::UserAccount.points); break;
+    default: break;
     }
 }

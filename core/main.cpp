@@ -6,6 +6,9 @@
 #include "crash/CrashReporter.h"
 #include "feeds/RssController.h"
 #include "mainwindow/Zevra.h"
+#include "transfer/Task.h"
+#include "widgets/MyListWidget.h"
+#include "widgets/MyListWidgetItem.h"
 #include "widgets/QtWin.h"
 
 #include <QFileInfo>
@@ -53,6 +56,11 @@ int run(int argc, char **argv)
 
     QtSingleApplication app(QStringLiteral("Zevra"), argc, argv);
     init_app(&app);
+    // Slots invoked by name across queued connections take these types.
+    qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
     const StartMode mode = StartMode::FromArguments(QCoreApplication::arguments());
     if (mode.kind == StartMode::Update)
         UpdateHandOver::Finish(mode.path, QCoreApplication::applicationFilePath());

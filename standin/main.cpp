@@ -20,8 +20,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Host-server port (0: any free one)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption tunnelPort(QStringLiteral("tunnel-port"),
         QStringLiteral("Also play an HTTP CONNECT proxy on this port."), QStringLiteral("port"));
-    const QCommandLineOption webPort(QStringLiteral("web-port"),
-        QStringLiteral("Web-site port (0: any free one)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption webPort(QStringLiteral("web-port"), QStringLiteral("Web-site port (0: any free one)."),
+        QStringLiteral("port"), QStringLiteral("0"));
     parser.addOption(hostPort);
     parser.addOption(tunnelPort);
     parser.addOption(webPort);
