@@ -3,9 +3,11 @@
 #include "core/AesCbc.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
+#include "core/UserAuth.h"
 #include "core/ZevraHostClient.h"
 #include "core/ZevraHostPacket.h"
 #include "standin/StandinHostServer.h"
+#include "standin/StandinLoginService.h"
 #include "support/TestDataFolder.h"
 
 #include <QElapsedTimer>
@@ -651,6 +653,12 @@ void HostProtocolTest::oversizedFrameBreaksTheConnection()
 
 void HostProtocolTest::reconnectsAfterLossAndAsksAgain()
 {
+    StandinLoginService logins(standin.get());
+    StandinLoginService::AccountRecord account;
+    account.password = "secret";
+    account.id = 42;
+    logins.AddAccount("jan", account);
+    Global::InternalUserData = UserAuth("jan", "secret").Encrypt();
     standin->dropAnswers = 1;
     standin->SetHandler(
         ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
@@ -658,6 +666,7 @@ void HostProtocolTest::reconnectsAfterLossAndAsksAgain()
     Ask(1);
     QTRY_COMPARE(Numbered().size(), 1);
     const QUuid lostId = Numbered().at(0).uuid;
+    QVERIFY(logins.logins.isEmpty());
 
     standin->CloseConnections();
     QTRY_VERIFY(standin->connections.isEmpty());
@@ -675,6 +684,16 @@ void HostProtocolTest::reconnectsAfterLossAndAsksAgain()
     QCOMPARE(NumberIn(asked.at(1)), 2);
     QCOMPARE(NumberIn(asked.at(2)), 1);
     QCOMPARE(asked.at(2).uuid, lostId);
+    // The silent login with the stored account comes between the two.
+    QList<qint8> commands;
+    for (const StandinHostRequest &request : standin->requests)
+        commands.append(request.command);
+    QCOMPARE(commands,
+        QList<qint8>({ ZevraHostPacket::DownloadSlotCommand, ZevraHostPacket::DownloadSlotCommand,
+            ZevraHostPacket::LoginCommand, ZevraHostPacket::DownloadSlotCommand }));
+    QCOMPARE(logins.logins.size(), 1);
+    QCOMPARE(logins.logins.at(0).login, QString("jan"));
+    QTRY_COMPARE(Global::UserAccount.id, account.id);
 }
 
 void HostProtocolTest::requestsMadeWhileConnectingAreSentInOrder()
