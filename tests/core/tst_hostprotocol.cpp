@@ -8,6 +8,7 @@
 #include "core/ZevraHostPacket.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
+#include "support/SilentPort.h"
 #include "support/TestDataFolder.h"
 
 #include <QElapsedTimer>
@@ -22,10 +23,6 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 QByteArray BigEndianDouble(double value)
@@ -61,34 +58,6 @@ quint16 RefusedPort()
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
-
-// A port whose listener never accepts and whose queue is already full, so a
-// connection to it neither succeeds nor fails.
-class SilentPort
-{
-public:
-    SilentPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length);
-        ::listen(m_fd, 0);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
-        m_filler.waitForConnected(1000);
-    }
-    ~SilentPort() { ::close(m_fd); }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_fd;
-    quint16 m_port = 0;
-    QTcpSocket m_filler;
-};
 
 // A message assembled field by field: the fill, the trailer with its
 // offsets, the reversal and the scaled reversal length.

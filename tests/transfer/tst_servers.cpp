@@ -1,10 +1,12 @@
 // The file-server list: the login answer's server block, the choice of a
 // server, and the free-space query against a loopback listener.
 #include "core/HostCrypto.h"
+#include "support/SilentPort.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Servers.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSettings>
@@ -281,6 +283,17 @@ void ServersTest::freeSpaceUnreachableOrDisabled()
     folder->settings()->setValue("Connection/FSPort", refusedPort);
     OverdueCheck();
     list->checkFreeSpace();
+    QCOMPARE(list->servers.at(0).freeSpace, qint64(66));
+
+    // A connection that never comes is given up after the time-out.
+    SilentPort silent;
+    folder->settings()->setValue("Connection/FSPort", silent.port());
+    OverdueCheck();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    list->checkFreeSpace();
+    QVERIFY(elapsed.elapsed() >= list->spaceQueryTimeout - 10);
+    QVERIFY(elapsed.elapsed() < 5000);
     QCOMPARE(list->servers.at(0).freeSpace, qint64(66));
 
     folder->settings()->setValue("Connection/FSPort", listener.port());
