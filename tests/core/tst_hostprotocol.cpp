@@ -744,22 +744,28 @@ void HostProtocolTest::callbackMayRequestAndCancel()
 void HostProtocolTest::tunnel_data()
 {
     QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<StandinHostServer::WriteMode>("mode");
     QTest::addColumn<bool>("through");
 
-    QTest::newRow("200") << QByteArray("HTTP/1.1 200 Connection established") << true;
-    QTest::newRow("204 of HTTP/1.0") << QByteArray("HTTP/1.0 204 OK\r\nProxy-agent: x") << true;
-    QTest::newRow("403") << QByteArray("HTTP/1.1 403 Forbidden") << false;
-    QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH") << false;
-    QTest::newRow("no reply") << QByteArray() << false;
+    const auto whole = StandinHostServer::WriteMode::Whole;
+    QTest::newRow("200") << QByteArray("HTTP/1.1 200 Connection established") << whole << true;
+    QTest::newRow("200, byte by byte") << QByteArray("HTTP/1.1 200 Connection established")
+                                       << StandinHostServer::WriteMode::ByteByByte << true;
+    QTest::newRow("204 of HTTP/1.0") << QByteArray("HTTP/1.0 204 OK\r\nProxy-agent: x") << whole << true;
+    QTest::newRow("403") << QByteArray("HTTP/1.1 403 Forbidden") << whole << false;
+    QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH") << whole << false;
+    QTest::newRow("no reply") << QByteArray() << whole << false;
 }
 
 void HostProtocolTest::tunnel()
 {
     QFETCH(QByteArray, status);
+    QFETCH(StandinHostServer::WriteMode, mode);
     QFETCH(bool, through);
 
     const quint16 tunnelPort = standin->ListenTunnel();
     standin->tunnelStatus = status;
+    standin->writeMode = mode;
     folder->settings()->setValue("Connection/TunnelTimeout", 200);
     standin->HoldWrites();
     StartClient(tunnelPort, QString::number(port), tunnelPort);
