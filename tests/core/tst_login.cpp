@@ -392,22 +392,33 @@ void LoginTest::serverMessage()
 void LoginTest::connectionFailure_data()
 {
     QTest::addColumn<QString>("hostName");
+    QTest::addColumn<bool>("mutedProxy"); // the only port is a proxy that never replies
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("text");
-    QTest::newRow("refused") << "127.0.0.1" << false << "Could not connect to server. Try again in few minutes.";
-    QTest::newRow("no host name") << "" << false
+    QTest::newRow("refused") << "127.0.0.1" << false << false
+                             << "Could not connect to server. Try again in few minutes.";
+    QTest::newRow("no host name") << "" << false << false
                                   << "Zevra server has not been found. Make sure that your internet connection is "
                                      "working properly.";
-    QTest::newRow("silent") << "127.0.0.1" << true << "";
+    QTest::newRow("any other error") << "127.0.0.1" << true << false
+                                     << "Server error occurred: The connection timed out.";
+    QTest::newRow("silent") << "127.0.0.1" << false << true << "";
 }
 
 void LoginTest::connectionFailure()
 {
     QFETCH(QString, hostName);
+    QFETCH(bool, mutedProxy);
     QFETCH(bool, silent);
     QFETCH(QString, text);
     folder->settings()->setValue("Connection/HostName", hostName);
-    UsePort(ClosedPort());
+    QTcpServer proxy;
+    if (mutedProxy) {
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        folder->settings()->setValue("Connection/TunnelPort", proxy.serverPort());
+        folder->settings()->setValue("Connection/TunnelTimeout", 200);
+    }
+    UsePort(mutedProxy ? proxy.serverPort() : ClosedPort());
     ModalAnswerer answerer;
     if (!silent)
         answerer.answer("OK");
