@@ -15,6 +15,7 @@
 #include "transfer/Servers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -510,41 +511,48 @@ void LoginTest::startupUpdate_data()
 {
     QTest::addColumn<float>("newest");
     QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<bool>("blocked"); // folders stand where the new file and its "_old" go
     QTest::addColumn<bool>("started");
-    QTest::newRow("same version") << 1.99f << 200 << false;
-    QTest::newRow("older version") << 1.5f << 200 << false;
-    QTest::newRow("newer version") << 1.991f << 200 << true;
-    QTest::newRow("download failed") << 2.0f << 404 << false;
+    QTest::newRow("same version") << 1.99f << 200 << false << false;
+    QTest::newRow("older version") << 1.5f << 200 << false << false;
+    QTest::newRow("newer version") << 1.991f << 200 << false << true;
+    QTest::newRow("download failed") << 2.0f << 404 << false << false;
+    QTest::newRow("file cannot be written") << 2.0f << 200 << true << false;
 }
 
 void LoginTest::startupUpdate()
 {
     QFETCH(float, newest);
     QFETCH(int, httpStatus);
+    QFETCH(bool, blocked);
     QFETCH(bool, started);
     service->newestVersion = newest;
     const QByteArray program = "#!/bin/sh\nexit 0\n";
     if (httpStatus == 200)
         site->setPage("/updates/Zevra-mac", program);
     const QString file = folder->appDir() + "/Zevra_new-v" + QString::number(double(newest), 'g', 6);
-    if (newest > 1.99f) {
+    if (blocked) {
+        QVERIFY(QDir().mkpath(file));
+        QVERIFY(QDir().mkpath(file + "_old/kept"));
+    } else if (newest > 1.99f) {
         // A file of that name from an earlier attempt is kept aside.
         QFile earlier(file);
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier");
     }
 
+    // A file that cannot be written ends the start, but nothing was started.
     Zevra window;
-    QCOMPARE(window.isEnabled(), !started);
+    QCOMPARE(window.isEnabled(), !started && !blocked);
     QCOMPARE(Global::ProgramState.startupAborted, started);
-    QCOMPARE(QFileInfo::exists(file), started);
+    QCOMPARE(QFileInfo(file).isFile(), started);
     if (started) {
         QCOMPARE(QFileInfo(file).size(), qint64(program.size()));
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), 0111);
     }
-    if (newest > 1.99f) {
+    if (newest > 1.99f && !blocked) {
         QFile old(file + "_old");
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("earlier"));
