@@ -79,6 +79,7 @@ private slots:
     void connectionFailure_data();
     void connectionFailure();
     void destroyedBeforeAnswer();
+    void silentReloginSendsTheAccountThatLoggedIn_data();
     void silentReloginSendsTheAccountThatLoggedIn();
 
     void startupLogin_data();
@@ -447,20 +448,43 @@ void LoginTest::destroyedBeforeAnswer()
     QCOMPARE(next.status, ZevraHostClient::LoggedIn);
 }
 
+void LoginTest::silentReloginSendsTheAccountThatLoggedIn_data()
+{
+    QTest::addColumn<bool>("duringStart");
+    QTest::newRow("after the start") << false;
+    QTest::newRow("while the anonymous login waits") << true;
+}
+
 void LoginTest::silentReloginSendsTheAccountThatLoggedIn()
 {
     // The stored account is refused; the start logs in anonymously, and a
-    // reconnection logs in anonymously again.
+    // reconnection logs in anonymously again, never with the refused account.
+    QFETCH(bool, duringStart);
     folder->settings()->setValue("Main/UserData", UserAuth("jan", "wrong").Encrypt());
+    if (duringStart) {
+        // The anonymous answer is lost with the connection and asked for again.
+        connect(service, &StandinLoginService::loginAnswered, this, [this] {
+            if (service->logins.size() == 1)
+                host->dropAnswers = 1;
+            else if (service->logins.size() == 2)
+                QTimer::singleShot(0, host.get(), &StandinHostServer::CloseConnections);
+        });
+    }
     Zevra window;
     QVERIFY(window.isEnabled());
-    QCOMPARE(service->logins.size(), 2);
-    QCOMPARE(service->logins.at(1).login, QString("Anonymous"));
-
-    host->CloseConnections();
+    if (!duringStart) {
+        QCOMPARE(service->logins.size(), 2);
+        QCOMPARE(service->logins.at(1).login, QString("Anonymous"));
+        host->CloseConnections();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(service->logins.size(), 3, 5000);
-    QCOMPARE(service->logins.at(2).login, QString("Anonymous"));
-    QCOMPARE(service->logins.at(2).password, QString("Quiltwork"));
+    QTest::qWait(100);
+    QCOMPARE(service->logins.size(), 3);
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(service->logins.at(i).login, QString("Anonymous"));
+        QCOMPARE(service->logins.at(i).password, QString("Quiltwork"));
+    }
+    QCOMPARE(Global::UserAccount.login, QString("Anonymous"));
     QCOMPARE(folder->settings()->value("Main/UserData").toString(), UserAuth("jan", "wrong").Encrypt());
 }
 
