@@ -39,7 +39,9 @@ bool Zevra::LogIn()
                 return true;
         }
     }
-    // A refused stored account falls back to the anonymous one.
+    // A refused stored account falls back to the anonymous one; a reconnection
+    // meanwhile must not log in silently with the refused one.
+    Global::InternalUserData.clear();
     UserAuth anonymous(ServiceConfig::AnonymousLogin(), ServiceConfig::AnonymousPassword());
     return WaitForLogin(anonymous) == ZevraHostClient::LoggedIn;
 }

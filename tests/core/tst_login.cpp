@@ -15,6 +15,7 @@
 #include "transfer/Servers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -78,6 +79,7 @@ private slots:
     void connectionFailure_data();
     void connectionFailure();
     void destroyedBeforeAnswer();
+    void silentReloginSendsTheAccountThatLoggedIn_data();
     void silentReloginSendsTheAccountThatLoggedIn();
 
     void startupLogin_data();
@@ -392,22 +394,33 @@ void LoginTest::serverMessage()
 void LoginTest::connectionFailure_data()
 {
     QTest::addColumn<QString>("hostName");
+    QTest::addColumn<bool>("mutedProxy"); // the only port is a proxy that never replies
     QTest::addColumn<bool>("silent");
     QTest::addColumn<QString>("text");
-    QTest::newRow("refused") << "127.0.0.1" << false << "Could not connect to server. Try again in few minutes.";
-    QTest::newRow("no host name") << "" << false
+    QTest::newRow("refused") << "127.0.0.1" << false << false
+                             << "Could not connect to server. Try again in few minutes.";
+    QTest::newRow("no host name") << "" << false << false
                                   << "Zevra server has not been found. Make sure that your internet connection is "
                                      "working properly.";
-    QTest::newRow("silent") << "127.0.0.1" << true << "";
+    QTest::newRow("any other error") << "127.0.0.1" << true << false
+                                     << "Server error occurred: The connection timed out.";
+    QTest::newRow("silent") << "127.0.0.1" << false << true << "";
 }
 
 void LoginTest::connectionFailure()
 {
     QFETCH(QString, hostName);
+    QFETCH(bool, mutedProxy);
     QFETCH(bool, silent);
     QFETCH(QString, text);
     folder->settings()->setValue("Connection/HostName", hostName);
-    UsePort(ClosedPort());
+    QTcpServer proxy;
+    if (mutedProxy) {
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        folder->settings()->setValue("Connection/TunnelPort", proxy.serverPort());
+        folder->settings()->setValue("Connection/TunnelTimeout", 200);
+    }
+    UsePort(mutedProxy ? proxy.serverPort() : ClosedPort());
     ModalAnswerer answerer;
     if (!silent)
         answerer.answer("OK");
@@ -435,20 +448,43 @@ void LoginTest::destroyedBeforeAnswer()
     QCOMPARE(next.status, ZevraHostClient::LoggedIn);
 }
 
+void LoginTest::silentReloginSendsTheAccountThatLoggedIn_data()
+{
+    QTest::addColumn<bool>("duringStart");
+    QTest::newRow("after the start") << false;
+    QTest::newRow("while the anonymous login waits") << true;
+}
+
 void LoginTest::silentReloginSendsTheAccountThatLoggedIn()
 {
     // The stored account is refused; the start logs in anonymously, and a
-    // reconnection logs in anonymously again.
+    // reconnection logs in anonymously again, never with the refused account.
+    QFETCH(bool, duringStart);
     folder->settings()->setValue("Main/UserData", UserAuth("jan", "wrong").Encrypt());
+    if (duringStart) {
+        // The anonymous answer is lost with the connection and asked for again.
+        connect(service, &StandinLoginService::loginAnswered, this, [this] {
+            if (service->logins.size() == 1)
+                host->dropAnswers = 1;
+            else if (service->logins.size() == 2)
+                QTimer::singleShot(0, host.get(), &StandinHostServer::CloseConnections);
+        });
+    }
     Zevra window;
     QVERIFY(window.isEnabled());
-    QCOMPARE(service->logins.size(), 2);
-    QCOMPARE(service->logins.at(1).login, QString("Anonymous"));
-
-    host->CloseConnections();
+    if (!duringStart) {
+        QCOMPARE(service->logins.size(), 2);
+        QCOMPARE(service->logins.at(1).login, QString("Anonymous"));
+        host->CloseConnections();
+    }
     QTRY_COMPARE_WITH_TIMEOUT(service->logins.size(), 3, 5000);
-    QCOMPARE(service->logins.at(2).login, QString("Anonymous"));
-    QCOMPARE(service->logins.at(2).password, QString("Quiltwork"));
+    QTest::qWait(100);
+    QCOMPARE(service->logins.size(), 3);
+    for (int i = 1; i < 3; ++i) {
+        QCOMPARE(service->logins.at(i).login, QString("Anonymous"));
+        QCOMPARE(service->logins.at(i).password, QString("Quiltwork"));
+    }
+    QCOMPARE(Global::UserAccount.login, QString("Anonymous"));
     QCOMPARE(folder->settings()->value("Main/UserData").toString(), UserAuth("jan", "wrong").Encrypt());
 }
 
@@ -499,41 +535,48 @@ void LoginTest::startupUpdate_data()
 {
     QTest::addColumn<float>("newest");
     QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<bool>("blocked"); // folders stand where the new file and its "_old" go
     QTest::addColumn<bool>("started");
-    QTest::newRow("same version") << 1.99f << 200 << false;
-    QTest::newRow("older version") << 1.5f << 200 << false;
-    QTest::newRow("newer version") << 1.991f << 200 << true;
-    QTest::newRow("download failed") << 2.0f << 404 << false;
+    QTest::newRow("same version") << 1.99f << 200 << false << false;
+    QTest::newRow("older version") << 1.5f << 200 << false << false;
+    QTest::newRow("newer version") << 1.991f << 200 << false << true;
+    QTest::newRow("download failed") << 2.0f << 404 << false << false;
+    QTest::newRow("file cannot be written") << 2.0f << 200 << true << false;
 }
 
 void LoginTest::startupUpdate()
 {
     QFETCH(float, newest);
     QFETCH(int, httpStatus);
+    QFETCH(bool, blocked);
     QFETCH(bool, started);
     service->newestVersion = newest;
     const QByteArray program = "#!/bin/sh\nexit 0\n";
     if (httpStatus == 200)
         site->setPage("/updates/Zevra-mac", program);
     const QString file = folder->appDir() + "/Zevra_new-v" + QString::number(double(newest), 'g', 6);
-    if (newest > 1.99f) {
+    if (blocked) {
+        QVERIFY(QDir().mkpath(file));
+        QVERIFY(QDir().mkpath(file + "_old/kept"));
+    } else if (newest > 1.99f) {
         // A file of that name from an earlier attempt is kept aside.
         QFile earlier(file);
         QVERIFY(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier");
     }
 
+    // A file that cannot be written ends the start, but nothing was started.
     Zevra window;
-    QCOMPARE(window.isEnabled(), !started);
+    QCOMPARE(window.isEnabled(), !started && !blocked);
     QCOMPARE(Global::ProgramState.startupAborted, started);
-    QCOMPARE(QFileInfo::exists(file), started);
+    QCOMPARE(QFileInfo(file).isFile(), started);
     if (started) {
         QCOMPARE(QFileInfo(file).size(), qint64(program.size()));
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), 0111);
     }
-    if (newest > 1.99f) {
+    if (newest > 1.99f && !blocked) {
         QFile old(file + "_old");
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("earlier"));

@@ -325,11 +325,18 @@ void StartupTest::processForwardsItsArgument()
 
 void StartupTest::processChecksFeedsWithoutWindow()
 {
+    // Without the main window nobody logs in.
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service(&host);
+    writeSettings(root->filePath("data/Zevra/settings.ini"), port, QUrl("http://127.0.0.1:1"));
+
     QProcess start;
     startProgram(start, ZEVRA_PROGRAM, { "check-feed" });
-    QVERIFY(start.waitForFinished(20000));
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 0);
+    QVERIFY(host.requests.isEmpty());
 }
 
 void StartupTest::processCrashModeRunsAlone()
