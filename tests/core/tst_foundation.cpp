@@ -536,6 +536,13 @@ void FoundationTest::languages()
     tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
     QCOMPARE(yes(), QString("&Tak"));
 
+    // ... or in the settings folder.
+    QVERIFY(QFile::remove(folder->appDir() + "/zevra_de_DE.qm"));
+    tools->LoadLanguage(QLocale(QLocale::English), QString());
+    QVERIFY(QFile::copy(polish, folder->dataFolder() + "/zevra_de_DE.qm"));
+    tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
+    QCOMPARE(yes(), QString("&Tak"));
+
     // A chosen file is loaded from its path.
     tools->LoadLanguage(QLocale(QLocale::English), QString());
     tools->LoadLanguage(QLocale(QLocale::French, QLocale::France), work.path() + "/zevra_de_DE.qm");
