@@ -32,15 +32,22 @@ void TrimTrailingSpacesAndDots(QString &name)
         name.chop(1);
 }
 
-// Drops whole characters from the end until the UTF-8 form fits the budget.
-QString CutToUtf8Bytes(QString text, int budget)
+// The longest start of the text whose UTF-8 form fits the budget, never
+// splitting a surrogate pair. One pass: names from outside may be long.
+QString CutToUtf8Bytes(const QString &text, int budget)
 {
-    while (!text.isEmpty() && text.toUtf8().size() > budget) {
-        text.chop(1);
-        if (!text.isEmpty() && text.at(text.size() - 1).isHighSurrogate())
-            text.chop(1);
+    int bytes = 0;
+    int i = 0;
+    while (i < text.size()) {
+        const char16_t u = text.at(i).unicode();
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const int size = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (bytes + size > budget)
+            break;
+        bytes += size;
+        i += pair ? 2 : 1;
     }
-    return text;
+    return text.left(i);
 }
 } // namespace
 

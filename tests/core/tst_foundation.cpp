@@ -1,6 +1,7 @@
 // The settings store, the text helpers, questions, palettes, languages and
 // the proxy.
 #include "core/Tools.h"
+#include "standin/StandinWebSite.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProcessRecorder.h"
 #include "support/TestDataFolder.h"
@@ -318,6 +319,9 @@ void FoundationTest::cleanFilename_data()
     // Cut to 255 UTF-8 bytes on a character boundary, keeping the extension.
     QTest::newRow("long") << QString(300, QChar(0x0105)) + ".iso" << QString(125, QChar(0x0105)) + ".iso";
     QTest::newRow("long without extension") << QString(300, 'x') << QString(255, 'x');
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("long, four-byte characters") << grin.repeated(100) + ".txt" << grin.repeated(62) + ".txt";
+    QTest::newRow("very long") << QString(200000, 'x') + ".bin" << QString(251, 'x') + ".bin";
 }
 
 void FoundationTest::cleanFilename()
@@ -408,18 +412,26 @@ void FoundationTest::questionCloseModeWritesAskBeforeClose()
 
 void FoundationTest::linkHandlerAddsGuidOnlyForServiceSite()
 {
-    tools->Settings()->setValue("Connection/WebSite", "https://site.test");
+    // The web login behind the guid goes to a stand-in site on loopback.
+    StandinWebSite site;
+    QVERIFY(site.listen());
+    site.setLoginAnswer(200, "0a1b-C2d3");
+    const QString home = site.url().toString();
+    const QString port = QString::number(site.url().port());
+    tools->Settings()->setValue("Connection/WebSite", home);
     UrlCapture capture;
-    tools->OpenLink("https://site.test/payments.html?plan=1&x=a+b");
-    tools->OpenLink("https://elsewhere.test/payments.html");
-    tools->OpenLink("http://site.test/payments.html");
-    tools->OpenLink("https://site.test/help.html");
+    tools->OpenLink(home + "/payments.html?plan=1&x=a+b");
+    tools->OpenLink("http://localhost:" + port + "/payments.html");
+    tools->OpenLink("https://127.0.0.1:" + port + "/payments.html");
+    tools->OpenLink(home + "/help.html");
     QCOMPARE(capture.urls.size(), 4);
     const QUrlQuery first(capture.urls.at(0));
-    QVERIFY(first.hasQueryItem("guid"));
+    QCOMPARE(first.queryItemValue("guid"), QString("0a1b-C2d3"));
     QCOMPARE(first.queryItemValue("plan"), QString("1"));
     for (int i = 1; i < 4; ++i)
         QVERIFY2(!QUrlQuery(capture.urls.at(i)).hasQueryItem("guid"), qPrintable(capture.urls.at(i).toString()));
+    // Only the service's own payment page logs in to get a guid.
+    QCOMPARE(site.loginForms.size(), 1);
 }
 
 void FoundationTest::openDirUsesFileUrls()
@@ -521,6 +533,13 @@ void FoundationTest::languages()
     QCOMPARE(yes(), QString("&Yes"));
 
     QVERIFY(QFile::copy(polish, folder->appDir() + "/zevra_de_DE.qm"));
+    tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
+    QCOMPARE(yes(), QString("&Tak"));
+
+    // ... or in the settings folder.
+    QVERIFY(QFile::remove(folder->appDir() + "/zevra_de_DE.qm"));
+    tools->LoadLanguage(QLocale(QLocale::English), QString());
+    QVERIFY(QFile::copy(polish, folder->dataFolder() + "/zevra_de_DE.qm"));
     tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
     QCOMPARE(yes(), QString("&Tak"));
 
