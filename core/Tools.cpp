@@ -36,9 +36,12 @@ namespace {
 void PrepareOwnerOnlyFile(const QString &file)
 {
     const QFileInfo info(file);
-    QDir folder = info.absoluteDir();
-    if (!folder.exists() && folder.mkpath(QStringLiteral(".")))
-        QFile::setPermissions(folder.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        // Made private from the start, not tightened afterwards.
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
+    }
 
     const QByteArray path = QFile::encodeName(info.absoluteFilePath());
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
