@@ -186,8 +186,13 @@ QString Hashcode::Encrypt()
         return QString();
 
     // An edited hashcode keeps the key its file was enciphered with and the
-    // account it was uploaded by; only a new upload gets fresh ones.
-    if (text.isEmpty()) {
+    // account it was uploaded by; only a new upload gets fresh ones. A text
+    // payload's file key comes from the remote name and the key modifier,
+    // which a stream payload cannot express: such a hashcode is not rewritten.
+    const bool edit = !text.isEmpty();
+    if (edit && variant < 'd')
+        return QString();
+    if (!edit) {
         fileKey = RandomBytes(FileKeySize);
         fileIv = RandomBytes(FileIvSize);
         uploader = Global::UserAccount.login;

@@ -23,6 +23,8 @@ public:
     Hashcode &operator=(const Hashcode &other);
 
     bool Decrypt(QString text);
+    // Empty, with `text` kept, when the remote name has fewer than nine
+    // digits or when rewriting would cut a hashcode from its file's key.
     QString Encrypt();
 
     static QStringList Match(QString text);

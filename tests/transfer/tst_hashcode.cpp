@@ -194,6 +194,17 @@ void HashcodeTest::editKeepsKeyMaterialAndUploader()
     QCOMPARE(read.passwordHash, Hashcode::PasswordDigest(QStringLiteral("pw")));
     QCOMPARE(read.uploader, QStringLiteral("owner"));
     QCOMPARE(AesCbc::Decrypt(read.fileKey, read.fileIv, stored), data);
+
+    // An older text-payload hashcode keys its file by other means, which a
+    // new text cannot carry: it is left as it was.
+    for (char variant : { 'a', 'b', 'c' }) {
+        const QString older = HashcodeMaker::ForFile(QStringLiteral("old.txt"), 300, 3, variant).Text();
+        Hashcode old(older);
+        old.fileName = QStringLiteral("renamed.txt");
+        QVERIFY(old.Encrypt().isEmpty());
+        QCOMPARE(old.text, older);
+        QCOMPARE(old.variant, variant);
+    }
 }
 
 void HashcodeTest::payloads_data()
