@@ -274,8 +274,6 @@ QByteArray Hashcode::PrepareKey(int p1, int p2, unsigned char keyLetter)
 
 QByteArray Hashcode::PasswordDigest(const QString &password)
 {
-    if (password.isEmpty())
-        return QByteArray();
     return QCryptographicHash::hash(
         StringReverse(Tools::instance()->Rot13(password)).toLocal8Bit(), QCryptographicHash::Md5);
 }
