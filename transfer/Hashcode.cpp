@@ -186,8 +186,13 @@ QString Hashcode::Encrypt()
         return QString();
 
     // An edited hashcode keeps the key its file was enciphered with and the
-    // account it was uploaded by; only a new upload gets fresh ones.
-    if (text.isEmpty()) {
+    // account it was uploaded by; only a new upload gets fresh ones. A text
+    // payload's file key comes from the remote name and the key modifier,
+    // which a stream payload cannot express: such a hashcode is not rewritten.
+    const bool edit = !text.isEmpty();
+    if (edit && variant < 'd')
+        return QString();
+    if (!edit) {
         fileKey = RandomBytes(FileKeySize);
         fileIv = RandomBytes(FileIvSize);
         uploader = Global::UserAccount.login;
@@ -269,8 +274,6 @@ QByteArray Hashcode::PrepareKey(int p1, int p2, unsigned char keyLetter)
 
 QByteArray Hashcode::PasswordDigest(const QString &password)
 {
-    if (password.isEmpty())
-        return QByteArray();
     return QCryptographicHash::hash(
         StringReverse(Tools::instance()->Rot13(password)).toLocal8Bit(), QCryptographicHash::Md5);
 }

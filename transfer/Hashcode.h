@@ -23,14 +23,16 @@ public:
     Hashcode &operator=(const Hashcode &other);
 
     bool Decrypt(QString text);
+    // Empty, with `text` kept, when the remote name has fewer than nine
+    // digits or when rewriting would cut a hashcode from its file's key.
     QString Encrypt();
 
     static QStringList Match(QString text);
     static QString Readable(QString hashcode);
     static QString StringReverse(QString s);
     static QByteArray PrepareKey(int p1, int p2, unsigned char keyLetter);
-    // What passwordHash holds for a file protected by this password; empty
-    // for an empty password, which means no password.
+    // What passwordHash holds for a file protected by this password, also
+    // an empty one; only an empty passwordHash means no password.
     static QByteArray PasswordDigest(const QString &password);
 
     int serverId = 0;

@@ -17,6 +17,12 @@ RcTcpSocket::RcTcpSocket(QObject *parent)
     connect(&inner, &QAbstractSocket::errorOccurred, this, &RcTcpSocket::errorOccurred);
     connect(&inner, &QTcpSocket::bytesWritten, this, &RcTcpSocket::bytesWritten);
     connect(&inner, &QTcpSocket::stateChanged, this, &RcTcpSocket::socketStateChanged);
+    // A tick that found the inner socket full moved nothing and scheduled no
+    // other; once the network has taken bytes, the waiting rest can follow.
+    connect(&inner, &QTcpSocket::bytesWritten, this, [this] {
+        if (!outgoing.isEmpty())
+            emit readyToTransfer();
+    });
 }
 
 RcTcpSocket::~RcTcpSocket()

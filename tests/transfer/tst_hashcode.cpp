@@ -47,6 +47,8 @@ private slots:
     void rejected_data();
     void rejected();
     void keyConstructionsComeFromSettings();
+    void passwordDigest_data();
+    void passwordDigest();
     void copiesRederiveFromText();
     void match_data();
     void match();
@@ -104,7 +106,7 @@ void HashcodeTest::encryptRoundTrip()
     upload.remoteName = remoteName;
     upload.serverId = serverId;
     upload.keyModifier = 77123;
-    upload.passwordHash = Hashcode::PasswordDigest(password);
+    upload.passwordHash = password.isEmpty() ? QByteArray() : Hashcode::PasswordDigest(password);
     const QString text = upload.Encrypt();
 
     QVERIFY(!text.isEmpty());
@@ -194,6 +196,17 @@ void HashcodeTest::editKeepsKeyMaterialAndUploader()
     QCOMPARE(read.passwordHash, Hashcode::PasswordDigest(QStringLiteral("pw")));
     QCOMPARE(read.uploader, QStringLiteral("owner"));
     QCOMPARE(AesCbc::Decrypt(read.fileKey, read.fileIv, stored), data);
+
+    // An older text-payload hashcode keys its file by other means, which a
+    // new text cannot carry: it is left as it was.
+    for (char variant : { 'a', 'b', 'c' }) {
+        const QString older = HashcodeMaker::ForFile(QStringLiteral("old.txt"), 300, 3, variant).Text();
+        Hashcode old(older);
+        old.fileName = QStringLiteral("renamed.txt");
+        QVERIFY(old.Encrypt().isEmpty());
+        QCOMPARE(old.text, older);
+        QCOMPARE(old.variant, variant);
+    }
 }
 
 void HashcodeTest::payloads_data()
@@ -323,6 +336,25 @@ void HashcodeTest::keyConstructionsComeFromSettings()
     QVERIFY(Hashcode::PrepareKey(5, 9, 'b') != QByteArray());
     QVERIFY(!Hashcode().Decrypt(text));
     QCOMPARE(Hashcode::PrepareKey(5, 9, 'a'), a);
+}
+
+void HashcodeTest::passwordDigest_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("digest");
+
+    // An empty password has a digest too: a file with one opens with an
+    // empty password field, unlike a file with no digest at all.
+    QTest::newRow("empty") << QString() << QByteArray::fromHex("d41d8cd98f00b204e9800998ecf8427e");
+    QTest::newRow("letters") << "abc" << QByteArray::fromHex("626dc943d1bd5d3c8a0fad152dc894a2");
+    QTest::newRow("mixed") << "Secret 42!" << QByteArray::fromHex("c58dcf14bd8e8cca8ee05f12355a748f");
+}
+
+void HashcodeTest::passwordDigest()
+{
+    QFETCH(QString, password);
+    QFETCH(QByteArray, digest);
+    QCOMPARE(Hashcode::PasswordDigest(password), digest);
 }
 
 void HashcodeTest::copiesRederiveFromText()

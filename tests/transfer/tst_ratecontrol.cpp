@@ -68,6 +68,7 @@ private slots:
     void readBufferFollowsLimit();
     void noLimit_data();
     void noLimit();
+    void uploadWaitsForSlowPeer();
     void drainAfterPeerCloses();
     void socketDeletedWhileRegistered();
     void socketDeletedByItsReader();
@@ -184,6 +185,26 @@ void RateControlTest::noLimit()
     QTRY_VERIFY(!Tick()->isActive());
     QTest::qWait(3 * RateController::TickMs);
     QVERIFY(!Tick()->isActive());
+}
+
+void RateControlTest::uploadWaitsForSlowPeer()
+{
+    // The peer reads nothing for a while, so the network stack and the inner
+    // socket fill up and ticks can move nothing; once it reads again, the
+    // rest must follow without another write by the socket's user.
+    RateController::instance()->setUploadLimit(0);
+    Link link;
+    QVERIFY(link.open());
+    link.peer->setReadBufferSize(64 * 1024);
+    const int total = 32 * 1024 * 1024;
+    link.client->write(QByteArray(total, 's'));
+    QTest::qWait(1500);
+    QVERIFY(link.client->bytesToWrite() > 0);
+
+    link.peer->setReadBufferSize(0);
+    qint64 arrived = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((arrived += link.drainPeer()) == total, 15000);
+    QCOMPARE(link.client->bytesToWrite(), qint64(0));
 }
 
 void RateControlTest::drainAfterPeerCloses()

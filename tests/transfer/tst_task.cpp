@@ -312,6 +312,7 @@ void TaskTest::remove_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<Task::TaskStatus>("status");
+    QTest::addColumn<bool>("upload");
     QTest::addColumn<bool>("fromDisk");
     QTest::addColumn<bool>("activeRowGone");
     QTest::addColumn<bool>("finishedRowGone");
@@ -319,19 +320,25 @@ void TaskTest::remove_data()
     QTest::addColumn<bool>("deleted");
     QTest::addColumn<bool>("fileKept");
 
-    QTest::newRow("unfinished, file too") << 1 << Task::Transferring << true << true << true << false << false << false;
-    QTest::newRow("unfinished, keep file") << 1 << Task::Paused << false << true << true << false << false << true;
-    QTest::newRow("1 on done") << 1 << Task::Done << true << false << false << true << false << true;
-    QTest::newRow("row of finished task") << 0 << Task::Done << true << true << false << true << false << true;
-    QTest::newRow("row of unfinished task") << 0 << Task::Paused << true << true << false << false << true << true;
-    QTest::newRow("finished task") << 2 << Task::Done << true << true << true << false << true << true;
-    QTest::newRow("unknown type") << 3 << Task::Paused << true << false << false << true << false << true;
+    QTest::newRow("unfinished, file too")
+        << 1 << Task::Transferring << false << true << true << true << false << false << false;
+    QTest::newRow("unfinished, keep file")
+        << 1 << Task::Paused << false << false << true << true << false << false << true;
+    QTest::newRow("1 on done") << 1 << Task::Done << false << true << false << false << true << false << true;
+    QTest::newRow("row of finished task") << 0 << Task::Done << false << true << true << false << true << false << true;
+    QTest::newRow("row of unfinished task")
+        << 0 << Task::Paused << false << true << true << false << false << true << true;
+    QTest::newRow("finished task") << 2 << Task::Done << false << true << true << true << false << true << true;
+    QTest::newRow("unknown type") << 3 << Task::Paused << false << true << false << false << true << false << true;
+    // An upload that has sent data is also deleted on its server, unawaited.
+    QTest::newRow("unfinished upload") << 1 << Task::Paused << true << false << true << true << false << false << true;
 }
 
 void TaskTest::remove()
 {
     QFETCH(int, type);
     QFETCH(Task::TaskStatus, status);
+    QFETCH(bool, upload);
     QFETCH(bool, fromDisk);
     QFETCH(bool, activeRowGone);
     QFETCH(bool, finishedRowGone);
@@ -340,6 +347,8 @@ void TaskTest::remove()
     QFETCH(bool, fileKept);
 
     QPointer<Task> task = MakeTask(status);
+    task->isUpload = upload;
+    task->elapsedMs = 1500;
     task->PrepareRow(m_finished.get(), Task::FinishedRow);
     WriteFile(task->LocalPath());
 
