@@ -15,6 +15,8 @@ public:
     // not 16 bytes, or the data not a whole number of blocks.
     static QByteArray Encrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &data);
     static QByteArray Decrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &data);
+    // The all-zero vector that the service's formats encipher with.
+    static QByteArray ZeroIv() { return QByteArray(BlockSize, '\0'); }
 };
 
 #endif // AESCBC_H

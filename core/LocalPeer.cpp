@@ -1,6 +1,5 @@
 #include "LocalPeer.h"
 
-#include <QDataStream>
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -10,6 +10,7 @@ namespace {
 const char DefaultHostName[] = "host.zevra.example";
 const char DefaultWebSite[] = "https://www.zevra.example";
 const int DefaultHostPort = 47624;
+const int DefaultFileServerPort = 47624;
 const char DefaultHostFallbackPorts[] = "80,47624,44949,41119,27030,15003,8553,8080,8000,5075";
 const int DefaultTunnelPort = 80;
 const char DefaultTunnelTarget[] = "127.0.0.1:47624";
@@ -18,6 +19,8 @@ const char DefaultAnonymousLogin[] = "Anonymous";
 const char DefaultAnonymousPassword[] = "Quiltwork";
 const int DefaultWebLoginSeed = 203;
 const int DefaultWebLoginTimeout = 30000;
+const int DefaultHostConnectTimeout = 10000;
+const int DefaultTunnelTimeout = 30000;
 // One secret per hashcode key letter.
 const char DefaultHashcodeSecrets[3][33]
     = { "q7Vd2LkP9xWm4TzR8cYb1NfG6hJs3AeU", "M5rX8tK2wQ9pZ4vL7nB1yH6cF3jD0gSa", "e4T9kW2mR7xP5qZ8vN3bL6yJ1hC0fGdS" };
@@ -56,6 +59,11 @@ void ServiceConfig::SetHostPort(int port)
     Tools::instance()->Settings()->setValue(QStringLiteral("Connection/LSPort"), port);
 }
 
+int ServiceConfig::FileServerPort()
+{
+    return Setting("Connection/FSPort", DefaultFileServerPort).toInt();
+}
+
 QList<int> ServiceConfig::HostFallbackPorts()
 {
     const QString text = Setting("Connection/HostFallbackPorts", QLatin1String(DefaultHostFallbackPorts)).toString();
@@ -77,6 +85,16 @@ int ServiceConfig::TunnelPort()
 QString ServiceConfig::TunnelTarget()
 {
     return Setting("Connection/TunnelTarget", QLatin1String(DefaultTunnelTarget)).toString();
+}
+
+int ServiceConfig::HostConnectTimeout()
+{
+    return Setting("Connection/HostConnectTimeout", DefaultHostConnectTimeout).toInt();
+}
+
+int ServiceConfig::TunnelTimeout()
+{
+    return Setting("Connection/TunnelTimeout", DefaultTunnelTimeout).toInt();
 }
 
 QByteArray ServiceConfig::HostKeySeed()

@@ -20,12 +20,17 @@ public:
     // The host-server port tried first: the last one that worked.
     static int HostPort();
     static void SetHostPort(int port);
+    // The file-server port tried first, also the free-space query's port.
+    static int FileServerPort();
     // The ports tried after it, in order.
     static QList<int> HostFallbackPorts();
     // A connection on this port goes through an HTTP CONNECT tunnel to the
     // tunnel target.
     static int TunnelPort();
     static QString TunnelTarget();
+    // How long one port may take to connect, and the tunnel to open, in ms.
+    static int HostConnectTimeout();
+    static int TunnelTimeout();
     // The secret from which the host packets' cipher keys are derived.
     static QByteArray HostKeySeed();
 

@@ -204,7 +204,7 @@ QByteArray Tools::AESEncrypt(QByteArray data, const QString &keyText)
     data.append(QByteArray(padding, char(padding)));
     const QByteArray digest = QCryptographicHash::hash(keyText.toUtf8(), QCryptographicHash::Sha1);
     const QByteArray key = digest + digest.left(12);
-    return AesCbc::Encrypt(key, QByteArray(AesCbc::BlockSize, '\0'), data);
+    return AesCbc::Encrypt(key, AesCbc::ZeroIv(), data);
 }
 
 QColor Tools::ColorBlend(const QColor &first, const QColor &second, double ratio)

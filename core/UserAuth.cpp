@@ -252,7 +252,7 @@ QString UserAuth::Encrypt()
     stream << login << Tools::instance()->Rot13(password);
     QByteArray plain = record.toHex();
     plain.append(QByteArray(StoredDataBlock - plain.size() % StoredDataBlock, '\0'));
-    return QString::fromLatin1(AesCbc::Encrypt(StoredDataKey(), QByteArray(AesCbc::BlockSize, '\0'), plain).toBase64());
+    return QString::fromLatin1(AesCbc::Encrypt(StoredDataKey(), AesCbc::ZeroIv(), plain).toBase64());
 }
 
 void UserAuth::Decrypt(const QString &text)
@@ -263,7 +263,7 @@ void UserAuth::Decrypt(const QString &text)
         return;
     QByteArray cipher = QByteArray::fromBase64(text.toLatin1());
     cipher.truncate(cipher.size() - cipher.size() % AesCbc::BlockSize);
-    QByteArray plain = AesCbc::Decrypt(StoredDataKey(), QByteArray(AesCbc::BlockSize, '\0'), cipher);
+    QByteArray plain = AesCbc::Decrypt(StoredDataKey(), AesCbc::ZeroIv(), cipher);
     const int end = plain.indexOf('\0');
     if (end >= 0)
         plain.truncate(end);

@@ -3,7 +3,6 @@
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/ServiceConfig.h"
-#include "core/Tools.h"
 #include "core/UserAuth.h"
 
 #include <QRegularExpression>
@@ -13,8 +12,6 @@
 
 namespace {
 const int ReconnectDelay = 100; // ms
-const int DefaultConnectTimeout = 10000;
-const int DefaultTunnelTimeout = 30000;
 const int MaxTunnelReply = 16 * 1024;
 const QByteArray KeepAliveFrame = QByteArray::fromHex("00000009") + "KeepAlive";
 
@@ -26,11 +23,6 @@ void ReadCount(ZevraHostPacket &push, T &destination)
     push >> value;
     if (push.ReadStream().status() == QDataStream::Ok && value >= 0)
         destination = value;
-}
-
-int SettingMs(const char *key, int fallback)
-{
-    return Tools::instance()->Settings()->value(QLatin1String(key), fallback).toInt();
 }
 } // namespace
 
@@ -125,7 +117,7 @@ void ZevraHostClient::ConnectToFirstPort()
     ++m_attempt;
     m_tunnelling = false;
     m_incoming.clear();
-    m_setupTimer.start(SettingMs("Connection/HostConnectTimeout", DefaultConnectTimeout));
+    m_setupTimer.start(ServiceConfig::HostConnectTimeout());
     socket.connectToHost(ServiceConfig::HostName(), quint16(ports.value(0)));
 }
 
@@ -182,7 +174,7 @@ void ZevraHostClient::handleConnected()
     }
     // Through the proxy, frames start only after its reply.
     m_tunnelling = true;
-    m_setupTimer.start(SettingMs("Connection/TunnelTimeout", DefaultTunnelTimeout));
+    m_setupTimer.start(ServiceConfig::TunnelTimeout());
     socket.write("CONNECT " + ServiceConfig::TunnelTarget().toLatin1()
         + " HTTP/1.1\r\nHost: " + ServiceConfig::HostName().toLatin1() + "\r\n\r\n");
 }

@@ -100,7 +100,7 @@ QByteArray HashcodeMaker::Payload() const
 QString HashcodeMaker::Text() const
 {
     const QByteArray key = ServiceConfig::HashcodeKey(p1, p2, keyLetter);
-    const QByteArray cipher = AesCbc::Encrypt(key, QByteArray(16, '\0'), Payload());
+    const QByteArray cipher = AesCbc::Encrypt(key, AesCbc::ZeroIv(), Payload());
 
     QByteArray block = (QByteArray::number(p2 + 3) + '.' + QByteArray::number(p1 + 2)).toBase64();
     const int padding = block.count('=');

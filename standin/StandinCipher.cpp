@@ -40,7 +40,7 @@ QByteArray StandinCipher::Seal(const QByteArray &plain)
     QByteArray padded = plain;
     for (int i = 0; i < fill; ++i)
         padded.append(FillByte(random));
-    QByteArray message = AesCbc::Encrypt(HostCrypto::PrepareKey(b, a, uchar(variant)), QByteArray(16, '\0'), padded);
+    QByteArray message = AesCbc::Encrypt(HostCrypto::PrepareKey(b, a, uchar(variant)), AesCbc::ZeroIv(), padded);
     message.append(variant);
     AppendBig32(message, fill);
     AppendBig32(message, a + 7);
@@ -73,7 +73,7 @@ QByteArray StandinCipher::Open(const QByteArray &message)
     const QByteArray key = HostCrypto::PrepareKey(b, a, variant);
     if (key.isEmpty() || body.size() % 16 != 0 || fill < 1 || fill > qMin(32, body.size()))
         return QByteArray();
-    QByteArray plain = AesCbc::Decrypt(key, QByteArray(16, '\0'), body);
+    QByteArray plain = AesCbc::Decrypt(key, AesCbc::ZeroIv(), body);
     plain.chop(fill);
     return plain;
 }

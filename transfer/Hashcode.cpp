@@ -128,7 +128,7 @@ bool Hashcode::Decrypt(QString input)
 
     QByteArray cipher = QByteArray::fromBase64(body.toLatin1());
     cipher.truncate(cipher.size() - cipher.size() % AesCbc::BlockSize);
-    const QByteArray plain = AesCbc::Decrypt(key, QByteArray(AesCbc::BlockSize, '\0'), cipher);
+    const QByteArray plain = AesCbc::Decrypt(key, AesCbc::ZeroIv(), cipher);
 
     const bool read = variant < 'd' ? ReadTextPayload(plain) : ReadStreamPayload(plain);
     if (!read)
@@ -216,8 +216,8 @@ QString Hashcode::Encrypt()
     for (int i = 0; i < fill; ++i)
         payload.append(char(Tools::instance()->GetRandNonNumber()));
 
-    const QByteArray cipher = AesCbc::Encrypt(
-        PrepareKey(p1, p2, static_cast<unsigned char>(keyLetter)), QByteArray(AesCbc::BlockSize, '\0'), payload);
+    const QByteArray cipher
+        = AesCbc::Encrypt(PrepareKey(p1, p2, static_cast<unsigned char>(keyLetter)), AesCbc::ZeroIv(), payload);
     QString body = QString::fromLatin1(cipher.toBase64());
 
     QByteArray keyBlock = (QByteArray::number(p2 + 3) + '.' + QByteArray::number(p1 + 2)).toBase64();

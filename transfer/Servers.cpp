@@ -1,6 +1,7 @@
 #include "Servers.h"
 
 #include "core/HostCrypto.h"
+#include "core/ServiceConfig.h"
 #include "core/Tools.h"
 
 #include <QDataStream>
@@ -10,7 +11,6 @@
 
 namespace {
 const int SpaceCheckInterval = 300; // seconds
-const int DefaultFileServerPort = 47624;
 const qint64 UnknownFreeSpace = Q_INT64_C(1099511627776);
 
 // Deciphered text up to its first NUL.
@@ -100,9 +100,7 @@ void Servers::QueryFreeSpace(Server &server) const
         return;
 
     QTcpSocket socket;
-    const int port
-        = Tools::instance()->Settings()->value(QStringLiteral("Connection/FSPort"), DefaultFileServerPort).toInt();
-    socket.connectToHost(host, quint16(port));
+    socket.connectToHost(host, quint16(ServiceConfig::FileServerPort()));
     if (!socket.waitForConnected(spaceQueryTimeout))
         return;
     socket.write("GET /space?" + PlainText(server.spaceQuery));

@@ -10,11 +10,6 @@
 #include <QMessageBox>
 #include <QTreeWidgetItem>
 
-namespace {
-const int SpeedColumn = 3;
-const int StatusColumn = 5;
-} // namespace
-
 Task::Task(QObject *parent)
     : QObject(parent)
     , hashcode(this)

@@ -94,6 +94,10 @@ public slots:
     void setStatus(Task::TaskStatus status, bool setTableAlso = false);
 
 private:
+    // Columns of a task's row in its list.
+    static constexpr int SpeedColumn = 3;
+    static constexpr int StatusColumn = 5;
+
     // Waits for the transfer to stop, then runs `handler` once.
     void WhenStopped(std::function<void()> handler);
     void RunStopHandler();

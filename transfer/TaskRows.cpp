@@ -7,10 +7,6 @@
 
 #include <QMutexLocker>
 
-namespace {
-const int StatusColumn = 5;
-} // namespace
-
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon, bool sorting)
 {
     QMutexLocker locker(&mutex);
