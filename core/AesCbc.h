@@ -1,5 +1,4 @@
-#ifndef AESCBC_H
-#define AESCBC_H
+#pragma once
 
 #include <QByteArray>
 
@@ -18,5 +17,3 @@ public:
     // The all-zero vector that the service's formats encipher with.
     static QByteArray ZeroIv() { return QByteArray(BlockSize, '\0'); }
 };
-
-#endif // AESCBC_H

@@ -1,5 +1,4 @@
-#ifndef GENERICPACKET_H
-#define GENERICPACKET_H
+#pragma once
 
 #include <QByteArray>
 #include <QDataStream>
@@ -80,5 +79,3 @@ public:
 private:
     std::unique_ptr<QDataStream> stream;
 };
-
-#endif // GENERICPACKET_H

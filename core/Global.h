@@ -1,5 +1,4 @@
-#ifndef GLOBAL_H
-#define GLOBAL_H
+#pragma once
 
 #include <QByteArray>
 #include <QDate>
@@ -65,5 +64,3 @@ extern float NewestVersion;
 extern QString InternalUserData;
 extern ProgramStateStruct ProgramState;
 } // namespace Global
-
-#endif // GLOBAL_H

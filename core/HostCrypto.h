@@ -1,5 +1,4 @@
-#ifndef HOSTCRYPTO_H
-#define HOSTCRYPTO_H
+#pragma once
 
 #include <QByteArray>
 
@@ -23,5 +22,3 @@ public:
     // array for a variant outside 'a' to 'j'.
     static QByteArray PrepareKey(int b, int a, unsigned char v);
 };
-
-#endif // HOSTCRYPTO_H

@@ -1,5 +1,4 @@
-#ifndef LOCALPEER_H
-#define LOCALPEER_H
+#pragma once
 
 #include <QObject>
 #include <QString>
@@ -38,5 +37,3 @@ private:
     QLocalServer *m_server = nullptr;
     bool m_client = false;
 };
-
-#endif // LOCALPEER_H

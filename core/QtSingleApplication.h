@@ -1,5 +1,4 @@
-#ifndef QTSINGLEAPPLICATION_H
-#define QTSINGLEAPPLICATION_H
+#pragma once
 
 #include <QApplication>
 
@@ -23,5 +22,3 @@ signals:
 private:
     LocalPeer *m_peer;
 };
-
-#endif // QTSINGLEAPPLICATION_H

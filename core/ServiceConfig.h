@@ -1,5 +1,4 @@
-#ifndef SERVICECONFIG_H
-#define SERVICECONFIG_H
+#pragma once
 
 #include <QByteArray>
 #include <QList>
@@ -46,5 +45,3 @@ public:
     // Empty for any other letter or a zero parameter.
     static QByteArray HashcodeKey(int p1, int p2, char keyLetter);
 };
-
-#endif // SERVICECONFIG_H

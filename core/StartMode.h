@@ -1,5 +1,4 @@
-#ifndef STARTMODE_H
-#define STARTMODE_H
+#pragma once
 
 #include <QString>
 #include <QStringList>
@@ -22,5 +21,3 @@ struct StartMode
     QString argument; // element 1, when there is one
     QString path; // the dump path or the old program path
 };
-
-#endif // STARTMODE_H

@@ -1,5 +1,4 @@
-#ifndef TOOLS_H
-#define TOOLS_H
+#pragma once
 
 #include <QAtomicPointer>
 #include <QColor>
@@ -78,5 +77,3 @@ private:
     QString m_applicationDir;
     QStringList m_sizeUnits;
 };
-
-#endif // TOOLS_H

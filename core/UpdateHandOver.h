@@ -1,5 +1,4 @@
-#ifndef UPDATEHANDOVER_H
-#define UPDATEHANDOVER_H
+#pragma once
 
 #include <QString>
 
@@ -20,5 +19,3 @@ public:
     // not be replaced.
     static bool Finish(const QString &oldFile, const QString &runningFile, int attempts = 11, int retryDelayMs = 500);
 };
-
-#endif // UPDATEHANDOVER_H

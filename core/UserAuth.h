@@ -1,5 +1,4 @@
-#ifndef USERAUTH_H
-#define USERAUTH_H
+#pragma once
 
 #include "core/ZevraHostClient.h"
 
@@ -62,5 +61,3 @@ private:
 
     bool m_requested = false;
 };
-
-#endif // USERAUTH_H

@@ -1,5 +1,4 @@
-#ifndef ZEVRAHOSTCLIENT_H
-#define ZEVRAHOSTCLIENT_H
+#pragma once
 
 #include "core/ZevraHostPacket.h"
 
@@ -127,5 +126,3 @@ private:
 };
 
 Q_DECLARE_METATYPE(ZevraHostClient::CallbackFunc)
-
-#endif // ZEVRAHOSTCLIENT_H

@@ -1,5 +1,4 @@
-#ifndef ZEVRAHOSTPACKET_H
-#define ZEVRAHOSTPACKET_H
+#pragma once
 
 #include "core/GenericPacket.h"
 
@@ -35,5 +34,3 @@ public:
 };
 
 Q_DECLARE_METATYPE(ZevraHostPacket)
-
-#endif // ZEVRAHOSTPACKET_H

@@ -1,5 +1,4 @@
-#ifndef CRASHHANDLER_H
-#define CRASHHANDLER_H
+#pragma once
 
 #include "crash/CustomCrashField.h"
 
@@ -33,5 +32,3 @@ private:
     QHash<QString, CustomCrashField> fields;
     QString log;
 };
-
-#endif // CRASHHANDLER_H

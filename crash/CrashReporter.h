@@ -1,5 +1,4 @@
-#ifndef CRASHREPORTER_H
-#define CRASHREPORTER_H
+#pragma once
 
 #include <QWidget>
 
@@ -11,5 +10,3 @@ class CrashReporter : public QWidget
 public:
     explicit CrashReporter(const QString &dumpPath, QWidget *parent = nullptr);
 };
-
-#endif // CRASHREPORTER_H

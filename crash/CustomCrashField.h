@@ -1,5 +1,4 @@
-#ifndef CUSTOMCRASHFIELD_H
-#define CUSTOMCRASHFIELD_H
+#pragma once
 
 #include <QByteArray>
 
@@ -14,5 +13,3 @@ struct CustomCrashField
     FieldType type = ReportField;
     bool include = true;
 };
-
-#endif // CUSTOMCRASHFIELD_H

@@ -1,5 +1,4 @@
-#ifndef RSSCONTROLLER_H
-#define RSSCONTROLLER_H
+#pragma once
 
 #include <QObject>
 #include <QString>
@@ -24,5 +23,3 @@ public slots:
 signals:
     void UpdateReady(QString hashcode, QString folder, bool queueOnly);
 };
-
-#endif // RSSCONTROLLER_H

@@ -1,5 +1,4 @@
-#ifndef ZEVRA_H
-#define ZEVRA_H
+#pragma once
 
 #include "core/ZevraHostClient.h"
 
@@ -32,5 +31,3 @@ private:
     // this program's place.
     void SelfUpdate();
 };
-
-#endif // ZEVRA_H

@@ -1,5 +1,4 @@
-#ifndef HASHCODEMAKER_H
-#define HASHCODEMAKER_H
+#pragma once
 
 #include <QByteArray>
 #include <QString>
@@ -39,5 +38,3 @@ private:
     QByteArray Payload() const;
     QString Digits() const;
 };
-
-#endif // HASHCODEMAKER_H

@@ -1,5 +1,4 @@
-#ifndef STANDINCIPHER_H
-#define STANDINCIPHER_H
+#pragma once
 
 #include <QByteArray>
 
@@ -12,5 +11,3 @@ public:
     // The plain bytes, or an empty array when the message does not open.
     static QByteArray Open(const QByteArray &message);
 };
-
-#endif // STANDINCIPHER_H

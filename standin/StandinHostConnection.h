@@ -1,5 +1,4 @@
-#ifndef STANDINHOSTCONNECTION_H
-#define STANDINHOSTCONNECTION_H
+#pragma once
 
 #include <QByteArray>
 #include <QObject>
@@ -40,5 +39,3 @@ private:
     QByteArray m_outgoing;
     QTimer m_pacer;
 };
-
-#endif // STANDINHOSTCONNECTION_H

@@ -1,5 +1,4 @@
-#ifndef STANDINHOSTREQUEST_H
-#define STANDINHOSTREQUEST_H
+#pragma once
 
 #include <QByteArray>
 #include <QPointer>
@@ -18,5 +17,3 @@ struct StandinHostRequest
     QByteArray body; // the bytes after the header, still encoded
     QPointer<StandinHostConnection> connection;
 };
-
-#endif // STANDINHOSTREQUEST_H

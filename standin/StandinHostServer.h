@@ -1,5 +1,4 @@
-#ifndef STANDINHOSTSERVER_H
-#define STANDINHOSTSERVER_H
+#pragma once
 
 #include "standin/StandinHostRequest.h"
 
@@ -79,5 +78,3 @@ private:
     QHash<qint8, Handler> m_handlers;
     bool m_holding = false;
 };
-
-#endif // STANDINHOSTSERVER_H

@@ -1,5 +1,4 @@
-#ifndef STANDINLOGINSERVICE_H
-#define STANDINLOGINSERVICE_H
+#pragma once
 
 #include <QDate>
 #include <QHash>
@@ -89,5 +88,3 @@ private:
     StandinHostServer *m_server;
     QHash<QString, AccountRecord> m_accounts;
 };
-
-#endif // STANDINLOGINSERVICE_H

@@ -1,5 +1,4 @@
-#ifndef STANDINWEBSITE_H
-#define STANDINWEBSITE_H
+#pragma once
 
 #include <QByteArray>
 #include <QHash>
@@ -59,5 +58,3 @@ private:
     Answer m_loginAnswer;
     bool m_silent = false;
 };
-
-#endif // STANDINWEBSITE_H

@@ -1,5 +1,4 @@
-#ifndef ABSTRACTPROVIDER_H
-#define ABSTRACTPROVIDER_H
+#pragma once
 
 #include <QObject>
 #include <QString>
@@ -29,5 +28,3 @@ signals:
 protected:
     Task *task;
 };
-
-#endif // ABSTRACTPROVIDER_H

@@ -1,5 +1,4 @@
-#ifndef BYTEQUEUE_H
-#define BYTEQUEUE_H
+#pragma once
 
 #include <QByteArray>
 
@@ -23,5 +22,3 @@ private:
     QByteArray m_data;
     int m_offset = 0;
 };
-
-#endif // BYTEQUEUE_H

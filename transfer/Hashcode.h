@@ -1,5 +1,4 @@
-#ifndef HASHCODE_H
-#define HASHCODE_H
+#pragma once
 
 #include <QByteArray>
 #include <QObject>
@@ -55,5 +54,3 @@ private:
     bool ReadStreamPayload(const QByteArray &plain);
     void PlaceDerivedKeyBytes(const QString &digits);
 };
-
-#endif // HASHCODE_H

@@ -1,5 +1,4 @@
-#ifndef RATECONTROLLER_H
-#define RATECONTROLLER_H
+#pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -45,5 +44,3 @@ private:
     QSet<RcTcpSocket *> sockets;
     QTimer tick;
 };
-
-#endif // RATECONTROLLER_H

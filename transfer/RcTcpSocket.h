@@ -1,5 +1,4 @@
-#ifndef RCTCPSOCKET_H
-#define RCTCPSOCKET_H
+#pragma once
 
 #include "transfer/ByteQueue.h"
 #include "transfer/RcTcpSocketHelper.h"
@@ -53,5 +52,3 @@ private:
     ByteQueue outgoing;
     RcTcpSocketHelper inner;
 };
-
-#endif // RCTCPSOCKET_H

@@ -1,5 +1,4 @@
-#ifndef RCTCPSOCKETHELPER_H
-#define RCTCPSOCKETHELPER_H
+#pragma once
 
 #include <QTcpSocket>
 
@@ -14,5 +13,3 @@ class RcTcpSocketHelper : public QTcpSocket
 public:
     using QTcpSocket::QTcpSocket;
 };
-
-#endif // RCTCPSOCKETHELPER_H

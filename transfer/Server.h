@@ -1,5 +1,4 @@
-#ifndef SERVER_H
-#define SERVER_H
+#pragma once
 
 #include <QByteArray>
 
@@ -17,5 +16,3 @@ struct Server
     int downloadLimit = 0; // KB/s, 0 or less: none
     qint64 freeSpace = 0;
 };
-
-#endif // SERVER_H

@@ -1,5 +1,4 @@
-#ifndef SERVERS_H
-#define SERVERS_H
+#pragma once
 
 #include "transfer/Server.h"
 
@@ -37,5 +36,3 @@ private:
 
     void QueryFreeSpace(Server &server) const;
 };
-
-#endif // SERVERS_H

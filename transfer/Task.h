@@ -1,5 +1,4 @@
-#ifndef TASK_H
-#define TASK_H
+#pragma once
 
 #include "transfer/Hashcode.h"
 #include "transfer/TransferManager.h"
@@ -108,5 +107,3 @@ private:
     std::function<void()> stopHandler;
     QTimer stopGrace;
 };
-
-#endif // TASK_H

@@ -1,5 +1,4 @@
-#ifndef TASKS_H
-#define TASKS_H
+#pragma once
 
 #include <QList>
 #include <QMutex>
@@ -29,5 +28,3 @@ public:
 private:
     Tasks() = default;
 };
-
-#endif // TASKS_H

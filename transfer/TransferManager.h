@@ -1,5 +1,4 @@
-#ifndef TRANSFERMANAGER_H
-#define TRANSFERMANAGER_H
+#pragma once
 
 #include <QDateTime>
 #include <QObject>
@@ -41,5 +40,3 @@ private:
     QTimer countdownTick;
     bool running = false;
 };
-
-#endif // TRANSFERMANAGER_H

@@ -1,5 +1,4 @@
-#ifndef ZFSPROVIDER_H
-#define ZFSPROVIDER_H
+#pragma once
 
 #include "transfer/AbstractProvider.h"
 
@@ -16,5 +15,3 @@ public:
         const QString &remoteName, const QString &fileName, QString key, DeleteType type, qulonglong value) override;
     void Connect(Server &server) override;
 };
-
-#endif // ZFSPROVIDER_H

@@ -1,5 +1,4 @@
-#ifndef MYLISTWIDGET_H
-#define MYLISTWIDGET_H
+#pragma once
 
 #include <QTreeWidget>
 
@@ -12,5 +11,3 @@ class MyListWidget : public QTreeWidget
 public:
     explicit MyListWidget(QWidget *parent = nullptr);
 };
-
-#endif // MYLISTWIDGET_H

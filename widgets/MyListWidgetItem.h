@@ -1,5 +1,4 @@
-#ifndef MYLISTWIDGETITEM_H
-#define MYLISTWIDGETITEM_H
+#pragma once
 
 #include <QTreeWidgetItem>
 
@@ -9,5 +8,3 @@ class MyListWidgetItem : public QTreeWidgetItem
 public:
     explicit MyListWidgetItem(QTreeWidget *parent);
 };
-
-#endif // MYLISTWIDGETITEM_H

@@ -1,5 +1,4 @@
-#ifndef MYOPENFILEDIALOG_H
-#define MYOPENFILEDIALOG_H
+#pragma once
 
 #include <QStringList>
 
@@ -11,5 +10,3 @@ class MyOpenFileDialog
 public:
     static QStringList OpenFiles(QWidget *parent, const QString &caption, const QString &dir, QString &unused);
 };
-
-#endif // MYOPENFILEDIALOG_H

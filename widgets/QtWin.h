@@ -1,5 +1,4 @@
-#ifndef QTWIN_H
-#define QTWIN_H
+#pragma once
 
 #include <QColor>
 
@@ -18,5 +17,3 @@ public:
     // The desktop accent colour: the application palette's window colour.
     static QColor colorizatinColor();
 };
-
-#endif // QTWIN_H

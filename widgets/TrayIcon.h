@@ -1,5 +1,4 @@
-#ifndef TRAYICON_H
-#define TRAYICON_H
+#pragma once
 
 #include <QSystemTrayIcon>
 
@@ -11,5 +10,3 @@ class TrayIcon : public QSystemTrayIcon
 public:
     explicit TrayIcon(QWidget *parent = nullptr);
 };
-
-#endif // TRAYICON_H

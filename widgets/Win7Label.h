@@ -1,5 +1,4 @@
-#ifndef WIN7LABEL_H
-#define WIN7LABEL_H
+#pragma once
 
 #include <QLabel>
 
@@ -14,5 +13,3 @@ public:
 private:
     bool m_glow;
 };
-
-#endif // WIN7LABEL_H

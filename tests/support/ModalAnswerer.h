@@ -1,5 +1,4 @@
-#ifndef MODALANSWERER_H
-#define MODALANSWERER_H
+#pragma once
 
 #include <QObject>
 #include <QQueue>
@@ -37,5 +36,3 @@ private:
     QQueue<Answer> m_answers;
     QTimer m_timer;
 };
-
-#endif // MODALANSWERER_H

@@ -1,5 +1,4 @@
-#ifndef PROCESSRECORDER_H
-#define PROCESSRECORDER_H
+#pragma once
 
 #include <QList>
 #include <QStringList>
@@ -29,5 +28,3 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-#endif // PROCESSRECORDER_H

@@ -1,5 +1,4 @@
-#ifndef SILENTPORT_H
-#define SILENTPORT_H
+#pragma once
 
 #include <QTcpSocket>
 
@@ -19,5 +18,3 @@ private:
     quint16 m_port = 0;
     QTcpSocket m_filler;
 };
-
-#endif // SILENTPORT_H

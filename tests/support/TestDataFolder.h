@@ -1,5 +1,4 @@
-#ifndef TESTDATAFOLDER_H
-#define TESTDATAFOLDER_H
+#pragma once
 
 #include <QString>
 #include <QTemporaryDir>
@@ -24,5 +23,3 @@ private:
     QTemporaryDir m_root;
     QByteArray m_oldDataHome;
 };
-
-#endif // TESTDATAFOLDER_H

@@ -1,5 +1,4 @@
-#ifndef URLCAPTURE_H
-#define URLCAPTURE_H
+#pragma once
 
 #include <QList>
 #include <QObject>
@@ -20,5 +19,3 @@ public:
 public slots:
     void open(const QUrl &url);
 };
-
-#endif // URLCAPTURE_H
