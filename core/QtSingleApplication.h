@@ -15,6 +15,9 @@ public:
 
     bool isRunning() const;
     bool sendMessage(const QString &message, int timeout = 5000);
+    // Messages are kept from the start until their receiver is connected:
+    // those that came meanwhile are then emitted in order.
+    void releaseMessages();
 
 signals:
     void messageReceived(const QString &message);

@@ -21,6 +21,11 @@ const int DefaultWebLoginSeed = 203;
 const int DefaultWebLoginTimeout = 30000;
 const int DefaultHostConnectTimeout = 10000;
 const int DefaultTunnelTimeout = 30000;
+const int DefaultReconnectDelay = 100;
+const int DefaultReconnectDelayMax = 30000;
+const int DefaultLoginTimeout = 60000;
+const int DefaultUpdateTimeout = 60000;
+const int DefaultInstanceMessageTimeout = 5000;
 // One secret per hashcode key letter.
 const char DefaultHashcodeSecrets[3][33]
     = { "q7Vd2LkP9xWm4TzR8cYb1NfG6hJs3AeU", "M5rX8tK2wQ9pZ4vL7nB1yH6cF3jD0gSa", "e4T9kW2mR7xP5qZ8vN3bL6yJ1hC0fGdS" };
@@ -51,11 +56,16 @@ QUrl ServiceConfig::WebPage(const QString &path)
 
 int ServiceConfig::HostPort()
 {
-    return Setting("Connection/LSPort", DefaultHostPort).toInt();
+    bool ok = false;
+    const int port = Setting("Connection/LSPort", DefaultHostPort).toInt(&ok);
+    return ok && port > 0 && port < 65536 ? port : DefaultHostPort;
 }
 
 void ServiceConfig::SetHostPort(int port)
 {
+    // Every connection would otherwise rewrite the settings file.
+    if (port == HostPort())
+        return;
     Tools::instance()->Settings()->setValue(QStringLiteral("Connection/LSPort"), port);
 }
 
@@ -95,6 +105,31 @@ int ServiceConfig::HostConnectTimeout()
 int ServiceConfig::TunnelTimeout()
 {
     return Setting("Connection/TunnelTimeout", DefaultTunnelTimeout).toInt();
+}
+
+int ServiceConfig::ReconnectDelay()
+{
+    return Setting("Connection/ReconnectDelay", DefaultReconnectDelay).toInt();
+}
+
+int ServiceConfig::ReconnectDelayMax()
+{
+    return Setting("Connection/ReconnectDelayMax", DefaultReconnectDelayMax).toInt();
+}
+
+int ServiceConfig::LoginTimeout()
+{
+    return Setting("Connection/LoginTimeout", DefaultLoginTimeout).toInt();
+}
+
+int ServiceConfig::UpdateTimeout()
+{
+    return Setting("Connection/UpdateTimeout", DefaultUpdateTimeout).toInt();
+}
+
+int ServiceConfig::InstanceMessageTimeout()
+{
+    return Setting("Main/InstanceMessageTimeout", DefaultInstanceMessageTimeout).toInt();
 }
 
 QByteArray ServiceConfig::HostKeySeed()

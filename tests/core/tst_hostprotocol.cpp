@@ -21,6 +21,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -70,13 +71,15 @@ struct HandMessage
     qint32 fill = 27;
     int reversed = 4;
     std::optional<double> scaled; // instead of the scaled reversal length
+    std::optional<qint32> storedA, storedB; // instead of a and b with their offsets
 
     QByteArray Build() const
     {
         QByteArray padded = plain + QByteArray(qMax(0, 32 - plain.size() % 32), 'A');
         QByteArray key = HostCrypto::PrepareKey(b, a, 'c');
         QByteArray message = AesCbc::Encrypt(key, QByteArray(16, '\0'), padded);
-        message += char(variant) + BigEndian32(fill) + BigEndian32(a + 7) + BigEndian32(b + 12);
+        message += char(variant) + BigEndian32(fill) + BigEndian32(storedA.value_or(a + 7))
+            + BigEndian32(storedB.value_or(b + 12));
         std::reverse(message.begin(), message.begin() + reversed);
         message += BigEndianDouble(scaled.value_or(reversed / 2.654321012345679));
         return message;
@@ -359,6 +362,10 @@ void HostProtocolTest::decryptRejects_data()
     QTest::newRow("fill 33") << with([](HandMessage &h) { h.fill = 33; });
     QTest::newRow("variant k") << with([](HandMessage &h) { h.variant = 'k'; });
     QTest::newRow("variant before a") << with([](HandMessage &h) { h.variant = '`'; });
+    QTest::newRow("a stored as the int minimum")
+        << with([](HandMessage &h) { h.storedA = std::numeric_limits<qint32>::min(); });
+    QTest::newRow("b stored as the int minimum")
+        << with([](HandMessage &h) { h.storedB = std::numeric_limits<qint32>::min() + 11; });
 }
 
 void HostProtocolTest::decryptRejects()
@@ -397,6 +404,11 @@ void HostProtocolTest::candidatePorts_data()
                                  << QList<int>({ 8080, 80, 47624, 44949, 41119, 27030, 15003, 8553, 8000, 5075 });
     QTest::newRow("stored 5075") << QVariant(5075)
                                  << QList<int>({ 5075, 80, 47624, 44949, 41119, 27030, 15003, 8553, 8080, 8000 });
+    const QList<int> builtIn = { 47624, 80, 44949, 41119, 27030, 15003, 8553, 8080, 8000, 5075 };
+    QTest::newRow("stored text") << QVariant("port") << builtIn;
+    QTest::newRow("stored 0") << QVariant(0) << builtIn;
+    QTest::newRow("stored negative") << QVariant(-80) << builtIn;
+    QTest::newRow("stored past 65535") << QVariant(65536) << builtIn;
 }
 
 void HostProtocolTest::candidatePorts()
