@@ -13,6 +13,7 @@ QByteArray reason(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 203: return "Non-Authoritative Information";
     case 404: return "Not Found";
     case 400: return "Bad Request";
     default: return "Status";
@@ -59,9 +60,9 @@ void StandinWebSite::addAccount(const QString &login, const QString &password)
     m_accounts.insert(login, password);
 }
 
-void StandinWebSite::setPage(const QString &path, const QByteArray &content)
+void StandinWebSite::setPage(const QString &path, const QByteArray &content, int status)
 {
-    m_pages.insert(path, content);
+    m_pages.insert(path, { status, content });
 }
 
 void StandinWebSite::setLoginAnswer(int status, const QByteArray &body)
@@ -73,6 +74,11 @@ void StandinWebSite::setLoginAnswer(int status, const QByteArray &body)
 void StandinWebSite::setSilent(bool silent)
 {
     m_silent = silent;
+}
+
+void StandinWebSite::setCutAfter(int bytes)
+{
+    m_cutAfter = bytes;
 }
 
 void StandinWebSite::readRequest(QTcpSocket *socket)
@@ -107,11 +113,11 @@ void StandinWebSite::readRequest(QTcpSocket *socket)
     if (method == "POST" && path == QLatin1String("/login.html"))
         answer = answerLogin(contentType, body.left(length));
     else if (method == "GET" && m_pages.contains(path))
-        answer = { 200, m_pages.value(path) };
+        answer = m_pages.value(path);
 
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status)
         + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size())
-        + "\r\nConnection: close\r\n\r\n" + answer.body);
+        + "\r\nConnection: close\r\n\r\n" + (m_cutAfter < 0 ? answer.body : answer.body.left(m_cutAfter)));
     socket->disconnectFromHost();
 }
 

@@ -32,11 +32,14 @@ public:
     QUrl url() const;
 
     void addAccount(const QString &login, const QString &password);
-    void setPage(const QString &path, const QByteArray &content);
+    void setPage(const QString &path, const QByteArray &content, int status = 200);
     // Makes "/login.html" answer this status and body whatever it is sent.
     void setLoginAnswer(int status, const QByteArray &body);
     // Makes the site take requests and never answer them.
     void setSilent(bool silent);
+    // Makes the site send only so many bytes of each page and then close the
+    // connection, while its header announces the whole page (-1: whole pages).
+    void setCutAfter(int bytes);
 
     QList<LoginForm> loginForms;
 
@@ -53,8 +56,9 @@ private:
 
     QTcpServer *m_server;
     QHash<QString, QString> m_accounts;
-    QHash<QString, QByteArray> m_pages;
+    QHash<QString, Answer> m_pages;
     bool m_fixedLoginAnswer = false;
     Answer m_loginAnswer;
     bool m_silent = false;
+    int m_cutAfter = -1;
 };
