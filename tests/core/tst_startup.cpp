@@ -75,11 +75,13 @@ private slots:
     void oversizedMessagesAreRefused();
     void staleSocketIsRecovered();
     void channelIsPrivate();
+    void heldMessagesComeInOrder();
 
     void messagesGoToTheLog();
 
     void processForwardsItsArgument_data();
     void processForwardsItsArgument();
+    void processSaysWhenTheRunningCopyIsFrozen();
     void processChecksFeedsWithoutWindow();
     void processCrashModeRunsAlone();
     void processFinishesUpdateThenForwards();
@@ -279,6 +281,33 @@ void StartupTest::channelIsPrivate()
     QCOMPARE(int(info.st_mode & 077), 0);
 }
 
+void StartupTest::heldMessagesComeInOrder()
+{
+    // The running copy is still logging in: texts are taken and kept until
+    // its window can have them.
+    LocalPeer first("Zevra");
+    LocalPeer second("Zevra");
+    first.holdMessages();
+    QSignalSpy received(&first, &LocalPeer::messageReceived);
+    for (const QString text : { "one", "two" }) {
+        QFuture<bool> sent = QtConcurrent::run([&] { return second.sendMessage(text, 5000); });
+        QVERIFY(QTest::qWaitFor([&] { return sent.isFinished(); }, 5000));
+        QVERIFY(sent.result());
+    }
+    QTest::qWait(50);
+    QCOMPARE(received.count(), 0);
+
+    first.releaseMessages();
+    // One more that arrives before the kept ones are handed over goes last.
+    QFuture<bool> sent = QtConcurrent::run([&] { return second.sendMessage("three", 5000); });
+    QTRY_COMPARE(received.count(), 3);
+    QVERIFY(sent.result());
+    QStringList texts;
+    for (const QList<QVariant> &signal : qAsConst(received))
+        texts << signal.at(0).toString();
+    QCOMPARE(texts, QStringList({ "one", "two", "three" }));
+}
+
 void StartupTest::messagesGoToTheLog()
 {
     qInstallMessageHandler(CrashHandler::qtMessagesCatcher);
@@ -321,6 +350,31 @@ void StartupTest::processForwardsItsArgument()
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
+}
+
+void StartupTest::processSaysWhenTheRunningCopyIsFrozen()
+{
+    // A running copy that takes connections but never reads them.
+    const QString channel = root->filePath("runtime/Zevra.instance");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(channel).constData(), sizeof address.sun_path);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(fd, 8), 0);
+    QSettings settings(root->filePath("data/Zevra/settings.ini"), QSettings::IniFormat);
+    settings.setValue("Main/InstanceMessageTimeout", 300);
+    settings.sync();
+
+    QProcess second;
+    second.setProcessEnvironment(processEnvironment());
+    second.start(ZEVRA_PROGRAM, { "<-habc->" });
+    const bool finished = second.waitForFinished(20000);
+    ::close(fd);
+    QVERIFY(finished);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY(second.exitCode() != 0);
+    QVERIFY2(second.readAllStandardError().contains("did not take the message"), "nothing said on stderr");
 }
 
 void StartupTest::processChecksFeedsWithoutWindow()
