@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -526,9 +527,14 @@ void LoginTest::startupLogin()
         service->AddAccount("Anonymous", Record("Quiltwork", 0, 6));
     if (host == "down")
         UsePort(ClosedPort());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     if (host == "silent") {
-        this->host->dropAnswers = 100;
-        folder->settings()->setValue("Connection/LoginTimeout", 300);
+        // The answer comes, but only after the start has given up; the time
+        // allowed is still enough for the login to reach the host on a
+        // loaded machine.
+        this->host->answerDelay = 2000;
+        folder->settings()->setValue("Connection/LoginTimeout", 1000);
     }
     ModalAnswerer answerer;
     if (!message.isEmpty())
@@ -549,9 +555,7 @@ void LoginTest::startupLogin()
 
     // An answer that comes after the start gave up changes nothing.
     if (host == "silent") {
-        this->host->dropAnswers = 0;
-        this->host->Answer(this->host->requests.last(), QByteArray());
-        QTest::qWait(100);
+        QTest::qWait(int(qMax(qint64(0), 2300 - sinceStart.elapsed())));
         QCOMPARE(Global::UserAccount.id, 0);
     }
 }
