@@ -17,6 +17,9 @@ HoverPixmap::HoverPixmap(QAction *action)
     : QObject(action)
     , action(action)
 {
+    // Menus of other windows look the picture up in an action's data by this name.
+    static const int registered = qRegisterMetaType<HoverPixmap *>("HoverPixmap *");
+    Q_UNUSED(registered)
     load(action->property("hover").toString());
     if (!normalPixmap.isNull())
         action->setIcon(normalPixmap);

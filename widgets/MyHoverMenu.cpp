@@ -16,8 +16,7 @@ HoverPixmap *attachHoverPixmap(QAction *action)
 
 MyHoverMenu::MyHoverMenu(QWidget *parent)
     : QMenu(parent)
-{
-}
+{ }
 
 void MyHoverMenu::addAction(QAction *action)
 {

@@ -60,8 +60,8 @@ MyTabBar::TabName MyTabBar::currentTab() const
 
 void MyTabBar::setCurrentTab(TabName tab)
 {
-    const bool ofThisPair = activePair ? (tab == DownloadTab || tab == UploadTab)
-                                       : (tab == DownloadedTab || tab == UploadedTab);
+    const bool ofThisPair
+        = activePair ? (tab == DownloadTab || tab == UploadTab) : (tab == DownloadedTab || tab == UploadedTab);
     const bool isUpload = tab == UploadTab || tab == UploadedTab;
     if (!ofThisPair) {
         noneSelected = true;
@@ -105,7 +105,8 @@ void MyTabBar::mouseReleaseEvent(QMouseEvent *event)
 
 void MyTabBar::paintEvent(QPaintEvent *)
 {
-    const bool systemTabs = Tools::instance()->Settings()->value(QStringLiteral("Appearance/SystemTabs"), false).toBool();
+    const bool systemTabs
+        = Tools::instance()->Settings()->value(QStringLiteral("Appearance/SystemTabs"), false).toBool();
     const QString styleName = QApplication::style()->objectName();
     // These styles leave a gap between the tabs and the list below.
     const bool taller = styleName == QLatin1String("fusion") || styleName == QLatin1String("windows");
@@ -192,7 +193,8 @@ void MyTabBar::drawTab(QPainter *painter, const QStyleOptionTab &option)
 
     painter->setOpacity(1.0);
     painter->setPen(text);
-    painter->drawText(QRect(QPoint(x1 + 28, y1 + 2), QPoint(x2 + 1, y2)), Qt::AlignLeft | Qt::AlignVCenter, option.text);
+    painter->drawText(
+        QRect(QPoint(x1 + 28, y1 + 2), QPoint(x2 + 1, y2)), Qt::AlignLeft | Qt::AlignVCenter, option.text);
     const QList<QSize> sizes = option.icon.availableSizes();
     if (!sizes.isEmpty()) {
         const QPixmap icon = option.icon.pixmap(sizes.first(), QIcon::Normal, QIcon::Off);
@@ -202,7 +204,8 @@ void MyTabBar::drawTab(QPainter *painter, const QStyleOptionTab &option)
 
 QPainterPath tabBorderPath(const QRect &rect)
 {
-    const qreal roundness = Tools::instance()->Settings()->value(QStringLiteral("Appearance/TabRoundness"), 10).toReal();
+    const qreal roundness
+        = Tools::instance()->Settings()->value(QStringLiteral("Appearance/TabRoundness"), 10).toReal();
     const qreal x = rect.left();
     const qreal y = rect.top();
     const qreal right = x + rect.width();

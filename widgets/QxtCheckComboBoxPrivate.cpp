@@ -25,14 +25,9 @@ bool QxtCheckComboBoxPrivate::eventFilter(QObject *receiver, QEvent *event)
         popupFramePressed = receiver == combo.view()->window();
         break;
     }
-    case QEvent::MouseButtonPress:
-        popupFramePressed = receiver == combo.view()->window();
-        break;
-    case QEvent::MouseButtonRelease:
-        popupFramePressed = false;
-        break;
-    default:
-        break;
+    case QEvent::MouseButtonPress: popupFramePressed = receiver == combo.view()->window(); break;
+    case QEvent::MouseButtonRelease: popupFramePressed = false; break;
+    default: break;
     }
     return false;
 }

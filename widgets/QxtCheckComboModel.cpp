@@ -2,8 +2,7 @@
 
 QxtCheckComboModel::QxtCheckComboModel(QObject *parent)
     : QStandardItemModel(0, 1, parent)
-{
-}
+{ }
 
 Qt::ItemFlags QxtCheckComboModel::flags(const QModelIndex &index) const
 {

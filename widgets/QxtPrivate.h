@@ -2,7 +2,7 @@
 
 // The base of a private part: the pointer back to the public object it
 // serves.
-template <typename Public>
+template<typename Public>
 class QxtPrivate
 {
 public:

@@ -9,5 +9,5 @@ public:
     using QToolBar::QToolBar;
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    void paintEvent(QPaintEvent *) override { }
 };

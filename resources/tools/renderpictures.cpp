@@ -93,8 +93,8 @@ int main(int argc, char **argv)
         reader.setScaledSize(size);
         const QImage picture = reader.read();
         if (picture.isNull() || picture.size() != size) {
-            std::fprintf(stderr, "renderpictures: %s: %s\n", qPrintable(match.captured(2)),
-                qPrintable(reader.errorString()));
+            std::fprintf(
+                stderr, "renderpictures: %s: %s\n", qPrintable(match.captured(2)), qPrintable(reader.errorString()));
             return 1;
         }
         if (!save(picture, output.filePath(fileNameFor(name))))

@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 
 namespace {
-const QStringList Days = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+const QStringList Days = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
 
 // Clicks an item of the open list, as a user does.
 void clickItem(QxtCheckComboBox &combo, int row)
@@ -43,9 +43,9 @@ void CheckComboBoxTest::text_data()
 {
     QTest::addColumn<QList<int>>("checkOrder");
     QTest::addColumn<QString>("text");
-    QTest::newRow("none") << QList<int>{} << "";
-    QTest::newRow("one") << QList<int>{2} << "Wednesday";
-    QTest::newRow("several, in row order") << QList<int>{4, 0, 2} << "Monday, Wednesday, Friday";
+    QTest::newRow("none") << QList<int> {} << "";
+    QTest::newRow("one") << QList<int> { 2 } << "Wednesday";
+    QTest::newRow("several, in row order") << QList<int> { 4, 0, 2 } << "Monday, Wednesday, Friday";
 }
 
 void CheckComboBoxTest::text()
@@ -78,7 +78,7 @@ void CheckComboBoxTest::separatorAndDefaultText()
     combo.addItems(Days);
     combo.setDefaultText("never");
     QCOMPARE(combo.lineEdit()->text(), QString("never"));
-    combo.setCheckedItems({"Monday", "Sunday"});
+    combo.setCheckedItems({ "Monday", "Sunday" });
     QCOMPARE(combo.lineEdit()->text(), QString("Monday, Sunday"));
 
     QSignalSpy changed(&combo, &QxtCheckComboBox::checkedItemsChanged);
@@ -95,11 +95,11 @@ void CheckComboBoxTest::setCheckedItems_data()
 {
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("checked");
-    QTest::newRow("two") << QStringList{"Sunday", "Tuesday"} << QStringList{"Tuesday", "Friday", "Sunday"};
-    QTest::newRow("unknown") << QStringList{"Someday"} << QStringList{"Friday"};
-    QTest::newRow("other case") << QStringList{"monday"} << QStringList{"Friday"};
-    QTest::newRow("part of a name") << QStringList{"Mon"} << QStringList{"Friday"};
-    QTest::newRow("none") << QStringList{} << QStringList{"Friday"};
+    QTest::newRow("two") << QStringList { "Sunday", "Tuesday" } << QStringList { "Tuesday", "Friday", "Sunday" };
+    QTest::newRow("unknown") << QStringList { "Someday" } << QStringList { "Friday" };
+    QTest::newRow("other case") << QStringList { "monday" } << QStringList { "Friday" };
+    QTest::newRow("part of a name") << QStringList { "Mon" } << QStringList { "Friday" };
+    QTest::newRow("none") << QStringList {} << QStringList { "Friday" };
 }
 
 void CheckComboBoxTest::setCheckedItems()
@@ -129,19 +129,19 @@ void CheckComboBoxTest::togglesFromThePopup()
     clickItem(*combo, 1);
     // The list stays open for the next click.
     QVERIFY(combo->view()->isVisible());
-    QCOMPARE(combo->checkedItems(), (QStringList{"Tuesday", "Thursday"}));
+    QCOMPARE(combo->checkedItems(), (QStringList { "Tuesday", "Thursday" }));
     QCOMPARE(combo->lineEdit()->text(), QString("Tuesday, Thursday"));
     QCOMPARE(changed.count(), 2);
 
     clickItem(*combo, 3);
-    QCOMPARE(combo->checkedItems(), QStringList{"Tuesday"});
+    QCOMPARE(combo->checkedItems(), QStringList { "Tuesday" });
     QCOMPARE(combo->lineEdit()->text(), QString("Tuesday"));
 
     // Return toggles the highlighted day, as a keyboard user needs, and
     // closes the list.
     QTest::keyClick(combo->view(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), 2000);
-    QCOMPARE(combo->checkedItems(), (QStringList{"Tuesday", "Thursday"}));
+    QCOMPARE(combo->checkedItems(), (QStringList { "Tuesday", "Thursday" }));
     QCOMPARE(combo->count(), Days.size());
 }
 
@@ -160,7 +160,7 @@ void CheckComboBoxTest::closedBoxDoesNotToggle()
     QWidget window;
     auto *combo = new QxtCheckComboBox(&window);
     combo->addItems(Days);
-    combo->setCheckedItems({"Wednesday"});
+    combo->setCheckedItems({ "Wednesday" });
     combo->setCurrentIndex(2);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -177,7 +177,7 @@ void CheckComboBoxTest::closedBoxDoesNotToggle()
         QTest::keyClick(combo, gesture == "PageDown" ? Qt::Key_PageDown : Qt::Key_PageUp);
     }
     QVERIFY(!combo->view()->isVisible());
-    QCOMPARE(combo->checkedItems(), QStringList{"Wednesday"});
+    QCOMPARE(combo->checkedItems(), QStringList { "Wednesday" });
     QCOMPARE(combo->lineEdit()->text(), QString("Wednesday"));
     QCOMPARE(changed.count(), 0);
 }
@@ -204,7 +204,7 @@ void CheckComboBoxTest::fieldTakesNoTyping()
 {
     QxtCheckComboBox combo;
     combo.addItems(Days);
-    combo.setCheckedItems({"Friday"});
+    combo.setCheckedItems({ "Friday" });
     QVERIFY(combo.lineEdit()->isReadOnly());
     QTest::keyClicks(combo.lineEdit(), "Someday");
     QTest::keyClick(combo.lineEdit(), Qt::Key_Return);

@@ -43,15 +43,15 @@ UsedNames scanSources()
     const QRegularExpression resource(QStringLiteral(":/Zevra/([A-Za-z0-9_./-]+)"));
     const QRegularExpression hoverProperty(
         QStringLiteral("\"hover\"\\s*,\\s*(?:QStringLiteral\\(\\s*|QLatin1String\\(\\s*)?\"([^\"]+)\""));
-    const QRegularExpression hoverInForm(
-        QStringLiteral("<property name=\"hover\"[^>]*>\\s*<string>([^<]+)</string>"));
-    const QRegularExpression toolButton(
-        QStringLiteral("MyToolButton\\s*(?:\\w+\\s*)?\\([^;,]*,\\s*(?:QStringLiteral\\(\\s*|QLatin1String\\(\\s*)?\"([^\"]+)\""));
+    const QRegularExpression hoverInForm(QStringLiteral("<property name=\"hover\"[^>]*>\\s*<string>([^<]+)</string>"));
+    const QRegularExpression toolButton(QStringLiteral(
+        "MyToolButton\\s*(?:\\w+\\s*)?\\([^;,]*,\\s*(?:QStringLiteral\\(\\s*|QLatin1String\\(\\s*)?\"([^\"]+)\""));
 
     UsedNames used;
-    const QStringList folders = {"core", "transfer", "widgets", "mainwindow", "dialogs", "feeds", "settings", "crash"};
+    const QStringList folders
+        = { "core", "transfer", "widgets", "mainwindow", "dialogs", "feeds", "settings", "crash" };
     for (const QString &folder : folders) {
-        QDirIterator it(QStringLiteral(ZEVRA_SOURCE_DIR "/") + folder, {"*.cpp", "*.h", "*.ui"}, QDir::Files,
+        QDirIterator it(QStringLiteral(ZEVRA_SOURCE_DIR "/") + folder, { "*.cpp", "*.h", "*.ui" }, QDir::Files,
             QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
@@ -60,7 +60,7 @@ UsedNames scanSources()
             const QString text = QString::fromUtf8(file.readAll());
             for (auto m = resource.globalMatch(text); m.hasNext();)
                 used.pictures += m.next().captured(1);
-            for (const auto &pattern : {hoverProperty, hoverInForm, toolButton}) {
+            for (const auto &pattern : { hoverProperty, hoverInForm, toolButton }) {
                 for (auto m = pattern.globalMatch(text); m.hasNext();)
                     used.hovered += m.next().captured(1);
             }
@@ -126,24 +126,57 @@ void PicturesTest::picturesTheWindowsName_data()
         bool hover;
         QSize size;
     } rows[] = {
-        {"download_big", false, big}, {"upload_big", false, big}, {"start", true, big}, {"pause_big", true, big},
-        {"delete_big", false, big}, {"settings_big", false, big}, {"account_info_big", false, big},
-        {"user_account_info", false, big}, {"add_transfer", false, big}, {"moderator", false, big},
-        {"menu_download", true, small}, {"menu_upload", true, small}, {"menu_start", true, small},
-        {"menu_pause", true, small}, {"menu_delete", true, small}, {"menu_settings", true, small},
-        {"menu_account_info", true, small}, {"menu_add_transfer", true, small}, {"menu_moderator", true, small},
-        {"showHC", true, small}, {"ok", true, small}, {"queue_icon", true, small}, {"folder", true, small},
-        {"edit_folder", true, small}, {"trash_delete", true, small}, {"edit", false, small},
-        {"info", false, small}, {"restore", false, small}, {"refresh", false, small},
-        {"open_in_browser", false, small}, {"tab_download", false, small}, {"tab_upload", false, small},
-        {"tab_done", false, small}, {"clipboard_on", false, small}, {"clipboard_off", false, small},
-        {"shutdown_on", false, small}, {"shutdown_off", false, small}, {"settings_main", false, small},
-        {"settings_connection", false, small}, {"settings_notifications", false, small},
-        {"settings_appearance", false, small}, {"settings_feed", false, small},
-        {"setting_shutdown", false, small}, {"flag_en", false, QSize(16, 11)}, {"flag_pl", false, QSize(16, 11)},
-        {"icon", false, QSize(64, 64)}, {"question_big", false, QSize(48, 48)}, {"warning", false, QSize(48, 48)},
-        {"splash", false, QSize(296, 170)}, {"Resources/ok.png", false, small},
-        {"Resources/hline.gif", false, QSize(8, 1)},
+        { "download_big", false, big },
+        { "upload_big", false, big },
+        { "start", true, big },
+        { "pause_big", true, big },
+        { "delete_big", false, big },
+        { "settings_big", false, big },
+        { "account_info_big", false, big },
+        { "user_account_info", false, big },
+        { "add_transfer", false, big },
+        { "moderator", false, big },
+        { "menu_download", true, small },
+        { "menu_upload", true, small },
+        { "menu_start", true, small },
+        { "menu_pause", true, small },
+        { "menu_delete", true, small },
+        { "menu_settings", true, small },
+        { "menu_account_info", true, small },
+        { "menu_add_transfer", true, small },
+        { "menu_moderator", true, small },
+        { "showHC", true, small },
+        { "ok", true, small },
+        { "queue_icon", true, small },
+        { "folder", true, small },
+        { "edit_folder", true, small },
+        { "trash_delete", true, small },
+        { "edit", false, small },
+        { "info", false, small },
+        { "restore", false, small },
+        { "refresh", false, small },
+        { "open_in_browser", false, small },
+        { "tab_download", false, small },
+        { "tab_upload", false, small },
+        { "tab_done", false, small },
+        { "clipboard_on", false, small },
+        { "clipboard_off", false, small },
+        { "shutdown_on", false, small },
+        { "shutdown_off", false, small },
+        { "settings_main", false, small },
+        { "settings_connection", false, small },
+        { "settings_notifications", false, small },
+        { "settings_appearance", false, small },
+        { "settings_feed", false, small },
+        { "setting_shutdown", false, small },
+        { "flag_en", false, QSize(16, 11) },
+        { "flag_pl", false, QSize(16, 11) },
+        { "icon", false, QSize(64, 64) },
+        { "question_big", false, QSize(48, 48) },
+        { "warning", false, QSize(48, 48) },
+        { "splash", false, QSize(296, 170) },
+        { "Resources/ok.png", false, small },
+        { "Resources/hline.gif", false, QSize(8, 1) },
     };
     for (const auto &row : rows)
         QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.hover << row.size;

@@ -30,8 +30,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-
-
 namespace {
 // Runs every hover fade under `owner` to its end at once, as if its time had
 // passed, and lets the finished animations delete themselves.
@@ -127,14 +125,22 @@ void TabsAndMenusTest::tabsFollowRights_data()
     QTest::addColumn<int>("heard"); // currentChanged signals of the choice
 
     const quint32 both = Account::MayDownload | Account::MayUpload;
-    QTest::newRow("both, upload") << both << true << MyTabBar::DownloadTab << MyTabBar::UploadTab << MyTabBar::UploadTab << 1;
-    QTest::newRow("both, current tab again") << both << true << MyTabBar::DownloadTab << MyTabBar::DownloadTab << MyTabBar::DownloadTab << 1;
-    QTest::newRow("finished, uploaded") << both << false << MyTabBar::DownloadedTab << MyTabBar::UploadedTab << MyTabBar::UploadedTab << 1;
-    QTest::newRow("download only, upload refused") << quint32(Account::MayDownload) << true << MyTabBar::DownloadTab << MyTabBar::UploadTab << MyTabBar::DownloadTab << 0;
-    QTest::newRow("upload only, index 0 is upload") << quint32(Account::MayUpload) << true << MyTabBar::UploadTab << MyTabBar::UploadTab << MyTabBar::UploadTab << 1;
-    QTest::newRow("upload only, download refused") << quint32(Account::MayUpload) << true << MyTabBar::UploadTab << MyTabBar::DownloadTab << MyTabBar::UploadTab << 0;
-    QTest::newRow("upload only, finished") << quint32(Account::MayUpload) << false << MyTabBar::UploadedTab << MyTabBar::DownloadedTab << MyTabBar::UploadedTab << 0;
-    QTest::newRow("no rights") << quint32(0) << true << MyTabBar::NoTab << MyTabBar::DownloadTab << MyTabBar::NoTab << 0;
+    QTest::newRow("both, upload") << both << true << MyTabBar::DownloadTab << MyTabBar::UploadTab << MyTabBar::UploadTab
+                                  << 1;
+    QTest::newRow("both, current tab again")
+        << both << true << MyTabBar::DownloadTab << MyTabBar::DownloadTab << MyTabBar::DownloadTab << 1;
+    QTest::newRow("finished, uploaded") << both << false << MyTabBar::DownloadedTab << MyTabBar::UploadedTab
+                                        << MyTabBar::UploadedTab << 1;
+    QTest::newRow("download only, upload refused") << quint32(Account::MayDownload) << true << MyTabBar::DownloadTab
+                                                   << MyTabBar::UploadTab << MyTabBar::DownloadTab << 0;
+    QTest::newRow("upload only, index 0 is upload") << quint32(Account::MayUpload) << true << MyTabBar::UploadTab
+                                                    << MyTabBar::UploadTab << MyTabBar::UploadTab << 1;
+    QTest::newRow("upload only, download refused") << quint32(Account::MayUpload) << true << MyTabBar::UploadTab
+                                                   << MyTabBar::DownloadTab << MyTabBar::UploadTab << 0;
+    QTest::newRow("upload only, finished") << quint32(Account::MayUpload) << false << MyTabBar::UploadedTab
+                                           << MyTabBar::DownloadedTab << MyTabBar::UploadedTab << 0;
+    QTest::newRow("no rights") << quint32(0) << true << MyTabBar::NoTab << MyTabBar::DownloadTab << MyTabBar::NoTab
+                               << 0;
 }
 
 void TabsAndMenusTest::tabsFollowRights()
@@ -568,7 +574,7 @@ void TabsAndMenusTest::hoverLabel()
 
     UrlCapture capture;
     QTest::mouseClick(&label, Qt::RightButton);
-    QCOMPARE(capture.urls, QList<QUrl>{QUrl("https://www.zevra.example/payments.html")});
+    QCOMPARE(capture.urls, QList<QUrl> { QUrl("https://www.zevra.example/payments.html") });
 }
 
 void TabsAndMenusTest::tabsStretchDragsWindow()
@@ -619,8 +625,8 @@ void TabsAndMenusTest::screenshots()
     stripLayout->setContentsMargins(0, 0, 0, 0);
     auto *smallMenu = new TransparentToolBar(strip);
     QList<QAction *> actions;
-    for (const char *name : {"menu_download", "menu_upload", "", "menu_start", "menu_pause", "menu_delete", "",
-             "menu_settings"}) {
+    for (const char *name :
+        { "menu_download", "menu_upload", "", "menu_start", "menu_pause", "menu_delete", "", "menu_settings" }) {
         if (!*name) {
             smallMenu->addWidget(new MyToolSeparator(false));
             continue;
@@ -647,7 +653,7 @@ void TabsAndMenusTest::screenshots()
         auto *stretch = new ToolBarStretch;
         stretch->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
         status->addWidget(stretch);
-        status->addWidget(new QLabel(QStringList{"Downloading: 2", "Uploading: 1", "DL: 120 KB/s"}.at(i)));
+        status->addWidget(new QLabel(QStringList { "Downloading: 2", "Uploading: 1", "DL: 120 KB/s" }.at(i)));
         status->addWidget(new MyToolSeparator(true));
     }
     auto *spacer = new ToolBarSpacer;
