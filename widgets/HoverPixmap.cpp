@@ -1,5 +1,6 @@
 #include "widgets/HoverPixmap.h"
 
+#include "core/Logging.h"
 #include "widgets/Animator.h"
 
 #include <QAction>
@@ -38,6 +39,8 @@ void HoverPixmap::load(const QString &name)
         return;
     normalPixmap = QPixmap(PicturePrefix + name);
     hoverPixmap = QPixmap(PicturePrefix + name + QStringLiteral("_hover"));
+    if (normalPixmap.isNull())
+        qCWarning(lcWidgets) << "No picture" << name << "for a hover effect";
 }
 
 void HoverPixmap::setMstate(double value)

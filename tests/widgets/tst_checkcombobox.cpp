@@ -174,7 +174,8 @@ void CheckComboBoxTest::closedBoxDoesNotToggle()
             Qt::NoScrollPhase, false);
         QApplication::sendEvent(combo, &wheel);
     } else {
-        QTest::keyClick(combo, gesture == "PageDown" ? Qt::Key_PageDown : Qt::Key_PageUp);
+        // Keys reach the box through its edit field, which has the focus.
+        QTest::keyClick(combo->lineEdit(), gesture == "PageDown" ? Qt::Key_PageDown : Qt::Key_PageUp);
     }
     QVERIFY(!combo->view()->isVisible());
     QCOMPARE(combo->checkedItems(), QStringList { "Wednesday" });
@@ -190,7 +191,7 @@ void CheckComboBoxTest::upOpensThePopup()
     combo->setCurrentIndex(3);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::keyClick(combo, Qt::Key_Up);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Up);
     QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 2000);
     QCOMPARE(combo->currentIndex(), 3);
     QVERIFY(combo->checkedItems().isEmpty());

@@ -24,8 +24,10 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -79,6 +81,7 @@ private slots:
     void tabBarPaints_data();
     void tabBarPaints();
     void tabBorderRoundness();
+    void tallerTabsUnderSomeStyles();
 
     void hoverFadeStartAndEnd();
     void hoverWithoutTwinOrName();
@@ -230,6 +233,32 @@ void TabsAndMenusTest::tabBorderRoundness()
     QVERIFY(round.contains(QPointF(30, 12)));
     // Open at the bottom: it ends just below the rectangle's right edge.
     QCOMPARE(round.currentPosition(), QPointF(59.5, 25));
+}
+
+void TabsAndMenusTest::tallerTabsUnderSomeStyles()
+{
+    // The row of the line under an unselected tab, painted under a style.
+    auto lineRow = [](QStyle *style) {
+        QApplication::setStyle(style);
+        MyTabBar bar(nullptr, true);
+        addTabs(bar, Global::UserAccount.permissionFlags);
+        bar.resize(bar.sizeHint() + QSize(0, 6));
+        const QImage image = bar.grab().toImage();
+        const int x = bar.tabRect(1).center().x();
+        for (int y = image.height() - 1; y >= 0; --y) {
+            if (image.pixelColor(x, y) == QColor(130, 135, 144))
+                return y - bar.tabRect(1).bottom();
+        }
+        return -1;
+    };
+    const QString saved = QApplication::style()->objectName();
+    auto *other = new QProxyStyle(QStyleFactory::create("fusion"));
+    other->setObjectName("other");
+    const int otherRow = lineRow(other);
+    const int fusionRow = lineRow(QStyleFactory::create("fusion"));
+    QApplication::setStyle(saved);
+    QCOMPARE(otherRow, 0);
+    QCOMPARE(fusionRow, 1);
 }
 
 void TabsAndMenusTest::hoverFadeStartAndEnd()
