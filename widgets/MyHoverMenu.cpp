@@ -4,7 +4,7 @@
 
 namespace {
 // Marks a copy made by qCloneAction, so that the menu showing it can own it.
-const char CloneMark[] = "zevraCloneOf";
+const char CloneMark[] = "zevraMenuCopy";
 
 HoverPixmap *attachHoverPixmap(QAction *action)
 {
