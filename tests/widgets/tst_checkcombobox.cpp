@@ -199,6 +199,13 @@ void CheckComboBoxTest::upOpensThePopup()
     // Escape closes it and is not swallowed.
     QTest::keyClick(combo->view(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), 2000);
+
+    // So does a click beside the list, which the open list receives.
+    combo->showPopup();
+    QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), 2000);
+    QTest::mouseClick(combo->view()->window(), Qt::LeftButton, {}, QPoint(-20, -20));
+    QTRY_VERIFY_WITH_TIMEOUT(!combo->view()->isVisible(), 2000);
+    QVERIFY(combo->checkedItems().isEmpty());
 }
 
 void CheckComboBoxTest::fieldTakesNoTyping()
