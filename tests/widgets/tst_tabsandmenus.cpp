@@ -390,7 +390,7 @@ void TabsAndMenusTest::cloneTriggersSource()
         menu.addAction(copy);
         QCOMPARE(copy->parent(), &menu);
     }
-    QVERIFY(window.findChildren<QAction *>().size() == 1);
+    QCOMPARE(window.findChildren<QAction *>().size(), 1);
 }
 
 void TabsAndMenusTest::menuOpenedManyTimesDoesNotGrow()
