@@ -249,8 +249,9 @@ QString UserAuth::HardwareID(const QList<Interface> &interfaces)
     QString id = QStringLiteral("Unknown vendor");
     for (const Interface &interface : interfaces) {
         const QString address = QString(interface.hardwareAddress).remove(QLatin1Char(':'));
-        if (!interface.flags.testFlag(QNetworkInterface::IsUp) || interface.flags.testFlag(QNetworkInterface::IsLoopBack)
-            || !interface.valid || !interface.hasAddresses || address.isEmpty())
+        if (!interface.flags.testFlag(QNetworkInterface::IsUp)
+            || interface.flags.testFlag(QNetworkInterface::IsLoopBack) || !interface.valid || !interface.hasAddresses
+            || address.isEmpty())
             continue;
         const bool skip = std::any_of(skipped.begin(), skipped.end(), [&](const QString &word) {
             return interface.name.contains(word, Qt::CaseInsensitive)

@@ -84,8 +84,8 @@ int run(int argc, char **argv)
         if (app.sendMessage(mode.argument, ServiceConfig::InstanceMessageTimeout()))
             return 0;
         // The user must learn that the text went nowhere.
-        const QString text = QCoreApplication::translate("Zevra",
-            "Zevra is running but did not take the message; it may not be responding.");
+        const QString text = QCoreApplication::translate(
+            "Zevra", "Zevra is running but did not take the message; it may not be responding.");
         qCWarning(lcStartup) << "The running instance did not take the message";
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return 2;

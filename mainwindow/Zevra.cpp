@@ -123,7 +123,8 @@ void Zevra::SelfUpdate()
 
     Global::ProgramState.startupAborted = true;
     setDisabled(true);
-    QFile::setPermissions(file, QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(
+        file, QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     Tools::instance()->StartProcess(file, { QStringLiteral("update"), QCoreApplication::applicationFilePath() });
 }
 

@@ -644,7 +644,8 @@ void LoginTest::startupUpdate()
     if (started || fault == "blocked")
         expected.prepend(name);
     if (newest > 1.99f)
-        QCOMPARE(QDir(folder->appDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
+        QCOMPARE(
+            QDir(folder->appDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
 }
 
 QTEST_MAIN(LoginTest)

@@ -184,11 +184,11 @@ void UserAuthTest::hardwareIdFilter_data()
         { "VMware", with([](UserAuth::Interface &i) { i.name = "vmnet1 (VMware)"; }) },
     };
     for (const auto &row : skipped)
-        QTest::newRow(qPrintable(row.first)) << QList<UserAuth::Interface> { row.second, second }
-                                             << "Unknownvendor010203040506";
-    QTest::newRow("spaces removed") << QList<UserAuth::Interface> { with([](UserAuth::Interface &i) {
-        i.hardwareAddress = "AA BB:CC";
-    }) } << "UnknownvendorAABBCC";
+        QTest::newRow(qPrintable(row.first))
+            << QList<UserAuth::Interface> { row.second, second } << "Unknownvendor010203040506";
+    QTest::newRow("spaces removed") << QList<UserAuth::Interface> {
+        with([](UserAuth::Interface &i) { i.hardwareAddress = "AA BB:CC"; })
+    } << "UnknownvendorAABBCC";
 }
 
 void UserAuthTest::hardwareIdFilter()
