@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "core/HostCrypto.h"
+#include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/UserAuth.h"
 
@@ -154,6 +155,7 @@ void ZevraHostClient::handleError(QAbstractSocket::SocketError socketError)
         return;
     }
     if (!reconnecting && state == ConnectionState::Connecting) {
+        qCWarning(lcHost) << "No port of the host server answers:" << m_lastErrorString;
         emit error();
         return;
     }
@@ -177,7 +179,10 @@ void ZevraHostClient::ScheduleConnect()
 {
     if (m_retryTimer.isActive())
         return;
-    m_retryTimer.start(NextReconnectDelay());
+    const int delay = NextReconnectDelay();
+    qCWarning(lcHost) << "Host connection lost or refused:" << m_lastErrorString << "- next attempt in" << delay
+                      << "ms";
+    m_retryTimer.start(delay);
 }
 
 int ZevraHostClient::NextReconnectDelay()
@@ -351,6 +356,7 @@ void ZevraHostClient::ReadFrames()
     while (m_incoming.size() - end >= 4) {
         const quint32 length = qFromBigEndian<quint32>(m_incoming.constData() + end);
         if (length > MaxFrameSize) {
+            qCWarning(lcHost) << "The host announced a frame of" << length << "bytes: connection dropped";
             oversized = true;
             break;
         }
