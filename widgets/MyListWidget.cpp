@@ -293,7 +293,9 @@ void MyListWidget::dragMoveEvent(QDragMoveEvent *event)
     if (target && dragPosition.y() - visualItemRect(target).top() > TargetNextRowBelow)
         target = itemBelow(target);
 
-    if ((target == lastDropTarget && !force) || (target && target == dropPlaceholder)) {
+    // Without a placeholder the target is new, whatever the last drag
+    // ended on: the first move of a drag always shows where rows land.
+    if ((target == lastDropTarget && !force && dropPlaceholder) || (target && target == dropPlaceholder)) {
         lastDropTarget = target;
         viewport()->update();
         return;
