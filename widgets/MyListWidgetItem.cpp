@@ -21,19 +21,28 @@ MyListWidgetItem::MyListWidgetItem(int type)
 
 void MyListWidgetItem::setDefaultHeight(int)
 {
-    static const QColor grey(0, 0, 0, 150);
+    // One shared value: a colour is too big to sit inside a QVariant, and
+    // every row would otherwise hold five copies of it.
+    static const QVariant grey = QColor(0, 0, 0, 150);
     for (int column = 1; column <= 5; ++column)
         setData(column, Qt::ForegroundRole, grey);
 }
 
+void MyListWidgetItem::setData(int column, int role, const QVariant &value)
+{
+    QTreeWidgetItem::setData(column, role, value);
+    if (column == 0 && role == Qt::UserRole)
+        task = value.isValid() ? qobject_cast<Task *>(value.value<QObject *>()) : nullptr;
+}
+
 Task *MyListWidgetItem::TaskOf(const QTreeWidgetItem *item)
 {
+    if (const auto *row = dynamic_cast<const MyListWidgetItem *>(item))
+        return row->task;
     if (!item)
         return nullptr;
     const QVariant value = item->data(0, Qt::UserRole);
-    if (!value.isValid())
-        return nullptr;
-    return qobject_cast<Task *>(value.value<QObject *>());
+    return value.isValid() ? qobject_cast<Task *>(value.value<QObject *>()) : nullptr;
 }
 
 MyListWidgetItem::ItemType MyListWidgetItem::KindOf(const QTreeWidgetItem *item, int column)
@@ -81,7 +90,7 @@ bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
     if (!tree)
         return QTreeWidgetItem::operator<(other);
 
-    const Task *a = TaskOf(this);
+    const Task *a = task;
     const Task *b = TaskOf(&other);
     const bool ascending = tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
     const auto *header = qobject_cast<const MyHeaderView *>(tree->header());

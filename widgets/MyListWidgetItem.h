@@ -23,6 +23,7 @@ public:
     void setDefaultHeight(int height);
 
     bool operator<(const QTreeWidgetItem &other) const override;
+    void setData(int column, int role, const QVariant &value) override;
 
     // The task a row shows, or null for rows that are not transfers.
     static Task *TaskOf(const QTreeWidgetItem *item);
@@ -42,5 +43,7 @@ private:
     const SortKey &KeyOf(int column, ItemType kind) const;
 
     mutable SortKey sortKey;
+    // Column 0's task, kept as it is written: every comparison asks for it.
+    Task *task = nullptr;
 };
 Q_DECLARE_METATYPE(MyListWidgetItem::ItemType)
