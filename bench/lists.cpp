@@ -50,7 +50,8 @@ void FillRow(MyListWidgetItem *row, Task *task, qint64 size, qint64 done)
     kind(Size, MyListWidgetItem::SizeItem);
     row->setText(Done, tools->ReadableSize(done));
     kind(Done, MyListWidgetItem::SizeItem);
-    row->setText(Speed, tools->ReadableSize(task->status == Task::Transferring ? 150 * 1024 : 0) + QStringLiteral("/s"));
+    row->setText(
+        Speed, tools->ReadableSize(task->status == Task::Transferring ? 150 * 1024 : 0) + QStringLiteral("/s"));
     kind(Speed, MyListWidgetItem::SizeItem);
     ItemProgressBar bar;
     bar.percent = quint8(done * 100 / size);
@@ -60,8 +61,9 @@ void FillRow(MyListWidgetItem *row, Task *task, qint64 size, qint64 done)
     row->setText(Status, task->status == Task::Queued ? QStringLiteral("Queued") : QStringLiteral("Downloading..."));
     kind(Remaining, MyListWidgetItem::RemainingItem);
     if (task->status == Task::Transferring)
-        row->setText(Remaining, tools->ReadableSize(size - done) + QStringLiteral(" (")
-                + tools->ReadableTime((size - done) / (150 * 1024)) + QLatin1Char(')'));
+        row->setText(Remaining,
+            tools->ReadableSize(size - done) + QStringLiteral(" (") + tools->ReadableTime((size - done) / (150 * 1024))
+                + QLatin1Char(')'));
     else
         row->setText(Remaining, tools->ReadableSize(size - done));
 }
@@ -99,7 +101,9 @@ int main(int argc, char **argv)
         task->hashcode.fileName = QStringLiteral("file-%1.bin").arg(random.bounded(1000000));
         const qint64 size = 1024 + qint64(random.bounded(1 << 30)) * (1 + random.bounded(4));
         sizes.push_back(size);
-        done.push_back(task->status == Task::Done ? size : task->status == Task::Queued ? 0 : qint64(random.generateDouble() * double(size)));
+        done.push_back(task->status == Task::Done ? size
+                : task->status == Task::Queued    ? 0
+                                                  : qint64(random.generateDouble() * double(size)));
         tasks.push_back(task);
     }
 

@@ -41,6 +41,7 @@ void MyComboEdit::contextMenuEvent(QContextMenuEvent *event)
         QComboBox::contextMenuEvent(event);
         return;
     }
-    FolderContextMenu::Run(this, lineEdit()->createStandardContextMenu(), currentText(), defaultText,
-        event->globalPos(), [this] { on_actionReset_triggered(); }, [this] { on_actionOpenDir_triggered(); });
+    FolderContextMenu::Run(
+        this, lineEdit()->createStandardContextMenu(), currentText(), defaultText, event->globalPos(),
+        [this] { on_actionReset_triggered(); }, [this] { on_actionOpenDir_triggered(); });
 }

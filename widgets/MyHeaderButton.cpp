@@ -122,8 +122,8 @@ void MyHeaderButton::paintEvent(QPaintEvent *)
         const QSize size = sizes.isEmpty() ? iconSize() : sizes.first();
         const QPixmap pixmap = icon().pixmap(size, QIcon::Normal, QIcon::Off);
         painter.drawPixmap(1 + d, (h + 1 - pixmap.height()) / 2 + d - 1, pixmap);
-        painter.drawText(QRect(QPoint(21 + d, d - 1), QPoint(w - 1 + d, h - 1 + d)), Qt::AlignLeft | Qt::AlignVCenter,
-            text());
+        painter.drawText(
+            QRect(QPoint(21 + d, d - 1), QPoint(w - 1 + d, h - 1 + d)), Qt::AlignLeft | Qt::AlignVCenter, text());
     } else {
         painter.drawText(QRect(QPoint(d, d - 1), QPoint(w - 1 + d, h - 1 + d)), Qt::AlignCenter, text());
     }

@@ -23,7 +23,8 @@ void MyLineEdit::on_actionOpenDir_triggered()
 
 void MyLineEdit::contextMenuEvent(QContextMenuEvent *event)
 {
-    FolderContextMenu::Run(this, createStandardContextMenu(), text(), defaultText, event->globalPos(),
+    FolderContextMenu::Run(
+        this, createStandardContextMenu(), text(), defaultText, event->globalPos(),
         [this] { on_actionReset_triggered(); }, [this] { on_actionOpenDir_triggered(); });
 }
 

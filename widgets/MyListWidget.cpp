@@ -330,7 +330,8 @@ void MyListWidget::dropEvent(QDropEvent *event)
         MyDragDropData dropped = rows->data;
         dropped.dropPosition = event->pos();
         dropped.tasks.removeAll(QPointer<Task>());
-        const QList<QTreeWidgetItem *> sourceRows = dropped.source ? dropped.source->getAllItems(true) : QList<QTreeWidgetItem *>();
+        const QList<QTreeWidgetItem *> sourceRows
+            = dropped.source ? dropped.source->getAllItems(true) : QList<QTreeWidgetItem *>();
         const QSet<const QTreeWidgetItem *> present(sourceRows.cbegin(), sourceRows.cend());
         QList<QTreeWidgetItem *> kept;
         for (QTreeWidgetItem *item : qAsConst(dropped.items)) {

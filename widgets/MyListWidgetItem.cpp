@@ -145,8 +145,7 @@ bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
             return true;
         return left.percent < rightBar.percent;
     }
-    case DateItem:
-        return data(column, Qt::UserRole).toDateTime() < other.data(column, Qt::UserRole).toDateTime();
+    case DateItem: return data(column, Qt::UserRole).toDateTime() < other.data(column, Qt::UserRole).toDateTime();
     default: break;
     }
     return QTreeWidgetItem::operator<(other);

@@ -1,5 +1,6 @@
 #include "ProgressDelegate.h"
 
+#include "core/Logging.h"
 #include "core/Tools.h"
 #include "widgets/ItemProgressBar.h"
 
@@ -24,6 +25,12 @@ void ProgressDelegate::BeginPaint()
     track = QPixmap(QStringLiteral(":/Zevra/pbg"));
     fillFinished = QPixmap(QStringLiteral(":/Zevra/pfgg"));
     fillRunning = QPixmap(QStringLiteral(":/Zevra/pfgb"));
+    static bool reported = false;
+    if (!reported && (track.isNull() || fillFinished.isNull() || fillRunning.isNull())) {
+        reported = true;
+        qCWarning(lcWidgets) << "Progress-bar pictures could not be read (is the SVG image plug-in installed?);"
+                                " bars are drawn without them";
+    }
 }
 
 void ProgressDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -210,36 +210,57 @@ void ListsTest::compareByKind_data()
     QTest::addColumn<bool>("less");
 
     const int size = MyListWidgetItem::SizeItem;
-    QTest::newRow("size 1022 < 1023 KB") << size << "1,022.00 KB" << "1,023.00 KB" << true;
-    QTest::newRow("size 1023 KB < 1 MB") << size << "1,023.00 KB" << "1.00 MB" << true;
-    QTest::newRow("size 1 MB > 1023 KB") << size << "1.00 MB" << "1,023.00 KB" << false;
-    QTest::newRow("size TB above GB") << size << "1.00 TB" << "900.00 GB" << false;
-    QTest::newRow("size GB below TB") << size << "900.00 GB" << "1.00 TB" << true;
-    QTest::newRow("speed texts") << size << "9.00 KB/s" << "10.00 KB/s" << true;
+    QTest::newRow("size 1022 < 1023 KB") << size << "1,022.00 KB"
+                                         << "1,023.00 KB" << true;
+    QTest::newRow("size 1023 KB < 1 MB") << size << "1,023.00 KB"
+                                         << "1.00 MB" << true;
+    QTest::newRow("size 1 MB > 1023 KB") << size << "1.00 MB"
+                                         << "1,023.00 KB" << false;
+    QTest::newRow("size TB above GB") << size << "1.00 TB"
+                                      << "900.00 GB" << false;
+    QTest::newRow("size GB below TB") << size << "900.00 GB"
+                                      << "1.00 TB" << true;
+    QTest::newRow("speed texts") << size << "9.00 KB/s"
+                                 << "10.00 KB/s" << true;
 
     const int duration = MyListWidgetItem::DurationItem;
-    QTest::newRow("duration 59s < 1m:5s") << duration << "59s" << "1m:5s" << true;
-    QTest::newRow("duration 1d > 23h") << duration << "1d" << "23h:59m" << false;
+    QTest::newRow("duration 59s < 1m:5s") << duration << "59s"
+                                          << "1m:5s" << true;
+    QTest::newRow("duration 1d > 23h") << duration << "1d"
+                                       << "23h:59m" << false;
 
     const int remaining = MyListWidgetItem::RemainingItem;
-    QTest::newRow("remaining by time") << remaining << "90.00 MB (1m)" << "5.00 MB (2m)" << true;
-    QTest::newRow("remaining time beats no time") << remaining << "1.00 KB (5s)" << "1.00 GB" << false;
-    QTest::newRow("remaining no time below time") << remaining << "1.00 GB" << "1.00 KB (5s)" << true;
-    QTest::newRow("remaining by size without times") << remaining << "2.00 MB" << "1,023.00 KB" << false;
-    QTest::newRow("remaining above 2 GiB") << remaining << "3.00 GB" << "5.00 GB" << true;
+    QTest::newRow("remaining by time") << remaining << "90.00 MB (1m)"
+                                       << "5.00 MB (2m)" << true;
+    QTest::newRow("remaining time beats no time") << remaining << "1.00 KB (5s)"
+                                                  << "1.00 GB" << false;
+    QTest::newRow("remaining no time below time") << remaining << "1.00 GB"
+                                                  << "1.00 KB (5s)" << true;
+    QTest::newRow("remaining by size without times") << remaining << "2.00 MB"
+                                                     << "1,023.00 KB" << false;
+    QTest::newRow("remaining above 2 GiB") << remaining << "3.00 GB"
+                                           << "5.00 GB" << true;
 
     const int progress = MyListWidgetItem::ProgressItem;
-    QTest::newRow("progress 50 < 60") << progress << "50" << "60" << true;
-    QTest::newRow("progress finished after all") << progress << "10 done" << "99" << false;
-    QTest::newRow("progress unfinished before finished") << progress << "99" << "10 done" << true;
-    QTest::newRow("progress both finished") << progress << "100 done" << "100 done" << false;
+    QTest::newRow("progress 50 < 60") << progress << "50"
+                                      << "60" << true;
+    QTest::newRow("progress finished after all") << progress << "10 done"
+                                                 << "99" << false;
+    QTest::newRow("progress unfinished before finished") << progress << "99"
+                                                         << "10 done" << true;
+    QTest::newRow("progress both finished") << progress << "100 done"
+                                            << "100 done" << false;
 
     const int date = MyListWidgetItem::DateItem;
-    QTest::newRow("date earlier") << date << "2020-01-01" << "2021-06-30" << true;
-    QTest::newRow("date null first") << date << "" << "2020-01-01" << true;
+    QTest::newRow("date earlier") << date << "2020-01-01"
+                                  << "2021-06-30" << true;
+    QTest::newRow("date null first") << date << ""
+                                     << "2020-01-01" << true;
 
-    QTest::newRow("text") << int(MyListWidgetItem::TextItem) << "apple" << "banana" << true;
-    QTest::newRow("kind outside 0-5 is text") << 9 << "10.00 KB" << "9.00 KB" << true;
+    QTest::newRow("text") << int(MyListWidgetItem::TextItem) << "apple"
+                          << "banana" << true;
+    QTest::newRow("kind outside 0-5 is text") << 9 << "10.00 KB"
+                                              << "9.00 KB" << true;
 }
 
 void ListsTest::compareByKind()
@@ -347,16 +368,18 @@ void ListsTest::reorderQueuedRows_data()
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QList<int>>("selected");
 
-    QTest::newRow("2,3 onto 7") << QList<int> { 2, 3 } << 7 << 5 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9" << QList<int> { 5, 6 };
+    QTest::newRow("2,3 onto 7") << QList<int> { 2, 3 } << 7 << 5 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9"
+                                << QList<int> { 5, 6 };
     QTest::newRow("10 px into 7 is still 7")
         << QList<int> { 2, 3 } << 7 << 10 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9" << QList<int> { 5, 6 };
-    QTest::newRow("11 px into 7 is 8")
-        << QList<int> { 2, 3 } << 7 << 11 << "t0 t1 t4 t5 t6 t7 t2 t3 t8 t9" << QList<int> { 6, 7 };
-    QTest::newRow("5,6 onto 1") << QList<int> { 5, 6 } << 1 << 5 << "t0 t5 t6 t1 t2 t3 t4 t7 t8 t9" << QList<int> { 1, 2 };
-    QTest::newRow("1 and 5 onto 3")
-        << QList<int> { 5, 1 } << 3 << 5 << "t0 t2 t1 t5 t3 t4 t6 t7 t8 t9" << QList<int> { 2, 3 };
-    QTest::newRow("below the last row")
-        << QList<int> { 2, 3 } << -1 << 0 << "t0 t1 t4 t5 t6 t7 t8 t9 t2 t3" << QList<int> { 8, 9 };
+    QTest::newRow("11 px into 7 is 8") << QList<int> { 2, 3 } << 7 << 11 << "t0 t1 t4 t5 t6 t7 t2 t3 t8 t9"
+                                       << QList<int> { 6, 7 };
+    QTest::newRow("5,6 onto 1") << QList<int> { 5, 6 } << 1 << 5 << "t0 t5 t6 t1 t2 t3 t4 t7 t8 t9"
+                                << QList<int> { 1, 2 };
+    QTest::newRow("1 and 5 onto 3") << QList<int> { 5, 1 } << 3 << 5 << "t0 t2 t1 t5 t3 t4 t6 t7 t8 t9"
+                                    << QList<int> { 2, 3 };
+    QTest::newRow("below the last row") << QList<int> { 2, 3 } << -1 << 0 << "t0 t1 t4 t5 t6 t7 t8 t9 t2 t3"
+                                        << QList<int> { 8, 9 };
     QTest::newRow("onto itself") << QList<int> { 4 } << 4 << 5 << "t0 t1 t2 t3 t4 t5 t6 t7 t8 t9" << QList<int> { 4 };
 }
 

@@ -558,13 +558,18 @@ void ListPartsTest::folderMenu_data()
     for (bool combo : { false, true }) {
         const char *kind = combo ? "combo" : "line";
         QTest::addRow("%s: folder with default", kind)
-            << combo << "<dir>" << "/default" << QStringList { "Reset", "Open directory", "-" } << "Open directory"
+            << combo << "<dir>"
+            << "/default" << QStringList { "Reset", "Open directory", "-" } << "Open directory"
             << "<dir>";
-        QTest::addRow("%s: reset to a non-folder", kind)
-            << combo << "nowhere/x" << "not a folder" << QStringList { "Reset", "-" } << "Reset" << "not a folder";
-        QTest::addRow("%s: no default, no folder", kind)
-            << combo << "nowhere/x" << "" << QStringList {} << "" << "nowhere/x";
-        QTest::addRow("%s: empty field", kind) << combo << "" << "" << QStringList { "-" } << "" << "";
+        QTest::addRow("%s: reset to a non-folder", kind) << combo << "nowhere/x"
+                                                         << "not a folder" << QStringList { "Reset", "-" } << "Reset"
+                                                         << "not a folder";
+        QTest::addRow("%s: no default, no folder", kind) << combo << "nowhere/x"
+                                                         << "" << QStringList {} << ""
+                                                         << "nowhere/x";
+        QTest::addRow("%s: empty field", kind) << combo << ""
+                                               << "" << QStringList { "-" } << ""
+                                               << "";
     }
 }
 
@@ -640,7 +645,8 @@ void ListPartsTest::groupBoxTitle()
         option.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel;
         option.features = QStyleOptionFrame::None;
         option.text = box.title();
-        const QRect check = box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, &box);
+        const QRect check
+            = box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, &box);
         titleX = check.width() + 14;
         bool drawn = false;
         for (int x = 10; x < 10 + check.width(); ++x)
