@@ -264,19 +264,13 @@ void MyListWidget::dragMoveEvent(QDragMoveEvent *event)
 
     const auto *rows = qobject_cast<const MyDragDropMimeData *>(event->mimeData());
     const bool fromHere = event->source() == this || (rows && rows->data.source == this);
-    bool applies = allowReorder;
-    bool force = false;
-    if (rows && dragPixmap.isNull()) {
-        // Rows floating under the cursor show where they come from.
+    // The dragged rows float under the cursor, within their own list too.
+    if (rows && dragPixmap.isNull())
         dragPixmap = rows->data.pixmap;
-        force = !fromHere;
-    }
-    if (rows && !fromHere) {
-        // Rows from another list rebuild the placeholder at every move.
-        force = true;
-        applies = true;
-    }
-    if (!applies)
+    // Rows from another list are always taken, and rebuild the placeholder
+    // at every move; this list's own rows only where it may be reordered.
+    const bool force = rows && !fromHere;
+    if (!force && !allowReorder)
         return;
     if (event->mimeData()->hasUrls()) {
         if (acceptFiles)
