@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QRubberBand>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -92,6 +94,7 @@ private slots:
     void dragNeedsTaskUnderCursor();
     void rubberBandFromEmptyArea();
     void placeholderIsDrawn();
+    void autoScrollIsThrottled();
     void screenshot();
 
 private:
@@ -682,6 +685,34 @@ void ListsTest::placeholderIsDrawn()
         }
     }
     QVERIFY(grey > 20); // the grey "--Drop elements here--"
+}
+
+void ListsTest::autoScrollIsThrottled()
+{
+    MyListWidget *list = QueuedList(100);
+    list->selectRow(0);
+    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
+    const QPoint nearBottom(50, list->viewport()->height() - 10);
+    QCursor::setPos(list->viewport()->mapToGlobal(nearBottom));
+    QDragEnterEvent enter(nearBottom, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &enter);
+    QScrollBar *bar = list->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+
+    // Moves come much faster than the scroll steps: one step per 50 ms.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30) {
+        QDragMoveEvent move(nearBottom, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        Send(list->viewport(), &move);
+    }
+    QCOMPARE(bar->value(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 1, 2000);
+    QTest::qWait(100);
+    QCOMPARE(bar->value(), 1);
+
+    QDragLeaveEvent leave;
+    Send(list->viewport(), &leave);
 }
 
 void ListsTest::screenshot()
