@@ -241,8 +241,9 @@ void ListsTest::compareByKind_data()
                                                   << "1.00 KB (5s)" << true;
     QTest::newRow("remaining by size without times") << remaining << "2.00 MB"
                                                      << "1,023.00 KB" << false;
-    QTest::newRow("remaining above 2 GiB") << remaining << "3.00 GB"
-                                           << "5.00 GB" << true;
+    // Sizes compare in full: their low 32 bits would put 2 GB below 1 GB.
+    QTest::newRow("remaining sizes past 2 GiB") << remaining << "2.00 GB"
+                                                << "1.00 GB" << false;
 
     const int progress = MyListWidgetItem::ProgressItem;
     QTest::newRow("progress 50 < 60") << progress << "50"
