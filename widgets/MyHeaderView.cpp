@@ -94,7 +94,9 @@ bool MyHeaderView::IsOnSectionEdge(int position) const
     const int section = logicalIndexAt(position);
     const int start = sectionViewportPosition(section);
     const int end = start + sectionSize(section);
-    return position - start < margin || end - position <= margin;
+    // The first section has no edge on its left to drag.
+    const bool leftEdge = position - start < margin && visualIndex(section) > 0;
+    return leftEdge || end - position <= margin;
 }
 
 void MyHeaderView::SortByClick(int section, Qt::KeyboardModifiers modifiers)
