@@ -110,6 +110,12 @@ void LocalPeer::releaseMessages()
         QMetaObject::invokeMethod(this, &LocalPeer::emitHeldMessages, Qt::QueuedConnection);
 }
 
+void LocalPeer::stopListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
 void LocalPeer::emitHeldMessages()
 {
     // A receiver may run an event loop in which more messages arrive: they

@@ -30,6 +30,8 @@ public:
     // and later ones after them.
     void holdMessages();
     void releaseMessages();
+    // Lets the channel go, so that a start from now on is the first one.
+    void stopListening();
     QString serverName() const { return m_serverName; }
 
 signals:

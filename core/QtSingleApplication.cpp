@@ -10,6 +10,11 @@ QtSingleApplication::QtSingleApplication(const QString &id, int &argc, char **ar
     m_peer->holdMessages();
 }
 
+void QtSingleApplication::stopListening()
+{
+    m_peer->stopListening();
+}
+
 void QtSingleApplication::releaseMessages()
 {
     m_peer->releaseMessages();

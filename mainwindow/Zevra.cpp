@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "core/Logging.h"
+#include "core/QtSingleApplication.h"
 #include "core/ServiceConfig.h"
 #include "core/SignalWaiter.h"
 #include "core/Tools.h"
@@ -125,6 +126,10 @@ void Zevra::SelfUpdate()
     setDisabled(true);
     QFile::setPermissions(
         file, QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    // The new copy starts while this one is still closing: it must not find
+    // this one on the channel between instances and hand its start over.
+    if (auto *app = qobject_cast<QtSingleApplication *>(QCoreApplication::instance()))
+        app->stopListening();
     Tools::instance()->StartProcess(file, { QStringLiteral("update"), QCoreApplication::applicationFilePath() });
 }
 

@@ -76,6 +76,7 @@ private slots:
     void staleSocketIsRecovered();
     void channelIsPrivate();
     void heldMessagesComeInOrder();
+    void stoppedPeerLetsTheNextStartBeFirst();
 
     void messagesGoToTheLog();
 
@@ -306,6 +307,17 @@ void StartupTest::heldMessagesComeInOrder()
     for (const QList<QVariant> &signal : qAsConst(received))
         texts << signal.at(0).toString();
     QCOMPARE(texts, QStringList({ "one", "two", "three" }));
+}
+
+void StartupTest::stoppedPeerLetsTheNextStartBeFirst()
+{
+    // A copy that has started its successor and is still closing.
+    LocalPeer closing("Zevra");
+    closing.stopListening();
+    LocalPeer next("Zevra");
+    QVERIFY(!next.isClient());
+    LocalPeer later("Zevra");
+    QVERIFY(later.isClient());
 }
 
 void StartupTest::messagesGoToTheLog()
