@@ -759,6 +759,10 @@ void HostProtocolTest::retriesSlowDownUntilLogin()
     standin->CloseConnections();
     QTRY_COMPARE(standin->connectionsAccepted, 3);
     QVERIFY2(sinceLoss.elapsed() < 550, qPrintable(QString::number(sinceLoss.elapsed())));
+    // The silent login of that connection ends (and deletes itself) before
+    // the client goes.
+    QTRY_COMPARE(logins.logins.size(), 2);
+    QTest::qWait(200);
 }
 
 void HostProtocolTest::unchangedPortIsNotStoredAgain()

@@ -89,6 +89,7 @@ private slots:
     void processRefusedStartEndsWithOne_data();
     void processRefusedStartEndsWithOne();
     void processUpdatesItself();
+    void processRemembersThePortThatWorked();
 
 private:
     static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
@@ -527,6 +528,30 @@ void StartupTest::processUpdatesItself()
     QVERIFY(!QFileInfo::exists(dir.filePath("app/Zevra_new-v2")));
     const QString channel = root->filePath("runtime/Zevra.instance");
     QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(channel); }, 20000));
+}
+
+void StartupTest::processRemembersThePortThatWorked()
+{
+    // The start ends right after its login; what it learnt must be on disk.
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service(&host);
+    service.forcedStatus = 6;
+    const quint16 closed = host.Listen();
+    host.Refuse(closed);
+    const QString file = root->filePath("data/Zevra/settings.ini");
+    writeSettings(file, closed, QUrl("http://127.0.0.1:1"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue("Connection/HostFallbackPorts", QString::number(port));
+    }
+
+    QProcess start;
+    startProgram(start, ZEVRA_PROGRAM, {});
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(start.exitCode(), 1);
+    QCOMPARE(service.logins.size(), 1);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("Connection/LSPort").toInt(), int(port));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
