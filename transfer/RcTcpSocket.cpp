@@ -12,24 +12,65 @@ RcTcpSocket::RcTcpSocket(QObject *parent)
     connect(this, &RcTcpSocket::readyRead, this, &RcTcpSocket::readyToTransfer);
     connect(this, &RcTcpSocket::connected, this, &RcTcpSocket::readyToTransfer);
     connect(&inner, &QTcpSocket::connected, this, &RcTcpSocket::connected);
-    connect(&inner, &QTcpSocket::readyRead, this, &RcTcpSocket::readyRead);
+    connect(&inner, &QTcpSocket::readyRead, this, &RcTcpSocket::innerReadyRead);
     connect(&inner, &QTcpSocket::disconnected, this, &RcTcpSocket::disconnected);
     connect(&inner, &QAbstractSocket::errorOccurred, this, &RcTcpSocket::errorOccurred);
     connect(&inner, &QTcpSocket::bytesWritten, this, &RcTcpSocket::bytesWritten);
     connect(&inner, &QTcpSocket::stateChanged, this, &RcTcpSocket::socketStateChanged);
-    // A tick that found the inner socket full moved nothing and scheduled no
-    // other; once the network has taken bytes, the waiting rest can follow.
-    connect(&inner, &QTcpSocket::bytesWritten, this, [this] {
-        if (!outgoing.isEmpty())
-            emit readyToTransfer();
-    });
+    connect(&inner, &QTcpSocket::bytesWritten, this, &RcTcpSocket::innerBytesWritten);
 }
 
 RcTcpSocket::~RcTcpSocket()
 {
     // A socket deleted while registered must not stay in the controller.
-    if (RateController *controller = RateController::instance())
+    if (controller)
         controller->removeSocket(this);
+}
+
+bool RcTcpSocket::passesDownloads() const
+{
+    return controller && controller->downloadLimit <= 0;
+}
+
+bool RcTcpSocket::passesUploads() const
+{
+    return controller && controller->uploadLimit <= 0;
+}
+
+void RcTcpSocket::innerReadyRead()
+{
+    // Unlimited, the bytes go to the user now rather than at the next tick;
+    // readFromSocket() announces them. Limited, the readyRead() below asks
+    // the controller for a tick.
+    if (passesDownloads())
+        readFromSocket(inner.bytesAvailable());
+    else
+        emit readyRead();
+}
+
+void RcTcpSocket::innerBytesWritten()
+{
+    if (outgoing.isEmpty())
+        return;
+    // Unlimited, the network's progress paces the rest. Limited, a tick that
+    // found the inner socket full moved nothing and scheduled no other; once
+    // the network has taken bytes, the waiting rest can follow.
+    if (passesUploads())
+        passOutgoing();
+    else
+        emit readyToTransfer();
+}
+
+void RcTcpSocket::passOutgoing()
+{
+    // In one piece, as a plain socket would take it; the backlog keeps a
+    // later limit from finding more than that already out of its reach.
+    const qint64 room = qMin(controller->WriteBacklog() - inner.bytesToWrite(), outgoing.size());
+    if (room <= 0)
+        return;
+    const qint64 accepted = inner.write(outgoing.front(), room);
+    if (accepted > 0)
+        outgoing.consume(accepted);
 }
 
 bool RcTcpSocket::innerHoldsLeftovers() const
@@ -105,6 +146,8 @@ qint64 RcTcpSocket::readLineData(char *data, qint64 maxlen)
 qint64 RcTcpSocket::writeData(const char *data, qint64 len)
 {
     outgoing.append(data, len);
+    if (passesUploads())
+        passOutgoing();
     emit readyToTransfer();
     return len;
 }
