@@ -3,7 +3,7 @@
 // rate and CPU time with no limit beside a plain socket pair moving the same
 // data, and the controller's activity while idle.
 // Usage: bench_ratecontrol [seconds per measurement, default 3]
-// The default run takes about a minute.
+// The default run takes about 80 seconds.
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 
@@ -59,11 +59,17 @@ public:
             server.waitForNewConnection(5000);
             clients.emplace_back(client);
             peers.emplace_back(server.nextPendingConnection());
+            // With both ends in one thread, Nagle's wait for delayed
+            // acknowledgements made more connections crawl (see below).
+            peers.back()->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         }
         for (auto &client : clients) {
             while (client->state() != QAbstractSocket::ConnectedState)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-            if (auto *metered = qobject_cast<RcTcpSocket *>(client.get()))
+            auto *metered = qobject_cast<RcTcpSocket *>(client.get());
+            QTcpSocket &connected = metered ? metered->innerSocket() : *client;
+            connected.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            if (metered)
                 RateController::instance()->addSocket(metered);
         }
         counts.assign(size_t(count), 0);
@@ -77,9 +83,9 @@ public:
         }
     }
 
-    // Moves data in one direction for warm-up + `seconds`, counting what the
-    // receiving side reads during the measured part only.
-    Result Run(bool download, qint64 limit, int seconds)
+    // Moves data in one direction for a warm-up and then `ms`, counting what
+    // the receiving side reads during the measured part only.
+    Result Run(bool download, qint64 limit, int ms, int warmUpMs = 500)
     {
         const qint64 backlog = limit > 0 ? qMax(2 * limit, 4 * MB) : 32 * MB;
         const QByteArray block(256 * int(KB), 'b');
@@ -111,12 +117,12 @@ public:
         feeder.start(100);
 
         // Past the first tick, which may grant a second's worth at once.
-        Wait(500);
+        Wait(warmUpMs);
         counting = true;
         const double cpuStart = CpuSeconds();
         QElapsedTimer clock;
         clock.start();
-        Wait(seconds * 1000);
+        Wait(ms);
         const double elapsed = clock.elapsed() / 1000.0;
         counting = false;
         const double cpu = CpuSeconds() - cpuStart;
@@ -174,7 +180,7 @@ int main(int argc, char **argv)
                 Result result;
                 {
                     Rig rig(sockets);
-                    result = rig.Run(download, limit.limit, seconds);
+                    result = rig.Run(download, limit.limit, seconds * 1000);
                 }
                 const double error = (result.rate - limit.limit) / limit.limit;
                 std::printf("%-10s %-10s %7d %14s %+8.2f%% %11.2f%%\n", download ? "download" : "upload", limit.name,
@@ -190,19 +196,25 @@ int main(int argc, char **argv)
     }
 
     // No limit: the rate-controlled pair against a plain pair moving the
-    // same data the same way.
+    // same data the same way. Each round opens fresh connections, and the
+    // kind alternate so that the rest of the machine's load falls on both
+    // alike. A loopback connection here sometimes keeps a small window and
+    // crawls at ~40 MB/s for seconds, plain or not; the best round of each
+    // kind is its rate once the connection has opened up.
     controller->setDownloadLimit(0);
     controller->setUploadLimit(0);
+    const int rounds = 3;
     for (bool download : { true, false }) {
         Result plain;
         Result metered;
-        {
-            Rig rig(1, false);
-            plain = rig.Run(download, 0, seconds);
-        }
-        {
-            Rig rig(1);
-            metered = rig.Run(download, 0, seconds);
+        for (int round = 0; round < rounds; ++round) {
+            for (bool rateControlled : { false, true }) {
+                Rig rig(1, rateControlled);
+                const Result part = rig.Run(download, 0, seconds * 1000 / rounds, 1000);
+                Result &best = rateControlled ? metered : plain;
+                if (part.rate > best.rate)
+                    best = part;
+            }
         }
         const char *direction = download ? "download" : "upload";
         const double ratio = metered.rate / plain.rate;

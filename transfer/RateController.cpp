@@ -55,11 +55,6 @@ qint64 RateController::ReadBufferSize() const
     return downloadLimit <= 0 ? MaxReadBuffer : qMin(4 * qint64(downloadLimit), MaxReadBuffer);
 }
 
-qint64 RateController::WriteBacklog() const
-{
-    return uploadLimit <= 0 ? MaxReadBuffer : 2 * qint64(uploadLimit);
-}
-
 void RateController::scheduleTransfer()
 {
     if (!tick.isActive())
@@ -133,7 +128,10 @@ void RateController::transfer()
     lastTransfer = now;
     writeCarry = write.carry;
     readCarry = read.carry;
-    const qint64 writeCap = WriteBacklog();
+    // The inner socket holds at most two seconds' worth of unsent data.
+    const qint64 writeCap = 2 * qint64(uploadLimit);
+    const bool meterReads = downloadLimit > 0;
+    const bool meterWrites = uploadLimit > 0;
     bool moreToDo = false;
     do {
         const qint64 writeChunk = qMax<qint64>(writeBudget / pending.size(), 1);
@@ -151,7 +149,8 @@ void RateController::transfer()
             RcTcpSocketHelper &inner = socket->innerSocket();
             bool moved = false;
 
-            const qint64 available = qMin(readChunk, inner.bytesAvailable());
+            // Unlimited, the socket's user reads from the inner socket itself.
+            const qint64 available = meterReads ? qMin(readChunk, inner.bytesAvailable()) : 0;
             if (available > 0) {
                 const qint64 read = socket->readFromSocket(qMin(readBudget, available));
                 if (read > 0) {
@@ -166,7 +165,11 @@ void RateController::transfer()
             }
 
             const qint64 queued = inner.bytesToWrite();
-            if (writeCap > queued) {
+            if (!meterWrites) {
+                // Unlimited, only what an earlier limit held back is left.
+                if (socket->passOutgoing() > 0)
+                    moved = true;
+            } else if (writeCap > queued) {
                 const qint64 amount = qMin(writeCap - queued, qMin(writeChunk, writeBudget));
                 if (amount > 0) {
                     const qint64 written = socket->writeToSocket(amount);

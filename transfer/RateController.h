@@ -11,8 +11,8 @@ class RcTcpSocket;
 // all registered sockets. It ticks only while there is work: a socket with
 // bytes to move schedules one 50 ms tick, and a tick schedules the next only
 // while work remains. A limit of 0 or below means no limit: in that
-// direction the sockets move bytes as they arrive and the tick adds no
-// ceiling of its own.
+// direction a socket's user reads and writes through to the network as with
+// a plain socket, and the tick adds no ceiling of its own.
 class RateController : public QObject
 {
     Q_OBJECT
@@ -30,10 +30,6 @@ public:
 
     int uploadLimit = 52428800;
     int downloadLimit = 52428800;
-
-    // Unsent bytes a socket's inner socket may hold: two seconds' worth of
-    // the upload limit, or the read buffer's size with no limit.
-    qint64 WriteBacklog() const;
 
 public slots:
     void transfer();

@@ -12,7 +12,7 @@ RcTcpSocket::RcTcpSocket(QObject *parent)
     connect(this, &RcTcpSocket::readyRead, this, &RcTcpSocket::readyToTransfer);
     connect(this, &RcTcpSocket::connected, this, &RcTcpSocket::readyToTransfer);
     connect(&inner, &QTcpSocket::connected, this, &RcTcpSocket::connected);
-    connect(&inner, &QTcpSocket::readyRead, this, &RcTcpSocket::innerReadyRead);
+    connect(&inner, &QTcpSocket::readyRead, this, &RcTcpSocket::readyRead);
     connect(&inner, &QTcpSocket::disconnected, this, &RcTcpSocket::disconnected);
     connect(&inner, &QAbstractSocket::errorOccurred, this, &RcTcpSocket::errorOccurred);
     connect(&inner, &QTcpSocket::bytesWritten, this, &RcTcpSocket::bytesWritten);
@@ -37,40 +37,30 @@ bool RcTcpSocket::passesUploads() const
     return controller && controller->uploadLimit <= 0;
 }
 
-void RcTcpSocket::innerReadyRead()
-{
-    // Unlimited, the bytes go to the user now rather than at the next tick;
-    // readFromSocket() announces them. Limited, the readyRead() below asks
-    // the controller for a tick.
-    if (passesDownloads())
-        readFromSocket(inner.bytesAvailable());
-    else
-        emit readyRead();
-}
-
 void RcTcpSocket::innerBytesWritten()
 {
     if (outgoing.isEmpty())
         return;
-    // Unlimited, the network's progress paces the rest. Limited, a tick that
-    // found the inner socket full moved nothing and scheduled no other; once
-    // the network has taken bytes, the waiting rest can follow.
+    // Unlimited, what an earlier limit held back follows at once. Limited, a
+    // tick that found the inner socket full moved nothing and scheduled no
+    // other; once the network has taken bytes, the waiting rest can follow.
     if (passesUploads())
         passOutgoing();
     else
         emit readyToTransfer();
 }
 
-void RcTcpSocket::passOutgoing()
+qint64 RcTcpSocket::passOutgoing()
 {
-    // In one piece, as a plain socket would take it; the backlog keeps a
-    // later limit from finding more than that already out of its reach.
-    const qint64 room = qMin(controller->WriteBacklog() - inner.bytesToWrite(), outgoing.size());
-    if (room <= 0)
-        return;
-    const qint64 accepted = inner.write(outgoing.front(), room);
-    if (accepted > 0)
+    qint64 passed = 0;
+    while (!outgoing.isEmpty()) {
+        const qint64 accepted = inner.write(outgoing.front(), outgoing.frontSize());
+        if (accepted < 1)
+            break;
         outgoing.consume(accepted);
+        passed += accepted;
+    }
+    return passed;
 }
 
 bool RcTcpSocket::innerHoldsLeftovers() const
@@ -83,7 +73,7 @@ qint64 RcTcpSocket::bytesAvailable() const
     // Once the connection is gone nothing meters it: hand over the rest.
     if (innerHoldsLeftovers())
         const_cast<RcTcpSocket *>(this)->readAllPendingData();
-    return incoming.size();
+    return incoming.size() + (passesDownloads() ? inner.bytesAvailable() : 0);
 }
 
 qint64 RcTcpSocket::bytesToWrite() const
@@ -93,7 +83,7 @@ qint64 RcTcpSocket::bytesToWrite() const
 
 bool RcTcpSocket::canReadLine() const
 {
-    return incoming.contains('\n');
+    return incoming.contains('\n') || (passesDownloads() && inner.canReadLine());
 }
 
 void RcTcpSocket::connectToHost(const QString &hostName, quint16 port, OpenMode mode, NetworkLayerProtocol protocol)
@@ -132,7 +122,16 @@ void RcTcpSocket::socketStateChanged(QAbstractSocket::SocketState state)
 
 qint64 RcTcpSocket::readData(char *data, qint64 maxlen)
 {
-    const qint64 copied = incoming.take(data, maxlen);
+    qint64 copied = incoming.take(data, maxlen);
+    // Unlimited, the user reads straight from the inner socket once the
+    // bytes a tick released are gone, as from a plain socket.
+    if (copied < maxlen && passesDownloads()) {
+        const qint64 got = inner.read(data + copied, maxlen - copied);
+        if (got > 0) {
+            copied += got;
+            inner.QAbstractSocket::readData(nullptr, 0);
+        }
+    }
     if (innerHoldsLeftovers())
         readAllPendingData();
     return copied;
@@ -145,9 +144,15 @@ qint64 RcTcpSocket::readLineData(char *data, qint64 maxlen)
 
 qint64 RcTcpSocket::writeData(const char *data, qint64 len)
 {
-    outgoing.append(data, len);
-    if (passesUploads())
+    // Unlimited, the bytes go to the inner socket at once and whole, as to a
+    // plain socket, after any that an earlier limit held back.
+    qint64 passed = 0;
+    if (passesUploads()) {
         passOutgoing();
+        if (outgoing.isEmpty())
+            passed = qBound<qint64>(0, inner.write(data, len), len);
+    }
+    outgoing.append(data + passed, len - passed);
     emit readyToTransfer();
     return len;
 }
@@ -179,7 +184,7 @@ qint64 RcTcpSocket::writeToSocket(qint64 maxBytes)
 {
     qint64 written = 0;
     while (!outgoing.isEmpty() && written < maxBytes) {
-        const qint64 piece = qMin(qMin(maxBytes - written, outgoing.size()), qint64(32768));
+        const qint64 piece = qMin(qMin(maxBytes - written, outgoing.frontSize()), qint64(32768));
         const qint64 accepted = inner.write(outgoing.front(), piece);
         if (accepted < 1)
             break;

@@ -10,7 +10,8 @@ class RateController;
 // A socket whose traffic the RateController meters: the user reads from and
 // writes to buffers of its own, and the controller moves bytes between them
 // and the inner socket that is really connected. In a direction the
-// controller does not limit, bytes pass as they arrive instead.
+// controller does not limit, the user reads from and writes to the inner
+// socket as directly as from a plain one.
 class RcTcpSocket : public QTcpSocket
 {
     Q_OBJECT
@@ -54,9 +55,8 @@ private:
     bool innerHoldsLeftovers() const;
     bool passesDownloads() const;
     bool passesUploads() const;
-    void innerReadyRead();
     void innerBytesWritten();
-    void passOutgoing();
+    qint64 passOutgoing();
 
     char scratch[10240];
     ByteQueue incoming;

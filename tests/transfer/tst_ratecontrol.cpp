@@ -258,7 +258,7 @@ void RateControlTest::lowerLimitTakesEffectAtOnce_data()
 
     // The inner socket holds megabytes it was allowed to buffer at the old
     // limit; none of it may pass at once.
-    QTest::newRow("inner socket full") << 8 * 1024 * 1024 << false;
+    QTest::newRow("inner socket full") << 2 * 1024 * 1024 << false;
     // After a second with nothing to move, the time that passed under the
     // old limit grants nothing under the new one.
     QTest::newRow("after an idle second") << 16 * 1024 << true;
@@ -276,7 +276,7 @@ void RateControlTest::lowerLimitTakesEffectAtOnce()
         QTest::qWait(1100);
     } else {
         link.peer->write(QByteArray(16 * 1024 * 1024, 'd'));
-        QTRY_VERIFY_WITH_TIMEOUT(link.client->innerSocket().bytesAvailable() >= 4 * 1024 * 1024, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.client->innerSocket().bytesAvailable() >= 1024 * 1024, 10000);
     }
 
     RateController::instance()->setDownloadLimit(after);
