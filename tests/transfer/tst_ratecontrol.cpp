@@ -253,7 +253,7 @@ void RateControlTest::unchangedLimitKeepsTheBudget()
 
 void RateControlTest::lowerLimitTakesEffectAtOnce_data()
 {
-    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("higher");
     QTest::addColumn<bool>("idleFirst");
 
     // The inner socket holds megabytes it was allowed to buffer at the old
@@ -266,10 +266,10 @@ void RateControlTest::lowerLimitTakesEffectAtOnce_data()
 
 void RateControlTest::lowerLimitTakesEffectAtOnce()
 {
-    QFETCH(int, before);
+    QFETCH(int, higher);
     QFETCH(bool, idleFirst);
     const int after = 8 * 1024;
-    RateController::instance()->setDownloadLimit(before);
+    RateController::instance()->setDownloadLimit(higher);
     Link link;
     QVERIFY(link.open());
     if (idleFirst) {
@@ -279,12 +279,14 @@ void RateControlTest::lowerLimitTakesEffectAtOnce()
         QTRY_VERIFY_WITH_TIMEOUT(link.client->innerSocket().bytesAvailable() >= 1024 * 1024, 10000);
     }
 
+    const qint64 before = link.received;
+    QElapsedTimer clock;
+    clock.start();
     RateController::instance()->setDownloadLimit(after);
     if (idleFirst)
         link.peer->write(QByteArray(16 * 1024, 'd'));
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 got = ReceivedDuring(link, 400);
+    QTest::qWait(400);
+    const qint64 got = link.received - before;
     QVERIFY2(got <= after * (clock.elapsed() + 250) / 1000, qPrintable(QString::number(got)));
 }
 
