@@ -4,12 +4,12 @@
 
 const char *ByteQueue::front() const
 {
-    return m_size == 0 ? nullptr : m_blocks.front().constData() + m_offset;
+    return m_blocks.empty() ? nullptr : m_blocks.front().constData() + m_offset;
 }
 
 qint64 ByteQueue::frontSize() const
 {
-    return m_size == 0 ? 0 : m_blocks.front().size() - m_offset;
+    return m_blocks.empty() ? 0 : m_blocks.front().size() - m_offset;
 }
 
 bool ByteQueue::contains(char byte) const
@@ -23,62 +23,38 @@ bool ByteQueue::contains(char byte) const
     return false;
 }
 
+void ByteQueue::AddBlock(qint64 wanted)
+{
+    // A steady stream reuses the block it emptied last instead of asking
+    // the system for fresh pages each time.
+    if (m_spare.capacity() > 0) {
+        m_blocks.push_back(std::move(m_spare));
+        m_spare = QByteArray();
+        return;
+    }
+    m_blocks.emplace_back();
+    m_blocks.back().reserve(int(qBound<qint64>(BlockSize, wanted, LargestBlock)));
+}
+
 void ByteQueue::append(const char *data, qint64 length)
 {
     while (length > 0) {
-        const qint64 piece = qMin<qint64>(length, MaxPiece);
-        std::memcpy(reserve(piece), data, size_t(piece));
-        commit(piece);
+        if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity())
+            AddBlock(length);
+        // Within its capacity a block takes the bytes without moving.
+        QByteArray &last = m_blocks.back();
+        const int piece = int(qMin<qint64>(length, last.capacity() - last.size()));
+        last.append(data, piece);
         data += piece;
         length -= piece;
-    }
-}
-
-char *ByteQueue::reserve(qint64 length)
-{
-    Q_ASSERT(m_reserved == 0 && length > 0 && length <= MaxPiece);
-    // A block of its own for a large piece: it is copied once, whole.
-    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < length) {
-        if (m_spare.capacity() >= length) {
-            m_blocks.push_back(std::move(m_spare));
-            m_spare = QByteArray();
-        } else {
-            m_blocks.emplace_back();
-            m_blocks.back().reserve(int(qMax<qint64>(length, BlockSize)));
-        }
-    }
-    QByteArray &last = m_blocks.back();
-    const int used = last.size();
-    m_reserved = int(length);
-    last.resize(used + m_reserved);
-    return last.data() + used;
-}
-
-void ByteQueue::commit(qint64 length)
-{
-    const int kept = int(qBound<qint64>(0, length, m_reserved));
-    QByteArray &last = m_blocks.back();
-    last.resize(last.size() - (m_reserved - kept));
-    m_reserved = 0;
-    m_size += kept;
-    if (last.isEmpty())
-        m_blocks.pop_back();
-}
-
-void ByteQueue::Recycle(QByteArray &&block)
-{
-    // Keeps the larger of two emptied blocks, so that a steady stream reuses
-    // its memory instead of asking the system for fresh pages each time.
-    if (block.capacity() > m_spare.capacity()) {
-        block.resize(0);
-        m_spare = std::move(block);
+        m_size += piece;
     }
 }
 
 qint64 ByteQueue::consume(qint64 length)
 {
-    qint64 left = qBound<qint64>(0, length, m_size);
-    const qint64 count = left;
+    const qint64 count = qBound<qint64>(0, length, m_size);
+    qint64 left = count;
     while (left > 0) {
         const qint64 inFront = frontSize();
         if (left < inFront) {
@@ -86,7 +62,11 @@ qint64 ByteQueue::consume(qint64 length)
             m_size -= left;
             break;
         }
-        Recycle(std::move(m_blocks.front()));
+        QByteArray &emptied = m_blocks.front();
+        if (emptied.capacity() > m_spare.capacity()) {
+            emptied.resize(0); // keeps its memory: reserve() marked it
+            m_spare = std::move(emptied);
+        }
         m_blocks.pop_front();
         m_offset = 0;
         m_size -= inFront;

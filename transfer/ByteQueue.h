@@ -10,8 +10,6 @@
 class ByteQueue
 {
 public:
-    static constexpr qint64 MaxPiece = 16 * 1024 * 1024;
-
     qint64 size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
     // The bytes at the front that lie in one piece of memory.
@@ -20,25 +18,21 @@ public:
     bool contains(char byte) const;
 
     void append(const char *data, qint64 length);
-    // Room for `length` (at most MaxPiece) bytes at the back, to be filled
-    // and then confirmed by commit() with the count actually written there.
-    char *reserve(qint64 length);
-    void commit(qint64 length);
     // Drops up to `length` bytes from the front; returns how many went.
     qint64 consume(qint64 length);
     // Copies up to `maxLength` bytes from the front and drops them.
     qint64 take(char *out, qint64 maxLength);
 
 private:
-    // Large enough that a block costs little per byte, small enough that a
-    // short message does not hold much memory.
+    // A short message takes a block of this size; a large write takes one
+    // of its own size, up to the largest.
     static constexpr int BlockSize = 64 * 1024;
+    static constexpr int LargestBlock = 16 * 1024 * 1024;
 
-    void Recycle(QByteArray &&block);
+    void AddBlock(qint64 wanted);
 
-    std::deque<QByteArray> m_blocks;
-    QByteArray m_spare; // an emptied block kept for the next
+    std::deque<QByteArray> m_blocks; // none of them empty
     int m_offset = 0; // bytes already taken from the first block
     qint64 m_size = 0;
-    int m_reserved = 0; // bytes at the end of the last block handed out by reserve()
+    QByteArray m_spare; // an emptied block kept for the next one needed
 };

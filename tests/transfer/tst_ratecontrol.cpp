@@ -1,9 +1,11 @@
 // Rate-controlled sockets over loopback: limits, sharing, limit changes, no
 // limit, draining after the peer closes, and sockets deleted while registered.
+#include "transfer/ByteQueue.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -54,6 +56,23 @@ QTimer *Tick()
     return RateController::instance()->findChild<QTimer *>();
 }
 
+// Counts the controller's ticks as they start, before their work is done.
+class TickCounter : public QObject
+{
+public:
+    TickCounter() { Tick()->installEventFilter(this); }
+    ~TickCounter() override { Tick()->removeEventFilter(this); }
+    int ticks = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++ticks;
+        return false;
+    }
+};
+
 // Waits `ms` and returns what the client's user read meanwhile.
 qint64 ReceivedDuring(Link &link, int ms)
 {
@@ -69,6 +88,8 @@ class RateControlTest : public QObject
 
 private slots:
     void init();
+
+    void byteQueueKeepsOrder();
 
     void uploadLimitHeld();
     void downloadLimitHeld();
@@ -95,6 +116,46 @@ void RateControlTest::init()
 {
     RateController::instance()->setUploadLimit(52428800);
     RateController::instance()->setDownloadLimit(52428800);
+}
+
+void RateControlTest::byteQueueKeepsOrder()
+{
+    // Pieces of every size against a plain array: small ones sharing a
+    // block, large ones of their own, reads across block ends, and emptied
+    // blocks taken again.
+    QRandomGenerator random(8);
+    ByteQueue queue;
+    QByteArray expected;
+    char next = 0;
+    QByteArray out(400 * 1024, Qt::Uninitialized);
+    for (int step = 0; step < 400; ++step) {
+        const int sizes[] = { 1, 100, 70 * 1024, 300 * 1024 };
+        const int size = 1 + int(random.bounded(sizes[random.bounded(4)]));
+        switch (random.bounded(3)) {
+        case 0: {
+            QByteArray piece(size, Qt::Uninitialized);
+            for (char &byte : piece)
+                byte = ++next;
+            queue.append(piece.constData(), piece.size());
+            expected += piece;
+            break;
+        }
+        case 1: {
+            const qint64 taken = queue.take(out.data(), qMin(size, out.size()));
+            QCOMPARE(taken, qMin<qint64>(qMin(size, out.size()), expected.size()));
+            QCOMPARE(out.left(int(taken)), expected.left(int(taken)));
+            expected.remove(0, int(taken));
+            break;
+        }
+        default:
+            QCOMPARE(queue.consume(size), qMin<qint64>(size, expected.size()));
+            expected.remove(0, size);
+        }
+        QCOMPARE(queue.size(), qint64(expected.size()));
+        QCOMPARE(queue.contains('\n'), expected.contains('\n'));
+        if (!queue.isEmpty())
+            QCOMPARE(QByteArray(queue.front(), int(queue.frontSize())), expected.left(int(queue.frontSize())));
+    }
 }
 
 void RateControlTest::uploadLimitHeld()
@@ -366,8 +427,7 @@ void RateControlTest::noLimitPassesBytesAsTheyArrive()
     Link link;
     QVERIFY(link.open());
     QTRY_VERIFY(!Tick()->isActive());
-    int ticks = 0;
-    QObject::connect(Tick(), &QTimer::timeout, &link.server, [&ticks] { ++ticks; });
+    TickCounter counter;
 
     const QByteArray data("arrives");
     if (download) {
@@ -376,7 +436,7 @@ void RateControlTest::noLimitPassesBytesAsTheyArrive()
         int ticksAtArrival = -1;
         QObject::connect(link.client, &QIODevice::readyRead, &link.server, [&] {
             if (ticksAtArrival < 0 && link.received > 0)
-                ticksAtArrival = ticks;
+                ticksAtArrival = counter.ticks;
         });
         link.peer->write(data);
         QTRY_COMPARE(link.received, qint64(data.size()));
