@@ -135,7 +135,10 @@ void RateControlTest::byteQueueKeepsOrder()
         case 0: {
             QByteArray piece(size, Qt::Uninitialized);
             for (char &byte : piece)
-                byte = ++next;
+                byte = ++next == '\n' ? ++next : next;
+            // A line end now and then, so that finding one can fail.
+            if (random.bounded(8) == 0)
+                piece[random.bounded(size)] = '\n';
             queue.append(piece.constData(), piece.size());
             expected += piece;
             break;
