@@ -2,8 +2,8 @@
 // for one and four sockets, downloads and uploads, each socket's share, the
 // rate and CPU time with no limit beside a plain socket pair moving the same
 // data, and the controller's activity while idle.
-// Usage: bench_ratecontrol [seconds per measurement, default 3]
-// The default run takes about 80 seconds.
+// Usage: bench_ratecontrol [seconds per figure, default 3]
+// The default run takes about 70 seconds.
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 
@@ -197,7 +197,7 @@ int main(int argc, char **argv)
 
     // No limit: the rate-controlled pair against a plain pair moving the
     // same data the same way. Each round opens fresh connections, and the
-    // kind alternate so that the rest of the machine's load falls on both
+    // two kinds alternate so that the rest of the machine's load falls on both
     // alike. A loopback connection here sometimes keeps a small window and
     // crawls at ~40 MB/s for seconds, plain or not; the best round of each
     // kind is its rate once the connection has opened up.
