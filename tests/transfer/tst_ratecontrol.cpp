@@ -225,8 +225,9 @@ void RateControlTest::sharedFairly()
     RateController::instance()->setDownloadLimit(download ? limit : 0);
     RateController::instance()->setUploadLimit(download ? 0 : limit);
     Link links[3];
-    for (Link &link : links) {
+    for (Link &link : links)
         QVERIFY(link.open());
+    for (Link &link : links) {
         if (download)
             link.peer->write(QByteArray(2 * limit, 'd'));
         else
@@ -234,13 +235,23 @@ void RateControlTest::sharedFairly()
     }
 
     qint64 moved[3] = {};
+    auto count = [&] {
+        for (int i = 0; i < 3; ++i)
+            moved[i] = download ? links[i].received : moved[i] + links[i].drainPeer();
+    };
+    // Counted once every socket has had its bytes for a while: a tick that
+    // found one socket alone with data rightly gave it everything.
+    QTest::qWait(200);
+    count();
+    const qint64 before[3] = { moved[0], moved[1], moved[2] };
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 1000) {
         QTest::qWait(20);
-        for (int i = 0; i < 3; ++i)
-            moved[i] = download ? links[i].received : moved[i] + links[i].drainPeer();
+        count();
     }
+    for (int i = 0; i < 3; ++i)
+        moved[i] -= before[i];
     const qint64 share = (moved[0] + moved[1] + moved[2]) / 3;
     QVERIFY(share > limit / 4);
     for (qint64 one : moved)
