@@ -126,31 +126,27 @@ void RateControlTest::byteQueueKeepsOrder()
     QRandomGenerator random(8);
     ByteQueue queue;
     QByteArray expected;
-    char next = 0;
+    quint8 next = 0;
     QByteArray out(400 * 1024, Qt::Uninitialized);
     for (int step = 0; step < 400; ++step) {
         const int sizes[] = { 1, 100, 70 * 1024, 300 * 1024 };
         const int size = 1 + int(random.bounded(sizes[random.bounded(4)]));
-        switch (random.bounded(3)) {
-        case 0: {
+        const quint32 action = random.bounded(3);
+        if (action == 0) {
             QByteArray piece(size, Qt::Uninitialized);
             for (char &byte : piece)
-                byte = ++next == '\n' ? ++next : next;
+                byte = char(++next == '\n' ? ++next : next);
             // A line end now and then, so that finding one can fail.
             if (random.bounded(8) == 0)
                 piece[random.bounded(size)] = '\n';
             queue.append(piece.constData(), piece.size());
             expected += piece;
-            break;
-        }
-        case 1: {
+        } else if (action == 1) {
             const qint64 taken = queue.take(out.data(), qMin(size, out.size()));
             QCOMPARE(taken, qMin<qint64>(qMin(size, out.size()), expected.size()));
             QCOMPARE(out.left(int(taken)), expected.left(int(taken)));
             expected.remove(0, int(taken));
-            break;
-        }
-        default:
+        } else {
             QCOMPARE(queue.consume(size), qMin<qint64>(size, expected.size()));
             expected.remove(0, size);
         }
