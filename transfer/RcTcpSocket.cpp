@@ -129,7 +129,7 @@ qint64 RcTcpSocket::readData(char *data, qint64 maxlen)
         const qint64 got = inner.read(data + copied, maxlen - copied);
         if (got > 0) {
             copied += got;
-            inner.QAbstractSocket::readData(nullptr, 0);
+            inner.QAbstractSocket::readData(nullptr, 0); // re-arms, as in readFromSocket()
         }
     }
     if (innerHoldsLeftovers())
