@@ -1,5 +1,6 @@
 #include "Tools.h"
 
+#include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/UserAuth.h"
 
@@ -24,6 +25,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,16 +41,27 @@ void PrepareOwnerOnlyFile(const QString &file)
     const QString folder = info.absolutePath();
     if (!QFileInfo::exists(folder)) {
         // Made private from the start, not tightened afterwards.
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-        ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (!QDir().mkpath(parent)) {
+            qCWarning(lcSettings) << "Cannot create the folder" << parent;
+            return;
+        }
+        if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            qCWarning(lcSettings) << "Cannot create the settings folder" << folder << ":" << qt_error_string(errno);
+            return;
+        }
     }
 
     const QByteArray path = QFile::encodeName(info.absoluteFilePath());
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0) {
-        ::fchmod(fd, S_IRUSR | S_IWUSR);
-        ::close(fd);
+    if (fd < 0) {
+        qCWarning(lcSettings) << "Cannot create the settings file" << info.absoluteFilePath() << ":"
+                              << qt_error_string(errno);
+        return;
     }
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        qCWarning(lcSettings) << "Cannot make the settings file private:" << qt_error_string(errno);
+    ::close(fd);
 }
 } // namespace
 

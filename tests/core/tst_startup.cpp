@@ -182,6 +182,8 @@ void StartupTest::handOver_data()
     QTest::newRow("other folder") << "other/Zevra" << false;
     QTest::newRow("relative") << "Zevra" << false;
     QTest::newRow("the folder itself") << "app/." << false;
+    // The old file is gone but its name cannot be taken: a failure, not a success.
+    QTest::newRow("rename fails") << "app/" + QString(300, 'n') << false;
 }
 
 void StartupTest::handOver()
