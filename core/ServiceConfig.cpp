@@ -17,6 +17,9 @@ const char DefaultTunnelTarget[] = "127.0.0.1:47624";
 const int DefaultWebLoginTimeout = 30000;
 const int DefaultHostConnectTimeout = 10000;
 const int DefaultTunnelTimeout = 30000;
+const int DefaultSpaceQueryTimeout = 2000;
+const int DefaultStopGrace = 2000;
+const int DefaultCountdownTick = 1000;
 
 // Every value here is a setting whose default is the built-in value.
 QVariant Setting(const char *key, const QVariant &builtIn)
@@ -88,6 +91,21 @@ int ServiceConfig::HostConnectTimeout()
 int ServiceConfig::TunnelTimeout()
 {
     return Setting("Connection/TunnelTimeout", DefaultTunnelTimeout).toInt();
+}
+
+int ServiceConfig::SpaceQueryTimeout()
+{
+    return Setting("Connection/SpaceQueryTimeout", DefaultSpaceQueryTimeout).toInt();
+}
+
+int ServiceConfig::StopGrace()
+{
+    return Setting("Connection/StopGrace", DefaultStopGrace).toInt();
+}
+
+int ServiceConfig::CountdownTick()
+{
+    return Setting("Connection/CountdownTick", DefaultCountdownTick).toInt();
 }
 
 QByteArray ServiceConfig::HostKeySeed()

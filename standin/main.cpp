@@ -42,12 +42,12 @@ int main(int argc, char *argv[])
     logins.AddAccount(QStringLiteral("Anonymous"), anonymous);
 
     StandinWebSite site;
-    site.addAccount(QStringLiteral("Anonymous"), anonymous.password);
-    if (!site.listen(quint16(parser.value(webPort).toUInt()))) {
+    site.AddAccount(QStringLiteral("Anonymous"), anonymous.password);
+    if (!site.Listen(quint16(parser.value(webPort).toUInt()))) {
         QTextStream(stderr) << "cannot listen on the web-site port\n";
         return 1;
     }
-    out << "web-port " << site.url().port() << '\n';
+    out << "web-port " << site.Url().port() << '\n';
     if (parser.isSet(tunnelPort)) {
         const quint16 tunnel = host.ListenTunnel(quint16(parser.value(tunnelPort).toUInt()));
         if (tunnel == 0) {

@@ -101,13 +101,14 @@ void Servers::QueryFreeSpace(Server &server) const
         return;
 
     QTcpSocket socket;
+    const int timeout = ServiceConfig::SpaceQueryTimeout();
     socket.connectToHost(host, quint16(ServiceConfig::FileServerPort()));
-    if (!socket.waitForConnected(spaceQueryTimeout)) {
+    if (!socket.waitForConnected(timeout)) {
         qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << socket.errorString();
         return;
     }
     socket.write("GET /space?" + PlainText(server.spaceQuery));
-    if (!socket.waitForReadyRead(spaceQueryTimeout)) {
+    if (!socket.waitForReadyRead(timeout)) {
         qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << socket.errorString();
         return;
     }

@@ -1,6 +1,7 @@
 #include "Task.h"
 
 #include "core/Logging.h"
+#include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "transfer/Servers.h"
 #include "transfer/Tasks.h"
@@ -18,7 +19,6 @@ Task::Task(QObject *parent)
     , stopGrace(this)
 {
     stopGrace.setSingleShot(true);
-    stopGrace.setInterval(StopGraceMs);
     // A transfer that moves nothing never notices a stop: abort it.
     connect(&stopGrace, &QTimer::timeout, this, [this] {
         transfer.Stop(true);
@@ -65,7 +65,7 @@ void Task::WhenStopped(std::function<void()> handler)
     stopHandler = std::move(handler);
     connect(
         &transfer, &TransferManager::stopped, &transfer, [this] { RunStopHandler(); }, Qt::DirectConnection);
-    stopGrace.start();
+    stopGrace.start(ServiceConfig::StopGrace());
     transfer.Stop(false);
 }
 

@@ -5,6 +5,7 @@
 #include "standin/StandinWebSite.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProcessRecorder.h"
+#include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 
@@ -90,6 +91,7 @@ private:
 void FoundationTest::init()
 {
     folder = std::make_unique<TestDataFolder>();
+    ResetProgramState();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
@@ -491,10 +493,10 @@ void FoundationTest::linkHandlerAddsGuidOnlyForServiceSite()
 {
     // The web login behind the guid goes to a stand-in site on loopback.
     StandinWebSite site;
-    QVERIFY(site.listen());
-    site.setLoginAnswer(200, "0a1b-C2d3");
-    const QString home = site.url().toString();
-    const QString port = QString::number(site.url().port());
+    QVERIFY(site.Listen());
+    site.SetLoginAnswer(200, "0a1b-C2d3");
+    const QString home = site.Url().toString();
+    const QString port = QString::number(site.Url().port());
     tools->Settings()->setValue("Connection/WebSite", home);
     UrlCapture capture;
     tools->OpenLink(home + "/payments.html?plan=1&x=a+b");
