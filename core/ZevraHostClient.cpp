@@ -352,8 +352,13 @@ void ZevraHostClient::HandleFrame(const QByteArray &frame)
         QMutexLocker locker(&mutex);
         holder = requests.take(packet.uuid);
     }
-    if (holder.callback)
-        holder.callback(packet);
+    if (!holder.callback) {
+        // An answer to a request given up, or noise from a server that holds
+        // other keys: either way nobody is waiting for it.
+        qCWarning(lcHost) << "Dropped a host answer that no request waits for";
+        return;
+    }
+    holder.callback(packet);
 }
 
 void ZevraHostClient::HandlePush(ZevraHostPacket &push)

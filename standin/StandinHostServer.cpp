@@ -61,7 +61,8 @@ quint16 StandinHostServer::Open(quint16 port, bool tunnel)
     connect(listener, &QTcpServer::newConnection, this, [this, listener, tunnel] {
         while (QTcpSocket *socket = listener->nextPendingConnection()) {
             ++connectionsAccepted;
-            qCInfo(lcStandin) << "host: connection" << connectionsAccepted << (tunnel ? "through the tunnel" : "");
+            qCInfo(lcStandin).nospace() << "host: connection " << connectionsAccepted
+                                        << (tunnel ? " through the tunnel" : "");
             auto *connection = new StandinHostConnection(socket, this, tunnel);
             connections.append(connection);
             connect(connection, &QObject::destroyed, this, [this, connection] { connections.removeAll(connection); });

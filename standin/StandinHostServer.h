@@ -73,6 +73,7 @@ public:
     QList<StandinHostRequest> requests;
     QList<QByteArray> tunnelRequests;
     int keepAliveEchoes = 0;
+    int undecipherable = 0; // frames that did not open: the client holds other keys
     int connectionsAccepted = 0;
     QList<StandinHostConnection *> connections;
 

@@ -14,6 +14,7 @@
 #include "support/TestDataFolder.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -139,6 +140,7 @@ private slots:
     void pushes();
     void standinPushesReachTheAccount();
     void undecipherableFrameDoesNotStopReading();
+    void otherKeysAreLoggedOnBothEnds();
     void oversizedFrameBreaksTheConnection();
     void reconnectsAfterLossAndAsksAgain();
     void requestsMadeWhileConnectingAreSentInOrder();
@@ -608,9 +610,27 @@ void HostProtocolTest::undecipherableFrameDoesNotStopReading()
     standin->HoldWrites();
     standin->SendRaw(QByteArray::fromHex("00000035") + QByteArray(0x35, 'g'));
     standin->Answer(standin->requests.at(0), standin->requests.at(0).body);
+    QTest::ignoreMessage(QtWarningMsg, "Refused a host frame of 53 bytes that does not decipher");
     standin->Flush();
     QTRY_COMPARE(answers, QList<qint32>({ 1 }));
     QCOMPARE(standin->connectionsAccepted, 1);
+}
+
+void HostProtocolTest::otherKeysAreLoggedOnBothEnds()
+{
+    // A client configured with another secret than the service's: neither
+    // end can read the other, and each says so instead of waiting silently.
+    folder->settings()->setValue("Crypto/HostKeySeed", "00112233");
+    StartClient(port);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^host: a frame of \\d+ bytes does not decipher"));
+    Ask(1);
+    QTRY_COMPARE(standin->undecipherable, 1);
+    QVERIFY(standin->requests.isEmpty());
+
+    // The stand-in's own answers open to noise for the client.
+    QTest::ignoreMessage(QtWarningMsg, "Dropped a host answer that no request waits for");
+    standin->SendPacket(QUuid::createUuid(), QByteArray("fields"));
+    QTest::qWait(200);
 }
 
 void HostProtocolTest::oversizedFrameBreaksTheConnection()
