@@ -83,6 +83,7 @@ private:
     QProcessEnvironment processEnvironment() const;
     void startProgram(QProcess &process, const QString &program, const QStringList &arguments) const;
     std::unique_ptr<QTemporaryDir> root;
+    QByteArray sandboxRuntime; // the runtime folder the test program was given
 };
 
 void StartupTest::init()
@@ -92,12 +93,16 @@ void StartupTest::init()
     for (const char *dir : { "runtime", "home", "data", "config" })
         QDir(root->path()).mkdir(QLatin1String(dir));
     QFile::setPermissions(root->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    sandboxRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root->filePath("runtime")));
 }
 
 void StartupTest::cleanup()
 {
-    qunsetenv("XDG_RUNTIME_DIR");
+    if (sandboxRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", sandboxRuntime);
     root.reset();
 }
 
