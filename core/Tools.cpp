@@ -225,7 +225,10 @@ bool Tools::OpenDir(const QString &path)
 
 bool Tools::StartProcess(const QString &program, const QStringList &arguments)
 {
-    return QProcess::startDetached(program, arguments);
+    if (QProcess::startDetached(program, arguments))
+        return true;
+    qCWarning(lcStartup) << "Cannot start" << program;
+    return false;
 }
 
 QIcon Tools::GetFileIcon(const QString &name, bool typeOnly)
@@ -306,7 +309,8 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
             const QString language = newLocale.name().section(QLatin1Char('_'), 0, 0);
             qtTranslator.load(
                 QFileInfo(path).canonicalPath() + QLatin1String("/qt_") + language + QLatin1String(".qm"));
-            appTranslator.load(path);
+            if (!appTranslator.load(path))
+                qCWarning(lcSettings) << "Cannot load the translation" << path;
         } else {
             // Translation files are looked for beside the program and in the
             // settings folder; never in the current folder, which anyone may

@@ -272,14 +272,17 @@ void UserAuth::Decrypt(const QString &text)
         plain.truncate(end);
 
     static const QRegularExpression notHex(QStringLiteral("[^a-f0-9]"));
-    if (plain.size() % 2 != 0 || QString::fromLatin1(plain).contains(notHex))
-        return;
+    const bool hex = plain.size() % 2 == 0 && !QString::fromLatin1(plain).contains(notHex);
     QDataStream stream(QByteArray::fromHex(plain));
     QString storedLogin;
     QString storedPassword;
-    stream >> storedLogin >> storedPassword;
-    if (stream.status() != QDataStream::Ok)
+    if (hex)
+        stream >> storedLogin >> storedPassword;
+    if (!hex || stream.status() != QDataStream::Ok) {
+        // Written on another machine, or damaged: the user logs in again.
+        qCWarning(lcLogin) << "The stored credentials do not open on this machine";
         return;
+    }
     login = storedLogin;
     password = Tools::instance()->Rot13(storedPassword);
 }
