@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Q_DECLARE_METATYPE(Hashcode *)
-
 namespace {
 Hashcode *HashcodeOf(const QTreeWidgetItem *item)
 {

@@ -133,7 +133,7 @@ bool RssController::Check(bool silent)
         qCInfo(lcFeeds) << "A feed check runs already; this one is dropped";
         return false;
     }
-    const auto finish = qScopeGuard([] { FeedCheckGuard::instance()->Finish(); });
+    auto finish = qScopeGuard([] { FeedCheckGuard::instance()->Finish(); });
 
     // One manager for the whole check: cookies a page sets are sent to the
     // later requests and feeds of the same check.
@@ -150,6 +150,10 @@ bool RssController::Check(bool silent)
         if (index < m_items.size())
             kept += m_items.at(index).found.size();
     }
+    // The pages are in; the results dialog only shows them, and a check
+    // asked for while it is open may run.
+    finish.dismiss();
+    FeedCheckGuard::instance()->Finish();
     if (!silent)
         ShowResults(kept);
     return true;
