@@ -492,20 +492,25 @@ void FeedsTest::newCodesStayNewUntilHandedOver()
 void FeedsTest::oneCheckAtATime()
 {
     site->feeds.Set("/slow", { 200, {}, Code("a.txt").toLatin1(), 0 });
-    site->feeds.delayMs = 300;
+    site->feeds.delayMs = 500;
     RssController first;
     AddFeed(first, "/slow");
     QSignalSpy running(FeedCheckGuard::instance(), &FeedCheckGuard::runningChanged);
 
     bool secondRan = true;
     int requestsBefore = -1;
-    QTimer::singleShot(100, this, [&] {
-        // A "check-feed" message arriving meanwhile.
+    // A "check-feed" message arriving while the first page is awaited.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (site->feeds.requests.isEmpty())
+            return;
+        poll.stop();
         RssController second;
         AddFeed(second, "/slow");
         requestsBefore = site->feeds.requests.size();
         secondRan = second.CheckAndDownload();
     });
+    poll.start(5);
     QVERIFY(first.Check(true));
     QVERIFY(!secondRan);
     QCOMPARE(requestsBefore, 1);
@@ -587,6 +592,8 @@ void FeedsTest::resultsDialog()
         const QString twoNew = "Selected files: 2 (" + Tools::instance()->ReadableSize(4096) + ")";
         QCOMPARE(dialog->selectionLabel()->text(), twoNew);
         QCOMPARE(list->header()->checkState, 2);
+        // The pages are in: another check may run while the user chooses.
+        QVERIFY(!FeedCheckGuard::instance()->running());
         SaveScreenshot(dialog, "feed-results");
 
         // A row toggle, then the header box both ways.
