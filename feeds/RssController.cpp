@@ -8,6 +8,7 @@
 #include "transfer/Tasks.h"
 
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QRegExp>
 #include <QScopeGuard>
 #include <QSettings>
@@ -138,6 +139,8 @@ bool RssController::Check(bool silent)
     // One manager for the whole check: cookies a page sets are sent to the
     // later requests and feeds of the same check.
     QNetworkAccessManager manager;
+    // Pages load in nested event loops, in which the owner may go away.
+    const QPointer<RssController> self(this);
     int kept = 0;
     // The list is walked by position: the settings page may change it while
     // a page loads, so the count is read again each round.
@@ -147,6 +150,8 @@ bool RssController::Check(bool silent)
         if (!m_items.at(index).active)
             continue;
         CheckFeed(manager, index);
+        if (!self)
+            return false;
         if (index < m_items.size())
             kept += m_items.at(index).found.size();
     }
@@ -162,7 +167,10 @@ bool RssController::Check(bool silent)
 void RssController::CheckFeed(QNetworkAccessManager &manager, int index)
 {
     const QString source = m_items.at(index).source;
+    const QPointer<RssController> self(this);
     const QByteArray body = FeedFetch::Get(manager, source, index + 1);
+    if (!self)
+        return;
     const int zero = body.indexOf('\0');
     const QStringList codes = Hashcode::Match(QString::fromUtf8(zero >= 0 ? body.left(zero) : body));
     // The page was loaded in a nested event loop: the feed may be gone.

@@ -23,7 +23,8 @@ public:
 
     // Fetches and evaluates every feed; unless `silent`, shows the results
     // dialog and returns when it closes. Returns false, doing nothing, while
-    // another check of the process runs.
+    // another check of the process runs, and false when the controller was
+    // destroyed while a page loaded (the caller must then leave it alone).
     bool Check(bool silent);
 
     // The feed list in the settings store ("Feed-%1/" groups).

@@ -109,6 +109,7 @@ private slots:
     void downloadHandsOverTheSelected();
     void newCodesStayNewUntilHandedOver();
     void oneCheckAtATime();
+    void controllerDestroyedDuringCheck();
     void checkFeedStartWithoutWindowKeepsCaches();
 
     void resultsDialog();
@@ -520,6 +521,19 @@ void FeedsTest::oneCheckAtATime()
     QCOMPARE(running.at(0).at(0).toBool(), true);
     QCOMPARE(running.at(1).at(0).toBool(), false);
     QVERIFY(!FeedCheckGuard::instance()->running());
+}
+
+void FeedsTest::controllerDestroyedDuringCheck()
+{
+    site->feeds.Set("/slow", { 200, {}, Code("a.txt").toLatin1(), 0 });
+    site->feeds.delayMs = 200;
+    auto *controller = new RssController;
+    AddFeed(*controller, "/slow");
+    AddFeed(*controller, "/slow");
+    QTimer::singleShot(50, controller, &QObject::deleteLater);
+    QVERIFY(!controller->Check(true));
+    QVERIFY(!FeedCheckGuard::instance()->running());
+    QCOMPARE(site->feeds.requests.size(), 1);
 }
 
 void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
