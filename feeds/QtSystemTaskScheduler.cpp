@@ -100,8 +100,8 @@ bool QtSystemTaskScheduler::Replace(const QString &name, const QByteArray &line,
     return crontab.Install(table);
 }
 
-bool QtSystemTaskScheduler::AddTask(
-    const QString &name, const QString &program, const QString &arguments, const Trigger &trigger, const Crontab &crontab)
+bool QtSystemTaskScheduler::AddTask(const QString &name, const QString &program, const QString &arguments,
+    const Trigger &trigger, const Crontab &crontab)
 {
     if (HasLineBreak(name) || HasLineBreak(program) || HasLineBreak(arguments)) {
         qCWarning(lcFeeds) << "No crontab entry is written for a name, program or arguments holding a line break";

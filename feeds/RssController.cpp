@@ -78,7 +78,8 @@ void RssController::Save()
     for (int i = 0; i < m_items.size(); ++i) {
         RssItem &item = m_items[i];
         const int number = i + 1;
-        if (!settings->contains(Key(number, "Source")) || settings->value(Key(number, "Source")).toString() != item.source)
+        if (!settings->contains(Key(number, "Source"))
+            || settings->value(Key(number, "Source")).toString() != item.source)
             continue;
         const QList<quint16> stored = ParseCache(settings->value(Key(number, "DownloadCache"), QString()).toString());
         QList<quint16> merged = stored;
@@ -222,11 +223,12 @@ void RssController::Download()
     // message box) in which the list changes.
     for (int index = 0; index < m_items.size(); ++index) {
         const QString destination = m_items.at(index).destination;
-        const QString folder = destination.isEmpty() ? settings
-                                                           ->value(QStringLiteral("Main/DownloadsFolder"),
-                                                               Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
-                                                           .toString()
-                                                     : destination;
+        const QString folder = destination.isEmpty()
+            ? settings
+                  ->value(QStringLiteral("Main/DownloadsFolder"),
+                      Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
+                  .toString()
+            : destination;
         const QList<Hashcode> found = m_items.at(index).found;
         for (const Hashcode &hashcode : found) {
             if (!hashcode.selected)

@@ -142,7 +142,8 @@ void FeedsTest::cleanup()
     data.reset();
 }
 
-RssItem &FeedsTest::AddFeed(RssController &controller, const QString &path, const QString &password, const QString &filter)
+RssItem &FeedsTest::AddFeed(
+    RssController &controller, const QString &path, const QString &password, const QString &filter)
 {
     return controller.Add(site->Url().toString() + path, "/tmp/feed", password, filter);
 }
@@ -243,8 +244,8 @@ void FeedsTest::selection_data()
     QTest::addColumn<bool>("newFiles");
 
     QTest::newRow("code twice on a page") << "AA" << QStringList { "||||" } << QStringList { "A+A-" } << true;
-    QTest::newRow("one code from two feeds") << "A" << QStringList { "||||", "||||" } << QStringList { "A+", "A+" }
-                                             << true;
+    QTest::newRow("one code from two feeds")
+        << "A" << QStringList { "||||", "||||" } << QStringList { "A+", "A+" } << true;
     QTest::newRow("protected, wrong password") << "PA" << QStringList { "|x|||" } << QStringList { "A+" } << true;
     QTest::newRow("protected, empty password") << "PA" << QStringList { "||||" } << QStringList { "A+" } << true;
     QTest::newRow("protected, its password") << "PA" << QStringList { "|pw|||" } << QStringList { "P+A+" } << true;
@@ -326,10 +327,11 @@ void FeedsTest::cookiesStayWithTheFeedsHost()
 void FeedsTest::redirectToItselfCarriesTheSetCookie()
 {
     const QString code = Code("a.txt");
-    site->feeds.SetSequence("/self", {
-                                         { 302, { "Set-Cookie: session=42; Path=/", "Location: /self" }, {}, 0 },
-                                         { 200, {}, code.toLatin1(), 0 },
-                                     });
+    site->feeds.SetSequence("/self",
+        {
+            { 302, { "Set-Cookie: session=42; Path=/", "Location: /self" }, {}, 0 },
+            { 200, {}, code.toLatin1(), 0 },
+        });
     RssController controller;
     AddFeed(controller, "/self");
     QVERIFY(controller.Check(true));
@@ -478,8 +480,8 @@ void FeedsTest::newCodesStayNewUntilHandedOver()
         QSignalSpy handed(&controller, &RssController::UpdateReady);
         QVERIFY(controller.CheckAndDownload());
         QCOMPARE(handed.size(), 1);
-        QCOMPARE(ReadGroups(data->settings()).first().section('|', 2),
-            QString("%1").arg(Checksum(a), 4, 16, QChar('0')));
+        QCOMPARE(
+            ReadGroups(data->settings()).first().section('|', 2), QString("%1").arg(Checksum(a), 4, 16, QChar('0')));
     }
     {
         RssController controller;
@@ -613,8 +615,7 @@ void FeedsTest::resultsDialog()
         // A row toggle, then the header box both ways.
         list->topLevelItem(2)->setCheckState(0, Qt::Checked);
         QCOMPARE(list->header()->checkState, 1);
-        QCOMPARE(dialog->selectionLabel()->text(),
-            "Selected files: 3 (" + Tools::instance()->ReadableSize(6144) + ")");
+        QCOMPARE(dialog->selectionLabel()->text(), "Selected files: 3 (" + Tools::instance()->ReadableSize(6144) + ")");
         emit list->header()->checkBoxStateChanged(0);
         QCOMPARE(list->header()->checkState, 0);
         QCOMPARE(dialog->selectionLabel()->text(), "Selected files: 0 (" + Tools::instance()->ReadableSize(0) + ")");

@@ -106,19 +106,24 @@ void SchedulerTest::line_data()
     const QString tail = QStringLiteral(" export DISPLAY=:0 && /opt/zevra/Zevra check-feed >/dev/null 2>&1 # T\n");
     QTest::newRow("weekly Mon Wed Sun") << Make(Trigger::WeeklyAt, 0, QTime(7, 5), 0x0b) << "check-feed"
                                         << "5 7 * * 1,3,0" + tail;
-    QTest::newRow("weekly no day") << Make(Trigger::WeeklyAt, 0, QTime(7, 5), 0) << "check-feed" << "5 7 * * *" + tail;
+    QTest::newRow("weekly no day") << Make(Trigger::WeeklyAt, 0, QTime(7, 5), 0) << "check-feed"
+                                   << "5 7 * * *" + tail;
     QTest::newRow("weekly all days") << Make(Trigger::WeeklyAt, 0, QTime(23, 0), 0x7f) << "check-feed"
                                      << "0 23 * * 1,2,3,4,5,6,0" + tail;
-    QTest::newRow("hourly 1") << Make(Trigger::EveryHours, 1) << "check-feed" << "0 * * * *" + tail;
-    QTest::newRow("hourly 6") << Make(Trigger::EveryHours, 6) << "check-feed" << "0 */6 * * *" + tail;
-    QTest::newRow("boot") << Make(Trigger::AtBoot) << "check-feed" << "@reboot" + tail;
+    QTest::newRow("hourly 1") << Make(Trigger::EveryHours, 1) << "check-feed"
+                              << "0 * * * *" + tail;
+    QTest::newRow("hourly 6") << Make(Trigger::EveryHours, 6) << "check-feed"
+                              << "0 */6 * * *" + tail;
+    QTest::newRow("boot") << Make(Trigger::AtBoot) << "check-feed"
+                          << "@reboot" + tail;
     QTest::newRow("empty arguments") << Make(Trigger::AtBoot) << ""
                                      << "@reboot export DISPLAY=:0 && /opt/zevra/Zevra  >/dev/null 2>&1 # T\n";
     QTest::newRow("interval 0") << Make(Trigger::EveryHours, 0) << "check-feed" << QString();
     QTest::newRow("idle") << Make(Trigger::OnSystemIdle) << "check-feed" << QString();
     QTest::newRow("unknown kind") << Make(9) << "check-feed" << QString();
-    QTest::newRow("percent in arguments") << Make(Trigger::AtBoot) << "a%b"
-                                          << "@reboot export DISPLAY=:0 && /opt/zevra/Zevra a\\%b >/dev/null 2>&1 # T\n";
+    QTest::newRow("percent in arguments")
+        << Make(Trigger::AtBoot) << "a%b"
+        << "@reboot export DISPLAY=:0 && /opt/zevra/Zevra a\\%b >/dev/null 2>&1 # T\n";
 }
 
 void SchedulerTest::line()
@@ -139,7 +144,8 @@ void SchedulerTest::hostileProgramPathRunsOnlyTheProgram()
     QVERIFY(QFile::copy(recorder.program(), program));
     QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
 
-    const QString line = QtSystemTaskScheduler::Line("Zevra feed check", program, "check-feed", Make(Trigger::EveryHours, 6));
+    const QString line
+        = QtSystemTaskScheduler::Line("Zevra feed check", program, "check-feed", Make(Trigger::EveryHours, 6));
     QVERIFY(line.startsWith("0 */6 * * * "));
     QProcess sh;
     sh.setWorkingDirectory(dir.path());
@@ -160,11 +166,13 @@ void SchedulerTest::keepsTheUsersLines()
                       "@daily backup.sh # mine");
     QVERIFY(QtSystemTaskScheduler::AddTask("Zevra feed check", Program, "check-feed", Make(Trigger::EveryHours, 6)));
     QCOMPARE(crontab->table(),
-        QByteArray("# m h dom mon dow command\n*/5 * * * * echo 'caf\xc3\xa9' \\% >/dev/null\r\n@daily backup.sh # mine\n"
-                   "0 */6 * * * export DISPLAY=:0 && /opt/zevra/Zevra check-feed >/dev/null 2>&1 # Zevra feed check\n"));
+        QByteArray(
+            "# m h dom mon dow command\n*/5 * * * * echo 'caf\xc3\xa9' \\% >/dev/null\r\n@daily backup.sh # mine\n"
+            "0 */6 * * * export DISPLAY=:0 && /opt/zevra/Zevra check-feed >/dev/null 2>&1 # Zevra feed check\n"));
     QVERIFY(QtSystemTaskScheduler::RemoveTask("Zevra feed check"));
     QCOMPARE(crontab->table(),
-        QByteArray("# m h dom mon dow command\n*/5 * * * * echo 'caf\xc3\xa9' \\% >/dev/null\r\n@daily backup.sh # mine\n"));
+        QByteArray(
+            "# m h dom mon dow command\n*/5 * * * * echo 'caf\xc3\xa9' \\% >/dev/null\r\n@daily backup.sh # mine\n"));
 }
 
 void SchedulerTest::removalSuffixes()
@@ -195,8 +203,9 @@ void SchedulerTest::addMovesEntryLast()
                       "0 */4 * * * leftover of a race # Zevra feed check\n");
     QVERIFY(QtSystemTaskScheduler::AddTask("Zevra feed check", Program, "check-feed", Make(Trigger::EveryHours, 6)));
     QCOMPARE(crontab->table(),
-        QByteArray("@daily a\n@daily b\n"
-                   "0 */6 * * * export DISPLAY=:0 && /opt/zevra/Zevra check-feed >/dev/null 2>&1 # Zevra feed check\n"));
+        QByteArray(
+            "@daily a\n@daily b\n"
+            "0 */6 * * * export DISPLAY=:0 && /opt/zevra/Zevra check-feed >/dev/null 2>&1 # Zevra feed check\n"));
 
     // A trigger without a cron form removes the entry and says so.
     QVERIFY(!QtSystemTaskScheduler::AddTask("Zevra feed check", Program, "check-feed", Make(Trigger::EveryHours, 0)));

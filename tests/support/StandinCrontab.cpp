@@ -27,7 +27,8 @@ StandinCrontab::StandinCrontab()
           "  if [ -e \"$dir/table\" ]; then cat \"$dir/table\"; exit 0; fi\n"
           "  echo \"no crontab for ${USER:-tester}\" >&2; exit 1\n"
           "fi\n"
-          "if [ -e \"$dir/install-refused\" ]; then echo \"crontab: errors in crontab file, can't install\" >&2; exit 1; fi\n"
+          "if [ -e \"$dir/install-refused\" ]; then echo \"crontab: errors in crontab file, can't install\" >&2; exit "
+          "1; fi\n"
           "if [ \"$1\" = \"-\" ]; then cat > \"$dir/table.new\"; else cat \"$1\" > \"$dir/table.new\" || exit 1; fi\n"
           "mv \"$dir/table.new\" \"$dir/table\"\n"
           "echo >> \"$dir/installs\"\n";
