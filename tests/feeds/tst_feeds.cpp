@@ -556,6 +556,7 @@ void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
         settings.setValue("Connection/HostFallbackPorts", QString());
         settings.setValue("Connection/TunnelPort", 0);
         settings.setValue("Connection/WebSite", "http://127.0.0.1:1");
+        settings.setValue("Feed/CrontabProgram", Tools::instance()->Settings()->value("Feed/CrontabProgram"));
         settings.setValue("Feed-1/Source", site->Url().toString() + "/feed");
         settings.setValue("Feed-1/Active", true);
         settings.setValue("Feed-1/DownloadCache", "0001");
