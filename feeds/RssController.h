@@ -56,6 +56,4 @@ private:
 
     static QString CacheText(const QList<quint16> &cache);
     static QList<quint16> ParseCache(const QString &text);
-
-    friend class FeedResultsDialog;
 };
