@@ -153,6 +153,7 @@ void UserAuth::handleLoginResponse(ZevraHostPacket &resp)
 
     if (in.status() != QDataStream::Ok || answerStatus < ZevraHostClient::UnknownError
         || answerStatus > ZevraHostClient::TooManySessions) {
+        qCWarning(lcLogin) << "Refused a login answer: cut short or status" << answerStatus << "unknown";
         status = ZevraHostClient::UnknownError;
         Finish(QString());
         return;
@@ -219,6 +220,7 @@ void UserAuth::ReportConnectionError(QAbstractSocket::SocketError error, const Q
         }
         ShowInformation(tr("Zevra server"), text);
     }
+    qCWarning(lcLogin) << "Login failed: no connection to the host server";
     status = ZevraHostClient::ConnectionError;
     emit loginStatus(status);
 }
@@ -293,14 +295,17 @@ void UserAuth::Decrypt(const QString &text)
         plain.truncate(end);
 
     static const QRegularExpression notHex(QStringLiteral("[^a-f0-9]"));
-    if (plain.size() % 2 != 0 || QString::fromLatin1(plain).contains(notHex))
-        return;
+    const bool hex = plain.size() % 2 == 0 && !QString::fromLatin1(plain).contains(notHex);
     QDataStream stream(QByteArray::fromHex(plain));
     QString storedLogin;
     QString storedPassword;
-    stream >> storedLogin >> storedPassword;
-    if (stream.status() != QDataStream::Ok)
+    if (hex)
+        stream >> storedLogin >> storedPassword;
+    if (!hex || stream.status() != QDataStream::Ok) {
+        // Written on another machine, or damaged: the user logs in again.
+        qCWarning(lcLogin) << "The stored credentials do not open on this machine";
         return;
+    }
     login = storedLogin;
     password = Tools::instance()->Rot13(storedPassword);
 }
@@ -367,5 +372,9 @@ QString UserAuth::GenerateCookie()
     const int end = guid.indexOf('\0');
     if (end >= 0)
         guid.truncate(end);
-    return IsGuid(guid) ? QString::fromLatin1(guid) : QString();
+    if (!IsGuid(guid)) {
+        qCWarning(lcLogin) << "Web login answered no guid";
+        return QString();
+    }
+    return QString::fromLatin1(guid);
 }

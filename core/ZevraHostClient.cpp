@@ -142,6 +142,7 @@ void ZevraHostClient::FailAttempt(QAbstractSocket::SocketError socketError, cons
 
 void ZevraHostClient::handleError(QAbstractSocket::SocketError socketError)
 {
+    qCWarning(lcHost) << "Host connection on port" << ports.value(0) << "failed:" << m_lastErrorString;
     m_lastError = socketError;
     m_setupTimer.stop();
 
@@ -155,7 +156,6 @@ void ZevraHostClient::handleError(QAbstractSocket::SocketError socketError)
         return;
     }
     if (!reconnecting && state == ConnectionState::Connecting) {
-        qCWarning(lcHost) << "No port of the host server answers:" << m_lastErrorString;
         emit error();
         return;
     }
@@ -169,6 +169,8 @@ void ZevraHostClient::handleDisconnected()
     // error moves on to the next port.
     if (state == ConnectionState::Connecting)
         return;
+    if (state == ConnectionState::Connected)
+        qCWarning(lcHost) << "Host connection lost:" << socket.errorString();
     state = ConnectionState::Disconnected;
     if (everConnected)
         reconnecting = true;
@@ -180,8 +182,7 @@ void ZevraHostClient::ScheduleConnect()
     if (m_retryTimer.isActive())
         return;
     const int delay = NextReconnectDelay();
-    qCWarning(lcHost) << "Host connection lost or refused:" << m_lastErrorString << "- next attempt in" << delay
-                      << "ms";
+    qCInfo(lcHost) << "Next host connection attempt in" << delay << "ms";
     m_retryTimer.start(delay);
 }
 
@@ -390,8 +391,11 @@ void ZevraHostClient::HandleFrame(const QByteArray &frame)
 {
     ZevraHostPacket packet;
     packet.data = (packet.flags & ZevraHostPacket::DecryptOnReceive) ? HostCrypto::Decrypt(frame) : frame;
-    if (packet.data.isEmpty() || packet.ReadStream().status() != QDataStream::Ok)
+    if (packet.data.isEmpty() || packet.ReadStream().status() != QDataStream::Ok) {
+        // Cut, damaged or not a message at all: whatever it carried is lost.
+        qCWarning(lcHost) << "Refused a host frame of" << frame.size() << "bytes that does not decipher";
         return;
+    }
     if (packet.uuid.isNull()) {
         HandlePush(packet);
         return;
@@ -404,8 +408,13 @@ void ZevraHostClient::HandleFrame(const QByteArray &frame)
         QMutexLocker locker(&mutex);
         holder = requests.take(packet.uuid);
     }
-    if (holder.callback)
-        holder.callback(packet);
+    if (!holder.callback) {
+        // An answer to a request given up, or noise from a server that holds
+        // other keys: either way nobody is waiting for it.
+        qCWarning(lcHost) << "Dropped a host answer that no request waits for";
+        return;
+    }
+    holder.callback(packet);
 }
 
 void ZevraHostClient::HandlePush(ZevraHostPacket &push)
@@ -418,6 +427,6 @@ void ZevraHostClient::HandlePush(ZevraHostPacket &push)
     case ForceLogoutPush: emit forceLogout(); break;
     case TransferPush: ReadCount(push, Global::UserAccount.transfer); break;
     case PointsPush: ReadCount(push, Global::UserAccount.points); break;
-    default: break;
+    default: qCWarning(lcHost) << "Ignored a push with the unknown code" << code; break;
     }
 }

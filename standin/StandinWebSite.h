@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standin/StandinFeedPages.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -27,21 +29,25 @@ public:
 
     explicit StandinWebSite(QObject *parent = nullptr);
 
-    // Listens on 127.0.0.1 at `port` (0: any free port).
-    bool listen(quint16 port = 0);
-    QUrl url() const;
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, or 0.
+    quint16 Listen(quint16 port = 0);
+    QUrl Url() const;
 
-    void addAccount(const QString &login, const QString &password);
-    void setPage(const QString &path, const QByteArray &content, int status = 200);
+    void AddAccount(const QString &login, const QString &password);
+    void SetPage(const QString &path, const QByteArray &content, int status = 200);
     // Makes "/login.html" answer this status and body whatever it is sent.
-    void setLoginAnswer(int status, const QByteArray &body);
-    // Makes the site take requests and never answer them.
-    void setSilent(bool silent);
-    // Makes the site send only so many bytes of each page and then close the
-    // connection, while its header announces the whole page (-1: whole pages).
-    void setCutAfter(int bytes);
+    void SetLoginAnswer(int status, const QByteArray &body);
 
+    // Knobs
+    bool silent = false; // takes requests and never answers them
+    int cutAfter = -1; // sends only so many bytes of a page, then closes; the header names the whole page
+
+    // Records
     QList<LoginForm> loginForms;
+    QList<QByteArray> requestLines; // "GET /path HTTP/1.1", in order
+
+    // Feed pages, with their own knobs and records.
+    StandinFeedPages feeds;
 
 private:
     struct Answer
@@ -50,15 +56,13 @@ private:
         QByteArray body;
     };
 
-    void readRequest(QTcpSocket *socket);
-    Answer answerLogin(const QByteArray &contentType, const QByteArray &body);
-    static QByteArray unscramble(const QByteArray &data, quint8 seed);
+    void ReadRequest(QTcpSocket *socket);
+    Answer AnswerLogin(const QByteArray &contentType, const QByteArray &body);
+    static QByteArray Unscramble(const QByteArray &data, quint8 seed);
 
     QTcpServer *m_server;
     QHash<QString, QString> m_accounts;
     QHash<QString, Answer> m_pages;
     bool m_fixedLoginAnswer = false;
     Answer m_loginAnswer;
-    bool m_silent = false;
-    int m_cutAfter = -1;
 };
