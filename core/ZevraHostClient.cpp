@@ -374,31 +374,40 @@ void ZevraHostClient::ReadFrames()
 
     // The read position is the object's: a callback may run an event loop
     // in which this runs again and goes on with the frames that follow.
+    // Refused frames are logged once per pass: a flood of them must not
+    // flood the log.
+    int refused = 0;
+    int refusedSize = 0;
     while (m_framesRead < m_frames.size()) {
         const quint32 length = qFromBigEndian<quint32>(m_frames.constData() + m_framesRead);
         const QByteArray frame = m_frames.mid(m_framesRead, 4 + int(length));
         m_framesRead += frame.size();
-        if (frame != KeepAliveFrame)
-            HandleFrame(frame.mid(4));
-        else if (socket.state() == QAbstractSocket::ConnectedState)
-            socket.write(frame);
+        if (frame == KeepAliveFrame) {
+            if (socket.state() == QAbstractSocket::ConnectedState)
+                socket.write(frame);
+        } else if (!HandleFrame(frame.mid(4))) {
+            ++refused;
+            refusedSize = int(length);
+        }
     }
+    if (refused == 1)
+        qCWarning(lcHost) << "Refused a host frame of" << refusedSize << "bytes that does not decipher";
+    else if (refused > 1)
+        qCWarning(lcHost) << "Refused" << refused << "host frames that do not decipher";
     m_frames.clear();
     m_framesRead = 0;
 }
 
-void ZevraHostClient::HandleFrame(const QByteArray &frame)
+bool ZevraHostClient::HandleFrame(const QByteArray &frame)
 {
     ZevraHostPacket packet;
     packet.data = (packet.flags & ZevraHostPacket::DecryptOnReceive) ? HostCrypto::Decrypt(frame) : frame;
-    if (packet.data.isEmpty() || packet.ReadStream().status() != QDataStream::Ok) {
-        // Cut, damaged or not a message at all: whatever it carried is lost.
-        qCWarning(lcHost) << "Refused a host frame of" << frame.size() << "bytes that does not decipher";
-        return;
-    }
+    // Cut, damaged or not a message at all: whatever it carried is lost.
+    if (packet.data.isEmpty() || packet.ReadStream().status() != QDataStream::Ok)
+        return false;
     if (packet.uuid.isNull()) {
         HandlePush(packet);
-        return;
+        return true;
     }
 
     // The callback runs without the lock, so that it may make or cancel
@@ -412,9 +421,10 @@ void ZevraHostClient::HandleFrame(const QByteArray &frame)
         // An answer to a request given up, or noise from a server that holds
         // other keys: either way nobody is waiting for it.
         qCWarning(lcHost) << "Dropped a host answer that no request waits for";
-        return;
+        return true;
     }
     holder.callback(packet);
+    return true;
 }
 
 void ZevraHostClient::HandlePush(ZevraHostPacket &push)

@@ -107,7 +107,8 @@ private:
     void Established();
     bool ReadTunnelReply();
     void ReadFrames();
-    void HandleFrame(const QByteArray &frame);
+    // False for a frame that does not decipher.
+    bool HandleFrame(const QByteArray &frame);
     void HandlePush(ZevraHostPacket &push);
     void SendFrame(const ZevraHostPacket &packet);
     void Relogin();

@@ -7,6 +7,7 @@
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
+#include "support/ClosedPort.h"
 #include "support/ProgramState.h"
 #include "support/StrayProcesses.h"
 #include "support/TestFiles.h"
@@ -81,6 +82,7 @@ private slots:
     void processRefusedStartEndsWithOne();
     void processUpdatesItself();
     void processRemembersThePortThatWorked();
+    void processSavesWhatItLearntBeforeEnding();
 
 private:
     static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
@@ -559,6 +561,26 @@ void StartupTest::processRemembersThePortThatWorked()
     QCOMPARE(start.exitCode(), 1);
     QCOMPARE(service.logins.size(), 1);
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("Connection/LSPort").toInt(), int(port));
+}
+
+void StartupTest::processSavesWhatItLearntBeforeEnding()
+{
+    // A feed check that finds nothing ends without an event loop right after
+    // saving the feed list: what it saved must reach the disk.
+    const QString file = root->filePath("data/Zevra/settings.ini");
+    writeSettings(file, ClosedPort(), QUrl("http://127.0.0.1:1"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue("Feed-1/Source", "http://127.0.0.1:1/feed");
+        settings.setValue("Feed-1/Active", false);
+    }
+    QProcess start;
+    startProgram(start, ZEVRA_PROGRAM, { "check-feed" });
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(start.exitCode(), 0);
+    const QSettings saved(file, QSettings::IniFormat);
+    QCOMPARE(saved.value("Feed-1/Source").toString(), QString("http://127.0.0.1:1/feed"));
+    QVERIFY(saved.contains("Feed-1/DownloadCache"));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
