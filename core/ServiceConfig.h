@@ -44,4 +44,8 @@ public:
     // secret of the key letter ('a', 'b' or 'c') and the two key parameters.
     // Empty for any other letter or a zero parameter.
     static QByteArray HashcodeKey(int p1, int p2, char keyLetter);
+
+    // The programs the after-transfer actions start, by absolute path.
+    static QString SystemctlProgram();
+    static QString LoginctlProgram();
 };
