@@ -21,6 +21,7 @@ const int DefaultWebLoginSeed = 203;
 const int DefaultWebLoginTimeout = 30000;
 const int DefaultHostConnectTimeout = 10000;
 const int DefaultTunnelTimeout = 30000;
+const int DefaultAdFetchTimeout = 30000;
 const char DefaultSystemctlProgram[] = "/usr/bin/systemctl";
 const char DefaultLoginctlProgram[] = "/usr/bin/loginctl";
 // One secret per hashcode key letter.
@@ -137,6 +138,11 @@ QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
     QDataStream stream(&material, QIODevice::Append);
     stream << qint32(p1) << qint32(p2);
     return QCryptographicHash::hash(material, QCryptographicHash::Sha256);
+}
+
+int ServiceConfig::AdFetchTimeout()
+{
+    return Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt();
 }
 
 QString ServiceConfig::SystemctlProgram()

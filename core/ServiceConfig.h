@@ -45,6 +45,9 @@ public:
     // Empty for any other letter or a zero parameter.
     static QByteArray HashcodeKey(int p1, int p2, char keyLetter);
 
+    // How long an ad picture may take to arrive, in milliseconds.
+    static int AdFetchTimeout();
+
     // The programs the after-transfer actions start, by absolute path.
     static QString SystemctlProgram();
     static QString LoginctlProgram();

@@ -33,12 +33,26 @@ public:
 
     void addAccount(const QString &login, const QString &password);
     void setPage(const QString &path, const QByteArray &content);
+    // Serves a file, such as a picture, with its content type.
+    void setFile(const QString &path, const QByteArray &content, const QByteArray &contentType);
     // Makes "/login.html" answer this status and body whatever it is sent.
     void setLoginAnswer(int status, const QByteArray &body);
     // Makes the site take requests and never answer them.
     void setSilent(bool silent);
 
+    // Knobs, per path: another status (0 keeps the page's own), a delay in
+    // ms before the answer, or no answer at all.
+    struct PathKnobs
+    {
+        int status = 0;
+        int delay = 0;
+        bool silent = false;
+    };
+    QHash<QString, PathKnobs> pathKnobs;
+
+    // Records
     QList<LoginForm> loginForms;
+    QList<QByteArray> requestLines; // "GET /path HTTP/1.1", in order
 
 private:
     struct Answer
@@ -54,6 +68,7 @@ private:
     QTcpServer *m_server;
     QHash<QString, QString> m_accounts;
     QHash<QString, QByteArray> m_pages;
+    QHash<QString, QByteArray> m_contentTypes;
     bool m_fixedLoginAnswer = false;
     Answer m_loginAnswer;
     bool m_silent = false;
