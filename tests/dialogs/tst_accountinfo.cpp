@@ -2,6 +2,7 @@
 #include "core/ServiceConfig.h"
 #include "dialogs/AccountInfo.h"
 #include "standin/StandinWebSite.h"
+#include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
@@ -66,12 +67,11 @@ void TestAccountInfo::init()
 {
     m_data = std::make_unique<TestDataFolder>();
     m_site = std::make_unique<StandinWebSite>();
-    QVERIFY(m_site->listen());
-    m_site->addAccount(ServiceConfig::AnonymousLogin(), ServiceConfig::AnonymousPassword());
-    m_data->settings()->setValue(QStringLiteral("Connection/WebSite"), m_site->url().toString());
+    QVERIFY(m_site->Listen() != 0);
+    m_site->AddAccount(ServiceConfig::AnonymousLogin(), ServiceConfig::AnonymousPassword());
+    m_data->settings()->setValue(QStringLiteral("Connection/WebSite"), m_site->Url().toString());
     m_urls = std::make_unique<UrlCapture>();
-    Global::UserAccount = Account();
-    Global::InternalUserData.clear();
+    ResetProgramState();
     Servers::instance()->freeDownloadLimit = 100;
     m_window = std::make_unique<FakeMainWindow>();
 }
@@ -128,7 +128,8 @@ void TestAccountInfo::showsTheAccount()
     account.points = points;
 
     AccountInfo *dialog = open();
-    SaveScreenshot(dialog, QStringLiteral("account-info-%1").arg(QLatin1String(QTest::currentDataTag())));
+    SaveScreenshot(dialog,
+        QStringLiteral("account-info-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','))));
     QCOMPARE(dialog->findChild<QGroupBox *>(QStringLiteral("groupBox_3"))->title(),
         QStringLiteral("ann - account details"));
     auto *mail = dialog->findChild<QLabel *>(QStringLiteral("label"));
@@ -145,7 +146,7 @@ void TestAccountInfo::showsTheAccount()
     } else {
         QVERIFY(type->toolTip().contains(QLatin1String("Download speed: 100 KB/s")));
         QVERIFY(type->toolTip().contains(
-            QStringLiteral("<a href=\"%1/payments.html\">127.0.0.1</a>").arg(m_site->url().toString())));
+            QStringLiteral("<a href=\"%1/payments.html\">127.0.0.1</a>").arg(m_site->Url().toString())));
     }
 }
 
@@ -170,14 +171,14 @@ void TestAccountInfo::buttonsOpenSignedInPages()
     QFETCH(QString, path);
     QFETCH(bool, loginWorks);
     if (!loginWorks)
-        m_site->setLoginAnswer(200, "<html><body>Wrong login or password</body></html>");
+        m_site->SetLoginAnswer(200, "<html><body>Wrong login or password</body></html>");
 
     AccountInfo *dialog = open();
     dialog->findChild<QPushButton *>(button)->click();
     QCOMPARE(m_site->loginForms.size(), 1);
     QCOMPARE(m_urls->urls.size(), 1);
     const QUrl page = m_urls->urls.first();
-    QCOMPARE(page.adjusted(QUrl::RemoveQuery), QUrl(m_site->url().toString() + path));
+    QCOMPARE(page.adjusted(QUrl::RemoveQuery), QUrl(m_site->Url().toString() + path));
     const QString guid = QUrlQuery(page).queryItemValue(QStringLiteral("guid"));
     QCOMPARE(QUrlQuery(page).queryItems().size(), 1);
     if (loginWorks)
@@ -188,7 +189,7 @@ void TestAccountInfo::buttonsOpenSignedInPages()
 
 void TestAccountInfo::waitingForTheWebLoginHoldsTheDialog()
 {
-    m_site->setSilent(true);
+    m_site->silent = true;
     m_data->settings()->setValue(QStringLiteral("Connection/WebLoginTimeout"), 500);
     QPointer<AccountInfo> dialog = open();
     bool checked = false;

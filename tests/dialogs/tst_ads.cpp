@@ -5,6 +5,7 @@
 #include "dialogs/AdsPopup.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinWebSite.h"
+#include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
@@ -142,7 +143,7 @@ private slots:
     void clicksOpenTheAdPage();
 
 private:
-    QString address(const QString &path) const { return m_site->url().toString() + path; }
+    QString address(const QString &path) const { return m_site->Url().toString() + path; }
     int requestsFor(const QString &path) const;
     QList<StandinHostRequest> adShownPackets() const;
     QStringList cacheFiles() const;
@@ -168,20 +169,19 @@ void TestAds::init()
     qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
 
     m_site = std::make_unique<StandinWebSite>();
-    QVERIFY(m_site->listen());
-    m_site->setFile(QStringLiteral("/ads/bar.png"), BannerPng(), "image/png");
-    m_site->setFile(QStringLiteral("/ads/pop.gif"), PopupGif(), "image/gif");
+    QVERIFY(m_site->Listen() != 0);
+    m_site->SetFile(QStringLiteral("/ads/bar.png"), BannerPng(), "image/png");
+    m_site->SetFile(QStringLiteral("/ads/pop.gif"), PopupGif(), "image/gif");
     m_host = std::make_unique<StandinHostServer>();
     const quint16 port = m_host->Listen();
     QVERIFY(port != 0);
 
     QSettings *settings = m_data->settings();
-    settings->setValue(QStringLiteral("Connection/WebSite"), m_site->url().toString());
+    settings->setValue(QStringLiteral("Connection/WebSite"), m_site->Url().toString());
     settings->setValue(QStringLiteral("Connection/HostName"), QStringLiteral("127.0.0.1"));
     settings->setValue(QStringLiteral("Connection/LSPort"), port);
     settings->setValue(QStringLiteral("Connection/HostFallbackPorts"), QString());
-    ZevraHostClient::ResetInstance();
-    Global::UserAccount = Account();
+    ResetProgramState();
     Global::UserAccount.id = 77;
     m_urls = std::make_unique<UrlCapture>();
 }
@@ -370,9 +370,9 @@ void TestAds::failedFetchesKeepNothing()
     QFETCH(int, status);
     QFETCH(bool, silent);
     QFETCH(int, requests);
-    url.replace(QLatin1String("SITE"), m_site->url().toString());
+    url.replace(QLatin1String("SITE"), m_site->Url().toString());
     const QString path = QUrl(url).path();
-    m_site->setFile(QStringLiteral("/ads/huge.png"), QByteArray(AdWidget::MaxPictureBytes + 1, 'x'), "image/png");
+    m_site->SetFile(QStringLiteral("/ads/huge.png"), QByteArray(AdWidget::MaxPictureBytes + 1, 'x'), "image/png");
     m_site->pathKnobs[path] = { status, 0, silent };
     m_data->settings()->setValue(QStringLiteral("Connection/AdFetchTimeout"), 300);
 
@@ -401,7 +401,7 @@ void TestAds::failedFetchesKeepNothing()
 
 void TestAds::oversizedPictureIsNotShown()
 {
-    m_site->setFile(QStringLiteral("/ads/wide.png"), BannerPng(QSize(2049, 8)), "image/png");
+    m_site->SetFile(QStringLiteral("/ads/wide.png"), BannerPng(QSize(2049, 8)), "image/png");
     AdWidget widget(nullptr);
     QSignalSpy loaded(&widget, &AdWidget::adLoaded);
     widget.setAd(MakeAd(address(QStringLiteral("/ads/wide.png")), 0));

@@ -2,6 +2,7 @@
 #include "dialogs/QtShutdownManager.h"
 #include "dialogs/ShutdownWarning.h"
 #include "support/ProcessRecorder.h"
+#include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 
@@ -46,12 +47,12 @@ private:
 void TestShutdownWarning::init()
 {
     m_data = std::make_unique<TestDataFolder>();
+    ResetProgramState();
     m_systemctl = std::make_unique<ProcessRecorder>();
     m_loginctl = std::make_unique<ProcessRecorder>();
     m_data->settings()->setValue(QStringLiteral("Programs/Systemctl"), m_systemctl->program());
     m_data->settings()->setValue(QStringLiteral("Programs/Loginctl"), m_loginctl->program());
     qputenv("XDG_SESSION_ID", "c42");
-    Global::ProgramState = ProgramStateStruct();
     // Stands for the main window: the action closes every window.
     m_otherWindow = std::make_unique<QWidget>();
     m_otherWindow->show();

@@ -1,6 +1,8 @@
 #include "TestDataFolder.h"
 
 #include "core/Tools.h"
+#include "support/PowerPrograms.h"
+#include "support/StandinCrontab.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,8 @@ TestDataFolder::TestDataFolder()
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
     Tools::instance()->SetApplicationDir(appDir());
     Tools::instance()->Settings(true);
+    UseStandinCrontab();
+    UseRecordedPowerPrograms();
 }
 
 TestDataFolder::~TestDataFolder()
