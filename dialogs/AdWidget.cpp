@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <cerrno>
 #include <memory>
 
 #include <sys/stat.h>
