@@ -113,6 +113,7 @@ void AdWidget::StartFetch()
 void AdWidget::FetchFinished()
 {
     const Fetch fetch = m_fetch.result();
+    // The picture of an address given up meanwhile is not shown.
     if (m_fetchAgain) {
         m_fetchAgain = false;
         StartFetch();
@@ -128,7 +129,7 @@ void AdWidget::FetchFinished()
 
 AdWidget::Fetch AdWidget::downloadAd(const QString &address, const QString &cacheFile, int timeoutMs)
 {
-    Fetch fetch { address, cacheFile, PrepareCacheFolder(QFileInfo(cacheFile).absolutePath()) };
+    Fetch fetch { cacheFile, PrepareCacheFolder(QFileInfo(cacheFile).absolutePath()) };
     if (!fetch.error.isEmpty() || QFileInfo(cacheFile).size() > 0)
         return fetch;
 

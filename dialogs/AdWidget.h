@@ -45,7 +45,6 @@ private:
     // What a fetch hands back to the GUI thread.
     struct Fetch
     {
-        QString url;
         QString file;
         QString error; // empty when the picture is in the file
     };
