@@ -96,6 +96,8 @@ void StandinWebSite::ReadRequest(QTcpSocket *socket)
     if (body.size() < length)
         return;
     requestLines.append(lines.first().trimmed());
+    if (feeds.Answer(socket, lines, silent))
+        return;
     if (silent)
         return;
 
