@@ -803,7 +803,7 @@ void HostProtocolTest::tunnel()
     standin->echoCommands << ZevraHostPacket::DownloadSlotCommand;
     QTRY_COMPARE(Numbered().size(), 1);
     QTRY_COMPARE(answers, QList<qint32>({ 1 }));
-    QCOMPARE(standin->keepAliveEchoes, through ? 1 : 0);
+    QTRY_COMPARE(standin->keepAliveEchoes, through ? 1 : 0);
     QCOMPARE(folder->settings()->value("Connection/LSPort").toInt(), int(through ? tunnelPort : port));
     QCOMPARE(standin->connectionsAccepted, through ? 1 : 2);
 }
