@@ -139,7 +139,7 @@ void QuickInfo::layOut()
     }
     const int hidden = tasks.size() - taskRows;
     if (hidden > 0)
-        rowsWidth = qMax(rowsWidth, metrics.horizontalAdvance(tr("+%1 more").arg(hidden)) + 60);
+        rowsWidth = qMax(rowsWidth, metrics.horizontalAdvance(tr("+%n more", nullptr, hidden)) + 60);
     rowsWidth += 10;
 
     if (tasks.isEmpty()) {
@@ -283,7 +283,7 @@ void QuickInfo::drawForeground(QPainter *painter, const QRectF &)
     if (hidden > 0 && drawn == taskRows) {
         const QRectF line(1, y, rowsWidth, RowHeight);
         painter->fillRect(line, palette().window());
-        painter->drawText(line, Qt::AlignCenter, tr("+%1 more").arg(hidden));
+        painter->drawText(line, Qt::AlignCenter, tr("+%n more", nullptr, hidden));
     }
 
     if (tasks.size() >= 2) {
