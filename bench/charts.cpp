@@ -19,7 +19,8 @@
 
 namespace {
 
-struct Lists {
+struct Lists
+{
     MyListWidget downloads;
     MyListWidget uploads;
 };
@@ -71,7 +72,8 @@ int main(int argc, char **argv)
         machine.insert(QStringLiteral("chart_samples_painted"), chart.samples.size());
 
         chart.hide();
-        const double hidden = MicrosecondsPer(100000, [&] { chart.addSample(1 + int(QRandomGenerator::global()->bounded(2000))); });
+        const double hidden
+            = MicrosecondsPer(100000, [&] { chart.addSample(1 + int(QRandomGenerator::global()->bounded(2000))); });
         std::printf("%-34s %12.2f %10d\n", "chart step, hidden", hidden, int(chart.samples.size()));
         machine.insert(QStringLiteral("chart_step_hidden_us"), qRound(hidden * 100) / 100.0);
         machine.insert(QStringLiteral("chart_samples_hidden_after_100000"), chart.samples.size());
@@ -83,7 +85,8 @@ int main(int argc, char **argv)
         for (int i = 0; i < count; ++i) {
             auto task = new Task(&taskParent);
             task->id = i + 1;
-            task->hashcode.fileName = QStringLiteral("file %1.%2").arg(i).arg(i % 7 ? QStringLiteral("zip") : QStringLiteral("mkv"));
+            task->hashcode.fileName
+                = QStringLiteral("file %1.%2").arg(i).arg(i % 7 ? QStringLiteral("zip") : QStringLiteral("mkv"));
             task->hashcode.fileSize = 1 << 30;
             task->doneBytes = quint64(i) << 20;
             task->lastSpeed = 1000.0f * i;

@@ -159,8 +159,7 @@ void PerformanceChart::drawForeground(QPainter *painter, const QRectF &)
 
     const double scale = maxValue > 0 ? maxValue : 1;
     if (!samples.isEmpty()) {
-        QPainterPath path(
-            QPointF(w + 1 - samples.size() * sampleStep, h - samples.first() * (h - 1) / scale));
+        QPainterPath path(QPointF(w + 1 - samples.size() * sampleStep, h - samples.first() * (h - 1) / scale));
         for (int i = 1; i < samples.size();) {
             const int x = int(w + 1 - (samples.size() - i) * sampleStep);
             if (x < limit) {
@@ -183,7 +182,7 @@ void PerformanceChart::drawForeground(QPainter *painter, const QRectF &)
     const int newest = samples.isEmpty() ? 0 : samples.last();
     painter->setPen(ChartPen(lastValueBrush));
     painter->drawText(QRectF(textLeft, 0, w - 3 - textLeft, h), int(lastValueAlignment),
-                      QString::number(newest) + QLatin1Char(' ') + unit);
+        QString::number(newest) + QLatin1Char(' ') + unit);
 
     painter->fillRect(QRectF(1, 1, infoPanelWidth - 1, h - 2), infoBackgroundBrush);
     painter->setPen(ChartPen(infoForegroundBrush));
@@ -201,7 +200,7 @@ void PerformanceChart::drawForeground(QPainter *painter, const QRectF &)
 int PerformanceChart::curveLeftLimit() const
 {
     const bool infoShown = infoForegroundBrush.color() != QColor(Qt::transparent)
-                        || infoBackgroundBrush.color() != QColor(Qt::transparent);
+        || infoBackgroundBrush.color() != QColor(Qt::transparent);
     return infoShown ? infoPanelWidth : 0;
 }
 

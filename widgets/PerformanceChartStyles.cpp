@@ -95,11 +95,11 @@ QStringList PerformanceChart::getDefaultStyles()
 
 QString PerformanceChart::chartStyleByNumber(int number)
 {
-    const QStringList styles = getDefaultStyles()
-                             + Tools::instance()
+    const QStringList custom = Tools::instance()
                                    ->Settings()
                                    ->value(QStringLiteral("Appearance/CustomChartStyles"), QStringList())
                                    .toStringList();
+    const QStringList styles = getDefaultStyles() + custom;
     if (number < 0 || number >= styles.size()) {
         qCWarning(lcWidgets) << "chart style" << number << "does not exist; using style 0";
         number = 0;
@@ -116,7 +116,8 @@ void PerformanceChart::setStyle(const QString &styleSheet)
     // After indexing, styleRules holds only the rules for no element type
     // and no id: the ones meant for every chart.
     if (!sheet.styleRules.isEmpty()) {
-        static const struct {
+        static const struct
+        {
             const char *name;
             QBrush PerformanceChart::*member;
         } brushes[] = {
@@ -129,7 +130,8 @@ void PerformanceChart::setStyle(const QString &styleSheet)
             { "data-fill-color", &PerformanceChart::dataFillBrush },
             { "border-color", &PerformanceChart::borderBrush },
         };
-        static const struct {
+        static const struct
+        {
             const char *name;
             bool PerformanceChart::*member;
         } switches[] = {
@@ -137,7 +139,8 @@ void PerformanceChart::setStyle(const QString &styleSheet)
             { "draw-unit", &PerformanceChart::drawUnit },
             { "draw-zero", &PerformanceChart::drawZero },
         };
-        static const struct {
+        static const struct
+        {
             const char *name;
             Qt::Alignment PerformanceChart::*member;
         } alignments[] = {

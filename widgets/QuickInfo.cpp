@@ -94,8 +94,11 @@ QuickInfo::~QuickInfo()
 
 void QuickInfo::updateTasks()
 {
-    const bool includeQueue = Tools::instance()->Settings()->value(QStringLiteral("Notify/IncludeQueue"), false).toBool();
+    const bool includeQueue
+        = Tools::instance()->Settings()->value(QStringLiteral("Notify/IncludeQueue"), false).toBool();
     tasks.clear();
+    if (!owner)
+        return;
     const QList<Task *> listed = RowTasks(owner->activeDownloadList()) + RowTasks(owner->activeUploadList());
     for (Task *task : listed) {
         // A removed task waits for its rows to go; it has nothing to show.
@@ -147,8 +150,8 @@ void QuickInfo::layOut()
     } else {
         const int extra = tasks.size() < 2 ? 0
                                            : qMax(metrics.horizontalAdvance(speedText(downloadTotal)),
-                                                  metrics.horizontalAdvance(speedText(uploadTotal)))
-                                                 + 51;
+                                                 metrics.horizontalAdvance(speedText(uploadTotal)))
+                + 51;
         const int rows = taskRows + (hidden > 0 ? 1 : 0);
         contentSize = QSizeF(rowsWidth + extra, RowHeight * rows + 2);
     }
@@ -168,7 +171,7 @@ QString QuickInfo::sizeText(const Task *task) const
 {
     Tools *tools = Tools::instance();
     return tools->ReadableSize(qint64(task->doneBytes)) + QStringLiteral(" / ")
-         + tools->ReadableSize(task->hashcode.fileSize);
+        + tools->ReadableSize(task->hashcode.fileSize);
 }
 
 QString QuickInfo::speedText(double bytesPerSecond) const
@@ -228,12 +231,15 @@ void QuickInfo::wheelEvent(QWheelEvent *event)
 void QuickInfo::closeEvent(QCloseEvent *event)
 {
     // A second close, before the deferred deletion has run, finds the
-    // owner's record already cleared.
-    if (owner->quickInfo == this) {
+    // owner's record already cleared. The popup lets go of its owner then,
+    // since the owner may be gone before the popup is.
+    if (owner && owner->quickInfo == this) {
         owner->quickInfo->deleteLater();
         owner->quickInfo = nullptr;
         owner->quickInfoShown = false;
+        owner = nullptr;
     }
+    repaintTimer->stop();
     QGraphicsView::closeEvent(event);
 }
 
@@ -295,9 +301,9 @@ void QuickInfo::drawForeground(QPainter *painter, const QRectF &)
         painter->drawPixmap(QPointF(int(x), int(yc)), QPixmap(downloadTotal > 0 ? download + hover : download));
         painter->drawPixmap(QPointF(int(x), int(yc + 31)), QPixmap(uploadTotal > 0 ? upload + hover : upload));
         painter->drawText(QRectF(x + 21, yc + 2, r.width() - rowsWidth - 36, 45), Qt::AlignLeft | Qt::AlignTop,
-                          speedText(downloadTotal));
+            speedText(downloadTotal));
         painter->drawText(QRectF(x + 21, yc, r.width() - rowsWidth - 36, 46), Qt::AlignLeft | Qt::AlignBottom,
-                          speedText(uploadTotal));
+            speedText(uploadTotal));
     }
 }
 
@@ -311,7 +317,7 @@ void QuickInfo::drawRow(QPainter *painter, Task *task, qreal y, qreal opacity)
     painter->setOpacity(opacity);
     painter->fillRect(QRectF(1, y, rowsWidth, RowHeight), palette().window());
     painter->fillRect(QRectF(1, y, percent / 100.0 * (rowsWidth - 1), RowHeight),
-                      done ? QColor(200, 233, 190) : QColor(191, 217, 230));
+        done ? QColor(200, 233, 190) : QColor(191, 217, 230));
 
     const int speedColumn = speedWidth + 60;
     const QRectF text(41, y, rowsWidth - speedColumn - 40, RowHeight);
@@ -342,8 +348,8 @@ void QuickInfo::drawRow(QPainter *painter, Task *task, qreal y, qreal opacity)
     if (task->status == Task::Transferring) {
         const QString speed = speedText(task->lastSpeed);
         const int offset = (speedColumn - (fontMetrics().horizontalAdvance(speed) + 19)) / 2 + 19;
-        painter->drawText(QRectF(x0 + offset, y, speedColumn - offset, RowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          speed);
+        painter->drawText(
+            QRectF(x0 + offset, y, speedColumn - offset, RowHeight), Qt::AlignLeft | Qt::AlignVCenter, speed);
         painter->drawPixmap(QPointF(int(x0 + offset - 19), int(y + 6)), status);
     } else {
         painter->drawPixmap(QPointF(int(x0 + (speedWidth + 44) / 2), int(y + 6)), status);

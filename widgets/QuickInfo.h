@@ -59,6 +59,8 @@ private:
     QPoint posAtPress;
     double zoom = 1.0;
     QSizeF contentSize { -1, -1 };
+    // Null once the popup has closed and handed itself to its owner for
+    // deletion.
     QuickInfoOwner *owner;
     QPointer<QTimer> repaintTimer;
     // Guarded: a task may be destroyed before its list tells the popup.

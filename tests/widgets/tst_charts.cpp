@@ -35,7 +35,7 @@ QString TestStyle(const QString &info = QString())
                    "data-fill-color: %7; border-color: %8; draw-max-value: false; draw-unit: false; "
                    "draw-zero: false; %9")
         .arg(Grid.name(), Background.name(), InfoForeground.name(), InfoBackground.name(), LastValue.name(),
-             Data.name(), DataFill.name(), Border.name(), info);
+            Data.name(), DataFill.name(), Border.name(), info);
 }
 
 // A chart as the main window makes it, shown so that it has its real size.
@@ -301,7 +301,8 @@ void ChartsTest::toolBarFollowsItsChart()
 
 void ChartsTest::wheelChangesNothing()
 {
-    struct WheelRecorder : QWidget {
+    struct WheelRecorder : QWidget
+    {
         int turns = 0;
         void wheelEvent(QWheelEvent *event) override
         {
@@ -314,7 +315,7 @@ void ChartsTest::wheelChangesNothing()
     const QList<int> samples = chart->samples;
     const QTransform transform = chart->viewportTransform();
     QWheelEvent wheel(QPointF(50, 20), chart->mapToGlobal(QPoint(50, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart->viewport(), &wheel);
     QVERIFY(wheel.isAccepted());
     QCOMPARE(parent.turns, 0);
@@ -334,9 +335,12 @@ void ChartsTest::expansion_data()
     const QStringList builtIn = PerformanceChart::getDefaultStyles();
 
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("a colon: already a sheet") << "data-color: red;" << "data-color: red;";
-    QTest::newRow("a line feed: already a sheet") << "a;b\nc" << "a;b\nc";
-    QTest::newRow("no semicolon") << "red" << "red";
+    QTest::newRow("a colon: already a sheet") << "data-color: red;"
+                                              << "data-color: red;";
+    QTest::newRow("a line feed: already a sheet") << "a;b\nc"
+                                                  << "a;b\nc";
+    QTest::newRow("no semicolon") << "red"
+                                  << "red";
     QTest::newRow("style 9") << builtIn.at(9)
                              << QString("grid-strips-color: transparent;\n"
                                         "grid-background: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, "
@@ -347,15 +351,16 @@ void ChartsTest::expansion_data()
     QTest::newRow("style 12: trailing ; ignored")
         << builtIn.at(12)
         << tmpl.arg("rgba(0, 0, 0, 50)", "transparent", "transparent", "transparent", "transparent", "black", "black",
-                    "rgba(40, 120, 235, 128)", "transparent");
+               "rgba(40, 120, 235, 128)", "transparent");
     QTest::newRow("style 2: fill gradient")
         << builtIn.at(2)
         << tmpl.arg("transparent", "transparent", "transparent", "transparent", "transparent", "black", "transparent",
-                    "qlineargradient(spread:pad, x1:0, y1:0, x2:1, y2:0, stop:1 rgba(255, 255, 255, 220), "
-                    "stop:0 transparent)",
-                    "transparent;\nlast-value-alignment: right bottom");
+               "qlineargradient(spread:pad, x1:0, y1:0, x2:1, y2:0, stop:1 rgba(255, 255, 255, 220), "
+               "stop:0 transparent)",
+               "transparent;\nlast-value-alignment: right bottom");
     QTest::newRow("three fields") << "a;b;c" << tmpl.arg("a", "b", "c", "", "", "", "", "", "");
-    QTest::newRow("percent signs stay") << "%2;%9;x;x;x;x;x;x;x" << tmpl.arg("%2", "%9", "x", "x", "x", "x", "x", "x", "x");
+    QTest::newRow("percent signs stay") << "%2;%9;x;x;x;x;x;x;x"
+                                        << tmpl.arg("%2", "%9", "x", "x", "x", "x", "x", "x", "x");
 }
 
 void ChartsTest::expansion()
@@ -460,17 +465,15 @@ void ChartsTest::applying_data()
     QTest::newRow("empty: kept, no reset") << QString() << true << red << false << true << rightBottom;
     QTest::newRow("rule for the chart type: no change")
         << "PerformanceChart { data-color: blue; }" << true << red << false << true << rightBottom;
-    QTest::newRow("universal rule: reset, then applied") << "* { data-color: blue; }" << true << blue << true << true
-                                                         << rightBottom;
+    QTest::newRow("universal rule: reset, then applied")
+        << "* { data-color: blue; }" << true << blue << true << true << rightBottom;
     QTest::newRow("bare: reset, then applied") << "data-color: blue;" << true << blue << true << true << rightBottom;
     QTest::newRow("only the first universal rule")
         << "* { data-color: blue; } * { draw-zero: false; }" << true << blue << true << true << rightBottom;
-    QTest::newRow("unknown names ignored") << "colour: blue; data-color: blue;" << true << blue << true << true
-                                           << rightBottom;
-    QTest::newRow("bare words skipped") << "nonsense; data-color: blue;" << true << blue << true << true
-                                        << rightBottom;
-    QTest::newRow("rejected: nothing changes") << "data-color: blue; }" << false << red << false << true
-                                               << rightBottom;
+    QTest::newRow("unknown names ignored")
+        << "colour: blue; data-color: blue;" << true << blue << true << true << rightBottom;
+    QTest::newRow("bare words skipped") << "nonsense; data-color: blue;" << true << blue << true << true << rightBottom;
+    QTest::newRow("rejected: nothing changes") << "data-color: blue; }" << false << red << false << true << rightBottom;
     QTest::newRow("last value wins") << "draw-zero: false; draw-zero: true;" << true << yellow << true << true
                                      << rightBottom;
     QTest::newRow("FALSE") << "draw-unit: FALSE;" << true << yellow << false << true << rightBottom;
@@ -481,8 +484,8 @@ void ChartsTest::applying_data()
     QTest::newRow("center") << "zero-alignment: center;" << true << yellow << true << true << int(Qt::AlignCenter);
     QTest::newRow("bottom") << "zero-alignment: bottom;" << true << yellow << true << true
                             << int(Qt::AlignBottom | Qt::AlignHCenter);
-    QTest::newRow("three fields expanded") << PerformanceChart::readChartStyle("a;b;c") << true << yellow << true
-                                           << true << rightBottom;
+    QTest::newRow("three fields expanded")
+        << PerformanceChart::readChartStyle("a;b;c") << true << yellow << true << true << rightBottom;
 }
 
 void ChartsTest::applying()

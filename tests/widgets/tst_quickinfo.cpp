@@ -22,7 +22,8 @@ namespace {
 
 // The lists come first, so that they outlive the popup as the main
 // window's do.
-struct Lists {
+struct Lists
+{
     MyListWidget downloads;
     MyListWidget uploads;
 };
@@ -65,8 +66,8 @@ const QColor ProgressFill(191, 217, 230);
 QColor Blend(const QColor &over, const QColor &under, double opacity)
 {
     return QColor(qRound(over.red() * opacity + under.red() * (1 - opacity)),
-                  qRound(over.green() * opacity + under.green() * (1 - opacity)),
-                  qRound(over.blue() * opacity + under.blue() * (1 - opacity)));
+        qRound(over.green() * opacity + under.green() * (1 - opacity)),
+        qRound(over.blue() * opacity + under.blue() * (1 - opacity)));
 }
 
 bool Near(const QColor &a, const QColor &b)
@@ -105,7 +106,7 @@ private slots:
 
 private:
     Task *AddTask(MyListWidget &list, const QString &name, Task::TaskStatus status, qint64 size = 1000,
-                  quint64 done = 0, float speed = 0, bool sorting = true);
+        quint64 done = 0, float speed = 0, bool sorting = true);
 
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<QObject> m_tasks;
@@ -127,7 +128,7 @@ void QuickInfoTest::cleanup()
 }
 
 Task *QuickInfoTest::AddTask(MyListWidget &list, const QString &name, Task::TaskStatus status, qint64 size,
-                             quint64 done, float speed, bool sorting)
+    quint64 done, float speed, bool sorting)
 {
     auto task = new Task(m_tasks.get());
     task->id = ++m_lastId;
@@ -155,8 +156,8 @@ void QuickInfoTest::sizeFollowsTheRows()
     Task *first = AddTask(owner.downloads, "first.zip", Task::Transferring, 2048, 1024, 3000);
     const auto need = [&](Task *task) {
         return metrics.horizontalAdvance(SpeedText(task->lastSpeed)) + 120
-             + metrics.horizontalAdvance(task->hashcode.fileName + Tools::instance()->ReadableSize(task->doneBytes)
-                                         + " / " + Tools::instance()->ReadableSize(task->hashcode.fileSize));
+            + metrics.horizontalAdvance(task->hashcode.fileName + Tools::instance()->ReadableSize(task->doneBytes)
+                + " / " + Tools::instance()->ReadableSize(task->hashcode.fileSize));
     };
     const int oneRow = need(first) + 10;
     QCOMPARE(popup->size(), QSize(oneRow, 32));
@@ -165,8 +166,8 @@ void QuickInfoTest::sizeFollowsTheRows()
     // Two rows bring the summary of both directions.
     Task *second = AddTask(owner.uploads, "a much longer file name.iso", Task::Transferring, 5000000, 100, 1500000);
     const int rows = qMax(need(first), need(second)) + 10;
-    const int summary = qMax(metrics.horizontalAdvance(SpeedText(3000)), metrics.horizontalAdvance(SpeedText(1500000)))
-                      + 51;
+    const int summary
+        = qMax(metrics.horizontalAdvance(SpeedText(3000)), metrics.horizontalAdvance(SpeedText(1500000))) + 51;
     QCOMPARE(popup->size(), QSize(rows + summary, 62));
 
     delete owner.uploads.takeTopLevelItem(0);
@@ -183,8 +184,8 @@ void QuickInfoTest::rowLook_data()
     QTest::addColumn<QColor>("right");
 
     QTest::newRow("half done") << Task::Transferring << quint64(500) << false << true << ProgressFill << Window;
-    QTest::newRow("done: full green at full opacity") << Task::Done << quint64(1000) << false << true << DoneFill
-                                                      << DoneFill;
+    QTest::newRow("done: full green at full opacity")
+        << Task::Done << quint64(1000) << false << true << DoneFill << DoneFill;
     QTest::newRow("paused") << Task::Paused << quint64(0) << false << true << Window << Window;
     QTest::newRow("queued left out") << Task::Queued << quint64(0) << false << false << QColor() << QColor();
     QTest::newRow("queued at 0.6") << Task::Queued << quint64(0) << true << true << Blend(Window, Base, 0.6)
@@ -233,8 +234,8 @@ void QuickInfoTest::manyTasksFitTheScreen()
 {
     Owner owner;
     for (int i = 0; i < 1000; ++i)
-        AddTask(i % 2 ? owner.uploads : owner.downloads, QString("file %1.bin").arg(i), Task::Transferring, 1 << 20,
-                i, 1000);
+        AddTask(i % 2 ? owner.uploads : owner.downloads, QString("file %1.bin").arg(i), Task::Transferring, 1 << 20, i,
+            1000);
     QuickInfo *popup = owner.Open();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY2(popup->geometry().bottom() <= screen.bottom() - 2, qPrintable(QString::number(popup->height())));
@@ -245,7 +246,7 @@ void QuickInfoTest::manyTasksFitTheScreen()
 
     // Zoomed in, fewer rows fit at the next measure.
     QWheelEvent wheel(QPointF(5, 5), popup->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -240), Qt::NoButton,
-                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(popup->viewport(), &wheel);
     popup->updateTasks();
     QVERIFY(popup->geometry().bottom() <= screen.bottom() - 2);
@@ -259,13 +260,12 @@ void QuickInfoTest::zoomSteps()
     const QSize unzoomed = popup->size();
     const auto turn = [&](int delta, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QWheelEvent wheel(QPointF(5, 5), popup->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
+            modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(popup->viewport(), &wheel);
         return popup->transform().m11();
     };
-    const auto sized = [&](double zoom) {
-        return QSize(qRound(unzoomed.width() * zoom), qRound(unzoomed.height() * zoom));
-    };
+    const auto sized
+        = [&](double zoom) { return QSize(qRound(unzoomed.width() * zoom), qRound(unzoomed.height() * zoom)); };
 
     QCOMPARE(turn(120, Qt::NoModifier), 1.0);
     QCOMPARE(popup->size(), unzoomed);
@@ -326,8 +326,8 @@ void QuickInfoTest::dragAndClick()
     QMouseEvent move(QEvent::MouseMove, inside + drag, global + drag, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(popup->viewport(), &move);
     QCOMPARE(popup->pos(), draggable ? corner + drag : corner);
-    QMouseEvent release(QEvent::MouseButtonRelease, inside + drag, global + drag, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, inside + drag, global + drag, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(popup->viewport(), &release);
 
     QCOMPARE(owner.quickInfo.isNull(), closes);
@@ -385,6 +385,18 @@ void QuickInfoTest::closingClearsTheOwnersRecord()
         popup = owner.Open();
     }
     QVERIFY(popup.isNull());
+
+    // A closed popup whose owner is gone before its deletion: a late close
+    // (its close timer) must not reach the owner.
+    {
+        Owner owner;
+        popup = owner.Open();
+        popup->close();
+    }
+    QVERIFY(!popup.isNull());
+    popup->close();
+    popup->updateTasks();
+    QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 2000);
 }
 
 void QuickInfoTest::destroyedTaskIsNeverTouched()
