@@ -255,8 +255,9 @@ void QuickInfoTest::manyTasksFitTheScreen()
 void QuickInfoTest::zoomSteps()
 {
     Owner owner;
-    AddTask(owner.downloads, "one.txt", Task::Transferring);
+    AddTask(owner.downloads, "one.txt", Task::Transferring, 1000, 500);
     QuickInfo *popup = owner.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
     const QSize unzoomed = popup->size();
     const auto turn = [&](int delta, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QWheelEvent wheel(QPointF(5, 5), popup->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -282,6 +283,12 @@ void QuickInfoTest::zoomSteps()
         turn(-120);
     QVERIFY(qFuzzyCompare(popup->transform().m11(), 4.0));
     QCOMPARE(popup->size(), sized(4.0));
+
+    // The whole row is in view, scaled: its progress fill from the left
+    // edge, the plain rest up to the right.
+    const QImage image = popup->grab().toImage();
+    QCOMPARE(image.pixelColor(4 * 3, 4 * 3), ProgressFill);
+    QCOMPARE(image.pixelColor(image.width() - 4 * 3, 4 * 3), Window);
 
     // A new measure keeps the zoom.
     popup->updateTasks();
