@@ -148,10 +148,13 @@ void QuickInfo::layOut()
     if (tasks.isEmpty()) {
         contentSize = QSizeF(metrics.horizontalAdvance(tr("No active transfers")) + 30, RowHeight);
     } else {
-        const int extra = tasks.size() < 2 ? 0
-                                           : qMax(metrics.horizontalAdvance(speedText(downloadTotal)),
-                                                 metrics.horizontalAdvance(speedText(uploadTotal)))
+        // With two or more rows, the total speeds of both directions beside them.
+        int extra = 0;
+        if (tasks.size() >= 2) {
+            extra = qMax(metrics.horizontalAdvance(speedText(downloadTotal)),
+                        metrics.horizontalAdvance(speedText(uploadTotal)))
                 + 51;
+        }
         const int rows = taskRows + (hidden > 0 ? 1 : 0);
         contentSize = QSizeF(rowsWidth + extra, RowHeight * rows + 2);
     }
