@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -87,6 +88,7 @@ class QuickInfoTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -108,10 +110,19 @@ private:
     Task *AddTask(MyListWidget &list, const QString &name, Task::TaskStatus status, qint64 size = 1000,
         quint64 done = 0, float speed = 0, bool sorting = true);
 
+    QTemporaryDir m_temp;
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<QObject> m_tasks;
     int m_lastId = 0;
 };
+
+void QuickInfoTest::initTestCase()
+{
+    // File icons are looked up through sample files in the temporary
+    // folder; keep them out of the one other programs share.
+    QVERIFY(m_temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+}
 
 void QuickInfoTest::init()
 {
