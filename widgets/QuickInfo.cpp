@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
-#include <QTreeWidgetItem>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -28,21 +27,6 @@ constexpr int ScreenMargin = 2;
 constexpr int ClickDistance = 5;
 constexpr double MinZoom = 0.5;
 constexpr double MaxZoom = 5.5;
-
-// The tasks of a list's rows, in row order; rows that hold no task (or one
-// that is gone) are left out.
-QList<Task *> RowTasks(const MyListWidget *list)
-{
-    QList<Task *> result;
-    if (!list)
-        return result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QVariant value = list->topLevelItem(i)->data(0, Qt::UserRole);
-        if (Task *task = qobject_cast<Task *>(value.value<QObject *>()))
-            result.append(task);
-    }
-    return result;
-}
 
 QSize Rounded(const QSizeF &size)
 {
@@ -99,7 +83,7 @@ void QuickInfo::updateTasks()
     tasks.clear();
     if (!owner)
         return;
-    const QList<Task *> listed = RowTasks(owner->activeDownloadList()) + RowTasks(owner->activeUploadList());
+    const QList<Task *> listed = owner->activeDownloadList()->getAllTasks() + owner->activeUploadList()->getAllTasks();
     for (Task *task : listed) {
         // A removed task waits for its rows to go; it has nothing to show.
         if (task->id >= 0 && (includeQueue || task->status != Task::Queued))

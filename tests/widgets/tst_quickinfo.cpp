@@ -217,6 +217,7 @@ void QuickInfoTest::rowLook()
     m_data->settings()->setValue("Notify/IncludeQueue", includeQueue);
     Owner owner;
     // Unsorted, so that the row under test comes first.
+    owner.downloads.setSortingEnabled(false);
     AddTask(owner.downloads, "file.txt", status, 1000, done, 100, false);
     AddTask(owner.downloads, "running.txt", Task::Transferring, 1000, 0, 100, false);
     QuickInfo *popup = owner.Open();
