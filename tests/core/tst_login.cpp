@@ -578,7 +578,8 @@ void LoginTest::startupUpdate()
     QFETCH(bool, enabled);
     service->newestVersion = newest;
     const QByteArray program = "#!/bin/sh\nexit 0\n" + QByteArray(120000, '#');
-    site->SetPage("/updates/Zevra-mac", program, httpStatus);
+    site->SetPage("/updates/Zevra-mac", program);
+    site->pathKnobs["/updates/Zevra-mac"].status = httpStatus;
     if (fault == "cut")
         site->cutAfter = program.size() / 2;
     if (fault == "silent") {
