@@ -101,5 +101,35 @@ void LocalPeer::readMessage(QLocalSocket *socket)
     socket->write(QByteArray(1, Acknowledged));
     socket->flush();
     socket->disconnectFromServer();
+    if (m_holding || !m_held.isEmpty()) {
+        m_held.append(message);
+        return;
+    }
     emit messageReceived(message);
+}
+
+void LocalPeer::holdMessages()
+{
+    m_holding = true;
+}
+
+void LocalPeer::releaseMessages()
+{
+    m_holding = false;
+    if (!m_held.isEmpty())
+        QMetaObject::invokeMethod(this, &LocalPeer::emitHeldMessages, Qt::QueuedConnection);
+}
+
+void LocalPeer::stopListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
+void LocalPeer::emitHeldMessages()
+{
+    // A receiver may run an event loop in which more messages arrive: they
+    // join the end of the list.
+    while (!m_holding && !m_held.isEmpty())
+        emit messageReceived(m_held.takeFirst());
 }

@@ -91,7 +91,9 @@ QByteArray HashcodeMaker::Payload() const
     }
     QDataStream stream(&payload, QIODevice::WriteOnly);
     stream.setVersion(13);
-    stream << fileName << fileSize << remoteName << uploader << keyModifier << qint32(serverId + 7) << passwordHash;
+    // Wrapping, so that a test can store any server number.
+    stream << fileName << fileSize << remoteName << uploader << keyModifier << qint32(quint32(serverId) + 7u)
+           << passwordHash;
     stream.writeRawData(carriedKey.leftJustified(23, '\0', true).constData(), 23);
     stream.writeRawData(carriedIv.leftJustified(12, '\0', true).constData(), 12);
     payload.append(Random(32 - payload.size() % 32, false));
