@@ -306,19 +306,34 @@ bool ZevraHostClient::ReadTunnelReply()
     return true;
 }
 
+ZevraHostClient::FrameRead ZevraHostClient::TakeFrame(QByteArray &incoming, QByteArray &frame)
+{
+    if (incoming.size() < 4)
+        return FrameRead::Incomplete;
+    const quint32 length = qFromBigEndian<quint32>(incoming.constData());
+    if (length > MaxFrameSize)
+        return FrameRead::TooLong;
+    if (quint32(incoming.size() - 4) < length)
+        return FrameRead::Incomplete;
+    frame = incoming.left(int(length) + 4);
+    incoming.remove(0, frame.size());
+    return FrameRead::Complete;
+}
+
 void ZevraHostClient::ReadFrames()
 {
-    while (m_incoming.size() >= 4) {
-        const quint32 length = qFromBigEndian<quint32>(m_incoming.constData());
-        if (length > MaxFrameSize) {
+    // A frame's callback may run an event loop and come back here: every
+    // turn takes its frame from what has arrived by then.
+    QByteArray frame;
+    for (;;) {
+        switch (TakeFrame(m_incoming, frame)) {
+        case FrameRead::Incomplete: return;
+        case FrameRead::TooLong:
             m_incoming.clear();
             socket.abort();
             return;
+        case FrameRead::Complete: break;
         }
-        if (quint32(m_incoming.size() - 4) < length)
-            return;
-        const QByteArray frame = m_incoming.left(int(length) + 4);
-        m_incoming.remove(0, frame.size());
         if (frame == KeepAliveFrame)
             socket.write(frame);
         else

@@ -47,6 +47,8 @@ public:
 
     using CallbackFunc = std::function<void(ZevraHostPacket)>;
 
+    enum class FrameRead { Incomplete, Complete, TooLong };
+
     // Frames announcing more than this are taken for a broken connection.
     static constexpr quint32 MaxFrameSize = 16 * 1024 * 1024;
 
@@ -56,6 +58,10 @@ public:
     static void ResetInstance();
     // The ports one connection attempt tries, in order.
     static QList<int> CandidatePorts();
+
+    // Takes the first whole frame, its length included, off the front of
+    // what has arrived. TooLong: the frame announces more than MaxFrameSize.
+    static FrameRead TakeFrame(QByteArray &incoming, QByteArray &frame);
 
     // Forgets every request made by parent, sent or waiting, so that none of
     // its callbacks runs later.

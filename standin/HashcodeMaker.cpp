@@ -99,8 +99,13 @@ QByteArray HashcodeMaker::Payload() const
 
 QString HashcodeMaker::Text() const
 {
+    return Wrap(Payload(), variant, keyLetter, p1, p2);
+}
+
+QString HashcodeMaker::Wrap(const QByteArray &payload, char variant, char keyLetter, int p1, int p2)
+{
     const QByteArray key = ServiceConfig::HashcodeKey(p1, p2, keyLetter);
-    const QByteArray cipher = AesCbc::Encrypt(key, AesCbc::ZeroIv(), Payload());
+    const QByteArray cipher = AesCbc::Encrypt(key, AesCbc::ZeroIv(), payload);
 
     QByteArray block = (QByteArray::number(p2 + 3) + '.' + QByteArray::number(p1 + 2)).toBase64();
     const int padding = block.count('=');

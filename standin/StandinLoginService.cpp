@@ -50,6 +50,12 @@ void StandinLoginService::Answer(const StandinHostRequest &request)
     if (forcedStatus >= 0)
         status = forcedStatus;
 
+    m_server->Answer(request, AnswerFields(status, account));
+    emit loginAnswered();
+}
+
+QByteArray StandinLoginService::AnswerFields(qint8 status, const AccountRecord &account) const
+{
     QByteArray fields;
     QDataStream out(&fields, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
@@ -73,8 +79,7 @@ void StandinLoginService::Answer(const StandinHostRequest &request)
         out << popupInterval << popupAtStart;
     }
     fields.chop(cutAnswer);
-    m_server->Answer(request, fields);
-    emit loginAnswered();
+    return fields;
 }
 
 QByteArray StandinLoginService::ServerBlock() const

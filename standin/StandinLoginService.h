@@ -62,6 +62,12 @@ public:
 
     void AddAccount(const QString &login, const AccountRecord &account);
 
+    // The answer's fields after the request id, for this status and account
+    // under the current knobs.
+    QByteArray AnswerFields(qint8 status, const AccountRecord &account) const;
+    // The file-server block of the answer.
+    QByteArray ServerBlock() const;
+
     float newestVersion = 1.99f;
     qint8 answerVersion = 3; // 0 to 2 send the expiry date in the older, 4-byte form
     qint8 forcedStatus = -1; // when set, every login gets this status
@@ -83,7 +89,6 @@ signals:
 
 private:
     void Answer(const StandinHostRequest &request);
-    QByteArray ServerBlock() const;
 
     StandinHostServer *m_server;
     QHash<QString, AccountRecord> m_accounts;
