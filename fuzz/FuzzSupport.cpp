@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 void StartFuzzProcess(int *argc, char ***argv)
 {
@@ -37,7 +38,7 @@ QString FuzzText(const uint8_t *data, size_t size)
     if (data[0] % 2 == 0)
         return QString::fromUtf8(rest, restSize);
     QString text(restSize / 2, Qt::Uninitialized);
-    memcpy(text.data(), rest, size_t(text.size()) * sizeof(QChar));
+    std::memcpy(text.data(), rest, size_t(text.size()) * sizeof(QChar));
     return text;
 }
 
