@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "core/Global.h"
+#include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "core/ZevraHostPacket.h"
 
@@ -14,6 +15,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     StartFuzzProcess(argc, argv);
     // Any fixed machine will do; this one is not looked up on every run.
     Global::UserAccount.hardwareHash = QByteArray(16, '\x5a');
+    // A successful login may touch the host connection: it stays on
+    // loopback, on a port nothing listens on.
+    QSettings *settings = Tools::instance()->Settings();
+    settings->setValue(QStringLiteral("Connection/HostName"), QStringLiteral("127.0.0.1"));
+    settings->setValue(QStringLiteral("Connection/LSPort"), 1);
+    settings->setValue(QStringLiteral("Connection/HostFallbackPorts"), QString());
     return 0;
 }
 
