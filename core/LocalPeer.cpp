@@ -1,5 +1,7 @@
 #include "LocalPeer.h"
 
+#include "core/Logging.h"
+
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -22,7 +24,8 @@ LocalPeer::LocalPeer(const QString &id, QObject *parent)
 
     // Two instances starting together must not both decide they are first.
     QLockFile lock(m_serverName + QLatin1String(".lock"));
-    lock.lock();
+    if (!lock.lock())
+        qCWarning(lcStartup) << "Cannot lock the instance channel in" << folder << "; error" << lock.error();
 
     QLocalSocket probe;
     probe.connectToServer(m_serverName);
@@ -37,7 +40,7 @@ LocalPeer::LocalPeer(const QString &id, QObject *parent)
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_serverName))
-        qWarning("Cannot listen for other instances: %s", qPrintable(m_server->errorString()));
+        qCWarning(lcStartup) << "Cannot listen for other instances:" << m_server->errorString();
     connect(m_server, &QLocalServer::newConnection, this, &LocalPeer::acceptConnections);
 }
 
@@ -68,22 +71,28 @@ LocalPeer::Frame LocalPeer::DecodeMessage(const QByteArray &bytes, QString &mess
 bool LocalPeer::sendMessage(const QString &message, int timeout)
 {
     const QByteArray frame = EncodeMessage(message);
-    if (!m_client || frame.isEmpty())
+    if (!m_client || frame.isEmpty()) {
+        qCWarning(lcStartup) << "No message of" << message.toUtf8().size() << "bytes goes to another instance";
         return false;
+    }
 
     QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
+    if (!socket.waitForConnected(int(deadline.remainingTime()))) {
+        qCWarning(lcStartup) << "The running instance cannot be reached:" << socket.errorString();
         return false;
+    }
 
     socket.write(frame);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
             return false;
     }
-    if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+    if (!socket.waitForReadyRead(int(deadline.remainingTime()))) {
+        qCWarning(lcStartup) << "The running instance did not take the message:" << socket.errorString();
         return false;
+    }
     return socket.read(1) == QByteArray(1, Acknowledged);
 }
 
@@ -101,7 +110,10 @@ void LocalPeer::readMessage(QLocalSocket *socket)
     int frameSize = 0;
     switch (DecodeMessage(socket->peek(HeaderSize + MaxMessageSize), message, frameSize)) {
     case Frame::Incomplete: return;
-    case Frame::Refused: socket->abort(); return;
+    case Frame::Refused:
+        qCWarning(lcStartup) << "Refused a message of more than" << MaxMessageSize << "bytes from another instance";
+        socket->abort();
+        return;
     case Frame::Complete: socket->skip(frameSize); break;
     }
     // Acknowledge first: the receiver may take a while over the message.

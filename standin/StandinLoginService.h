@@ -61,6 +61,9 @@ public:
     explicit StandinLoginService(StandinHostServer *server);
 
     void AddAccount(const QString &login, const AccountRecord &account);
+    // The login answer's server block for these servers, their address and
+    // free-space query sealed.
+    static QByteArray ServerBlock(const QList<FileServer> &servers);
 
     // The answer's fields after the request id, for this status and account
     // under the current knobs.
