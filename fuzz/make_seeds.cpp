@@ -147,11 +147,11 @@ void LoginSeeds(StandinLoginService &login)
     Write(QStringLiteral("login_answer"), QStringLiteral("old-date"), answer(1, premium));
     login.answerVersion = 3;
 
-    Write(QStringLiteral("server_list"), QStringLiteral("two"), login.ServerBlock());
+    Write(QStringLiteral("server_list"), QStringLiteral("two"), StandinLoginService::ServerBlock(login.fileServers));
     login.fileServers.removeLast();
-    Write(QStringLiteral("server_list"), QStringLiteral("one"), login.ServerBlock());
+    Write(QStringLiteral("server_list"), QStringLiteral("one"), StandinLoginService::ServerBlock(login.fileServers));
     login.fileServers.clear();
-    Write(QStringLiteral("server_list"), QStringLiteral("none"), login.ServerBlock());
+    Write(QStringLiteral("server_list"), QStringLiteral("none"), StandinLoginService::ServerBlock(login.fileServers));
 }
 
 void StoredCredentialSeeds()

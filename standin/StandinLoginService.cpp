@@ -51,6 +51,7 @@ void StandinLoginService::Answer(const StandinHostRequest &request)
     if (forcedStatus >= 0)
         status = forcedStatus;
 
+    qCInfo(lcStandin) << "host: login of" << login.login << "answered with status" << status;
     m_server->Answer(request, AnswerFields(status, account));
     emit loginAnswered();
 }
@@ -79,7 +80,6 @@ QByteArray StandinLoginService::AnswerFields(qint8 status, const AccountRecord &
         WriteAd(out, popupAd);
         out << popupInterval << popupAtStart;
     }
-    qCInfo(lcStandin) << "host: login of" << login.login << "answered with status" << status;
     fields.chop(cutAnswer);
     return fields;
 }

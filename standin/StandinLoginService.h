@@ -68,8 +68,6 @@ public:
     // The answer's fields after the request id, for this status and account
     // under the current knobs.
     QByteArray AnswerFields(qint8 status, const AccountRecord &account) const;
-    // The file-server block of the answer.
-    QByteArray ServerBlock() const;
 
     float newestVersion = 1.99f;
     qint8 answerVersion = 3; // 0 to 2 send the expiry date in the older, 4-byte form
