@@ -21,6 +21,15 @@ public:
 
     explicit LocalPeer(const QString &id, QObject *parent = nullptr);
 
+    enum class Frame { Incomplete, Refused, Complete };
+    // A message as it travels: its length in UTF-8 bytes (quint32
+    // big-endian), then the bytes; empty when it is longer than allowed.
+    static QByteArray EncodeMessage(const QString &message);
+    // Reads the message at the front of what has arrived. Complete sets the
+    // message and the frame's size; Refused means the frame announces more
+    // than a message may hold.
+    static Frame DecodeMessage(const QByteArray &bytes, QString &message, int &frameSize);
+
     // True when another instance holds the channel.
     bool isClient() const { return m_client; }
     // Hands the message to the listening instance; true once it has taken it.

@@ -348,23 +348,31 @@ bool ZevraHostClient::ReadTunnelReply()
     return true;
 }
 
+int ZevraHostClient::WholeFrames(const QByteArray &incoming, bool &tooLong)
+{
+    int end = 0;
+    tooLong = false;
+    while (incoming.size() - end >= 4) {
+        const quint32 length = qFromBigEndian<quint32>(incoming.constData() + end);
+        if (length > MaxFrameSize) {
+            tooLong = true;
+            break;
+        }
+        if (quint32(incoming.size() - end - 4) < length)
+            break;
+        end += 4 + int(length);
+    }
+    return end;
+}
+
 void ZevraHostClient::ReadFrames()
 {
     // The whole frames are moved out of the buffer in one piece: taking them
     // off its front one at a time costs a shift of the rest for each.
-    int end = 0;
     bool oversized = false;
-    while (m_incoming.size() - end >= 4) {
-        const quint32 length = qFromBigEndian<quint32>(m_incoming.constData() + end);
-        if (length > MaxFrameSize) {
-            qCWarning(lcHost) << "The host announced a frame of" << length << "bytes: connection dropped";
-            oversized = true;
-            break;
-        }
-        if (quint32(m_incoming.size() - end - 4) < length)
-            break;
-        end += 4 + int(length);
-    }
+    const int end = WholeFrames(m_incoming, oversized);
+    if (oversized)
+        qCWarning(lcHost) << "The host announced a frame of more than" << MaxFrameSize << "bytes: connection dropped";
     m_frames.append(m_incoming.constData(), end);
     m_incoming.remove(0, end);
     if (oversized) {

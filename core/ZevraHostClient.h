@@ -58,6 +58,10 @@ public:
     // The ports one connection attempt tries, in order.
     static QList<int> CandidatePorts();
 
+    // Where the whole frames at the front of what has arrived end; tooLong
+    // when the frame after them announces more than MaxFrameSize.
+    static int WholeFrames(const QByteArray &incoming, bool &tooLong);
+
     // Forgets every request made by parent, sent or waiting, so that none of
     // its callbacks runs later.
     void CancelRequestsForParent(void *parent);

@@ -102,12 +102,17 @@ QByteArray HashcodeMaker::Payload() const
 
 QString HashcodeMaker::Text() const
 {
+    return Wrap(Payload(), variant, keyLetter, p1, p2);
+}
+
+QString HashcodeMaker::Wrap(const QByteArray &payload, char variant, char keyLetter, int p1, int p2)
+{
     // The built-in secret of the letter; any other letter gives no key, as
     // the program has none for it.
     const QByteArray key = keyLetter >= 'a' && keyLetter <= 'c'
         ? KeyDerivation::HashcodeKey(ServiceSecrets::HashcodeSecrets[keyLetter - 'a'], p1, p2)
         : QByteArray();
-    const QByteArray cipher = AesCbc::Encrypt(key, AesCbc::ZeroIv(), Payload());
+    const QByteArray cipher = AesCbc::Encrypt(key, AesCbc::ZeroIv(), payload);
 
     QByteArray block = (QByteArray::number(p2 + 3) + '.' + QByteArray::number(p1 + 2)).toBase64();
     const int padding = block.count('=');
