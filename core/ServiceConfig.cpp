@@ -21,6 +21,7 @@ const int DefaultWebLoginSeed = 203;
 const int DefaultWebLoginTimeout = 30000;
 const int DefaultHostConnectTimeout = 10000;
 const int DefaultTunnelTimeout = 30000;
+const int DefaultCrashUploadTimeout = 60000;
 // One secret per hashcode key letter.
 const char DefaultHashcodeSecrets[3][33]
     = { "q7Vd2LkP9xWm4TzR8cYb1NfG6hJs3AeU", "M5rX8tK2wQ9pZ4vL7nB1yH6cF3jD0gSa", "e4T9kW2mR7xP5qZ8vN3bL6yJ1hC0fGdS" };
@@ -135,4 +136,9 @@ QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
     QDataStream stream(&material, QIODevice::Append);
     stream << qint32(p1) << qint32(p2);
     return QCryptographicHash::hash(material, QCryptographicHash::Sha256);
+}
+
+int ServiceConfig::CrashUploadTimeout()
+{
+    return Setting("Connection/CrashUploadTimeout", DefaultCrashUploadTimeout).toInt();
 }

@@ -15,6 +15,7 @@ QByteArray reason(int status)
     case 200: return "OK";
     case 404: return "Not Found";
     case 400: return "Bad Request";
+    case 500: return "Internal Server Error";
     default: return "Status";
     }
 }
@@ -75,6 +76,11 @@ void StandinWebSite::setSilent(bool silent)
     m_silent = silent;
 }
 
+void StandinWebSite::setCrashStatus(int status)
+{
+    m_crashStatus = status;
+}
+
 void StandinWebSite::readRequest(QTcpSocket *socket)
 {
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
@@ -106,6 +112,10 @@ void StandinWebSite::readRequest(QTcpSocket *socket)
     const QString path = QUrl(QString::fromLatin1(requestLine.value(1))).path();
     if (method == "POST" && path == QLatin1String("/login.html"))
         answer = answerLogin(contentType, body.left(length));
+    else if (method == "POST" && path == QLatin1String("/crash")) {
+        crashUploads << CrashUpload { contentType, body.left(length) };
+        answer = { m_crashStatus, "OK" };
+    }
     else if (method == "GET" && m_pages.contains(path))
         answer = { 200, m_pages.value(path) };
 

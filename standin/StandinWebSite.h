@@ -11,7 +11,8 @@ class QTcpSocket;
 
 // The service web site on loopback, over plain HTTP: "/login.html" takes the
 // web login form and answers a guid for a known account or an HTML page;
-// other pages are served as they were set.
+// "/crash" takes crash reports and records them; other pages are served as
+// they were set.
 class StandinWebSite : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,12 @@ public:
         QByteArray body;
         QString login;
         QString password; // as unscrambled from the form
+    };
+
+    struct CrashUpload
+    {
+        QByteArray contentType;
+        QByteArray body;
     };
 
     explicit StandinWebSite(QObject *parent = nullptr);
@@ -37,8 +44,11 @@ public:
     void setLoginAnswer(int status, const QByteArray &body);
     // Makes the site take requests and never answer them.
     void setSilent(bool silent);
+    // The status "/crash" answers (200 unless set).
+    void setCrashStatus(int status);
 
     QList<LoginForm> loginForms;
+    QList<CrashUpload> crashUploads;
 
 private:
     struct Answer
@@ -57,4 +67,5 @@ private:
     bool m_fixedLoginAnswer = false;
     Answer m_loginAnswer;
     bool m_silent = false;
+    int m_crashStatus = 200;
 };
