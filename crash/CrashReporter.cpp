@@ -177,8 +177,10 @@ void CrashReporter::GenerateReport()
             // make the reporter upload or delete any file it names.
             const bool text = it.value().type == CustomCrashField::ReportField
                 || it.value().type == CustomCrashField::FormField;
-            if (text && !m_fields.contains(it.key()))
+            if (text && IsPlainName(it.key()) && !m_fields.contains(it.key()))
                 m_fields.insert(it.key(), it.value());
+            else
+                qCWarning(lcCrash) << "A field of the crashed program is left out: not a text with a plain name";
         }
         // The ids come from a file: only the process that started this one is
         // ended, and only its window is pictured (0 and -1 would address

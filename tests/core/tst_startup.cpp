@@ -82,6 +82,7 @@ private slots:
     void processForwardsItsArgument();
     void processChecksFeedsWithoutWindow();
     void processCrashModeRunsAlone();
+    void processCrashModeRefusesForeignDump();
     void processFinishesUpdateThenForwards();
     void processRefusedStartEndsWithOne_data();
     void processRefusedStartEndsWithOne();
@@ -345,13 +346,36 @@ void StartupTest::processCrashModeRunsAlone()
     // before its window is closed.
     LocalPeer running("Zevra");
     QSignalSpy received(&running, &LocalPeer::messageReceived);
+    QVERIFY(QDir(root->path()).mkdir("tmp"));
+    const QString dump = root->filePath("tmp/0f3c2a1e-5b6d-4e7f-8a9b-0c1d2e3f4a5b.dmp");
+    writeFile(dump, "dump");
     QProcess reporter;
-    startProgram(reporter, ZEVRA_PROGRAM, { "crash", root->filePath("dump.dmp") });
+    QProcessEnvironment environment = processEnvironment();
+    environment.insert("TMPDIR", root->filePath("tmp"));
+    reporter.setProcessEnvironment(environment);
+    reporter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reporter.start(ZEVRA_PROGRAM, { "crash", dump });
     QVERIFY(reporter.waitForStarted(5000));
     QVERIFY(!received.wait(2000));
     QCOMPARE(reporter.state(), QProcess::Running);
     reporter.kill();
     reporter.waitForFinished(5000);
+}
+
+void StartupTest::processCrashModeRefusesForeignDump()
+{
+    // A dump outside the temporary folder is neither read nor deleted, and
+    // no window opens.
+    const QString dump = root->filePath("0f3c2a1e-5b6d-4e7f-8a9b-0c1d2e3f4a5b.dmp");
+    writeFile(dump, "dump");
+    writeFile(dump + ".details", "details");
+    QProcess reporter;
+    startProgram(reporter, ZEVRA_PROGRAM, { "crash", dump });
+    QVERIFY(reporter.waitForFinished(20000));
+    QCOMPARE(reporter.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(reporter.exitCode(), 1);
+    QVERIFY(QFile::exists(dump));
+    QVERIFY(QFile::exists(dump + ".details"));
 }
 
 void StartupTest::processFinishesUpdateThenForwards()
