@@ -129,7 +129,8 @@ bool CrashHandler::Init()
     SetProgramPath(QCoreApplication::applicationFilePath());
 
     // Read once: the crash path reads no settings.
-    QSettings preferences(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zevra"), QStringLiteral("Zevra"));
+    QSettings preferences(
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Zevra"), QStringLiteral("Zevra"));
     if (preferences.contains(QStringLiteral("OSCrashReporter")))
         useOSCrashReporter = preferences.value(QStringLiteral("OSCrashReporter")).toBool();
 
@@ -266,10 +267,10 @@ void CrashHandler::qtMessagesCatcher(QtMsgType type, const QMessageLogContext &c
         QString text = message;
         if (context.category && strcmp(context.category, "default") != 0)
             text = QLatin1String(context.category) + QLatin1String(": ") + message;
-        const QString line = QStringLiteral("[%1] %2\r\n")
-                                 .arg(QDateTime::currentDateTimeUtc().toString(
-                                          QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
-                                     QLatin1String(prefix).arg(text));
+        const QString line
+            = QStringLiteral("[%1] %2\r\n")
+                  .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
+                      QLatin1String(prefix).arg(text));
         CrashHandler *handler = instance();
         QMutexLocker lock(&handler->m_mutex);
         handler->log.Append(line);
@@ -300,8 +301,8 @@ bool CrashHandler::WriteDetails() const
     if (!details.Add(dumpPath) || !details.Add(".details"))
         return false;
     // Created new: a file or link planted under this name is not followed.
-    const int fd = int(syscall(SYS_openat, AT_FDCWD, details.text,
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    const int fd = int(syscall(
+        SYS_openat, AT_FDCWD, details.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (fd < 0)
         return false;
 
@@ -312,8 +313,8 @@ bool CrashHandler::WriteDetails() const
     if (text.size >= 4 && memcmp(text.data + text.size - 4, CrLf, 4) == 0)
         text.size -= 4;
     const quint32 textLength = text.size;
-    const unsigned char lengthBytes[4] = { quint8(textLength >> 24), quint8(textLength >> 16),
-        quint8(textLength >> 8), quint8(textLength) };
+    const unsigned char lengthBytes[4]
+        = { quint8(textLength >> 24), quint8(textLength >> 16), quint8(textLength >> 8), quint8(textLength) };
 
     char line[32];
     bool ok = WriteAll(fd, line, FormatLine(line, quint64(fieldsBlock.size()) + 4 + textLength, false))

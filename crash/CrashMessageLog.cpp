@@ -16,8 +16,7 @@ bool IsLineEnd(const char *at)
 
 CrashMessageLog::CrashMessageLog(int capacity)
     : m_capacity(quint32(qMax(capacity, 16)) & ~1u)
-{
-}
+{ }
 
 CrashMessageLog::~CrashMessageLog() = default;
 

@@ -80,8 +80,8 @@ bool WriteNewFile(const QString &path, const QByteArray &bytes)
         return false;
     }
     QFile file;
-    bool ok = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
-        && file.write(bytes) == bytes.size() && file.flush();
+    bool ok = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) && file.write(bytes) == bytes.size()
+        && file.flush();
     if (!ok)
         qCWarning(lcCrash) << "Cannot write" << QFileInfo(path).fileName() << file.errorString();
     file.close();
@@ -98,7 +98,9 @@ QByteArray ReadDetailsFile(const QString &path)
         return QByteArray();
     }
     QFile file;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
         || info.st_size > CrashDetails::MaxFileSize) {
         qCWarning(lcCrash) << "The crash details are not a plain file of this user, or too large";
@@ -114,8 +116,8 @@ CrashReporter::CrashReporter(const QString &dumpPath, QWidget *parent)
     : QDialog(parent)
     , m_dumpPath(dumpPath)
 {
-    m_fields.insert(QLatin1String(MinidumpField),
-        CustomCrashField { dumpPath.toUtf8(), CustomCrashField::TemporaryFile, true });
+    m_fields.insert(
+        QLatin1String(MinidumpField), CustomCrashField { dumpPath.toUtf8(), CustomCrashField::TemporaryFile, true });
     m_fields.insert(QLatin1String(ReportFieldName),
         CustomCrashField { (dumpPath + QLatin1String(".xml")).toUtf8(), CustomCrashField::TemporaryFile, true });
     m_fields.insert(QLatin1String(ScreenshotField),
@@ -136,16 +138,20 @@ CrashReporter::CrashReporter(const QString &dumpPath, QWidget *parent)
     const QFontMetrics metrics(bold);
     for (QPushButton *button : { ui.okButton, ui.cancelButton })
         button->setMinimumWidth(metrics.horizontalAdvance(button->text()) + 18);
+    // Translated texts may need more room than the form's size.
+    resize(size().expandedTo(sizeHint()));
 }
 
 CrashReporter::~CrashReporter() = default;
 
 bool CrashReporter::IsAcceptableDump(const QString &dumpPath)
 {
-    static const QRegularExpression dumpName(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\.dmp$"));
+    static const QRegularExpression dumpName(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\.dmp$"));
     const QFileInfo dump(dumpPath);
-    struct stat info {};
+    struct stat info
+    {
+    };
     const bool ok = dump.isAbsolute() && dumpName.match(dump.fileName()).hasMatch()
         && ::lstat(QFile::encodeName(dumpPath).constData(), &info) == 0 && S_ISREG(info.st_mode)
         && info.st_uid == ::geteuid()
@@ -175,8 +181,8 @@ void CrashReporter::GenerateReport()
         for (auto it = m_details.fields.constBegin(); it != m_details.fields.constEnd(); ++it) {
             // The crashed program hands over texts only: a file field would
             // make the reporter upload or delete any file it names.
-            const bool text = it.value().type == CustomCrashField::ReportField
-                || it.value().type == CustomCrashField::FormField;
+            const bool text
+                = it.value().type == CustomCrashField::ReportField || it.value().type == CustomCrashField::FormField;
             if (text && IsPlainName(it.key()) && !m_fields.contains(it.key()))
                 m_fields.insert(it.key(), it.value());
             else
@@ -223,12 +229,14 @@ QByteArray CrashReporter::ReportXml() const
     element("SystemTimeUTC", m_crashTime.toString(Qt::ISODate));
 
     if (m_details.present) {
-        const QDateTime start = QDateTime::fromSecsSinceEpoch(qint64(qMin<quint64>(m_details.startTime, 253402300799ull)), Qt::UTC);
+        const QDateTime start
+            = QDateTime::fromSecsSinceEpoch(qint64(qMin<quint64>(m_details.startTime, 253402300799ull)), Qt::UTC);
         element("AppStartTimeUTC", start.toString(Qt::ISODate));
         const qint64 elapsed = start.secsTo(m_crashTime);
         const qint64 days = qint64(std::floor(double(elapsed) / 86400.0));
         const QTime rest = QTime(0, 0).addSecs(int(elapsed - days * 86400));
-        element("AppRunningTime", QStringLiteral("%1 days %2").arg(days).arg(rest.toString(QStringLiteral("hh:mm:ss"))));
+        element(
+            "AppRunningTime", QStringLiteral("%1 days %2").arg(days).arg(rest.toString(QStringLiteral("hh:mm:ss"))));
         element("ProcessId", QStringLiteral("%1 (0x%2)").arg(m_details.processId).arg(m_details.processId, 0, 16));
         element("ThreadId", QStringLiteral("%1 (0x%2)").arg(m_details.threadId).arg(m_details.threadId, 0, 16));
         if (!m_details.log.isEmpty()) {
@@ -294,8 +302,8 @@ bool CrashReporter::SendReport(bool send)
 
     m_fields.insert(QStringLiteral("description"),
         CustomCrashField { ui.comments->toPlainText().toUtf8(), CustomCrashField::FormField, true });
-    m_fields.insert(QStringLiteral("e-mail"),
-        CustomCrashField { ui.email->text().toUtf8(), CustomCrashField::FormField, true });
+    m_fields.insert(
+        QStringLiteral("e-mail"), CustomCrashField { ui.email->text().toUtf8(), CustomCrashField::FormField, true });
 
     auto *movie = new QMovie(QStringLiteral(":/CrashReporter/uploading"), QByteArray(), ui.progressLabel);
     ui.progressLabel->setMovie(movie);

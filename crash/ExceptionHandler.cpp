@@ -171,7 +171,9 @@ ExceptionHandler::ExceptionHandler(const QString &dumpDir, MinidumpCallback call
         qCWarning(lcCrash) << "No alternate signal stack:" << strerror(errno);
     }
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     sigemptyset(&action.sa_mask);
     for (int signal : HandledSignals)
         sigaddset(&action.sa_mask, signal);
@@ -242,8 +244,8 @@ void ExceptionHandler::HandleSignal(int signal, siginfo_t *info, void *context)
 
 bool ExceptionHandler::WriteDump(int signal, const siginfo_t *info, const void *context) const
 {
-    const int fd = int(syscall(SYS_openat, AT_FDCWD, m_dumpPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-        S_IRUSR | S_IWUSR));
+    const int fd = int(syscall(
+        SYS_openat, AT_FDCWD, m_dumpPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (fd < 0)
         return false;
 

@@ -41,8 +41,8 @@ QString ReportViewer::HexDumpHtml(const QByteArray &bytes)
                 text += QLatin1Char('.');
         }
         html += QStringLiteral("<font color=\"#00F\">%1</font>").arg(row, 8, 16, QLatin1Char('0')).toUpper();
-        html += QLatin1Char(' ') + hex.leftJustified(50, QLatin1Char(' ')) + QLatin1Char(' ') + text
-            + QLatin1Char('\n');
+        html
+            += QLatin1Char(' ') + hex.leftJustified(50, QLatin1Char(' ')) + QLatin1Char(' ') + text + QLatin1Char('\n');
     }
     return html + QLatin1String("</pre>");
 }
@@ -89,7 +89,8 @@ QString ReportViewer::XmlHtml(const QByteArray &bytes)
 
 QString ReportViewer::ImageHtml(const QString &path)
 {
-    return QStringLiteral("<img src=\"%1\" />").arg(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toHtmlEscaped());
+    return QStringLiteral("<img src=\"%1\" />")
+        .arg(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toHtmlEscaped());
 }
 
 QString ReadableSize(qint64 size)

@@ -115,8 +115,7 @@ void StandinWebSite::readRequest(QTcpSocket *socket)
     else if (method == "POST" && path == QLatin1String("/crash")) {
         crashUploads << CrashUpload { contentType, body.left(length) };
         answer = { m_crashStatus, "OK" };
-    }
-    else if (method == "GET" && m_pages.contains(path))
+    } else if (method == "GET" && m_pages.contains(path))
         answer = { 200, m_pages.value(path) };
 
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status)

@@ -99,8 +99,9 @@ void CrashHandlerTest::messageLine()
     }
     QVERIFY(log.endsWith(QLatin1String("\r\n")));
     QCOMPARE(log.size(), before.size() + 26 + expected.size() + 2);
-    const QRegularExpression line(QRegularExpression::anchoredPattern(
-        QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] ") + QRegularExpression::escape(expected)));
+    const QRegularExpression line(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] ")
+            + QRegularExpression::escape(expected)));
     QVERIFY2(line.match(LastLine(log)).hasMatch(), qPrintable(LastLine(log)));
 }
 
@@ -193,7 +194,8 @@ void CrashHandlerTest::logKeepsNewestLines()
     // What the crash path reads is the same text, in UTF-16 big-endian.
     const CrashMessageLog::View view = log.Published();
     QCOMPARE(int(view.size), text.size() * 2);
-    QCOMPARE(QByteArray(view.data, int(view.size)), QByteArray("\0l\0i\0n\0e", 8) + QByteArray(view.data + 8, int(view.size) - 8));
+    QCOMPARE(QByteArray(view.data, int(view.size)),
+        QByteArray("\0l\0i\0n\0e", 8) + QByteArray(view.data + 8, int(view.size) - 8));
 
     // A text longer than the whole log keeps its end.
     log.Append(QString(100, QLatin1Char('x')) + QStringLiteral("end\r\n"));

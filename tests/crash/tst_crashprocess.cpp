@@ -93,8 +93,8 @@ void CrashProcessTest::crashLeavesDumpAndStartsReporter()
     environment.insert("TMPDIR", tmp);
     environment.insert("HOME", root.path());
     environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    environment.insert("ASAN_OPTIONS",
-        "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0");
+    environment.insert(
+        "ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0");
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(CRASH_HELPER, { how, reporter.program() });
@@ -116,7 +116,8 @@ void CrashProcessTest::crashLeavesDumpAndStartsReporter()
 
     const QStringList files = QDir(tmp).entryList(QDir::Files | QDir::Hidden | QDir::System);
     QCOMPARE(files.size(), 2);
-    const QString dumpName = files.filter(QRegularExpression("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.dmp$")).value(0);
+    const QString dumpName
+        = files.filter(QRegularExpression("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\\.dmp$")).value(0);
     QVERIFY2(!dumpName.isEmpty(), qPrintable(files.join(' ')));
     const QString dumpPath = QDir(tmp).filePath(dumpName);
     QVERIFY(files.contains(dumpName + ".details"));

@@ -249,7 +249,8 @@ void CrashReporterTest::reportOfFixture()
         "\t<CrashGUID>0F3C2A1E-5B6D-4E7F-8A9B-0C1D2E3F4A5B</CrashGUID>\r\n"
         "\t<OperatingSystem>QQANYQQ</OperatingSystem>\r\n\t<OSArchitecture>QQANYQQ</OSArchitecture>\r\n"
         "\t<AppPlatform>QQPLATFORMQQ</AppPlatform>\r\n\t<SystemTimeUTC>QQTIMEQQ</SystemTimeUTC>\r\n"
-        "\t<AppStartTimeUTC>QQTIMEQQ</AppStartTimeUTC>\r\n\t<AppRunningTime>1 days 01:01:0QQSECONDQQ</AppRunningTime>\r\n"
+        "\t<AppStartTimeUTC>QQTIMEQQ</AppStartTimeUTC>\r\n\t<AppRunningTime>1 days "
+        "01:01:0QQSECONDQQ</AppRunningTime>\r\n"
         "\t<ProcessId>1234 (0x4d2)</ProcessId>\r\n\t<ThreadId>255 (0xff)</ThreadId>\r\n"
         "\t<ApplicationLog><![CDATA[\r\n\t\ta\r\n\t\tb ]]]]><![CDATA[> c\r\n\t\td\r\n\t]]></ApplicationLog>\r\n"
         "\t<CustomFields>\r\n\t\t<Login>jan&lt;&amp;&gt;</Login>\r\n\t</CustomFields>\r\n"
@@ -281,6 +282,7 @@ void CrashReporterTest::reportOfFixture()
     QCOMPARE(fields.value("build").type, CustomCrashField::FormField);
 
     reporter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reporter));
     SaveScreenshot(&reporter, "crashreporter");
 }
 
@@ -352,9 +354,11 @@ void CrashReporterTest::upload()
         return "Content-Disposition: form-data; name=\"" + name.toLatin1() + "\"; filename=\"" + name.toLatin1()
             + "\"\r\nContent-Type: application/octet-stream";
     };
-    QCOMPARE(parts["minidump"].headers, fileHeaders("minidump").replace("filename=\"minidump\"", "filename=\"" + QByteArray(DumpName) + '"'));
+    QCOMPARE(parts["minidump"].headers,
+        fileHeaders("minidump").replace("filename=\"minidump\"", "filename=\"" + QByteArray(DumpName) + '"'));
     QCOMPARE(qUncompress(parts["minidump"].content), DumpBytes());
-    QCOMPARE(parts["report"].headers, fileHeaders("report").replace("filename=\"report\"", "filename=\"" + QByteArray(DumpName) + ".xml\""));
+    QCOMPARE(parts["report"].headers,
+        fileHeaders("report").replace("filename=\"report\"", "filename=\"" + QByteArray(DumpName) + ".xml\""));
     QCOMPARE(qUncompress(parts["report"].content), report);
     QCOMPARE(qUncompress(parts["screenshot"].content), QByteArray("not really a picture"));
     QCOMPARE(parts["description"].headers, QByteArray("Content-Disposition: form-data; name=\"description\""));
@@ -420,6 +424,7 @@ void CrashReporterTest::detailsDialog()
         QCOMPARE(list->selectedItems().first()->text(0), QString("report"));
         QVERIFY(viewer->toPlainText().contains("<CrashReport>"));
         dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         SaveScreenshot(&dialog, "crashreportdetails");
 
         select(list, "minidump");
@@ -467,7 +472,8 @@ void CrashReporterTest::detailsDialog()
     QVERIFY(!ReadFile(dump + ".xml").contains("Login"));
     reporter.reject();
     QCOMPARE(m_site->crashUploads.size(), 1);
-    const QMap<QString, Part> parts = Parts(m_site->crashUploads.first().contentType, m_site->crashUploads.first().body);
+    const QMap<QString, Part> parts
+        = Parts(m_site->crashUploads.first().contentType, m_site->crashUploads.first().body);
     QVERIFY(parts.contains("minidump"));
     QVERIFY(!parts.contains("screenshot"));
     QVERIFY(!QFile::exists(dump + ".png"));
@@ -486,9 +492,8 @@ void CrashReporterTest::hexDump_data()
         << QString("00000000 3A 3B 3C 3D 3E 3F 40 41 - 42 43 44 45 46 47 48 49  :;<=>?@ABCDEFGHI\n"
                    "00000010 4A 4B 4C 4D %1 JKLM\n")
                .arg(QString(), 50 - 12);
-    QTest::newRow("unprintable bytes and markup")
-        << QByteArray("\x00\x1f\x7f\xff&<>", 7)
-        << QString("00000000 00 1F 7F FF 26 3C 3E %1 ....&<>\n").arg(QString(), 50 - 21);
+    QTest::newRow("unprintable bytes and markup") << QByteArray(
+        "\x00\x1f\x7f\xff&<>", 7) << QString("00000000 00 1F 7F FF 26 3C 3E %1 ....&<>\n").arg(QString(), 50 - 21);
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -517,7 +522,10 @@ void CrashReporterTest::xmlView()
     QCOMPARE(document.toPlainText(), QString::fromUtf8(xml).replace("\t", "    ").remove('\r').trimmed());
     QVERIFY(html.contains("<font color=\"#800000\">&lt;?xml"));
     QVERIFY(html.contains("&lt;<font color=\"#00F\">Login</font>"));
-    QVERIFY2(html.contains("<font color=\"#F00\">a</font><font color=\"#000\">=</font><font color=\"#8000FF\">&quot;x&quot;</font>"), qPrintable(html));
+    QVERIFY2(
+        html.contains(
+            "<font color=\"#F00\">a</font><font color=\"#000\">=</font><font color=\"#8000FF\">&quot;x&quot;</font>"),
+        qPrintable(html));
     QVERIFY(html.contains("j&amp;amp;n"));
 
     // A picture is named by a file URL, whatever characters its path has.
