@@ -135,7 +135,7 @@ bool CrashHandler::Init()
         useOSCrashReporter = preferences.value(QStringLiteral("OSCrashReporter")).toBool();
 
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        const auto cache = [this](QWindow *window) { m_activeWindow.store(window ? qint64(window->winId()) : 0); };
+        const auto cache = [this](QWindow *window) { activeWindow.store(window ? qint64(window->winId()) : 0); };
         cache(QGuiApplication::focusWindow());
         QObject::connect(app, &QGuiApplication::focusWindowChanged, app, cache);
     }
@@ -184,50 +184,50 @@ void CrashHandler::SetProgramPath(const QString &path)
         qCWarning(lcCrash) << "The program path cannot be used for the crash reporter";
         return;
     }
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&mutex);
     memset(exePath, 0, sizeof exePath);
     memcpy(exePath, native.constData(), size_t(native.size()));
 }
 
 QString CrashHandler::ProgramPath() const
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&mutex);
     return exePath[0] ? QString::fromUtf8(exePath) : QCoreApplication::applicationFilePath();
 }
 
 void CrashHandler::SetCustomField(const QString &key, const QByteArray &value, CustomCrashField::FieldType type)
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&mutex);
     fields.insert(key, CustomCrashField { value, type, true });
     renderCustomFields();
 }
 
 CustomCrashField CrashHandler::Field(const QString &key) const
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&mutex);
     return fields.value(key);
 }
 
 QString CrashHandler::Log() const
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&mutex);
     return log.Text();
 }
 
 // Called with the mutex held (or from the constructor).
 void CrashHandler::renderCustomFields()
 {
-    const int next = 1 - m_publishedFields.load();
-    m_renderedFields[next].clear();
-    QDataStream stream(&m_renderedFields[next], QIODevice::WriteOnly);
+    const int next = 1 - publishedFields.load();
+    renderedFields[next].clear();
+    QDataStream stream(&renderedFields[next], QIODevice::WriteOnly);
     stream << fields;
-    m_publishedFields.store(next);
+    publishedFields.store(next);
 }
 
 QByteArray CrashHandler::Rendered() const
 {
-    QMutexLocker lock(&m_mutex);
-    QByteArray block = m_renderedFields[m_publishedFields.load()];
+    QMutexLocker lock(&mutex);
+    QByteArray block = renderedFields[publishedFields.load()];
     QString text = log.Text();
     if (text.endsWith(QLatin1String("\r\n")))
         text.chop(2);
@@ -272,7 +272,7 @@ void CrashHandler::qtMessagesCatcher(QtMsgType type, const QMessageLogContext &c
                   .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
                       QLatin1String(prefix).arg(text));
         CrashHandler *handler = instance();
-        QMutexLocker lock(&handler->m_mutex);
+        QMutexLocker lock(&handler->mutex);
         handler->log.Append(line);
     }
     if (const QtMessageHandler previous = g_previousMessageHandler.load())
@@ -306,7 +306,7 @@ bool CrashHandler::WriteDetails() const
     if (fd < 0)
         return false;
 
-    const QByteArray &fieldsBlock = m_renderedFields[m_publishedFields.load()];
+    const QByteArray &fieldsBlock = renderedFields[publishedFields.load()];
     CrashMessageLog::View text = log.Published();
     // The log goes without its last line end, as a QString would be written.
     static const char CrLf[] = { 0, '\r', 0, '\n' };
@@ -320,7 +320,7 @@ bool CrashHandler::WriteDetails() const
     bool ok = WriteAll(fd, line, FormatLine(line, quint64(fieldsBlock.size()) + 4 + textLength, false))
         && WriteAll(fd, fieldsBlock.constData(), size_t(fieldsBlock.size())) && WriteAll(fd, lengthBytes, 4)
         && WriteAll(fd, text.data, text.size);
-    ok = ok && WriteAll(fd, line, FormatSigned(line, m_activeWindow.load()));
+    ok = ok && WriteAll(fd, line, FormatSigned(line, activeWindow.load()));
     ok = ok && WriteAll(fd, line, FormatLine(line, startTime, false));
     ok = ok && WriteAll(fd, line, FormatSigned(line, pid));
     ok = ok && WriteAll(fd, line, FormatSigned(line, qint64(quintptr(threadId))));

@@ -78,14 +78,14 @@ private:
     bool useOSCrashReporter = false;
 
     // Guards the fields, the log and the block; the crash path takes no lock.
-    mutable QMutex m_mutex;
+    mutable QMutex mutex;
     CustomCrashFields fields;
     CrashMessageLog log;
     // The serialised fields, in two slots: the published one is never
     // changed while the other is rewritten.
-    QByteArray m_renderedFields[2];
-    std::atomic<int> m_publishedFields { 0 };
+    QByteArray renderedFields[2];
+    std::atomic<int> publishedFields { 0 };
     // The native id of the active window, cached on the GUI thread: at crash
     // time no widget may be asked.
-    std::atomic<qint64> m_activeWindow { 0 };
+    std::atomic<qint64> activeWindow { 0 };
 };
