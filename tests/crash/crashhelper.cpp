@@ -8,8 +8,12 @@
 #include "crash/CrashHandler.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" const char *__asan_default_options()
 {
@@ -29,6 +33,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
+    if (qstrcmp(argv[1], "crash") == 0) {
+        QFile status(QStringLiteral("/proc/self/status"));
+        QFile record(QFile::decodeName(argv[2]) + QStringLiteral(".started"));
+        if (!status.open(QIODevice::ReadOnly) || !record.open(QIODevice::WriteOnly))
+            return 6;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigBlk:"))
+                record.write(line + '\n');
+        }
+        if (::fcntl(42, F_GETFD) != -1)
+            record.write("fd42\n");
+        return 0;
+    }
     CrashHandler *handler = CrashHandler::instance();
     if (!handler->Init())
         return 3;
@@ -36,6 +53,11 @@ int main(int argc, char **argv)
     CrashHandler::InstallMessageHandler();
     qWarning("helper is about to crash");
     handler->SetCustomField(QStringLiteral("Login"), "tester", CustomCrashField::ReportField);
+
+    // A descriptor the reporter must not inherit.
+    const int open = ::open("/dev/null", O_RDONLY);
+    if (open < 0 || ::dup2(open, 42) != 42)
+        return 5;
 
     const QByteArray how = argv[1];
     if (how == "null")

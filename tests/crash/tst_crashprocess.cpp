@@ -58,7 +58,35 @@ class CrashProcessTest : public QObject
 private slots:
     void crashLeavesDumpAndStartsReporter_data();
     void crashLeavesDumpAndStartsReporter();
+    void reporterStartsClean();
+
+private:
+    // Runs the helper to its crash; its process id into `pid`.
+    static void RunHelper(
+        QProcess &helper, const QString &how, const QString &reporter, const QString &root, qint64 *pid = nullptr);
 };
+
+void CrashProcessTest::RunHelper(
+    QProcess &helper, const QString &how, const QString &reporter, const QString &root, qint64 *pid)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", root + "/tmp");
+    environment.insert("HOME", root);
+    environment.insert("XDG_CONFIG_HOME", root + "/config");
+    environment.insert(
+        "ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0");
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(CRASH_HELPER, { how, reporter });
+    QVERIFY(helper.waitForStarted(5000));
+    if (pid)
+        *pid = helper.processId();
+    if (!helper.waitForFinished(20000)) {
+        helper.kill();
+        helper.waitForFinished(5000);
+        QFAIL("the crashed helper did not end");
+    }
+}
 
 void CrashProcessTest::crashLeavesDumpAndStartsReporter_data()
 {
@@ -89,22 +117,10 @@ void CrashProcessTest::crashLeavesDumpAndStartsReporter()
     ProcessRecorder reporter;
 
     QProcess helper;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", tmp);
-    environment.insert("HOME", root.path());
-    environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    environment.insert(
-        "ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0");
-    helper.setProcessEnvironment(environment);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(CRASH_HELPER, { how, reporter.program() });
-    QVERIFY(helper.waitForStarted(5000));
-    const qint64 pid = helper.processId();
-    if (!helper.waitForFinished(20000)) {
-        helper.kill();
-        helper.waitForFinished(5000);
-        QFAIL("the crashed helper did not end");
-    }
+    qint64 pid = 0;
+    RunHelper(helper, how, reporter.program(), root.path(), &pid);
+    if (QTest::currentTestFailed())
+        return;
     if (systemReporter) {
         // Handed on to the handler before ours: the default one ends the
         // process by the signal.
@@ -158,6 +174,28 @@ void CrashProcessTest::crashLeavesDumpAndStartsReporter()
         QVERIFY2(details.log.endsWith("] qFatal: helper fatal 7"), qPrintable(details.log));
     else
         QVERIFY(details.log.endsWith("] qWarning: helper is about to crash"));
+}
+
+void CrashProcessTest::reporterStartsClean()
+{
+    // The reporter is forked inside the signal handler, where the crash
+    // signals are blocked and the crashed program's descriptors are open.
+    // The helper itself stands for the reporter here.
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("tmp"));
+    QProcess helper;
+    RunHelper(helper, "null", CRASH_HELPER, root.path());
+    QString record;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            record = QDir(root.filePath("tmp")).entryList({ "*.started" }).value(0);
+            return !record.isEmpty();
+        },
+        10000));
+    QFile result(QDir(root.filePath("tmp")).filePath(record));
+    QVERIFY(QTest::qWaitFor([&] { return result.size() > 0; }, 5000));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), QByteArray("SigBlk:\t0000000000000000\n"));
 }
 
 QTEST_GUILESS_MAIN(CrashProcessTest)
