@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -58,12 +59,13 @@ QByteArray DumpBytes()
 
 // The details the crash handler writes; the process id is never this test's
 // parent, so nothing is ended or pictured.
-QByteArray Details(const CustomCrashFields &fields, const QString &log, quint64 startTime)
+QByteArray Details(const CustomCrashFields &fields, const QString &log, quint64 startTime, qint64 pid = 1234)
 {
     QByteArray block;
     QDataStream stream(&block, QIODevice::WriteOnly);
     stream << fields << log;
-    return QByteArray::number(block.size()) + '\n' + block + "0\n" + QByteArray::number(startTime) + "\n1234\n255\n";
+    return QByteArray::number(block.size()) + '\n' + block + "0\n" + QByteArray::number(startTime) + '\n'
+        + QByteArray::number(pid) + "\n255\n";
 }
 
 CustomCrashFields FixtureFields()
@@ -124,6 +126,7 @@ private slots:
     void acceptableDump();
     void reportOfFixture();
     void reportWithoutDetails();
+    void endsOnlyItsParent();
     void upload_data();
     void upload();
     void notSendingDeletesFiles();
@@ -297,6 +300,20 @@ void CrashReporterTest::reportWithoutDetails()
         QVERIFY2(!xml.contains(absent), absent);
     QVERIFY(!QFile::exists(dump + ".png"));
     QVERIFY(xml.endsWith("</CrashReport>\r\n"));
+}
+
+void CrashReporterTest::endsOnlyItsParent()
+{
+    // The process id comes from a file: a process that did not start the
+    // reporter is left alone.
+    QProcess other;
+    other.start("sleep", { "30" });
+    QVERIFY(other.waitForStarted(5000));
+    const QString dump = MakeDump(Details(FixtureFields(), "line", 1, other.processId()));
+    CrashReporter reporter(dump);
+    QVERIFY(!other.waitForFinished(300));
+    other.kill();
+    QVERIFY(other.waitForFinished(5000));
 }
 
 void CrashReporterTest::upload_data()
