@@ -126,7 +126,8 @@ bool CrashHandler::Init()
         g_descriptorLimit = int(qMin<rlim_t>(limit.rlim_cur, 65536));
 
     startTime = quint64(QDateTime::currentSecsSinceEpoch());
-    SetProgramPath(QCoreApplication::applicationFilePath());
+    if (ProgramPath() == QCoreApplication::applicationFilePath())
+        SetProgramPath(QCoreApplication::applicationFilePath());
 
     // Read once: the crash path reads no settings.
     QSettings preferences(
@@ -179,7 +180,7 @@ QString CrashHandler::getPipeName() const
 
 void CrashHandler::SetProgramPath(const QString &path)
 {
-    const QByteArray native = QDir::toNativeSeparators(path).toUtf8();
+    const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
     if (native.isEmpty() || size_t(native.size()) >= sizeof exePath) {
         qCWarning(lcCrash) << "The program path cannot be used for the crash reporter";
         return;
@@ -192,7 +193,7 @@ void CrashHandler::SetProgramPath(const QString &path)
 QString CrashHandler::ProgramPath() const
 {
     QMutexLocker lock(&mutex);
-    return exePath[0] ? QString::fromUtf8(exePath) : QCoreApplication::applicationFilePath();
+    return exePath[0] ? QFile::decodeName(exePath) : QCoreApplication::applicationFilePath();
 }
 
 void CrashHandler::SetCustomField(const QString &key, const QByteArray &value, CustomCrashField::FieldType type)

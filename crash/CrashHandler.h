@@ -36,9 +36,10 @@ public:
     void OOPDeinit();
     QString getPipeName() const;
 
-    // The program the crash path starts in crash mode. Init takes the running
-    // program's path; after a self-update the file has another name than Qt
-    // remembers, so start-up names it here.
+    // The program the crash path starts in crash mode, and the crash
+    // reporter restarts: the running program unless named here. After a
+    // self-update the file has another name than Qt remembers, so start-up
+    // names it here; tests name a recorder.
     void SetProgramPath(const QString &path);
     QString ProgramPath() const;
 

@@ -15,11 +15,14 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
 
 #include <memory>
+
+#include <csignal>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -87,6 +90,7 @@ private slots:
     void processRefusedStartEndsWithOne_data();
     void processRefusedStartEndsWithOne();
     void processUpdatesItself();
+    void processCrashAfterUpdateStartsHandedOverFile();
 
 private:
     static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
@@ -401,6 +405,58 @@ void StartupTest::processFinishesUpdateThenForwards()
     QCOMPARE(update.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(fresh));
     QVERIFY(readFile(old) == program);
+}
+
+void StartupTest::processCrashAfterUpdateStartsHandedOverFile()
+{
+    // After the hand-over the program lives under the old name, while Qt
+    // still remembers the name it was started as: a crash must start the
+    // reporter from the file that exists.
+    const QDir dir(root->path());
+    dir.mkpath("app");
+    dir.mkpath("tmp");
+    const QString old = dir.filePath("app/Zevra");
+    const QString fresh = dir.filePath("app/Zevra_new-v2");
+    writeFile(old, "old program");
+    QVERIFY(QFile::copy(ZEVRA_PROGRAM, fresh));
+    QFile::setPermissions(fresh, QFile::ReadOwner | QFile::ExeOwner);
+    // No host: the start waits on its message about the failed login.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    writeSettings(root->filePath("data/Zevra/settings.ini"), closedPort, QUrl("http://127.0.0.1:1"));
+
+    QProcess update;
+    QProcessEnvironment environment = processEnvironment();
+    environment.insert("TMPDIR", dir.filePath("tmp"));
+    update.setProcessEnvironment(environment);
+    update.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    update.start(fresh, { "update", old });
+    QVERIFY(update.waitForStarted(5000));
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(fresh); }, 20000));
+    // The crash handler is installed right after the hand-over.
+    QTest::qWait(1500);
+    QCOMPARE(update.state(), QProcess::Running);
+    ::kill(pid_t(update.processId()), SIGSEGV);
+    QVERIFY(update.waitForFinished(20000));
+
+    // The reporter writes its report beside the dump; find it and end it.
+    QString report;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            report = QDir(dir.filePath("tmp")).entryList({ "*.dmp.xml" }).value(0);
+            return !report.isEmpty() && readFile(dir.filePath("tmp/" + report)).contains("</CrashReport>");
+        },
+        20000));
+    const QString dump = dir.filePath("tmp/" + report.chopped(4));
+    const QStringList processes = QDir("/proc").entryList(QDir::Dirs);
+    for (const QString &process : processes) {
+        if (readFile("/proc/" + process + "/cmdline").contains(QFile::encodeName(dump)))
+            ::kill(process.toInt(), SIGKILL);
+    }
+    QVERIFY(readFile(dir.filePath("tmp/" + report))
+                .contains("<AppImageName>" + QFile::encodeName(old) + "</AppImageName>"));
 }
 
 void StartupTest::writeSettings(const QString &file, quint16 hostPort, const QUrl &site)
