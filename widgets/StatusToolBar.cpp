@@ -1,0 +1,16 @@
+#include "widgets/StatusToolBar.h"
+
+#include "core/Tools.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+void StatusToolBar::paintEvent(QPaintEvent *event)
+{
+    if (Tools::instance()->Settings()->value(QStringLiteral("Appearance/TransparentStatusBar"), false).toBool())
+        return;
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().window());
+    painter.setPen(QColor(130, 135, 144));
+    painter.drawRect(contentsRect().adjusted(0, 0, -1, -1));
+}
