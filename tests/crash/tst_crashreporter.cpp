@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QIcon>
 #include <QLineEdit>
+#include <QMovie>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -137,6 +139,7 @@ private slots:
     void xmlView();
     void readableSize_data();
     void readableSize();
+    void pictures();
 
 private:
     QString MakeDump(const QByteArray &details);
@@ -566,6 +569,15 @@ void CrashReporterTest::readableSize()
     QFETCH(qint64, size);
     QFETCH(QString, text);
     QCOMPARE(ReadableSize(size), text);
+}
+
+void CrashReporterTest::pictures()
+{
+    QVERIFY(!QIcon(":/CrashReporter/icon").pixmap(32, 32).isNull());
+    QMovie uploading(":/CrashReporter/uploading");
+    QVERIFY(uploading.isValid());
+    QCOMPARE(uploading.frameCount(), 8);
+    QVERIFY(!QPixmap(":/Zevra/Resources/hline.gif").isNull());
 }
 
 QTEST_MAIN(CrashReporterTest)
