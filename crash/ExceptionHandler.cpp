@@ -133,7 +133,6 @@ void Append(char *buffer, size_t capacity, const char *text)
 }
 } // namespace
 
-
 ExceptionHandler::ExceptionHandler(const QString &dumpDir, MinidumpCallback callback, void *context)
     : m_callback(callback)
     , m_context(context)

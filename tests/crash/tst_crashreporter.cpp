@@ -16,8 +16,8 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMovie>
 #include <QProcess>
