@@ -169,9 +169,8 @@ ExceptionHandler::ExceptionHandler(const QString &dumpDir, MinidumpCallback call
         qCWarning(lcCrash) << "No alternate signal stack:" << strerror(errno);
     }
 
-    struct sigaction action
-    {
-    };
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
     sigemptyset(&action.sa_mask);
     for (int signal : HandledSignals)
         sigaddset(&action.sa_mask, signal);
@@ -191,10 +190,11 @@ ExceptionHandler::~ExceptionHandler()
     RestorePrevious();
     if (m_altStack) {
         stack_t current {};
-        // Only give the stack back when it is still ours.
-        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == m_altStack)
-            sigaltstack(&m_oldAltStack, nullptr);
-        munmap(m_altStack, AltStackSize);
+        // Only give the stack back when it is this thread's: another thread
+        // (the one that installed it) may still run on it.
+        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == m_altStack
+            && sigaltstack(&m_oldAltStack, nullptr) == 0)
+            munmap(m_altStack, AltStackSize);
     }
     g_handler.store(nullptr);
 }

@@ -96,8 +96,6 @@ QMap<QString, Part> Parts(const QByteArray &contentType, const QByteArray &body)
     const QByteArray boundary = contentType.mid(contentType.indexOf("boundary=") + 9);
     if (boundary.size() != 36 || !body.endsWith("--" + boundary + "--\r\n"))
         return parts;
-    const QList<QByteArray> pieces = body.left(body.size() - boundary.size() - 6).split('-');
-    Q_UNUSED(pieces)
     int at = 0;
     const QByteArray delimiter = "--" + boundary + "\r\n";
     while (body.mid(at, delimiter.size()) == delimiter) {
@@ -340,7 +338,6 @@ void CrashReporterTest::upload()
 
     const QString dump = MakeDump(Details(FixtureFields(), "line", quint64(QDateTime::currentSecsSinceEpoch())));
     WriteFile(dump + ".png", "not really a picture");
-    const QByteArray xml = ReadFile(dump + ".xml");
     CrashReporter reporter(dump);
     const QByteArray report = ReadFile(dump + ".xml");
     reporter.findChild<QTextEdit *>("comments")->setPlainText(QString::fromUtf8("It broke — twice"));
@@ -385,7 +382,6 @@ void CrashReporterTest::upload()
     QCOMPARE(parts["description"].content, QString::fromUtf8("It broke — twice").toUtf8());
     QCOMPARE(parts["e-mail"].content, QByteArray("jan@example.com"));
     QCOMPARE(parts["build"].content, QByteArray("nightly 7"));
-    Q_UNUSED(xml)
 }
 
 void CrashReporterTest::notSendingDeletesFiles()
@@ -429,7 +425,6 @@ void CrashReporterTest::detailsDialog()
         return names;
     };
     const auto select = [](QTreeWidget *list, const QString &name) {
-        list->findItems(name, Qt::MatchExactly).first()->setSelected(false);
         list->clearSelection();
         list->findItems(name, Qt::MatchExactly).first()->setSelected(true);
     };
