@@ -172,8 +172,8 @@ void CrashReporter::GenerateReport()
     m_crashTime = QDateTime::currentDateTimeUtc();
     const QString detailsPath = m_dumpPath + QLatin1String(".details");
     const QByteArray bytes = ReadDetailsFile(detailsPath);
-    if (QFileInfo(detailsPath).exists() || QFileInfo(detailsPath).isSymLink())
-        QFile::remove(detailsPath);
+    if ((QFileInfo(detailsPath).exists() || QFileInfo(detailsPath).isSymLink()) && !QFile::remove(detailsPath))
+        qCWarning(lcCrash) << "Cannot delete the crash details" << QFileInfo(detailsPath).fileName();
     if (!bytes.isEmpty())
         m_details = CrashDetails::Parse(bytes);
 
@@ -291,8 +291,9 @@ bool CrashReporter::SendReport(bool send)
 {
     const auto deleteTemporaryFiles = [this] {
         for (const CustomCrashField &field : qAsConst(m_fields)) {
-            if (field.type == CustomCrashField::TemporaryFile)
-                QFile::remove(TextUpToZero(field.value));
+            const QString path = TextUpToZero(field.value);
+            if (field.type == CustomCrashField::TemporaryFile && QFileInfo::exists(path) && !QFile::remove(path))
+                qCWarning(lcCrash) << "Cannot delete the crash file" << QFileInfo(path).fileName();
         }
     };
     if (!send) {
