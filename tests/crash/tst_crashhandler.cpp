@@ -8,6 +8,9 @@
 #include <QDataStream>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 QList<QPair<QtMsgType, QString>> g_forwarded;
@@ -15,6 +18,13 @@ QList<QPair<QtMsgType, QString>> g_forwarded;
 void Recorder(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     g_forwarded << qMakePair(type, message);
+}
+
+std::atomic<int> g_forwardedCount { 0 };
+
+void Counter(QtMsgType, const QMessageLogContext &, const QString &)
+{
+    ++g_forwardedCount;
 }
 
 QString LastLine(const QString &log)
@@ -51,6 +61,7 @@ private slots:
     void readerRefusesTooLargeCount();
     void setCustomFieldReplaces();
     void logKeepsNewestLines();
+    void messagesFromThreads();
     void details_data();
     void details();
 };
@@ -201,6 +212,42 @@ void CrashHandlerTest::logKeepsNewestLines()
     log.Append(QString(100, QLatin1Char('x')) + QStringLiteral("end\r\n"));
     QVERIFY(log.Text().endsWith(QLatin1String("xxend\r\n")));
     QVERIFY(log.Text().size() <= 32);
+}
+
+void CrashHandlerTest::messagesFromThreads()
+{
+    // Messages come from any thread while the login answer sets a field.
+    const QtMessageHandler testHandler = qInstallMessageHandler(Counter);
+    g_forwardedCount = 0;
+    CrashHandler::InstallMessageHandler();
+    QVector<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads << QThread::create([t] {
+            for (int i = 0; i < 500; ++i)
+                qDebug("thread %d message %d", t, i);
+        });
+        threads.last()->start();
+    }
+    for (int i = 0; i < 200; ++i)
+        CrashHandler::instance()->SetCustomField(
+            QStringLiteral("Login"), QByteArray::number(i), CustomCrashField::ReportField);
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(30000));
+        delete thread;
+    }
+    CrashHandler::UninstallMessageHandler();
+    qInstallMessageHandler(testHandler);
+
+    QCOMPARE(g_forwardedCount.load(), 2000);
+    const QString log = CrashHandler::instance()->Log();
+    for (int t = 0; t < 4; ++t)
+        QCOMPARE(log.count(QStringLiteral("] qDebug: thread %1 message ").arg(t)), 500);
+    QDataStream stream(CrashHandler::instance()->Rendered());
+    CustomCrashFields fields;
+    QString text;
+    stream >> fields >> text;
+    QCOMPARE(stream.status(), QDataStream::Ok);
+    QCOMPARE(fields.value("Login").value, QByteArray("199"));
 }
 
 void CrashHandlerTest::details_data()
