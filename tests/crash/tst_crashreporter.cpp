@@ -353,6 +353,8 @@ void CrashReporterTest::upload()
     reporter.reject();
     QVERIFY(!silent || timer.elapsed() < 10000); // the wait is bounded
     QCOMPARE(answerer.seen.size(), failureShown ? 1 : 0);
+    if (failureShown)
+        QVERIFY(answerer.seen.first().text.contains("The crash report could not be sent."));
     QVERIFY(!reporter.isVisible());
 
     // Tried or not, the temporary files are gone.
