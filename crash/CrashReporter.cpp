@@ -98,9 +98,7 @@ QByteArray ReadDetailsFile(const QString &path)
         return QByteArray();
     }
     QFile file;
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
         || info.st_size > CrashDetails::MaxFileSize) {
         qCWarning(lcCrash) << "The crash details are not a plain file of this user, or too large";
@@ -149,9 +147,7 @@ bool CrashReporter::IsAcceptableDump(const QString &dumpPath)
     static const QRegularExpression dumpName(
         QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\.dmp$"));
     const QFileInfo dump(dumpPath);
-    struct stat info
-    {
-    };
+    struct stat info = {};
     const bool ok = dump.isAbsolute() && dumpName.match(dump.fileName()).hasMatch()
         && ::lstat(QFile::encodeName(dumpPath).constData(), &info) == 0 && S_ISREG(info.st_mode)
         && info.st_uid == ::geteuid()
