@@ -30,6 +30,14 @@ public:
     // How long one port may take to connect, and the tunnel to open, in ms.
     static int HostConnectTimeout();
     static int TunnelTimeout();
+    // How long the free-space query waits for the connection, and then for
+    // the reply, in ms.
+    static int SpaceQueryTimeout();
+    // How long a stop may wait for the transfer to notice it before the
+    // transfer is aborted, in ms.
+    static int StopGrace();
+    // How often a countdown in a task's row is redrawn, in ms.
+    static int CountdownTick();
     // The secret from which the host packets' cipher keys are derived.
     static QByteArray HostKeySeed();
 
@@ -46,4 +54,14 @@ public:
     // secret of the key letter ('a', 'b' or 'c') and the two key parameters.
     // Empty for any other letter or a zero parameter.
     static QByteArray HashcodeKey(int p1, int p2, char keyLetter);
+
+    // A feed page may go this long without sending anything, and take this
+    // long in all, redirects included, in ms.
+    static int FeedStallTimeout();
+    static int FeedTimeout();
+    // The crontab program that lists and installs the user's crontab (an
+    // absolute path, never looked up in the search path), and how long each
+    // of its runs may take, in ms.
+    static QString CrontabProgram();
+    static int CrontabTimeout();
 };

@@ -36,7 +36,7 @@ QString ReportViewer::HexDumpHtml(const QByteArray &bytes)
             else if (byte == '&')
                 text += QLatin1String("&amp;");
             else if (byte >= 0x20 && byte <= 0xFE && byte != 0x7F)
-                text += QChar(byte);
+                text += QLatin1Char(char(byte));
             else
                 text += QLatin1Char('.');
         }

@@ -1,10 +1,11 @@
 #include "Servers.h"
 
 #include "core/HostCrypto.h"
+#include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "transfer/ServerBlock.h"
 
-#include <QDataStream>
 #include <QMutex>
 #include <QSet>
 #include <QTcpSocket>
@@ -38,24 +39,7 @@ Servers *Servers::instance()
 
 void Servers::Unserialize(const QByteArray &block)
 {
-    servers.clear();
-    QDataStream in(block);
-    in.setVersion(QDataStream::Qt_5_0);
-    qint8 leading;
-    in >> leading;
-    while (in.status() == QDataStream::Ok && !in.atEnd()) {
-        Server server;
-        qint32 id, uploadLimit, downloadLimit;
-        in >> id >> server.address >> server.spaceQuery >> server.uploadEnabled >> server.downloadEnabled >> uploadLimit
-            >> downloadLimit >> server.freeSpace;
-        // A record cut short is dropped rather than kept with made-up fields.
-        if (in.status() != QDataStream::Ok)
-            break;
-        server.id = id;
-        server.uploadLimit = uploadLimit;
-        server.downloadLimit = downloadLimit;
-        servers.append(server);
-    }
+    servers = ParseServerBlock(block);
 }
 
 Server Servers::GetServerById(int id) const
@@ -100,13 +84,20 @@ void Servers::QueryFreeSpace(Server &server) const
         return;
 
     QTcpSocket socket;
+    const int timeout = ServiceConfig::SpaceQueryTimeout();
     socket.connectToHost(host, quint16(ServiceConfig::FileServerPort()));
-    if (!socket.waitForConnected(spaceQueryTimeout))
+    if (!socket.waitForConnected(timeout)) {
+        qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << socket.errorString();
         return;
+    }
     socket.write("GET /space?" + PlainText(server.spaceQuery));
-    if (!socket.waitForReadyRead(spaceQueryTimeout))
+    if (!socket.waitForReadyRead(timeout)) {
+        qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << socket.errorString();
         return;
+    }
     bool ok = false;
     const qint64 space = socket.readAll().trimmed().toLongLong(&ok);
+    if (!ok)
+        qCWarning(lcTransfer) << "Server" << server.id << "answered the free-space query with no number";
     server.freeSpace = ok ? space : UnknownFreeSpace;
 }

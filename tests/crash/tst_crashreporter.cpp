@@ -162,8 +162,8 @@ void CrashReporterTest::init()
     m_data = std::make_unique<TestDataFolder>();
     QCoreApplication::setApplicationVersion("1.99");
     m_site = std::make_unique<StandinWebSite>();
-    QVERIFY(m_site->listen());
-    m_data->settings()->setValue("Connection/WebSite", m_site->url().toString());
+    QVERIFY(m_site->Listen() != 0);
+    m_data->settings()->setValue("Connection/WebSite", m_site->Url().toString());
     m_data->settings()->setValue("Connection/CrashUploadTimeout", 20000);
 }
 
@@ -332,8 +332,8 @@ void CrashReporterTest::upload()
     QFETCH(int, status);
     QFETCH(bool, silent);
     QFETCH(bool, failureShown);
-    m_site->setCrashStatus(status);
-    m_site->setSilent(silent);
+    m_site->crashStatus = status;
+    m_site->silent = silent;
     // Only the silent site waits for the time-out.
     m_data->settings()->setValue("Connection/CrashUploadTimeout", silent ? 300 : 20000);
 

@@ -1,5 +1,6 @@
 // Rate-controlled sockets over loopback: limits, sharing, limit changes, no
 // limit, draining after the peer closes, and sockets deleted while registered.
+#include "support/ProgramState.h"
 #include "transfer/ByteQueue.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
@@ -114,8 +115,7 @@ private slots:
 
 void RateControlTest::init()
 {
-    RateController::instance()->setUploadLimit(52428800);
-    RateController::instance()->setDownloadLimit(52428800);
+    ResetProgramState();
 }
 
 void RateControlTest::byteQueueKeepsOrder()

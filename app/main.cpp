@@ -1,9 +1,11 @@
+#include "core/Logging.h"
 #include "core/QtSingleApplication.h"
 #include "core/StartMode.h"
 #include "core/Tools.h"
 #include "core/UpdateHandOver.h"
 #include "crash/CrashHandler.h"
 #include "crash/CrashReporter.h"
+#include "feeds/QtSystemTaskScheduler.h"
 #include "feeds/RssController.h"
 #include "mainwindow/Zevra.h"
 #include "transfer/Task.h"
@@ -12,6 +14,7 @@
 #include "widgets/QtWin.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <memory>
@@ -57,6 +60,8 @@ int run(int argc, char **argv)
     }
 
     QtSingleApplication app(QStringLiteral("Zevra"), argc, argv);
+    // Crontab edits still queued are finished while the application exists.
+    const auto finishCrontabEdits = qScopeGuard([] { QtSystemTaskScheduler::WaitForQueued(); });
     init_app(&app);
     // Slots invoked by name across queued connections take these types.
     qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
@@ -79,6 +84,8 @@ int run(int argc, char **argv)
     if (mode.kind == StartMode::CheckFeed && !app.isRunning()) {
         feeds = std::make_unique<RssController>();
         feeds->Check(true);
+        // New codes enter the caches only when they are handed over below:
+        // a start that ends at the login or the update finds them new again.
         feeds->Save();
         if (!feeds->m_newFiles)
             return 0;
@@ -110,6 +117,7 @@ int run(int argc, char **argv)
     if (feeds) {
         QObject::connect(feeds.get(), &RssController::UpdateReady, &window, &Zevra::AddDownloadTask);
         feeds->Download();
+        feeds->Save();
         feeds.reset();
     } else if (mode.kind != StartMode::Normal) {
         window.ProcessMessage(mode.argument);
@@ -122,6 +130,9 @@ int main(int argc, char *argv[])
 {
     const int result = run(argc, argv);
     // Settings written after the last turn of the event loop would be lost.
-    Tools::instance()->Settings()->sync();
+    QSettings *settings = Tools::instance()->Settings();
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        qCWarning(lcSettings) << "Cannot write the settings file" << settings->fileName();
     return result;
 }
