@@ -25,6 +25,9 @@ const int DefaultFeedTimeout = 120000;
 const char DefaultCrontabProgram[] = "/usr/bin/crontab";
 const int DefaultCrontabTimeout = 30000;
 const int DefaultCrashUploadTimeout = 60000;
+const int DefaultAdFetchTimeout = 30000;
+const char DefaultSystemctlProgram[] = "/usr/bin/systemctl";
+const char DefaultLoginctlProgram[] = "/usr/bin/loginctl";
 
 // Every value here is a setting whose default is the built-in value.
 QVariant Setting(const char *key, const QVariant &builtIn)
@@ -172,4 +175,19 @@ int ServiceConfig::CrontabTimeout()
 int ServiceConfig::CrashUploadTimeout()
 {
     return Setting("Connection/CrashUploadTimeout", DefaultCrashUploadTimeout).toInt();
+}
+
+int ServiceConfig::AdFetchTimeout()
+{
+    return Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt();
+}
+
+QString ServiceConfig::SystemctlProgram()
+{
+    return Setting("Programs/Systemctl", QLatin1String(DefaultSystemctlProgram)).toString();
+}
+
+QString ServiceConfig::LoginctlProgram()
+{
+    return Setting("Programs/Loginctl", QLatin1String(DefaultLoginctlProgram)).toString();
 }

@@ -332,7 +332,7 @@ void CrashReporterTest::upload()
     QFETCH(int, status);
     QFETCH(bool, silent);
     QFETCH(bool, failureShown);
-    m_site->crashStatus = status;
+    m_site->pathKnobs["/crash"].status = status;
     m_site->silent = silent;
     // Only the silent site waits for the time-out.
     m_data->settings()->setValue("Connection/CrashUploadTimeout", silent ? 300 : 20000);
