@@ -54,6 +54,8 @@ int run(int argc, char **argv)
     if (crash.kind == StartMode::Crash) {
         QApplication app(argc, argv);
         init_app(&app);
+        if (!CrashReporter::IsAcceptableDump(crash.path))
+            return 1;
         CrashReporter reporter(crash.path);
         reporter.show();
         return app.exec();
@@ -69,11 +71,16 @@ int run(int argc, char **argv)
     qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
     qRegisterMetaType<MyListWidget *>("MyListWidget *");
     const StartMode mode = StartMode::FromArguments(QCoreApplication::arguments());
-    if (mode.kind == StartMode::Update)
-        UpdateHandOver::Finish(mode.path, QCoreApplication::applicationFilePath());
+    const QString runningFile = QCoreApplication::applicationFilePath();
+    const bool handedOver = mode.kind == StartMode::Update && UpdateHandOver::Finish(mode.path, runningFile)
+        && !QFileInfo::exists(runningFile) && QFileInfo::exists(mode.path);
 
     CrashHandler::instance()->Init();
-    qInstallMessageHandler(CrashHandler::qtMessagesCatcher);
+    // Qt still names the file this program was started as; after the
+    // hand-over the program lives under the old name.
+    if (handedOver)
+        CrashHandler::instance()->SetProgramPath(mode.path);
+    CrashHandler::InstallMessageHandler();
 
     std::unique_ptr<RssController> feeds;
     if (mode.kind == StartMode::CheckFeed && !app.isRunning()) {

@@ -29,6 +29,7 @@ const int DefaultFeedStallTimeout = 30000;
 const int DefaultFeedTimeout = 120000;
 const char DefaultCrontabProgram[] = "/usr/bin/crontab";
 const int DefaultCrontabTimeout = 30000;
+const int DefaultCrashUploadTimeout = 60000;
 const int DefaultAdFetchTimeout = 30000;
 const char DefaultSystemctlProgram[] = "/usr/bin/systemctl";
 const char DefaultLoginctlProgram[] = "/usr/bin/loginctl";
@@ -204,6 +205,11 @@ QString ServiceConfig::CrontabProgram()
 int ServiceConfig::CrontabTimeout()
 {
     return Setting("Feed/CrontabTimeout", DefaultCrontabTimeout).toInt();
+}
+
+int ServiceConfig::CrashUploadTimeout()
+{
+    return Setting("Connection/CrashUploadTimeout", DefaultCrashUploadTimeout).toInt();
 }
 
 int ServiceConfig::AdFetchTimeout()

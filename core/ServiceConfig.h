@@ -61,6 +61,8 @@ public:
     static quint8 WebLoginSeed();
     // How long the web login waits for the site, in milliseconds.
     static int WebLoginTimeout();
+    // How long the crash reporter waits for its upload, in milliseconds.
+    static int CrashUploadTimeout();
     // The key a hashcode's payload is enciphered with: SHA-256 over the
     // secret of the key letter ('a', 'b' or 'c') and the two key parameters.
     // Empty for any other letter or a zero parameter.

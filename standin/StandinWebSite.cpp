@@ -117,6 +117,9 @@ void StandinWebSite::ReadRequest(QTcpSocket *socket)
     const QString path = QUrl(QString::fromLatin1(requestLine.value(1))).path();
     if (method == "POST" && path == QLatin1String("/login.html")) {
         answer = AnswerLogin(contentType, body.left(length));
+    } else if (method == "POST" && path == QLatin1String("/crash")) {
+        crashUploads << CrashUpload { contentType, body.left(length) };
+        answer = { 200, "OK" };
     } else if (method == "GET" && m_pages.contains(path)) {
         answer = { 200, m_pages.value(path) };
         answerType = m_contentTypes.value(path, answerType);

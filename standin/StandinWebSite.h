@@ -13,7 +13,8 @@ class QTcpSocket;
 
 // The service web site on loopback, over plain HTTP: "/login.html" takes the
 // web login form and answers a guid for a known account or an HTML page;
-// other pages are served as they were set.
+// "/crash" takes crash reports and records them; other pages are served as
+// they were set.
 class StandinWebSite : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,12 @@ public:
         QByteArray body;
         QString login;
         QString password; // as unscrambled from the form
+    };
+
+    struct CrashUpload
+    {
+        QByteArray contentType;
+        QByteArray body;
     };
 
     explicit StandinWebSite(QObject *parent = nullptr);
@@ -55,6 +62,7 @@ public:
 
     // Records
     QList<LoginForm> loginForms;
+    QList<CrashUpload> crashUploads; // "/crash" uploads, in order
     QList<QByteArray> requestLines; // "GET /path HTTP/1.1", in order
 
     // Feed pages, with their own knobs and records.

@@ -20,11 +20,14 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
 
 #include <memory>
+
+#include <csignal>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -77,12 +80,14 @@ private slots:
     void processSaysWhenTheRunningCopyIsFrozen();
     void processChecksFeedsWithoutWindow();
     void processCrashModeRunsAlone();
+    void processCrashModeRefusesForeignDump();
     void processFinishesUpdateThenForwards();
     void processRefusedStartEndsWithOne_data();
     void processRefusedStartEndsWithOne();
     void processUpdatesItself();
     void processRemembersThePortThatWorked();
     void processSavesWhatItLearntBeforeEnding();
+    void processCrashAfterUpdateStartsHandedOverFile();
 
 private:
     static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
@@ -413,13 +418,36 @@ void StartupTest::processCrashModeRunsAlone()
     // before its window is closed.
     LocalPeer running("Zevra");
     QSignalSpy received(&running, &LocalPeer::messageReceived);
+    QVERIFY(QDir(root->path()).mkdir("tmp"));
+    const QString dump = root->filePath("tmp/0f3c2a1e-5b6d-4e7f-8a9b-0c1d2e3f4a5b.dmp");
+    WriteFile(dump, "dump");
     QProcess reporter;
-    startProgram(reporter, ZEVRA_PROGRAM, { "crash", root->filePath("dump.dmp") });
+    QProcessEnvironment environment = processEnvironment();
+    environment.insert("TMPDIR", root->filePath("tmp"));
+    reporter.setProcessEnvironment(environment);
+    reporter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reporter.start(ZEVRA_PROGRAM, { "crash", dump });
     QVERIFY(reporter.waitForStarted(5000));
     QVERIFY(!received.wait(2000));
     QCOMPARE(reporter.state(), QProcess::Running);
     reporter.kill();
     reporter.waitForFinished(5000);
+}
+
+void StartupTest::processCrashModeRefusesForeignDump()
+{
+    // A dump outside the temporary folder is neither read nor deleted, and
+    // no window opens.
+    const QString dump = root->filePath("0f3c2a1e-5b6d-4e7f-8a9b-0c1d2e3f4a5b.dmp");
+    WriteFile(dump, "dump");
+    WriteFile(dump + ".details", "details");
+    QProcess reporter;
+    startProgram(reporter, ZEVRA_PROGRAM, { "crash", dump });
+    QVERIFY(reporter.waitForFinished(20000));
+    QCOMPARE(reporter.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(reporter.exitCode(), 1);
+    QVERIFY(QFile::exists(dump));
+    QVERIFY(QFile::exists(dump + ".details"));
 }
 
 void StartupTest::processFinishesUpdateThenForwards()
@@ -445,6 +473,58 @@ void StartupTest::processFinishesUpdateThenForwards()
     QCOMPARE(update.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(fresh));
     QVERIFY(ReadFile(old) == program);
+}
+
+void StartupTest::processCrashAfterUpdateStartsHandedOverFile()
+{
+    // After the hand-over the program lives under the old name, while Qt
+    // still remembers the name it was started as: a crash must start the
+    // reporter from the file that exists.
+    const QDir dir(root->path());
+    dir.mkpath("app");
+    dir.mkpath("tmp");
+    const QString old = dir.filePath("app/Zevra");
+    const QString fresh = dir.filePath("app/Zevra_new-v2");
+    WriteFile(old, "old program");
+    QVERIFY(QFile::copy(ZEVRA_PROGRAM, fresh));
+    QFile::setPermissions(fresh, QFile::ReadOwner | QFile::ExeOwner);
+    // No host: the start waits on its message about the failed login.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    writeSettings(root->filePath("data/Zevra/settings.ini"), closedPort, QUrl("http://127.0.0.1:1"));
+
+    QProcess update;
+    QProcessEnvironment environment = processEnvironment();
+    environment.insert("TMPDIR", dir.filePath("tmp"));
+    update.setProcessEnvironment(environment);
+    update.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    update.start(fresh, { "update", old });
+    QVERIFY(update.waitForStarted(5000));
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(fresh); }, 20000));
+    // The crash handler is installed right after the hand-over.
+    QTest::qWait(1500);
+    QCOMPARE(update.state(), QProcess::Running);
+    ::kill(pid_t(update.processId()), SIGSEGV);
+    QVERIFY(update.waitForFinished(20000));
+
+    // The reporter writes its report beside the dump; find it and end it.
+    QString report;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            report = QDir(dir.filePath("tmp")).entryList({ "*.dmp.xml" }).value(0);
+            return !report.isEmpty() && ReadFile(dir.filePath("tmp/" + report)).contains("</CrashReport>");
+        },
+        20000));
+    const QString dump = dir.filePath("tmp/" + report.chopped(4));
+    const QStringList processes = QDir("/proc").entryList(QDir::Dirs);
+    for (const QString &process : processes) {
+        if (ReadFile("/proc/" + process + "/cmdline").contains(QFile::encodeName(dump)))
+            ::kill(process.toInt(), SIGKILL);
+    }
+    QVERIFY(ReadFile(dir.filePath("tmp/" + report))
+                .contains("<AppImageName>" + QFile::encodeName(old) + "</AppImageName>"));
 }
 
 void StartupTest::writeSettings(const QString &file, quint16 hostPort, const QUrl &site)

@@ -1,0 +1,294 @@
+// The crash handler's message log, custom fields and serialised block, and
+// the reader of the ".details" file that carries them to the reporter.
+#include "core/Logging.h"
+#include "crash/CrashDetails.h"
+#include "crash/CrashHandler.h"
+#include "crash/CrashMessageLog.h"
+
+#include <QDataStream>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+QList<QPair<QtMsgType, QString>> g_forwarded;
+
+void Recorder(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    g_forwarded << qMakePair(type, message);
+}
+
+std::atomic<int> g_forwardedCount { 0 };
+
+void Counter(QtMsgType, const QMessageLogContext &, const QString &)
+{
+    ++g_forwardedCount;
+}
+
+QString LastLine(const QString &log)
+{
+    QStringList lines = log.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.value(lines.size() - 1);
+}
+
+// A details file as the crash handler writes it.
+QByteArray Details(const QByteArray &block, const QByteArray &tail = "77\n1700000000\n1234\n-5\n")
+{
+    return QByteArray::number(block.size()) + '\n' + block + tail;
+}
+
+QByteArray Block(const CustomCrashFields &fields, const QString &log)
+{
+    QByteArray block;
+    QDataStream stream(&block, QIODevice::WriteOnly);
+    stream << fields << log;
+    return block;
+}
+} // namespace
+
+class CrashHandlerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void messageLine_data();
+    void messageLine();
+    void blockRoundTrip();
+    void readerRefusesTooLargeCount();
+    void setCustomFieldReplaces();
+    void logKeepsNewestLines();
+    void messagesFromThreads();
+    void details_data();
+    void details();
+};
+
+void CrashHandlerTest::messageLine_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("categorised");
+    QTest::addColumn<QString>("expected"); // empty: nothing logged
+
+    QTest::newRow("debug") << int(QtDebugMsg) << false << "qDebug: one 1";
+    QTest::newRow("warning") << int(QtWarningMsg) << false << "qWarning: one 1";
+    QTest::newRow("critical") << int(QtCriticalMsg) << false << "qCritical: one 1";
+    QTest::newRow("categorised warning") << int(QtWarningMsg) << true << "qWarning: zevra.crash: one 1";
+    QTest::newRow("info is not logged") << int(QtInfoMsg) << false << QString();
+}
+
+void CrashHandlerTest::messageLine()
+{
+    QFETCH(int, type);
+    QFETCH(bool, categorised);
+    QFETCH(QString, expected);
+
+    const QtMessageHandler testHandler = qInstallMessageHandler(Recorder);
+    CrashHandler::InstallMessageHandler();
+    g_forwarded.clear();
+    const QString before = CrashHandler::instance()->Log();
+    const QMessageLogger logger(nullptr, 0, nullptr, categorised ? lcCrash().categoryName() : "default");
+    switch (QtMsgType(type)) {
+    case QtDebugMsg: logger.debug("one %d", 1); break;
+    case QtWarningMsg: logger.warning("one %d", 1); break;
+    case QtCriticalMsg: logger.critical("one %d", 1); break;
+    default: logger.info("one %d", 1); break;
+    }
+    CrashHandler::UninstallMessageHandler();
+    qInstallMessageHandler(testHandler);
+
+    // Every message also reaches the handler that was there before.
+    QCOMPARE(g_forwarded.size(), 1);
+    QCOMPARE(g_forwarded.first().second, QStringLiteral("one 1"));
+
+    const QString log = CrashHandler::instance()->Log();
+    if (expected.isEmpty()) {
+        QCOMPARE(log, before);
+        return;
+    }
+    QVERIFY(log.endsWith(QLatin1String("\r\n")));
+    QCOMPARE(log.size(), before.size() + 26 + expected.size() + 2);
+    const QRegularExpression line(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] ")
+            + QRegularExpression::escape(expected)));
+    QVERIFY2(line.match(LastLine(log)).hasMatch(), qPrintable(LastLine(log)));
+}
+
+void CrashHandlerTest::blockRoundTrip()
+{
+    CrashHandler *handler = CrashHandler::instance();
+    handler->SetCustomField(QStringLiteral("Login"), "jan", CustomCrashField::ReportField);
+    handler->SetCustomField(QStringLiteral("note"), QByteArray("a\0b", 3), CustomCrashField::FormField);
+    const QtMessageHandler testHandler = qInstallMessageHandler(Recorder);
+    CrashHandler::InstallMessageHandler();
+    qWarning("first");
+    qWarning("second");
+    CrashHandler::UninstallMessageHandler();
+    qInstallMessageHandler(testHandler);
+
+    QDataStream stream(handler->Rendered());
+    CustomCrashFields fields;
+    QString log;
+    stream >> fields >> log;
+    QCOMPARE(stream.status(), QDataStream::Ok);
+    QVERIFY(stream.atEnd());
+    QCOMPARE(fields.value("Login").value, QByteArray("jan"));
+    QCOMPARE(fields.value("Login").type, CustomCrashField::ReportField);
+    QCOMPARE(fields.value("note").value, QByteArray("a\0b", 3));
+    QCOMPARE(fields.value("note").type, CustomCrashField::FormField);
+    // The last line end is cut.
+    QVERIFY2(log.endsWith(QLatin1String("] qWarning: first\r\n[") + LastLine(log).mid(1)), qPrintable(log.right(80)));
+    QVERIFY(log.endsWith(QLatin1String("qWarning: second")));
+}
+
+void CrashHandlerTest::readerRefusesTooLargeCount()
+{
+    CustomCrashFields fields;
+    fields.insert("a", CustomCrashField { "1", CustomCrashField::ReportField, false });
+    fields.insert("b", CustomCrashField { "2", CustomCrashField::FormField, false });
+    QByteArray block = Block(fields, QString());
+
+    // Read back, every field is included whatever it was.
+    {
+        QDataStream stream(block);
+        CustomCrashFields read;
+        stream >> read;
+        QCOMPARE(read.size(), 2);
+        QVERIFY(read.value("a").include && read.value("b").include);
+    }
+    // One more field counted than present.
+    block[3] = 3;
+    QDataStream stream(block);
+    CustomCrashFields read;
+    read.insert("old", CustomCrashField());
+    stream >> read;
+    QVERIFY(read.isEmpty());
+    // A type out of range is corrupt data.
+    QByteArray badType = Block({ { "a", CustomCrashField { "1", CustomCrashField::FormField, true } } }, QString());
+    badType[4 + 4 + 2] = 9; // after the count and the key
+    QDataStream typeStream(badType);
+    typeStream >> read;
+    QVERIFY(read.isEmpty());
+}
+
+void CrashHandlerTest::setCustomFieldReplaces()
+{
+    CrashHandler *handler = CrashHandler::instance();
+    handler->SetCustomField(QStringLiteral("key"), "one", CustomCrashField::FormField);
+    handler->SetCustomField(QStringLiteral("key"), "two", CustomCrashField::ReportField);
+    const CustomCrashField field = handler->Field(QStringLiteral("key"));
+    QCOMPARE(field.value, QByteArray("two"));
+    QCOMPARE(field.type, CustomCrashField::ReportField);
+    QVERIFY(field.include);
+
+    QDataStream stream(handler->Rendered());
+    CustomCrashFields fields;
+    stream >> fields;
+    QCOMPARE(fields.count(QStringLiteral("key")), 1);
+    QCOMPARE(fields.value(QStringLiteral("key")).value, QByteArray("two"));
+}
+
+void CrashHandlerTest::logKeepsNewestLines()
+{
+    // 64 bytes hold 32 UTF-16 characters.
+    CrashMessageLog log(64);
+    for (int i = 0; i < 100; ++i)
+        log.Append(QStringLiteral("line %1\r\n").arg(i, 3, 10, QLatin1Char('0')));
+    const QString text = log.Text();
+    QVERIFY(text.size() <= 32);
+    QVERIFY2(text.startsWith(QLatin1String("line ")), qPrintable(text));
+    QVERIFY(text.endsWith(QLatin1String("line 099\r\n")));
+    QCOMPARE(text.count(QLatin1String("\r\n")), text.size() / 10);
+
+    // What the crash path reads is the same text, in UTF-16 big-endian.
+    const CrashMessageLog::View view = log.Published();
+    QCOMPARE(int(view.size), text.size() * 2);
+    QCOMPARE(QByteArray(view.data, int(view.size)),
+        QByteArray("\0l\0i\0n\0e", 8) + QByteArray(view.data + 8, int(view.size) - 8));
+
+    // A text longer than the whole log keeps its end.
+    log.Append(QString(100, QLatin1Char('x')) + QStringLiteral("end\r\n"));
+    QVERIFY(log.Text().endsWith(QLatin1String("xxend\r\n")));
+    QVERIFY(log.Text().size() <= 32);
+}
+
+void CrashHandlerTest::messagesFromThreads()
+{
+    // Messages come from any thread while the login answer sets a field.
+    const QtMessageHandler testHandler = qInstallMessageHandler(Counter);
+    g_forwardedCount = 0;
+    CrashHandler::InstallMessageHandler();
+    QVector<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads << QThread::create([t] {
+            for (int i = 0; i < 500; ++i)
+                qDebug("thread %d message %d", t, i);
+        });
+        threads.last()->start();
+    }
+    for (int i = 0; i < 200; ++i)
+        CrashHandler::instance()->SetCustomField(
+            QStringLiteral("Login"), QByteArray::number(i), CustomCrashField::ReportField);
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(30000));
+        delete thread;
+    }
+    CrashHandler::UninstallMessageHandler();
+    qInstallMessageHandler(testHandler);
+
+    QCOMPARE(g_forwardedCount.load(), 2000);
+    const QString log = CrashHandler::instance()->Log();
+    for (int t = 0; t < 4; ++t)
+        QCOMPARE(log.count(QStringLiteral("] qDebug: thread %1 message ").arg(t)), 500);
+    QDataStream stream(CrashHandler::instance()->Rendered());
+    CustomCrashFields fields;
+    QString text;
+    stream >> fields >> text;
+    QCOMPARE(stream.status(), QDataStream::Ok);
+    QCOMPARE(fields.value("Login").value, QByteArray("199"));
+}
+
+void CrashHandlerTest::details_data()
+{
+    CustomCrashFields fields;
+    fields.insert("Login", CustomCrashField { "jan", CustomCrashField::ReportField, true });
+    const QByteArray block = Block(fields, QStringLiteral("a\r\nb"));
+
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<int>("fieldCount");
+
+    QTest::newRow("good") << Details(block) << true << 1;
+    QTest::newRow("no count") << QByteArray("x\n") << false << 0;
+    QTest::newRow("count larger than the file") << QByteArray("900\nabc\n1\n2\n3\n4\n") << false << 0;
+    QTest::newRow("huge count") << QByteArray("99999999999999999999\n1\n2\n3\n4\n") << false << 0;
+    QTest::newRow("negative count") << QByteArray("-4\n1\n2\n3\n4\n") << false << 0;
+    QTest::newRow("three lines") << Details(block, "77\n1700000000\n1234\n") << false << 0;
+    QTest::newRow("last line without end") << Details(block, "77\n1700000000\n1234\n-5") << false << 0;
+    QTest::newRow("pid not a number") << Details(block, "77\n1700000000\nabc\n-5\n") << false << 0;
+    QTest::newRow("block cut inside") << Details(block.left(block.size() - 3)) << true << 0;
+    QTest::newRow("empty block") << Details(QByteArray()) << true << 0;
+}
+
+void CrashHandlerTest::details()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, present);
+    QFETCH(int, fieldCount);
+
+    const CrashDetails details = CrashDetails::Parse(file);
+    QCOMPARE(details.present, present);
+    QCOMPARE(details.fields.size(), fieldCount);
+    if (QByteArray(QTest::currentDataTag()) == "good") {
+        QCOMPARE(details.log, QStringLiteral("a\r\nb"));
+        QCOMPARE(details.windowId, 77);
+        QCOMPARE(details.startTime, quint64(1700000000));
+        QCOMPARE(details.processId, 1234);
+        QCOMPARE(details.threadId, -5);
+    }
+}
+
+QTEST_GUILESS_MAIN(CrashHandlerTest)
+#include "tst_crashhandler.moc"
