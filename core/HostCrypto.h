@@ -12,8 +12,6 @@ public:
     static constexpr int TrailerSize = 13;
     static constexpr int ReversalSize = 8;
     static constexpr double ReversalScale = 2.654321012345679;
-    static constexpr char FirstVariant = 'a';
-    static constexpr char LastVariant = 'j';
 
     static QByteArray Encrypt(QByteArray data);
     // The plain bytes, or an empty array for anything that is not a message.

@@ -1,5 +1,7 @@
 #include "LocalPeer.h"
 
+#include "core/Logging.h"
+
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -22,7 +24,8 @@ LocalPeer::LocalPeer(const QString &id, QObject *parent)
 
     // Two instances starting together must not both decide they are first.
     QLockFile lock(m_serverName + QLatin1String(".lock"));
-    lock.lock();
+    if (!lock.lock())
+        qCWarning(lcStartup) << "Cannot lock the instance channel in" << folder << "; error" << lock.error();
 
     QLocalSocket probe;
     probe.connectToServer(m_serverName);
@@ -37,21 +40,25 @@ LocalPeer::LocalPeer(const QString &id, QObject *parent)
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_serverName))
-        qWarning("Cannot listen for other instances: %s", qPrintable(m_server->errorString()));
+        qCWarning(lcStartup) << "Cannot listen for other instances:" << m_server->errorString();
     connect(m_server, &QLocalServer::newConnection, this, &LocalPeer::acceptConnections);
 }
 
 bool LocalPeer::sendMessage(const QString &message, int timeout)
 {
     const QByteArray text = message.toUtf8();
-    if (!m_client || text.size() > MaxMessageSize)
+    if (!m_client || text.size() > MaxMessageSize) {
+        qCWarning(lcStartup) << "No message of" << text.size() << "bytes goes to another instance";
         return false;
+    }
 
     QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
+    if (!socket.waitForConnected(int(deadline.remainingTime()))) {
+        qCWarning(lcStartup) << "The running instance cannot be reached:" << socket.errorString();
         return false;
+    }
 
     QByteArray frame(HeaderSize, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(text.size()), frame.data());
@@ -60,8 +67,10 @@ bool LocalPeer::sendMessage(const QString &message, int timeout)
         if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
             return false;
     }
-    if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+    if (!socket.waitForReadyRead(int(deadline.remainingTime()))) {
+        qCWarning(lcStartup) << "The running instance did not take the message:" << socket.errorString();
         return false;
+    }
     return socket.read(1) == QByteArray(1, Acknowledged);
 }
 
@@ -80,6 +89,7 @@ void LocalPeer::readMessage(QLocalSocket *socket)
     QByteArray header = socket->peek(HeaderSize);
     const quint32 size = qFromBigEndian<quint32>(header.constData());
     if (size > quint32(MaxMessageSize)) {
+        qCWarning(lcStartup) << "Refused a message of" << size << "bytes from another instance";
         socket->abort();
         return;
     }

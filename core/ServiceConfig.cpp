@@ -1,9 +1,9 @@
 #include "ServiceConfig.h"
 
+#include "core/KeyDerivation.h"
+#include "core/ServiceSecrets.h"
 #include "core/Tools.h"
 
-#include <QCryptographicHash>
-#include <QDataStream>
 #include <QVariant>
 
 namespace {
@@ -14,16 +14,12 @@ const int DefaultFileServerPort = 47624;
 const char DefaultHostFallbackPorts[] = "80,47624,44949,41119,27030,15003,8553,8080,8000,5075";
 const int DefaultTunnelPort = 80;
 const char DefaultTunnelTarget[] = "127.0.0.1:47624";
-const char DefaultHostKeySeed[] = "5a7e1c0b9d2f48e6a3b1c7d05e9f2a6b4c8d1e3f7a0b5c9d2e6f1a4b8c3d7e0f";
-const char DefaultAnonymousLogin[] = "Anonymous";
-const char DefaultAnonymousPassword[] = "Quiltwork";
-const int DefaultWebLoginSeed = 203;
 const int DefaultWebLoginTimeout = 30000;
 const int DefaultHostConnectTimeout = 10000;
 const int DefaultTunnelTimeout = 30000;
-// One secret per hashcode key letter.
-const char DefaultHashcodeSecrets[3][33]
-    = { "q7Vd2LkP9xWm4TzR8cYb1NfG6hJs3AeU", "M5rX8tK2wQ9pZ4vL7nB1yH6cF3jD0gSa", "e4T9kW2mR7xP5qZ8vN3bL6yJ1hC0fGdS" };
+const int DefaultSpaceQueryTimeout = 2000;
+const int DefaultStopGrace = 2000;
+const int DefaultCountdownTick = 1000;
 
 // Every value here is a setting whose default is the built-in value.
 QVariant Setting(const char *key, const QVariant &builtIn)
@@ -97,25 +93,40 @@ int ServiceConfig::TunnelTimeout()
     return Setting("Connection/TunnelTimeout", DefaultTunnelTimeout).toInt();
 }
 
+int ServiceConfig::SpaceQueryTimeout()
+{
+    return Setting("Connection/SpaceQueryTimeout", DefaultSpaceQueryTimeout).toInt();
+}
+
+int ServiceConfig::StopGrace()
+{
+    return Setting("Connection/StopGrace", DefaultStopGrace).toInt();
+}
+
+int ServiceConfig::CountdownTick()
+{
+    return Setting("Connection/CountdownTick", DefaultCountdownTick).toInt();
+}
+
 QByteArray ServiceConfig::HostKeySeed()
 {
-    const QString hex = Setting("Crypto/HostKeySeed", QLatin1String(DefaultHostKeySeed)).toString();
+    const QString hex = Setting("Crypto/HostKeySeed", QLatin1String(ServiceSecrets::HostKeySeed)).toString();
     return QByteArray::fromHex(hex.toLatin1());
 }
 
 QString ServiceConfig::AnonymousLogin()
 {
-    return Setting("Connection/AnonymousLogin", QLatin1String(DefaultAnonymousLogin)).toString();
+    return Setting("Connection/AnonymousLogin", QLatin1String(ServiceSecrets::AnonymousLogin)).toString();
 }
 
 QString ServiceConfig::AnonymousPassword()
 {
-    return Setting("Connection/AnonymousPassword", QLatin1String(DefaultAnonymousPassword)).toString();
+    return Setting("Connection/AnonymousPassword", QLatin1String(ServiceSecrets::AnonymousPassword)).toString();
 }
 
 quint8 ServiceConfig::WebLoginSeed()
 {
-    return quint8(Setting("Connection/WebLoginSeed", DefaultWebLoginSeed).toUInt());
+    return quint8(Setting("Connection/WebLoginSeed", ServiceSecrets::WebLoginSeed).toUInt());
 }
 
 int ServiceConfig::WebLoginTimeout()
@@ -129,10 +140,6 @@ QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
         return QByteArray();
     const int index = keyLetter - 'a';
     static const char *const keys[3] = { "Crypto/HashcodeSecretA", "Crypto/HashcodeSecretB", "Crypto/HashcodeSecretC" };
-    const QString secret = Setting(keys[index], QLatin1String(DefaultHashcodeSecrets[index])).toString();
-
-    QByteArray material = secret.toUtf8();
-    QDataStream stream(&material, QIODevice::Append);
-    stream << qint32(p1) << qint32(p2);
-    return QCryptographicHash::hash(material, QCryptographicHash::Sha256);
+    const QString secret = Setting(keys[index], QLatin1String(ServiceSecrets::HashcodeSecrets[index])).toString();
+    return KeyDerivation::HashcodeKey(secret.toUtf8(), p1, p2);
 }

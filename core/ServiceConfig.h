@@ -30,6 +30,14 @@ public:
     // How long one port may take to connect, and the tunnel to open, in ms.
     static int HostConnectTimeout();
     static int TunnelTimeout();
+    // How long the free-space query waits for the connection, and then for
+    // the reply, in ms.
+    static int SpaceQueryTimeout();
+    // How long a stop may wait for the transfer to notice it before the
+    // transfer is aborted, in ms.
+    static int StopGrace();
+    // How often a countdown in a task's row is redrawn, in ms.
+    static int CountdownTick();
     // The secret from which the host packets' cipher keys are derived.
     static QByteArray HostKeySeed();
 

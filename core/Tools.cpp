@@ -1,5 +1,6 @@
 #include "Tools.h"
 
+#include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/UserAuth.h"
 
@@ -24,6 +25,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,16 +41,27 @@ void PrepareOwnerOnlyFile(const QString &file)
     const QString folder = info.absolutePath();
     if (!QFileInfo::exists(folder)) {
         // Made private from the start, not tightened afterwards.
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-        ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (!QDir().mkpath(parent)) {
+            qCWarning(lcSettings) << "Cannot create the folder" << parent;
+            return;
+        }
+        if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            qCWarning(lcSettings) << "Cannot create the settings folder" << folder << ":" << qt_error_string(errno);
+            return;
+        }
     }
 
     const QByteArray path = QFile::encodeName(info.absoluteFilePath());
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0) {
-        ::fchmod(fd, S_IRUSR | S_IWUSR);
-        ::close(fd);
+    if (fd < 0) {
+        qCWarning(lcSettings) << "Cannot create the settings file" << info.absoluteFilePath() << ":"
+                              << qt_error_string(errno);
+        return;
     }
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        qCWarning(lcSettings) << "Cannot make the settings file private:" << qt_error_string(errno);
+    ::close(fd);
 }
 } // namespace
 
@@ -212,7 +225,10 @@ bool Tools::OpenDir(const QString &path)
 
 bool Tools::StartProcess(const QString &program, const QStringList &arguments)
 {
-    return QProcess::startDetached(program, arguments);
+    if (QProcess::startDetached(program, arguments))
+        return true;
+    qCWarning(lcStartup) << "Cannot start" << program;
+    return false;
 }
 
 QIcon Tools::GetFileIcon(const QString &name, bool typeOnly)
@@ -293,7 +309,8 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
             const QString language = newLocale.name().section(QLatin1Char('_'), 0, 0);
             qtTranslator.load(
                 QFileInfo(path).canonicalPath() + QLatin1String("/qt_") + language + QLatin1String(".qm"));
-            appTranslator.load(path);
+            if (!appTranslator.load(path))
+                qCWarning(lcSettings) << "Cannot load the translation" << path;
         } else {
             // Translation files are looked for beside the program and in the
             // settings folder; never in the current folder, which anyone may

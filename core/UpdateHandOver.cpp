@@ -1,5 +1,7 @@
 #include "UpdateHandOver.h"
 
+#include "core/Logging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +24,10 @@ bool UpdateHandOver::MayReplace(const QString &oldFile, const QString &runningFi
 
 bool UpdateHandOver::Finish(const QString &oldFile, const QString &runningFile, int attempts, int retryDelayMs)
 {
-    if (!MayReplace(oldFile, runningFile))
+    if (!MayReplace(oldFile, runningFile)) {
+        qCWarning(lcStartup) << "The update may not replace" << oldFile << "from" << runningFile;
         return false;
+    }
     for (int failed = 0; failed < attempts; ++failed) {
         if (QFile::remove(oldFile))
             break;
@@ -31,7 +35,15 @@ bool UpdateHandOver::Finish(const QString &oldFile, const QString &runningFile, 
         if (!QFileInfo::exists(oldFile))
             break;
     }
-    if (!QFileInfo::exists(oldFile))
-        QFile::rename(runningFile, oldFile);
+    if (QFileInfo::exists(oldFile)) {
+        qCWarning(lcStartup) << "The old program file" << oldFile << "could not be removed";
+        return false;
+    }
+    QFile running(runningFile);
+    if (!running.rename(oldFile)) {
+        qCWarning(lcStartup) << "The updated program could not take the name" << oldFile << ":"
+                             << running.errorString();
+        return false;
+    }
     return true;
 }

@@ -16,6 +16,7 @@ public:
     // Removes `oldFile` (the old program may still be closing: up to
     // `attempts` tries, `retryDelayMs` apart) and, once it is gone, renames
     // `runningFile` to it. Returns false, touching nothing, when `oldFile` may
-    // not be replaced.
+    // not be replaced; also false when it could not be removed or the running
+    // file could not take its name.
     static bool Finish(const QString &oldFile, const QString &runningFile, int attempts = 11, int retryDelayMs = 500);
 };

@@ -2,6 +2,7 @@
 
 #include "core/AesCbc.h"
 #include "core/Global.h"
+#include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "crash/CrashHandler.h"
@@ -153,6 +154,7 @@ void UserAuth::handleLoginResponse(ZevraHostPacket &resp)
 
     if (in.status() != QDataStream::Ok || answerStatus < ZevraHostClient::UnknownError
         || answerStatus > ZevraHostClient::TooManySessions) {
+        qCWarning(lcLogin) << "Refused a login answer: cut short or status" << answerStatus << "unknown";
         status = ZevraHostClient::UnknownError;
         Finish(QString());
         return;
@@ -205,6 +207,7 @@ void UserAuth::handleLoginError()
         }
         ShowInformation(tr("Zevra server"), text);
     }
+    qCWarning(lcLogin) << "Login failed: no connection to the host server";
     status = ZevraHostClient::ConnectionError;
     emit loginStatus(status);
 }
@@ -269,14 +272,17 @@ void UserAuth::Decrypt(const QString &text)
         plain.truncate(end);
 
     static const QRegularExpression notHex(QStringLiteral("[^a-f0-9]"));
-    if (plain.size() % 2 != 0 || QString::fromLatin1(plain).contains(notHex))
-        return;
+    const bool hex = plain.size() % 2 == 0 && !QString::fromLatin1(plain).contains(notHex);
     QDataStream stream(QByteArray::fromHex(plain));
     QString storedLogin;
     QString storedPassword;
-    stream >> storedLogin >> storedPassword;
-    if (stream.status() != QDataStream::Ok)
+    if (hex)
+        stream >> storedLogin >> storedPassword;
+    if (!hex || stream.status() != QDataStream::Ok) {
+        // Written on another machine, or damaged: the user logs in again.
+        qCWarning(lcLogin) << "The stored credentials do not open on this machine";
         return;
+    }
     login = storedLogin;
     password = Tools::instance()->Rot13(storedPassword);
 }
@@ -335,11 +341,17 @@ QString UserAuth::GenerateCookie()
     loop.exec();
 
     if (reply->error() != QNetworkReply::NoError
-        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+        qCWarning(lcLogin) << "Web login failed:" << reply->errorString();
         return QString();
+    }
     QByteArray guid = reply->read(GuidLength);
     const int end = guid.indexOf('\0');
     if (end >= 0)
         guid.truncate(end);
-    return IsGuid(guid) ? QString::fromLatin1(guid) : QString();
+    if (!IsGuid(guid)) {
+        qCWarning(lcLogin) << "Web login answered no guid";
+        return QString();
+    }
+    return QString::fromLatin1(guid);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "core/HostCrypto.h"
+#include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/UserAuth.h"
 
@@ -134,6 +135,7 @@ void ZevraHostClient::FailAttempt(QAbstractSocket::SocketError socketError, cons
 
 void ZevraHostClient::handleError(QAbstractSocket::SocketError socketError)
 {
+    qCWarning(lcHost) << "Host connection on port" << ports.value(0) << "failed:" << m_lastErrorString;
     m_lastError = socketError;
     m_setupTimer.stop();
 
@@ -160,6 +162,8 @@ void ZevraHostClient::handleDisconnected()
     // error moves on to the next port.
     if (state == ConnectionState::Connecting)
         return;
+    if (state == ConnectionState::Connected)
+        qCWarning(lcHost) << "Host connection lost:" << socket.errorString();
     state = ConnectionState::Disconnected;
     if (everConnected)
         reconnecting = true;
@@ -311,6 +315,7 @@ void ZevraHostClient::ReadFrames()
     while (m_incoming.size() >= 4) {
         const quint32 length = qFromBigEndian<quint32>(m_incoming.constData());
         if (length > MaxFrameSize) {
+            qCWarning(lcHost) << "Host sent a frame of" << length << "bytes, more than allowed; reconnecting";
             m_incoming.clear();
             socket.abort();
             return;
@@ -330,8 +335,11 @@ void ZevraHostClient::HandleFrame(const QByteArray &frame)
 {
     ZevraHostPacket packet;
     packet.data = (packet.flags & ZevraHostPacket::DecryptOnReceive) ? HostCrypto::Decrypt(frame) : frame;
-    if (packet.data.isEmpty() || packet.ReadStream().status() != QDataStream::Ok)
+    if (packet.data.isEmpty() || packet.ReadStream().status() != QDataStream::Ok) {
+        // Most often the two ends hold different keys: the answer is lost.
+        qCWarning(lcHost) << "Refused a host frame of" << frame.size() << "bytes that does not decipher";
         return;
+    }
     if (packet.uuid.isNull()) {
         HandlePush(packet);
         return;
@@ -344,8 +352,13 @@ void ZevraHostClient::HandleFrame(const QByteArray &frame)
         QMutexLocker locker(&mutex);
         holder = requests.take(packet.uuid);
     }
-    if (holder.callback)
-        holder.callback(packet);
+    if (!holder.callback) {
+        // An answer to a request given up, or noise from a server that holds
+        // other keys: either way nobody is waiting for it.
+        qCWarning(lcHost) << "Dropped a host answer that no request waits for";
+        return;
+    }
+    holder.callback(packet);
 }
 
 void ZevraHostClient::HandlePush(ZevraHostPacket &push)

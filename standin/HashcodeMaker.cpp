@@ -1,7 +1,8 @@
 #include "HashcodeMaker.h"
 
 #include "core/AesCbc.h"
-#include "core/ServiceConfig.h"
+#include "core/KeyDerivation.h"
+#include "core/ServiceSecrets.h"
 
 #include <QDataStream>
 #include <QRandomGenerator>
@@ -99,7 +100,11 @@ QByteArray HashcodeMaker::Payload() const
 
 QString HashcodeMaker::Text() const
 {
-    const QByteArray key = ServiceConfig::HashcodeKey(p1, p2, keyLetter);
+    // The built-in secret of the letter; any other letter gives no key, as
+    // the program has none for it.
+    const QByteArray key = keyLetter >= 'a' && keyLetter <= 'c'
+        ? KeyDerivation::HashcodeKey(ServiceSecrets::HashcodeSecrets[keyLetter - 'a'], p1, p2)
+        : QByteArray();
     const QByteArray cipher = AesCbc::Encrypt(key, AesCbc::ZeroIv(), Payload());
 
     QByteArray block = (QByteArray::number(p2 + 3) + '.' + QByteArray::number(p1 + 2)).toBase64();

@@ -1,7 +1,8 @@
 #include "StandinCipher.h"
 
 #include "core/AesCbc.h"
-#include "core/HostCrypto.h"
+#include "core/KeyDerivation.h"
+#include "core/ServiceSecrets.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -11,6 +12,12 @@
 
 namespace {
 const double Scale = 2.654321012345679;
+
+QByteArray Key(int b, int a, uchar variant)
+{
+    static const QByteArray seed = QByteArray::fromHex(ServiceSecrets::HostKeySeed);
+    return KeyDerivation::HostPacketKey(seed, b, a, variant);
+}
 
 char FillByte(QRandomGenerator *random)
 {
@@ -40,7 +47,7 @@ QByteArray StandinCipher::Seal(const QByteArray &plain)
     QByteArray padded = plain;
     for (int i = 0; i < fill; ++i)
         padded.append(FillByte(random));
-    QByteArray message = AesCbc::Encrypt(HostCrypto::PrepareKey(b, a, uchar(variant)), AesCbc::ZeroIv(), padded);
+    QByteArray message = AesCbc::Encrypt(Key(b, a, uchar(variant)), AesCbc::ZeroIv(), padded);
     message.append(variant);
     AppendBig32(message, fill);
     AppendBig32(message, a + 7);
@@ -70,7 +77,7 @@ QByteArray StandinCipher::Open(const QByteArray &message)
     const qint32 a = qFromBigEndian<qint32>(trailer + 5) - 7;
     const qint32 b = qFromBigEndian<qint32>(trailer + 9) - 12;
     body.chop(13);
-    const QByteArray key = HostCrypto::PrepareKey(b, a, variant);
+    const QByteArray key = Key(b, a, variant);
     if (key.isEmpty() || body.size() % 16 != 0 || fill < 1 || fill > qMin(32, body.size()))
         return QByteArray();
     QByteArray plain = AesCbc::Decrypt(key, AesCbc::ZeroIv(), body);

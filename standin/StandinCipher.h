@@ -3,7 +3,8 @@
 #include <QByteArray>
 
 // The stand-in's own encoding of the service's message cipher: it shares
-// only the AES primitive and the key derivation with the program.
+// only the AES primitive and the key derivation with the program, and keys
+// it with the service's built-in seed.
 class StandinCipher
 {
 public:

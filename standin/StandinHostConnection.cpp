@@ -2,6 +2,7 @@
 
 #include "standin/StandinCipher.h"
 #include "standin/StandinHostServer.h"
+#include "standin/StandinLog.h"
 
 #include <QDataStream>
 #include <QRandomGenerator>
@@ -12,6 +13,7 @@ namespace {
 const QByteArray KeepAliveText = "KeepAlive";
 const quint32 MaxFrame = 16 * 1024 * 1024;
 const int MaxConnectRequest = 16 * 1024;
+const qint8 PacketMarker = 9;
 
 QByteArray Framed(const QByteArray &body)
 {
@@ -138,8 +140,12 @@ void StandinHostConnection::ReadFrames()
         QDataStream in(plain);
         in.setVersion(QDataStream::Qt_5_0);
         in >> request.marker >> request.uuid >> request.command >> request.version >> request.accountId;
-        if (in.status() != QDataStream::Ok)
+        // Under another key a frame opens to noise, which the marker tells.
+        if (in.status() != QDataStream::Ok || request.marker != PacketMarker) {
+            ++m_server->undecipherable;
+            qCWarning(lcStandin) << "host: a frame of" << body.size() << "bytes does not decipher; other keys?";
             continue;
+        }
         request.body = plain.mid(int(in.device()->pos()));
         m_server->Received(request);
     }

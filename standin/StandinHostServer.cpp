@@ -1,6 +1,7 @@
 #include "StandinHostServer.h"
 
 #include "standin/StandinHostConnection.h"
+#include "standin/StandinLog.h"
 
 #include <QDataStream>
 #include <QTcpServer>
@@ -60,6 +61,8 @@ quint16 StandinHostServer::Open(quint16 port, bool tunnel)
     connect(listener, &QTcpServer::newConnection, this, [this, listener, tunnel] {
         while (QTcpSocket *socket = listener->nextPendingConnection()) {
             ++connectionsAccepted;
+            qCInfo(lcStandin).nospace() << "host: connection " << connectionsAccepted
+                                        << (tunnel ? " through the tunnel" : "");
             auto *connection = new StandinHostConnection(socket, this, tunnel);
             connections.append(connection);
             connect(connection, &QObject::destroyed, this, [this, connection] { connections.removeAll(connection); });
@@ -111,17 +114,17 @@ void StandinHostServer::SendPacket(const QUuid &id, const QByteArray &fields)
 
 void StandinHostServer::PushForceLogout()
 {
-    SendPacket(QUuid(), Fields(quint8(0xC0)));
+    SendPacket(QUuid(), Fields(quint8(ForceLogoutPush)));
 }
 
 void StandinHostServer::PushTransfer(qint64 transfer)
 {
-    SendPacket(QUuid(), Fields(quint8(0xC1), transfer));
+    SendPacket(QUuid(), Fields(quint8(TransferPush), transfer));
 }
 
 void StandinHostServer::PushPoints(qint32 points)
 {
-    SendPacket(QUuid(), Fields(quint8(0xC2), points));
+    SendPacket(QUuid(), Fields(quint8(PointsPush), points));
 }
 
 void StandinHostServer::SendKeepAlive()
@@ -157,7 +160,10 @@ void StandinHostServer::Flush()
 void StandinHostServer::Received(const StandinHostRequest &request)
 {
     requests.append(request);
+    qCInfo(lcStandin) << "host: request with command" << request.command << "from account" << request.accountId;
     const Handler handler = m_handlers.value(request.command);
     if (handler)
         handler(request);
+    else if (echoCommands.contains(request.command))
+        Answer(request, request.body);
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
@@ -25,6 +26,12 @@ public:
         Whole, // each send is one write
         ByteByByte, // one byte per event-loop turn
         RandomChunks, // pieces of random size, one per turn
+    };
+    // What a packet with a null request id, a push, starts with.
+    enum PushCode : quint8 {
+        ForceLogoutPush = 0xC0,
+        TransferPush = 0xC1,
+        PointsPush = 0xC2,
     };
     using Handler = std::function<void(const StandinHostRequest &)>;
 
@@ -60,11 +67,13 @@ public:
     int answerDelay = 0; // ms before each answer goes out
     int dropAnswers = 0; // so many answers are never sent
     QByteArray tunnelStatus = "HTTP/1.1 200 Connection established"; // empty: never reply
+    QSet<qint8> echoCommands; // requests of these commands without a handler are answered with their own body
 
     // Records
     QList<StandinHostRequest> requests;
     QList<QByteArray> tunnelRequests;
     int keepAliveEchoes = 0;
+    int undecipherable = 0; // frames that did not open: the client holds other keys
     int connectionsAccepted = 0;
     QList<StandinHostConnection *> connections;
 

@@ -2,6 +2,7 @@
 
 #include "standin/StandinCipher.h"
 #include "standin/StandinHostServer.h"
+#include "standin/StandinLog.h"
 
 #include <QDataStream>
 
@@ -63,7 +64,7 @@ void StandinLoginService::Answer(const StandinHostRequest &request)
         out << qint64(
             account.expiryDate.isValid() ? account.expiryDate.toJulianDay() : std::numeric_limits<qint64>::min());
     out << account.transfer << account.points << account.accountFlags << account.permissionFlags
-        << account.moderatorValue << account.maxUploadSize << account.email << message << ServerBlock()
+        << account.moderatorValue << account.maxUploadSize << account.email << message << ServerBlock(fileServers)
         << freeDownloadLimit << freeUploadLimit;
     if (status == LoggedIn && !(account.accountFlags & PremiumFlag)) {
         out << qint8(0) << qint8(0);
@@ -72,18 +73,19 @@ void StandinLoginService::Answer(const StandinHostRequest &request)
         WriteAd(out, popupAd);
         out << popupInterval << popupAtStart;
     }
+    qCInfo(lcStandin) << "host: login of" << login.login << "answered with status" << status;
     fields.chop(cutAnswer);
     m_server->Answer(request, fields);
     emit loginAnswered();
 }
 
-QByteArray StandinLoginService::ServerBlock() const
+QByteArray StandinLoginService::ServerBlock(const QList<FileServer> &servers)
 {
     QByteArray block;
     QDataStream out(&block, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
     out << qint8(0);
-    for (const FileServer &server : fileServers) {
+    for (const FileServer &server : servers) {
         out << server.id << StandinCipher::Seal(server.address.toLatin1())
             << StandinCipher::Seal(server.spaceQuery.toLatin1()) << server.uploadEnabled << server.downloadEnabled
             << server.uploadLimit << server.downloadLimit << server.freeSpace;

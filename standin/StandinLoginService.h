@@ -61,6 +61,9 @@ public:
     explicit StandinLoginService(StandinHostServer *server);
 
     void AddAccount(const QString &login, const AccountRecord &account);
+    // The login answer's server block for these servers, their address and
+    // free-space query sealed.
+    static QByteArray ServerBlock(const QList<FileServer> &servers);
 
     float newestVersion = 1.99f;
     qint8 answerVersion = 3; // 0 to 2 send the expiry date in the older, 4-byte form
@@ -83,7 +86,6 @@ signals:
 
 private:
     void Answer(const StandinHostRequest &request);
-    QByteArray ServerBlock() const;
 
     StandinHostServer *m_server;
     QHash<QString, AccountRecord> m_accounts;

@@ -1,5 +1,8 @@
 #include "StandinWebSite.h"
 
+#include "core/ServiceSecrets.h"
+#include "standin/StandinLog.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -7,7 +10,6 @@
 #include <QUrlQuery>
 
 namespace {
-const quint8 FormSeed = 203;
 
 QByteArray reason(int status)
 {
@@ -39,43 +41,38 @@ StandinWebSite::StandinWebSite(QObject *parent)
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
         }
     });
 }
 
-bool StandinWebSite::listen(quint16 port)
+quint16 StandinWebSite::Listen(quint16 port)
 {
-    return m_server->listen(QHostAddress::LocalHost, port);
+    return m_server->listen(QHostAddress::LocalHost, port) ? m_server->serverPort() : 0;
 }
 
-QUrl StandinWebSite::url() const
+QUrl StandinWebSite::Url() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort()));
 }
 
-void StandinWebSite::addAccount(const QString &login, const QString &password)
+void StandinWebSite::AddAccount(const QString &login, const QString &password)
 {
     m_accounts.insert(login, password);
 }
 
-void StandinWebSite::setPage(const QString &path, const QByteArray &content)
+void StandinWebSite::SetPage(const QString &path, const QByteArray &content)
 {
     m_pages.insert(path, content);
 }
 
-void StandinWebSite::setLoginAnswer(int status, const QByteArray &body)
+void StandinWebSite::SetLoginAnswer(int status, const QByteArray &body)
 {
     m_fixedLoginAnswer = true;
     m_loginAnswer = { status, body };
 }
 
-void StandinWebSite::setSilent(bool silent)
-{
-    m_silent = silent;
-}
-
-void StandinWebSite::readRequest(QTcpSocket *socket)
+void StandinWebSite::ReadRequest(QTcpSocket *socket)
 {
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
     socket->setProperty("request", request);
@@ -98,30 +95,32 @@ void StandinWebSite::readRequest(QTcpSocket *socket)
     const QByteArray body = request.mid(headerEnd + 4);
     if (body.size() < length)
         return;
-    if (m_silent)
+    requestLines.append(lines.first().trimmed());
+    if (silent)
         return;
 
     Answer answer { 404, "<html><body>Not found</body></html>" };
     const QByteArray method = requestLine.value(0);
     const QString path = QUrl(QString::fromLatin1(requestLine.value(1))).path();
     if (method == "POST" && path == QLatin1String("/login.html"))
-        answer = answerLogin(contentType, body.left(length));
+        answer = AnswerLogin(contentType, body.left(length));
     else if (method == "GET" && m_pages.contains(path))
         answer = { 200, m_pages.value(path) };
 
+    qCInfo(lcStandin) << "web site:" << lines.first().trimmed() << "answered" << answer.status;
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status)
         + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size())
         + "\r\nConnection: close\r\n\r\n" + answer.body);
     socket->disconnectFromHost();
 }
 
-StandinWebSite::Answer StandinWebSite::answerLogin(const QByteArray &contentType, const QByteArray &body)
+StandinWebSite::Answer StandinWebSite::AnswerLogin(const QByteArray &contentType, const QByteArray &body)
 {
     LoginForm form;
     form.contentType = contentType;
     form.body = body;
     form.login = QString::fromUtf8(formField(body, "login"));
-    QByteArray password = unscramble(QByteArray::fromBase64(formField(body, "encpass")), FormSeed);
+    QByteArray password = Unscramble(QByteArray::fromBase64(formField(body, "encpass")), ServiceSecrets::WebLoginSeed);
     const int end = password.indexOf('\0');
     form.password = QString::fromUtf8(end >= 0 ? password.left(end) : password);
     loginForms << form;
@@ -137,7 +136,7 @@ StandinWebSite::Answer StandinWebSite::answerLogin(const QByteArray &contentType
 
 // The form's password: each block of 8 bytes was transposed as an 8 by 8 bit
 // matrix and XORed with the seed plus the block's number.
-QByteArray StandinWebSite::unscramble(const QByteArray &data, quint8 seed)
+QByteArray StandinWebSite::Unscramble(const QByteArray &data, quint8 seed)
 {
     QByteArray plain(data.size() - data.size() % 8, '\0');
     for (int block = 0; block < plain.size() / 8; ++block) {

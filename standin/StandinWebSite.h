@@ -27,18 +27,21 @@ public:
 
     explicit StandinWebSite(QObject *parent = nullptr);
 
-    // Listens on 127.0.0.1 at `port` (0: any free port).
-    bool listen(quint16 port = 0);
-    QUrl url() const;
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, or 0.
+    quint16 Listen(quint16 port = 0);
+    QUrl Url() const;
 
-    void addAccount(const QString &login, const QString &password);
-    void setPage(const QString &path, const QByteArray &content);
+    void AddAccount(const QString &login, const QString &password);
+    void SetPage(const QString &path, const QByteArray &content);
     // Makes "/login.html" answer this status and body whatever it is sent.
-    void setLoginAnswer(int status, const QByteArray &body);
-    // Makes the site take requests and never answer them.
-    void setSilent(bool silent);
+    void SetLoginAnswer(int status, const QByteArray &body);
 
+    // Knobs
+    bool silent = false; // takes requests and never answers them
+
+    // Records
     QList<LoginForm> loginForms;
+    QList<QByteArray> requestLines; // "GET /path HTTP/1.1", in order
 
 private:
     struct Answer
@@ -47,14 +50,13 @@ private:
         QByteArray body;
     };
 
-    void readRequest(QTcpSocket *socket);
-    Answer answerLogin(const QByteArray &contentType, const QByteArray &body);
-    static QByteArray unscramble(const QByteArray &data, quint8 seed);
+    void ReadRequest(QTcpSocket *socket);
+    Answer AnswerLogin(const QByteArray &contentType, const QByteArray &body);
+    static QByteArray Unscramble(const QByteArray &data, quint8 seed);
 
     QTcpServer *m_server;
     QHash<QString, QString> m_accounts;
     QHash<QString, QByteArray> m_pages;
     bool m_fixedLoginAnswer = false;
     Answer m_loginAnswer;
-    bool m_silent = false;
 };

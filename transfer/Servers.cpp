@@ -1,6 +1,7 @@
 #include "Servers.h"
 
 #include "core/HostCrypto.h"
+#include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
 
@@ -100,13 +101,20 @@ void Servers::QueryFreeSpace(Server &server) const
         return;
 
     QTcpSocket socket;
+    const int timeout = ServiceConfig::SpaceQueryTimeout();
     socket.connectToHost(host, quint16(ServiceConfig::FileServerPort()));
-    if (!socket.waitForConnected(spaceQueryTimeout))
+    if (!socket.waitForConnected(timeout)) {
+        qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << socket.errorString();
         return;
+    }
     socket.write("GET /space?" + PlainText(server.spaceQuery));
-    if (!socket.waitForReadyRead(spaceQueryTimeout))
+    if (!socket.waitForReadyRead(timeout)) {
+        qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << socket.errorString();
         return;
+    }
     bool ok = false;
     const qint64 space = socket.readAll().trimmed().toLongLong(&ok);
+    if (!ok)
+        qCWarning(lcTransfer) << "Server" << server.id << "answered the free-space query with no number";
     server.freeSpace = ok ? space : UnknownFreeSpace;
 }

@@ -21,14 +21,14 @@ public:
     // default server.
     Server GetRandomServer(qint64 size) const;
     // Asks the upload-enabled servers for their free space, at most once in
-    // 300 seconds; blocks for up to two time-outs per server.
+    // 300 seconds; blocks for up to two time-outs per server
+    // (ServiceConfig::SpaceQueryTimeout).
     void checkFreeSpace();
 
     QDateTime lastSpaceCheck;
     QList<Server> servers;
     int freeDownloadLimit = 0; // KB/s
     int freeUploadLimit = 0; // KB/s
-    int spaceQueryTimeout = 2000; // ms, for the connection and for the reply
 
 private:
     Servers();

@@ -1,5 +1,7 @@
 #include "Task.h"
 
+#include "core/Logging.h"
+#include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "transfer/Servers.h"
 #include "transfer/Tasks.h"
@@ -17,7 +19,6 @@ Task::Task(QObject *parent)
     , stopGrace(this)
 {
     stopGrace.setSingleShot(true);
-    stopGrace.setInterval(StopGraceMs);
     // A transfer that moves nothing never notices a stop: abort it.
     connect(&stopGrace, &QTimer::timeout, this, [this] {
         transfer.Stop(true);
@@ -64,7 +65,7 @@ void Task::WhenStopped(std::function<void()> handler)
     stopHandler = std::move(handler);
     connect(
         &transfer, &TransferManager::stopped, &transfer, [this] { RunStopHandler(); }, Qt::DirectConnection);
-    stopGrace.start();
+    stopGrace.start(ServiceConfig::StopGrace());
     transfer.Stop(false);
 }
 
@@ -175,10 +176,13 @@ void Task::ChangeDownloadFolder(const QString &dir)
     WhenStopped([this, dir, shownText] {
         const QString from = LocalPath();
         const QString to = LocalPath(dir);
-        if (!from.isEmpty() && !to.isEmpty() && QFile::rename(from, to))
+        QFile file(from);
+        if (!from.isEmpty() && !to.isEmpty() && file.rename(to)) {
             folder = dir;
-        else
+        } else {
+            qCWarning(lcTransfer) << "Cannot move" << from << "to" << to << ":" << file.errorString();
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
+        }
         if (status == Transferring) {
             status = Starting;
             QTimer::singleShot(0, this, SLOT(Start()));
@@ -238,8 +242,9 @@ void Task::RemovalHandler(bool fromDisk)
 
     if (fromDisk) {
         const QString path = LocalPath();
-        if (!path.isEmpty() && QFile::exists(path))
-            QFile::remove(path);
+        QFile file(path);
+        if (!path.isEmpty() && file.exists() && !file.remove())
+            qCWarning(lcTransfer) << "Cannot remove" << path << ":" << file.errorString();
     }
 
     Tasks *tasks = Tasks::instance();

@@ -43,10 +43,6 @@ public:
     enum PauseType { PauseGraceful = 0, PauseImmediate = 1, PauseReconnect = 2 };
     Q_ENUM(PauseType)
 
-    // How long a stop may wait for the transfer to notice it before the
-    // transfer is aborted.
-    static constexpr int StopGraceMs = 2000;
-
     explicit Task(QObject *parent = nullptr);
 
     // The local file of this task inside `inFolder` (the task's folder by

@@ -1,5 +1,6 @@
 #include "TransferManager.h"
 
+#include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "transfer/Task.h"
 
@@ -9,7 +10,6 @@ TransferManager::TransferManager(QObject *parent)
     , countdownTick(this)
 {
     countdownTick.setSingleShot(true);
-    countdownTick.setInterval(1000);
     connect(&countdownTick, &QTimer::timeout, this, &TransferManager::updateDelay);
 }
 
@@ -48,5 +48,5 @@ void TransferManager::updateDelay()
     }
     task->setTableStatus(Task::TaskStatus(countdownStatus),
         QString(countdownText).replace(QLatin1String("%1"), Tools::instance()->ReadableTime(remaining)));
-    countdownTick.start();
+    countdownTick.start(ServiceConfig::CountdownTick());
 }

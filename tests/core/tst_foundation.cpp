@@ -1,9 +1,11 @@
 // The settings store, the text helpers, questions, palettes, languages and
 // the proxy.
+#include "core/SaveFile.h"
 #include "core/Tools.h"
 #include "standin/StandinWebSite.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProcessRecorder.h"
+#include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 
@@ -21,6 +23,9 @@
 #include <limits>
 #include <memory>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -43,8 +48,11 @@ private slots:
     void settingsDataFolderName();
     void settingsReloadFollowsLocation();
     void settingsArePrivate();
+    void settingsFolderFailureIsLogged();
     void paths_data();
     void paths();
+    void saveFile_data();
+    void saveFile();
 
     void readableSize_data();
     void readableSize();
@@ -83,6 +91,7 @@ private:
 void FoundationTest::init()
 {
     folder = std::make_unique<TestDataFolder>();
+    ResetProgramState();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
@@ -114,6 +123,76 @@ void FoundationTest::settingsDataFolderName()
     QCoreApplication::setApplicationName("MyZevraCopy");
     QCOMPARE(tools->GetSettingsFile("settings.ini"), folder->dataHome() + "/MyZevraCopy/settings.ini");
     QCoreApplication::setApplicationName("Zevra");
+}
+
+void FoundationTest::settingsFolderFailureIsLogged()
+{
+    // The data folder would have to be made inside a plain file.
+    const QString blocker = folder->dataHome() + "/blocker";
+    QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot create the (settings )?folder"));
+    tools->Settings(true);
+}
+
+void FoundationTest::saveFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("old"); // null: no file before
+    QTest::addColumn<qint64>("sizeLimit"); // 0: none
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("new file") << "f.bin" << QByteArray() << qint64(0) << true;
+    QTest::newRow("replaces the old file") << "f.bin" << QByteArray("old") << qint64(0) << true;
+    QTest::newRow("missing folder") << "missing/f.bin" << QByteArray() << qint64(0) << false;
+    QTest::newRow("disk full keeps the old file") << "f.bin" << QByteArray("old") << qint64(4096) << false;
+}
+
+void FoundationTest::saveFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, old);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(bool, saved);
+
+    const QString path = folder->appDir() + "/" + name;
+    if (!old.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const QByteArray bytes(64 * 1024, 'n');
+
+    QString error;
+    {
+        // Writing past the limit fails with EFBIG instead of the signal.
+        rlimit before {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before;
+        if (sizeLimit > 0)
+            limited.rlim_cur = rlim_t(sizeLimit);
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        error = SaveFile(path, bytes);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+    QCOMPARE(error.isEmpty(), saved);
+    QFile file(path);
+    if (saved) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QCOMPARE(unixMode(path), 0600);
+    } else if (!old.isNull()) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    } else {
+        QVERIFY(!file.exists());
+    }
+    // No temporary file is left behind.
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
+        old.isNull() && !saved ? 0 : 1);
 }
 
 void FoundationTest::settingsReloadFollowsLocation()
@@ -414,10 +493,10 @@ void FoundationTest::linkHandlerAddsGuidOnlyForServiceSite()
 {
     // The web login behind the guid goes to a stand-in site on loopback.
     StandinWebSite site;
-    QVERIFY(site.listen());
-    site.setLoginAnswer(200, "0a1b-C2d3");
-    const QString home = site.url().toString();
-    const QString port = QString::number(site.url().port());
+    QVERIFY(site.Listen());
+    site.SetLoginAnswer(200, "0a1b-C2d3");
+    const QString home = site.Url().toString();
+    const QString port = QString::number(site.Url().port());
     tools->Settings()->setValue("Connection/WebSite", home);
     UrlCapture capture;
     tools->OpenLink(home + "/payments.html?plan=1&x=a+b");

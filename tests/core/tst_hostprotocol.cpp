@@ -8,12 +8,14 @@
 #include "core/ZevraHostPacket.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
+#include "support/ClosedPort.h"
+#include "support/ProgramState.h"
 #include "support/SilentPort.h"
 #include "support/TestDataFolder.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QThread>
 
 #include <QSettings>
@@ -50,13 +52,6 @@ ZevraHostPacket Numbered(qint32 number)
 qint32 NumberIn(const StandinHostRequest &request)
 {
     return qFromBigEndian<qint32>(request.body.constData());
-}
-
-quint16 RefusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // A message assembled field by field: the fill, the trailer with its
@@ -115,6 +110,8 @@ class HostProtocolTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -143,6 +140,7 @@ private slots:
     void pushes();
     void standinPushesReachTheAccount();
     void undecipherableFrameDoesNotStopReading();
+    void otherKeysAreLoggedOnBothEnds();
     void oversizedFrameBreaksTheConnection();
     void reconnectsAfterLossAndAsksAgain();
     void requestsMadeWhileConnectingAreSentInOrder();
@@ -159,6 +157,7 @@ private:
     void Ask(qint32 number, void *parent = nullptr);
     QList<StandinHostRequest> Numbered() const;
 
+    std::unique_ptr<TestDataFolder> sandbox;
     std::unique_ptr<TestDataFolder> folder;
     std::unique_ptr<StandinHostServer> standin;
     quint16 port = 0;
@@ -166,11 +165,22 @@ private:
     QList<qint32> answers;
 };
 
+void HostProtocolTest::initTestCase()
+{
+    // The rows of the tables are made before any init(): they too derive
+    // keys from the settings.
+    sandbox = std::make_unique<TestDataFolder>();
+}
+
+void HostProtocolTest::cleanupTestCase()
+{
+    sandbox.reset();
+}
+
 void HostProtocolTest::init()
 {
     folder = std::make_unique<TestDataFolder>();
-    Global::UserAccount = Account();
-    Global::InternalUserData.clear();
+    ResetProgramState();
     standin = std::make_unique<StandinHostServer>();
     port = standin->Listen();
     answers.clear();
@@ -412,10 +422,9 @@ void HostProtocolTest::firstWorkingPortIsChosenAndRemembered()
 {
     const quint16 refused = standin->Listen();
     standin->Refuse(refused);
-    StartClient(refused, QString("%1,%2,%1").arg(RefusedPort()).arg(port));
+    StartClient(refused, QString("%1,%2,%1").arg(ClosedPort()).arg(port));
     QSignalSpy errors(client, &ZevraHostClient::error);
-    standin->SetHandler(
-        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->echoCommands << ZevraHostPacket::DownloadSlotCommand;
     Ask(1);
     QTRY_COMPARE(answers, QList<qint32>({ 1 }));
     QCOMPARE(folder->settings()->value("Connection/LSPort").toInt(), int(port));
@@ -426,8 +435,8 @@ void HostProtocolTest::firstWorkingPortIsChosenAndRemembered()
 
 void HostProtocolTest::everyPortFailingReportsErrorOnce()
 {
-    const quint16 second = RefusedPort();
-    StartClient(RefusedPort(), QString::number(second));
+    const quint16 second = ClosedPort();
+    StartClient(ClosedPort(), QString::number(second));
     QSignalSpy errors(client, &ZevraHostClient::error);
     QTRY_COMPARE(errors.count(), 1);
     QCOMPARE(client->LastError(), QAbstractSocket::ConnectionRefusedError);
@@ -445,8 +454,7 @@ void HostProtocolTest::silentPortTimesOut()
     SilentPort silent;
     folder->settings()->setValue("Connection/HostConnectTimeout", 200);
     StartClient(silent.port(), QString::number(port));
-    standin->SetHandler(
-        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->echoCommands << ZevraHostPacket::DownloadSlotCommand;
     QElapsedTimer elapsed;
     elapsed.start();
     Ask(1);
@@ -602,9 +610,27 @@ void HostProtocolTest::undecipherableFrameDoesNotStopReading()
     standin->HoldWrites();
     standin->SendRaw(QByteArray::fromHex("00000035") + QByteArray(0x35, 'g'));
     standin->Answer(standin->requests.at(0), standin->requests.at(0).body);
+    QTest::ignoreMessage(QtWarningMsg, "Refused a host frame of 53 bytes that does not decipher");
     standin->Flush();
     QTRY_COMPARE(answers, QList<qint32>({ 1 }));
     QCOMPARE(standin->connectionsAccepted, 1);
+}
+
+void HostProtocolTest::otherKeysAreLoggedOnBothEnds()
+{
+    // A client configured with another secret than the service's: neither
+    // end can read the other, and each says so instead of waiting silently.
+    folder->settings()->setValue("Crypto/HostKeySeed", "00112233");
+    StartClient(port);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^host: a frame of \\d+ bytes does not decipher"));
+    Ask(1);
+    QTRY_COMPARE(standin->undecipherable, 1);
+    QVERIFY(standin->requests.isEmpty());
+
+    // The stand-in's own answers open to noise for the client.
+    QTest::ignoreMessage(QtWarningMsg, "Dropped a host answer that no request waits for");
+    standin->SendPacket(QUuid::createUuid(), QByteArray("fields"));
+    QTest::qWait(200);
 }
 
 void HostProtocolTest::oversizedFrameBreaksTheConnection()
@@ -629,8 +655,7 @@ void HostProtocolTest::reconnectsAfterLossAndAsksAgain()
     logins.AddAccount("jan", account);
     Global::InternalUserData = UserAuth("jan", "secret").Encrypt();
     standin->dropAnswers = 1;
-    standin->SetHandler(
-        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->echoCommands << ZevraHostPacket::DownloadSlotCommand;
     StartClient(port);
     Ask(1);
     QTRY_COMPARE(Numbered().size(), 1);
@@ -687,8 +712,7 @@ void HostProtocolTest::cancelByParent()
 {
     int gone = 0, kept = 0;
     StartClient(port);
-    standin->SetHandler(
-        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->echoCommands << ZevraHostPacket::DownloadSlotCommand;
     // Still waiting for the connection:
     client->Request(&gone, ::Numbered(1), [this](ZevraHostPacket) { answers.append(-1); });
     Ask(2, &kept);
@@ -710,8 +734,7 @@ void HostProtocolTest::cancelByParent()
 void HostProtocolTest::requestFromWorkerThread()
 {
     StartClient(port);
-    standin->SetHandler(
-        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->echoCommands << ZevraHostPacket::DownloadSlotCommand;
     QThread *callbackThread = nullptr;
     std::unique_ptr<QThread> worker(QThread::create([this, &callbackThread] {
         client->Request(nullptr, ::Numbered(5), [this, &callbackThread](ZevraHostPacket answer) {
@@ -730,8 +753,7 @@ void HostProtocolTest::requestFromWorkerThread()
 void HostProtocolTest::callbackMayRequestAndCancel()
 {
     StartClient(port);
-    standin->SetHandler(
-        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->echoCommands << ZevraHostPacket::DownloadSlotCommand;
     int other = 0;
     client->Request(nullptr, ::Numbered(1), [this, &other](ZevraHostPacket) {
         answers.append(1);
@@ -776,8 +798,7 @@ void HostProtocolTest::tunnel()
     // Frames may follow the proxy's reply in the same write.
     standin->SendKeepAlive();
     standin->Flush();
-    standin->SetHandler(
-        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    standin->echoCommands << ZevraHostPacket::DownloadSlotCommand;
     QTRY_COMPARE(Numbered().size(), 1);
     QTRY_COMPARE(answers, QList<qint32>({ 1 }));
     QCOMPARE(standin->keepAliveEchoes, through ? 1 : 0);

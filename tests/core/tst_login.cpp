@@ -10,7 +10,9 @@
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
+#include "support/ClosedPort.h"
 #include "support/ModalAnswerer.h"
+#include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Servers.h"
 
@@ -28,8 +30,6 @@
 #include <sys/stat.h>
 
 namespace {
-const QByteArray MachineHash = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-
 StandinLoginService::AccountRecord Record(const QString &password, quint8 flags = 0, qint8 status = 1)
 {
     StandinLoginService::AccountRecord account;
@@ -47,12 +47,6 @@ StandinLoginService::AccountRecord Record(const QString &password, quint8 flags 
     return account;
 }
 
-quint16 ClosedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 } // namespace
 
 class LoginTest : public QObject
@@ -107,15 +101,8 @@ void LoginTest::initTestCase()
 void LoginTest::init()
 {
     folder = std::make_unique<TestDataFolder>();
-    Global::UserAccount = ::Account();
-    Global::UserAccount.hardwareHash = MachineHash;
-    Global::AdFactory = AdFactoryStruct();
-    Global::NewestVersion = 0;
-    Global::InternalUserData.clear();
-    Global::ProgramState = ProgramStateStruct();
-    Servers::instance()->servers.clear();
-    Servers::instance()->freeDownloadLimit = 0;
-    Servers::instance()->freeUploadLimit = 0;
+    ResetProgramState();
+    Global::UserAccount.hardwareHash = TestMachineHash;
     CrashHandler::instance()->SetCustomField("Login", QByteArray(), CustomCrashField::ReportField);
 
     host = std::make_unique<StandinHostServer>();
@@ -124,13 +111,13 @@ void LoginTest::init()
     service->AddAccount("jan", Record("secret"));
     service->AddAccount("Anonymous", Record("Quiltwork"));
     site = std::make_unique<StandinWebSite>();
-    QVERIFY(site->listen());
+    QVERIFY(site->Listen());
 
     QSettings *settings = folder->settings();
     settings->setValue("Connection/HostName", "127.0.0.1");
     settings->setValue("Connection/HostFallbackPorts", QString());
     settings->setValue("Connection/TunnelPort", 0);
-    settings->setValue("Connection/WebSite", site->url().toString());
+    settings->setValue("Connection/WebSite", site->Url().toString());
     UsePort(port);
 }
 
@@ -164,7 +151,7 @@ void LoginTest::requestCarriesCredentials()
     const StandinLoginService::LoginRecord sent = service->logins.first();
     QCOMPARE(sent.login, QString("jan"));
     QCOMPARE(sent.password, QString("secret"));
-    QCOMPARE(sent.hardwareHash, MachineHash);
+    QCOMPARE(sent.hardwareHash, TestMachineHash);
     QCOMPARE(sent.accountId, 0);
     QCOMPARE(host->requests.first().command, qint8(1));
 }
@@ -553,7 +540,7 @@ void LoginTest::startupUpdate()
     service->newestVersion = newest;
     const QByteArray program = "#!/bin/sh\nexit 0\n";
     if (httpStatus == 200)
-        site->setPage("/updates/Zevra-mac", program);
+        site->SetPage("/updates/Zevra-mac", program);
     const QString file = folder->appDir() + "/Zevra_new-v" + QString::number(double(newest), 'g', 6);
     if (blocked) {
         QVERIFY(QDir().mkpath(file));

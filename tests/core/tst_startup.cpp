@@ -7,12 +7,16 @@
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
+#include "support/ProgramState.h"
+#include "support/StrayProcesses.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,19 +33,6 @@
 Q_DECLARE_METATYPE(StartMode::Kind)
 
 namespace {
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // A socket file left behind by a listener that died without removing it.
 bool leaveStaleSocket(const QString &path)
 {
@@ -92,20 +83,26 @@ private:
     QProcessEnvironment processEnvironment() const;
     void startProgram(QProcess &process, const QString &program, const QStringList &arguments) const;
     std::unique_ptr<QTemporaryDir> root;
+    QByteArray sandboxRuntime; // the runtime folder the test program was given
 };
 
 void StartupTest::init()
 {
+    ResetProgramState();
     root = std::make_unique<QTemporaryDir>();
     for (const char *dir : { "runtime", "home", "data", "config" })
         QDir(root->path()).mkdir(QLatin1String(dir));
     QFile::setPermissions(root->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    sandboxRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root->filePath("runtime")));
 }
 
 void StartupTest::cleanup()
 {
-    qunsetenv("XDG_RUNTIME_DIR");
+    if (sandboxRuntime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", sandboxRuntime);
     root.reset();
 }
 
@@ -182,6 +179,8 @@ void StartupTest::handOver_data()
     QTest::newRow("other folder") << "other/Zevra" << false;
     QTest::newRow("relative") << "Zevra" << false;
     QTest::newRow("the folder itself") << "app/." << false;
+    // The old file is gone but its name cannot be taken: a failure, not a success.
+    QTest::newRow("rename fails") << "app/" + QString(300, 'n') << false;
 }
 
 void StartupTest::handOver()
@@ -191,21 +190,21 @@ void StartupTest::handOver()
     const QDir dir(root->path());
     dir.mkpath("app/sub");
     dir.mkpath("other");
-    writeFile(dir.filePath("app/Zevra"), "old");
-    writeFile(dir.filePath("app/Zevra_new"), "new");
-    writeFile(dir.filePath("other/Zevra"), "other");
+    WriteFile(dir.filePath("app/Zevra"), "old");
+    WriteFile(dir.filePath("app/Zevra_new"), "new");
+    WriteFile(dir.filePath("other/Zevra"), "other");
     QVERIFY(QFile::link(dir.filePath("other/Zevra"), dir.filePath("app/link")));
 
     const QString oldPath = old.startsWith("app") || old.startsWith("other") ? dir.filePath(old) : old;
     const QString running = dir.filePath("app/Zevra_new");
     QCOMPARE(UpdateHandOver::Finish(oldPath, running, 3, 1), replaced);
     if (replaced) {
-        QCOMPARE(readFile(oldPath), QByteArray("new"));
+        QCOMPARE(ReadFile(oldPath), QByteArray("new"));
         QVERIFY(!QFileInfo::exists(running));
     } else {
-        QCOMPARE(readFile(running), QByteArray("new"));
+        QCOMPARE(ReadFile(running), QByteArray("new"));
     }
-    QCOMPARE(readFile(dir.filePath("other/Zevra")), QByteArray("other"));
+    QCOMPARE(ReadFile(dir.filePath("other/Zevra")), QByteArray("other"));
     QVERIFY(QFileInfo(dir.filePath("app/sub")).isDir());
 }
 
@@ -215,11 +214,11 @@ void StartupTest::handOverRemovesNothingOutsideItsFolder()
     const QDir dir(root->path());
     dir.mkpath("real");
     dir.mkpath("shown");
-    writeFile(dir.filePath("real/Zevra_new"), "new");
-    writeFile(dir.filePath("shown/Zevra"), "victim");
+    WriteFile(dir.filePath("real/Zevra_new"), "new");
+    WriteFile(dir.filePath("shown/Zevra"), "victim");
     QVERIFY(QFile::link(dir.filePath("real/Zevra_new"), dir.filePath("shown/Zevra_new")));
     QVERIFY(!UpdateHandOver::Finish(dir.filePath("shown/Zevra"), dir.filePath("shown/Zevra_new"), 1, 1));
-    QCOMPARE(readFile(dir.filePath("shown/Zevra")), QByteArray("victim"));
+    QCOMPARE(ReadFile(dir.filePath("shown/Zevra")), QByteArray("victim"));
 }
 
 void StartupTest::secondPeerSendsToFirst()
@@ -362,10 +361,10 @@ void StartupTest::processFinishesUpdateThenForwards()
     dir.mkpath("app");
     const QString old = dir.filePath("app/Zevra");
     const QString fresh = dir.filePath("app/Zevra_new-v2");
-    writeFile(old, "old program");
+    WriteFile(old, "old program");
     QVERIFY(QFile::copy(ZEVRA_PROGRAM, fresh));
     QFile::setPermissions(fresh, QFile::ReadOwner | QFile::ExeOwner);
-    const QByteArray program = readFile(fresh);
+    const QByteArray program = ReadFile(fresh);
 
     LocalPeer running("Zevra");
     QSignalSpy received(&running, &LocalPeer::messageReceived);
@@ -376,7 +375,7 @@ void StartupTest::processFinishesUpdateThenForwards()
     QVERIFY(update.waitForFinished(20000));
     QCOMPARE(update.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(fresh));
-    QVERIFY(readFile(old) == program);
+    QVERIFY(ReadFile(old) == program);
 }
 
 void StartupTest::writeSettings(const QString &file, quint16 hostPort, const QUrl &site)
@@ -431,8 +430,11 @@ void StartupTest::processUpdatesItself()
     const QDir dir(root->path());
     dir.mkpath("app");
     const QString old = dir.filePath("app/Zevra");
-    writeFile(old, program + "\nold");
+    WriteFile(old, program + "\nold");
     QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The new copy is started detached by the old one: whatever happens, it
+    // must not outlive the test.
+    const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
     StandinHostServer host;
     const quint16 port = host.Listen();
@@ -446,9 +448,9 @@ void StartupTest::processUpdatesItself()
         service.forcedStatus = 6;
     });
     StandinWebSite site;
-    QVERIFY(site.listen());
-    site.setPage("/updates/Zevra-mac", program + "\nnew");
-    writeSettings(dir.filePath("app/settings.ini"), port, site.url());
+    QVERIFY(site.Listen());
+    site.SetPage("/updates/Zevra-mac", program + "\nnew");
+    writeSettings(dir.filePath("app/settings.ini"), port, site.Url());
 
     QProcess start;
     startProgram(start, old, {});
@@ -457,7 +459,12 @@ void StartupTest::processUpdatesItself()
 
     // The new copy logs in once it has replaced the old file.
     QVERIFY(QTest::qWaitFor([&] { return service.logins.size() == 2; }, 20000));
-    QVERIFY(readFile(old).endsWith("\nnew"));
+    // The update file is execute-only; its owner may still make it readable.
+    // (The "user" bits say what the running user may do, root anything.)
+    const QFile::Permissions modeBits = QFileInfo(old).permissions() & ~QFile::Permissions(0x0700);
+    QCOMPARE(modeBits, QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::ExeOwner));
+    QVERIFY(ReadFile(old).endsWith("\nnew"));
     QVERIFY(!QFileInfo::exists(dir.filePath("app/Zevra_new-v2")));
     const QString channel = root->filePath("runtime/Zevra.instance");
     QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(channel); }, 20000));

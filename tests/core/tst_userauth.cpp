@@ -3,6 +3,8 @@
 #include "core/Global.h"
 #include "core/UserAuth.h"
 #include "standin/StandinWebSite.h"
+#include "support/ClosedPort.h"
+#include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
 
 #include <QDataStream>
@@ -14,10 +16,8 @@
 #include <memory>
 
 namespace {
-const QByteArray MachineHash = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-
 // A stored-credential text holding `plain` as this machine would encipher it.
-QString storedText(QByteArray plain, const QByteArray &machine = MachineHash)
+QString storedText(QByteArray plain, const QByteArray &machine = TestMachineHash)
 {
     plain.append(QByteArray(32 - plain.size() % 32, '\0'));
     return QString::fromLatin1(AesCbc::Encrypt(machine.toHex(), QByteArray(16, '\0'), plain).toBase64());
@@ -65,12 +65,11 @@ private:
 void UserAuthTest::init()
 {
     folder = std::make_unique<TestDataFolder>();
-    Global::UserAccount = Account();
-    Global::UserAccount.hardwareHash = MachineHash;
-    Global::InternalUserData.clear();
+    ResetProgramState();
+    Global::UserAccount.hardwareHash = TestMachineHash;
     site = std::make_unique<StandinWebSite>();
-    QVERIFY(site->listen());
-    folder->settings()->setValue("Connection/WebSite", site->url().toString());
+    QVERIFY(site->Listen());
+    folder->settings()->setValue("Connection/WebSite", site->Url().toString());
     folder->settings()->setValue("Connection/WebLoginTimeout", 3000);
 }
 
@@ -138,7 +137,7 @@ void UserAuthTest::constructorsShareTheProcessCredentials()
 void UserAuthTest::hardwareIdentity()
 {
     // The machine is examined once: the digest already known is kept.
-    QCOMPARE(UserAuth("a", "b").hardwareHash, MachineHash);
+    QCOMPARE(UserAuth("a", "b").hardwareHash, TestMachineHash);
 
     Global::UserAccount.hardwareHash.clear();
     UserAuth auth("a", "b");
@@ -216,7 +215,7 @@ void UserAuthTest::webLogin()
     QFETCH(QString, sentPassword);
     if (!login.isEmpty())
         Global::InternalUserData = UserAuth(login, password).Encrypt();
-    site->addAccount(sentLogin, sentPassword);
+    site->AddAccount(sentLogin, sentPassword);
 
     const QString guid = UserAuth::GenerateCookie();
     QCOMPARE(guid.size(), 64);
@@ -250,14 +249,14 @@ void UserAuthTest::webLoginFailures()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, answer);
-    site->setLoginAnswer(status, answer);
+    site->SetLoginAnswer(status, answer);
     QTEST(UserAuth::GenerateCookie(), "guid");
 }
 
 void UserAuthTest::webLoginWaitIsBounded()
 {
-    site->addAccount("Anonymous", "Quiltwork");
-    site->setSilent(true);
+    site->AddAccount("Anonymous", "Quiltwork");
+    site->silent = true;
     folder->settings()->setValue("Connection/WebLoginTimeout", 200);
     QElapsedTimer timer;
     timer.start();
@@ -265,11 +264,7 @@ void UserAuthTest::webLoginWaitIsBounded()
     QVERIFY(timer.elapsed() < 2500);
 
     // Nobody listening at all.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    folder->settings()->setValue("Connection/WebSite", QString("http://127.0.0.1:%1").arg(port));
+    folder->settings()->setValue("Connection/WebSite", QString("http://127.0.0.1:%1").arg(ClosedPort()));
     QCOMPARE(UserAuth::GenerateCookie(), QString());
 }
 

@@ -4,6 +4,7 @@
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
+#include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Hashcode.h"
 
@@ -35,6 +36,8 @@ class HashcodeTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -56,13 +59,26 @@ private slots:
     void readable();
 
 private:
+    std::unique_ptr<TestDataFolder> m_sandbox;
     std::unique_ptr<TestDataFolder> m_data;
 };
+
+void HashcodeTest::initTestCase()
+{
+    // The rows of the tables are made before any init(): they too parse
+    // hashcodes with the keys from the settings.
+    m_sandbox.reset(new TestDataFolder);
+}
+
+void HashcodeTest::cleanupTestCase()
+{
+    m_sandbox.reset();
+}
 
 void HashcodeTest::init()
 {
     m_data.reset(new TestDataFolder);
-    Global::UserAccount = Account();
+    ResetProgramState();
     Global::UserAccount.login = QStringLiteral("owner");
 }
 

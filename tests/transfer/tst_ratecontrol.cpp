@@ -1,5 +1,6 @@
 // Rate-controlled sockets over loopback: limits, limit changes, no limit,
 // draining after the peer closes, and sockets deleted while registered.
+#include "support/ProgramState.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 
@@ -76,8 +77,7 @@ private slots:
 
 void RateControlTest::init()
 {
-    RateController::instance()->setUploadLimit(52428800);
-    RateController::instance()->setDownloadLimit(52428800);
+    ResetProgramState();
 }
 
 void RateControlTest::uploadLimitHeld()

@@ -2,7 +2,9 @@
 // changes, file paths kept inside the folder, and speed sampling.
 #include "core/Tools.h"
 #include "support/ModalAnswerer.h"
+#include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
+#include "support/TestFiles.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyListWidget.h"
@@ -21,13 +23,6 @@
 namespace {
 const int SpeedColumn = 3;
 const int StatusColumn = 5;
-
-void WriteFile(const QString &path, const QByteArray &data = "data")
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 void DeliverDeletions()
 {
@@ -89,7 +84,7 @@ void TaskTest::init()
     m_owner.reset(new QObject);
     m_list.reset(new MyListWidget);
     m_finished.reset(new MyListWidget);
-    Tasks::instance()->tasks.clear();
+    ResetProgramState();
 }
 
 void TaskTest::cleanup()
@@ -175,6 +170,7 @@ void TaskTest::pauseMatrix()
 void TaskTest::stopOfIdleTransferCompletes()
 {
     // A running transfer that moves nothing would never notice the stop.
+    m_data->settings()->setValue("Connection/StopGrace", 100);
     Task *task = MakeTask(Task::Paused);
     task->Start();
     QCOMPARE(task->status, Task::Transferring);
@@ -183,13 +179,13 @@ void TaskTest::stopOfIdleTransferCompletes()
     task->Pause();
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Pausing..."));
     QCOMPARE(task->status, Task::Transferring);
-    QTRY_COMPARE_WITH_TIMEOUT(task->status, Task::Paused, Task::StopGraceMs + 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(task->status, Task::Paused, 5000);
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Paused"));
 
     task->Start();
     task->Remove();
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Deleting..."));
-    QTRY_COMPARE_WITH_TIMEOUT(task->status, Task::Removed, Task::StopGraceMs + 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(task->status, Task::Removed, 5000);
 }
 
 void TaskTest::stopHandlerRunsOnce()

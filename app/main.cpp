@@ -1,3 +1,4 @@
+#include "core/Logging.h"
 #include "core/QtSingleApplication.h"
 #include "core/StartMode.h"
 #include "core/Tools.h"
@@ -115,6 +116,9 @@ int main(int argc, char *argv[])
 {
     const int result = run(argc, argv);
     // Settings written after the last turn of the event loop would be lost.
-    Tools::instance()->Settings()->sync();
+    QSettings *settings = Tools::instance()->Settings();
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        qCWarning(lcSettings) << "Cannot write the settings file" << settings->fileName();
     return result;
 }

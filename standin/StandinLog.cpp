@@ -1,0 +1,3 @@
+#include "StandinLog.h"
+
+Q_LOGGING_CATEGORY(lcStandin, "zevra.standin", QtWarningMsg)

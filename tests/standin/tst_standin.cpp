@@ -1,0 +1,150 @@
+// The stand-in service on its own: the zevra-standin program as the README
+// runs it, and the stand-in classes keeping out of the client's settings.
+#include "core/AesCbc.h"
+#include "core/Global.h"
+#include "core/HostCrypto.h"
+#include "core/Tools.h"
+#include "core/UserAuth.h"
+#include "standin/HashcodeMaker.h"
+#include "standin/StandinCipher.h"
+#include "support/ProgramState.h"
+#include "support/TestDataFolder.h"
+#include "transfer/Hashcode.h"
+#include "transfer/Servers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class StandinTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void classesLeaveTheClientSettingsAlone();
+    void programServesTheReadmeRecipe();
+    void programRefusesAMalformedAccount();
+
+private:
+    // Starts zevra-standin in a folder of its own; returns its ports by name.
+    QHash<QString, quint16> StartProgram(QProcess &process, const QStringList &arguments);
+
+    std::unique_ptr<QTemporaryDir> root;
+};
+
+void StandinTest::init()
+{
+    ResetProgramState();
+    root = std::make_unique<QTemporaryDir>();
+    QDir(root->path()).mkpath("home");
+    QDir(root->path()).mkpath("work");
+}
+
+void StandinTest::cleanup()
+{
+    root.reset();
+}
+
+QHash<QString, quint16> StandinTest::StartProgram(QProcess &process, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", root->filePath("home"));
+    for (const char *name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" })
+        environment.remove(name);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(root->filePath("work"));
+    process.start(ZEVRA_STANDIN, arguments);
+    QHash<QString, quint16> ports;
+    while (!ports.contains("file-port") && process.waitForReadyRead(10000)) {
+        while (process.canReadLine()) {
+            const QList<QByteArray> words = process.readLine().trimmed().split(' ');
+            if (words.size() == 2)
+                ports.insert(QString::fromLatin1(words.at(0)), quint16(words.at(1).toUInt()));
+        }
+    }
+    return ports;
+}
+
+void StandinTest::classesLeaveTheClientSettingsAlone()
+{
+    // No settings store is open: whatever the stand-in does must not open one.
+    delete Tools::instance()->settings;
+    QVERIFY(!Tools::instance()->settings);
+    const QByteArray sealed = StandinCipher::Seal("plain");
+    const QString hashcode = HashcodeMaker::ForFile("film.avi", 1000, 3).Text();
+    QVERIFY(!Tools::instance()->settings);
+
+    // And the client, with its built-in secrets, reads what it made.
+    TestDataFolder folder;
+    QCOMPARE(HostCrypto::Decrypt(sealed), QByteArray("plain"));
+    QCOMPARE(StandinCipher::Open(HostCrypto::Encrypt("back")), QByteArray("back"));
+    QVERIFY(Hashcode().Decrypt(hashcode));
+}
+
+void StandinTest::programServesTheReadmeRecipe()
+{
+    QProcess standin;
+    const QHash<QString, quint16> ports = StartProgram(standin, { "--account", "jan:secret:premium" });
+    QVERIFY2(ports.contains("host-port") && ports.contains("web-port") && ports.contains("file-port"),
+        qPrintable(standin.readAllStandardError()));
+
+    // The client pointed at it as the README says logs in with the account.
+    TestDataFolder folder;
+    QSettings *settings = folder.settings();
+    settings->setValue("Connection/HostName", "127.0.0.1");
+    settings->setValue("Connection/LSPort", ports.value("host-port"));
+    settings->setValue("Connection/HostFallbackPorts", QString::number(ports.value("host-port")));
+    settings->setValue("Connection/TunnelPort", 0);
+    settings->setValue("Connection/WebSite", QString("http://127.0.0.1:%1").arg(ports.value("web-port")));
+    settings->setValue("Connection/FSPort", ports.value("file-port"));
+    Global::UserAccount.hardwareHash = TestMachineHash;
+    UserAuth auth("jan", "secret");
+    QSignalSpy status(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    QVERIFY(status.wait(10000));
+    QCOMPARE(auth.status, ZevraHostClient::LoggedIn);
+    QVERIFY(Global::UserAccount.accountFlags & Account::Premium);
+
+    // It names its file server, which answers the free-space query.
+    QCOMPARE(Servers::instance()->servers.size(), 1);
+    Servers::instance()->lastSpaceCheck = QDateTime::currentDateTime().addSecs(-301);
+    Servers::instance()->checkFreeSpace();
+    QCOMPARE(Servers::instance()->servers.at(0).freeSpace, Q_INT64_C(1) << 40);
+
+    // The web login knows the account too.
+    Global::InternalUserData = auth.Encrypt();
+    QVERIFY(!UserAuth::GenerateCookie().isEmpty());
+    ZevraHostClient::ResetInstance();
+
+    standin.terminate();
+    QVERIFY(standin.waitForFinished(5000));
+    const QByteArray log = standin.readAllStandardError();
+    QVERIFY2(log.contains("login of \"jan\" answered with status 1"), log.constData());
+    QVERIFY2(log.contains("free-space query answered"), log.constData());
+    QVERIFY2(log.contains("POST /login.html"), log.constData());
+
+    // It kept no file anywhere it could have.
+    QDirIterator files(root->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QVERIFY2(!files.hasNext(), qPrintable(files.hasNext() ? files.next() : QString()));
+}
+
+void StandinTest::programRefusesAMalformedAccount()
+{
+    QProcess standin;
+    QVERIFY(StartProgram(standin, { "--account", "jan" }).isEmpty());
+    QVERIFY(standin.state() == QProcess::NotRunning || standin.waitForFinished(5000));
+    QCOMPARE(standin.exitCode(), 2);
+    QVERIFY(standin.readAllStandardError().contains("login:password"));
+}
+
+QTEST_MAIN(StandinTest)
+#include "tst_standin.moc"

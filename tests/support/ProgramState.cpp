@@ -1,0 +1,38 @@
+#include "ProgramState.h"
+
+#include "core/Global.h"
+#include "core/ZevraHostClient.h"
+#include "transfer/RateController.h"
+#include "transfer/Servers.h"
+#include "transfer/Tasks.h"
+
+#include <QDateTime>
+
+const QByteArray TestMachineHash = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+
+void ResetProgramState()
+{
+    // First, so that no connection of an earlier test logs in again with
+    // the records reset below.
+    ZevraHostClient::ResetInstance();
+
+    Global::UserAccount = Account();
+    Global::AdFactory = AdFactoryStruct();
+    Global::NewestVersion = 0;
+    Global::InternalUserData.clear();
+    Global::ProgramState = ProgramStateStruct();
+
+    Servers *servers = Servers::instance();
+    servers->servers.clear();
+    servers->freeDownloadLimit = 0;
+    servers->freeUploadLimit = 0;
+    servers->lastSpaceCheck = QDateTime::currentDateTime();
+
+    Tasks *tasks = Tasks::instance();
+    tasks->tasks.clear();
+    tasks->batch = false;
+
+    const RateController defaults;
+    RateController::instance()->setUploadLimit(defaults.uploadLimit);
+    RateController::instance()->setDownloadLimit(defaults.downloadLimit);
+}
