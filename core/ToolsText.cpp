@@ -79,7 +79,9 @@ qint64 Tools::FromReadableSize(const QString &text)
     const QLocale current;
     if (number.contains(current.decimalPoint()))
         number.remove(current.groupSeparator());
-    number.remove(QRegularExpression(QStringLiteral("[^\\d,\\.]")));
+    // Compiled once: the lists parse every size cell when they sort.
+    static const QRegularExpression notNumber(QStringLiteral("[^\\d,\\.]"));
+    number.remove(notNumber);
     number.replace(QLatin1Char(','), QLatin1Char('.'));
     double value = number.toDouble();
 

@@ -15,7 +15,7 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
     MyListWidgetItem *row = new MyListWidgetItem(table);
     row->setData(0, Qt::DecorationRole, icon);
     row->setText(0, hashcode.fileName);
-    row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<QObject *>(this)));
+    row->setData(0, Qt::UserRole, QVariant::fromValue(this));
     if (type == FinishedRow)
         finishedRow = row;
     else

@@ -1,13 +1,92 @@
 #pragma once
 
-#include <QTreeWidget>
+#include "widgets/MyDragDropData.h"
 
-// The list of every transfer list: top-level rows only, each a
-// MyListWidgetItem whose column 0 carries its Task*.
+#include <QPixmap>
+#include <QRecursiveMutex>
+#include <QTreeWidget>
+#include <QUrl>
+
+class MyHeaderView;
+class MyListWidgetItem;
+class ProgressDelegate;
+class QRubberBand;
+class Task;
+
+// The list of every transfer list and of the settings, feed and moderator
+// lists: top-level rows only, each a MyListWidgetItem whose column 0 may
+// carry its Task*. Adds a rubber band from the empty area, dragging of the
+// selected rows with a picture of them, a drop placeholder row, reordering
+// within the list and files dropped from outside.
 class MyListWidget : public QTreeWidget
 {
     Q_OBJECT
 
 public:
+    // Every row is this high; the style sheet fixes it.
+    static constexpr int RowHeight = 21;
+
     explicit MyListWidget(QWidget *parent = nullptr);
+
+    MyHeaderView *header() const;
+    ProgressDelegate *progressDelegate() const;
+
+    // These take the list's mutex: task code inserts, removes and queries
+    // rows through them.
+    QList<QTreeWidgetItem *> getAllItems(bool lock) const;
+    QList<Task *> getSelectedTasks() const;
+    QList<Task *> getAllTasks() const;
+    QTreeWidgetItem *takeItem(int row);
+    void setSortingEnabled(bool enable);
+
+    void setDragDropEnabled(bool on);
+    void selectRow(int row);
+
+    bool allowReorder = false; // rows dragged from this list may be dropped back to reorder
+    bool acceptFiles = false; // URLs dropped from outside are reported by filesDropped
+
+signals:
+    void taskDropped(MyDragDropData data);
+    void filesDropped(QList<QUrl> urls);
+
+public slots:
+    void removeRow(int row);
+    void insertTopLevelItem(int row, QTreeWidgetItem *item);
+    void resetGrabbedItem();
+    void dragScroll();
+    void scheduleDragScroll();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The drag picture shows at most this many rows, and only rows in view:
+    // selecting thousands of rows must not build a picture of all of them.
+    static constexpr int MaxPictureRows = 20;
+    static constexpr int ScrollZone = 41;
+    static constexpr int ScrollDelayMs = 50;
+    static constexpr int TargetNextRowBelow = 10;
+
+    bool StartDrag(const QPoint &cursor);
+    QPixmap GrabSelectedRows() const;
+    void RemovePlaceholder();
+    void Reorder(const QList<QTreeWidgetItem *> &items);
+
+    mutable QRecursiveMutex mutex;
+    QPoint pressPosition;
+    QPoint dragPosition;
+    const QTreeWidgetItem *lastDropTarget = nullptr; // only compared, never followed
+    MyListWidgetItem *dropPlaceholder = nullptr;
+    QPixmap dragPixmap;
+    MyHeaderView *headerView;
+    ProgressDelegate *delegate;
+    bool dragScrollScheduled = false;
+    QRubberBand *rubberBand;
 };

@@ -1,0 +1,762 @@
+// The transfer list: sorting by kind and the queue rules, header clicks,
+// dragging rows (start, placeholder, reorder, other lists, files, leave,
+// rows gone during the drag), the rubber band, and what a list looks like.
+#include "core/Tools.h"
+#include "support/Screenshot.h"
+#include "support/TestDataFolder.h"
+#include "transfer/Task.h"
+#include "widgets/ItemProgressBar.h"
+#include "widgets/MyDragDropMimeData.h"
+#include "widgets/MyHeaderView.h"
+#include "widgets/MyListWidget.h"
+#include "widgets/MyListWidgetItem.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(Task::TaskStatus)
+
+namespace {
+const int SizeColumn = 1;
+
+// One row of a test list: a name, an optional task in a given state, and a
+// value in column 1 of the given sort kind.
+struct Row
+{
+    QString name;
+    int status = -1; // -1: the row has no task
+    QString value;
+};
+
+QStringList Names(const MyListWidget &list)
+{
+    QStringList names;
+    for (QTreeWidgetItem *item : list.getAllItems(true))
+        names << item->text(0);
+    return names;
+}
+
+QList<int> SelectedRows(const MyListWidget &list)
+{
+    QList<int> rows;
+    for (QTreeWidgetItem *item : list.selectedItems())
+        rows << list.indexOfTopLevelItem(item);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void Send(QWidget *target, QEvent *event)
+{
+    QCoreApplication::sendEvent(target, event);
+}
+
+void MouseMove(QWidget *target, const QPoint &pos, Qt::MouseButtons buttons)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, target->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
+    Send(target, &move);
+}
+} // namespace
+
+class ListsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsAreOneHeight();
+    void tasksOfRows();
+    void compareByKind_data();
+    void compareByKind();
+    void queueRules_data();
+    void queueRules();
+    void sortOnClickOnly();
+    void reorderQueuedRows_data();
+    void reorderQueuedRows();
+    void noReorderWithoutPermission();
+    void dropWithoutPlaceholderMovesNothing();
+    void rowsFromAnotherList();
+    void droppedFiles_data();
+    void droppedFiles();
+    void dragLeaveRemovesPlaceholder();
+    void rowsGoneDuringDrag();
+    void dragStartCapsPicture();
+    void dragNeedsTaskUnderCursor_data();
+    void dragNeedsTaskUnderCursor();
+    void rubberBandFromEmptyArea();
+    void placeholderIsDrawn();
+    void autoScrollIsThrottled();
+    void screenshot();
+
+private:
+    MyListWidget *MakeList(const QList<Row> &rows, bool show = true);
+    MyListWidgetItem *AddRow(MyListWidget *list, const Row &row, MyListWidgetItem::ItemType kind);
+    MyListWidget *QueuedList(int count);
+    MyDragDropMimeData *DragOf(MyListWidget *list);
+    QPoint RowPoint(MyListWidget *list, int row, int offset = 5);
+
+    std::unique_ptr<TestDataFolder> m_data;
+    std::unique_ptr<QObject> m_owner; // parent of the tasks
+    std::vector<std::unique_ptr<MyListWidget>> m_lists;
+};
+
+void ListsTest::init()
+{
+    m_data.reset(new TestDataFolder);
+    m_owner.reset(new QObject);
+}
+
+void ListsTest::cleanup()
+{
+    m_lists.clear();
+    m_owner.reset();
+    m_data.reset();
+}
+
+MyListWidgetItem *ListsTest::AddRow(MyListWidget *list, const Row &row, MyListWidgetItem::ItemType kind)
+{
+    auto *item = new MyListWidgetItem(list);
+    item->setText(0, row.name);
+    if (row.status >= 0) {
+        auto *task = new Task(m_owner.get());
+        task->status = Task::TaskStatus(row.status);
+        item->setData(0, Qt::UserRole, QVariant::fromValue(task));
+    }
+    item->setData(SizeColumn, Qt::UserRole + 1, QVariant::fromValue(kind));
+    item->setText(SizeColumn, row.value);
+    return item;
+}
+
+MyListWidget *ListsTest::MakeList(const QList<Row> &rows, bool show)
+{
+    m_lists.emplace_back(new MyListWidget);
+    MyListWidget *list = m_lists.back().get();
+    list->setHeaderLabels({ "Name", "Size", "Status" });
+    list->setSortingEnabled(false);
+    for (const Row &row : rows)
+        AddRow(list, row, MyListWidgetItem::SizeItem);
+    if (show) {
+        list->resize(400, 300);
+        list->show();
+        if (!QTest::qWaitForWindowExposed(list))
+            QTest::qFail("list not shown", __FILE__, __LINE__);
+    }
+    return list;
+}
+
+// Ten queued transfers "t0".."t9" in a sorted list that may be reordered.
+MyListWidget *ListsTest::QueuedList(int count)
+{
+    QList<Row> rows;
+    for (int i = 0; i < count; ++i)
+        rows << Row { QStringLiteral("t%1").arg(i), Task::Queued, QStringLiteral("%1 KB").arg(i) };
+    MyListWidget *list = MakeList(rows);
+    list->allowReorder = true;
+    list->setSortingEnabled(true);
+    return list;
+}
+
+MyDragDropMimeData *ListsTest::DragOf(MyListWidget *list)
+{
+    MyDragDropData data;
+    for (Task *task : list->getSelectedTasks())
+        data.tasks << task;
+    data.items = list->selectedItems();
+    data.source = list;
+    data.pixmap = QPixmap(list->width(), MyListWidget::RowHeight);
+    data.pixmap.fill(Qt::red);
+    return new MyDragDropMimeData(data);
+}
+
+QPoint ListsTest::RowPoint(MyListWidget *list, int row, int offset)
+{
+    return QPoint(5, list->visualItemRect(list->topLevelItem(row)).top() + offset);
+}
+
+void ListsTest::rowsAreOneHeight()
+{
+    MyListWidget *list = QueuedList(3);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(list->visualItemRect(list->topLevelItem(row)).height(), MyListWidget::RowHeight);
+}
+
+void ListsTest::tasksOfRows()
+{
+    MyListWidget *list = MakeList({ { "a", Task::Queued, "" }, { "plain", -1, "" }, { "b", Task::Paused, "" } }, false);
+    auto *foreign = new QTreeWidgetItem(list);
+    foreign->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<QObject *>(m_owner.get())));
+    QCOMPARE(list->getAllTasks().size(), 2);
+    QCOMPARE(list->getAllTasks().at(1)->status, Task::Paused);
+
+    list->selectRow(2);
+    list->selectRow(1);
+    list->selectRow(3);
+    QCOMPARE(list->getSelectedTasks().size(), 1);
+    QCOMPARE(list->getSelectedTasks().first()->status, Task::Paused);
+    QCOMPARE(list->getAllItems(false).size(), 4);
+}
+
+void ListsTest::compareByKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("less");
+
+    const int size = MyListWidgetItem::SizeItem;
+    QTest::newRow("size 1022 < 1023 KB") << size << "1,022.00 KB"
+                                         << "1,023.00 KB" << true;
+    QTest::newRow("size 1023 KB < 1 MB") << size << "1,023.00 KB"
+                                         << "1.00 MB" << true;
+    QTest::newRow("size 1 MB > 1023 KB") << size << "1.00 MB"
+                                         << "1,023.00 KB" << false;
+    QTest::newRow("size TB above GB") << size << "1.00 TB"
+                                      << "900.00 GB" << false;
+    QTest::newRow("size GB below TB") << size << "900.00 GB"
+                                      << "1.00 TB" << true;
+    QTest::newRow("speed texts") << size << "9.00 KB/s"
+                                 << "10.00 KB/s" << true;
+
+    const int duration = MyListWidgetItem::DurationItem;
+    QTest::newRow("duration 59s < 1m:5s") << duration << "59s"
+                                          << "1m:5s" << true;
+    QTest::newRow("duration 1d > 23h") << duration << "1d"
+                                       << "23h:59m" << false;
+
+    const int remaining = MyListWidgetItem::RemainingItem;
+    QTest::newRow("remaining by time") << remaining << "90.00 MB (1m)"
+                                       << "5.00 MB (2m)" << true;
+    QTest::newRow("remaining time beats no time") << remaining << "1.00 KB (5s)"
+                                                  << "1.00 GB" << false;
+    QTest::newRow("remaining no time below time") << remaining << "1.00 GB"
+                                                  << "1.00 KB (5s)" << true;
+    QTest::newRow("remaining by size without times") << remaining << "2.00 MB"
+                                                     << "1,023.00 KB" << false;
+    // Sizes compare in full: their low 32 bits would put 2 GB below 1 GB.
+    QTest::newRow("remaining sizes past 2 GiB") << remaining << "2.00 GB"
+                                                << "1.00 GB" << false;
+
+    const int progress = MyListWidgetItem::ProgressItem;
+    QTest::newRow("progress 50 < 60") << progress << "50"
+                                      << "60" << true;
+    QTest::newRow("progress finished after all") << progress << "10 done"
+                                                 << "99" << false;
+    QTest::newRow("progress unfinished before finished") << progress << "99"
+                                                         << "10 done" << true;
+    QTest::newRow("progress both finished") << progress << "100 done"
+                                            << "100 done" << false;
+
+    const int date = MyListWidgetItem::DateItem;
+    QTest::newRow("date earlier") << date << "2020-01-01"
+                                  << "2021-06-30" << true;
+    QTest::newRow("date null first") << date << ""
+                                     << "2020-01-01" << true;
+
+    QTest::newRow("text") << int(MyListWidgetItem::TextItem) << "apple"
+                          << "banana" << true;
+    QTest::newRow("kind outside 0-5 is text") << 9 << "10.00 KB"
+                                              << "9.00 KB" << true;
+}
+
+void ListsTest::compareByKind()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, less);
+
+    MyListWidget *list = MakeList({}, false);
+    MyListWidgetItem *rows[2] = { AddRow(list, { "a", -1, a }, MyListWidgetItem::TextItem),
+        AddRow(list, { "b", -1, b }, MyListWidgetItem::TextItem) };
+    for (int i = 0; i < 2; ++i) {
+        const QString text = i == 0 ? a : b;
+        rows[i]->setData(SizeColumn, Qt::UserRole + 1, kind);
+        if (kind == MyListWidgetItem::ProgressItem) {
+            ItemProgressBar bar;
+            bar.percent = quint8(text.section(' ', 0, 0).toInt());
+            bar.finished = text.endsWith("done");
+            rows[i]->setData(SizeColumn, Qt::DisplayRole, QVariant::fromValue(bar));
+        } else if (kind == MyListWidgetItem::DateItem) {
+            rows[i]->setData(SizeColumn, Qt::UserRole, QDateTime::fromString(text, Qt::ISODate));
+        }
+    }
+    list->header()->setSortIndicator(SizeColumn, Qt::AscendingOrder);
+    QCOMPARE(*rows[0] < *rows[1], less);
+    // Asked twice, from the values kept since the first answer.
+    QCOMPARE(*rows[0] < *rows[1], less);
+}
+
+void ListsTest::queueRules_data()
+{
+    QTest::addColumn<QStringList>("start");
+    QTest::addColumn<int>("order"); // the order the header click asks for
+    QTest::addColumn<bool>("control");
+    QTest::addColumn<QStringList>("expected");
+
+    // r* are running, q* queued; the digit is the size in MB. The list is
+    // first sorted the other way by an ordinary sort, then clicked.
+    const QStringList start = { "q2", "r3", "q1", "r1", "q5" };
+    QTest::newRow("ascending") << start << int(Qt::AscendingOrder) << false
+                               << QStringList { "r1", "r3", "q2", "q1", "q5" };
+    QTest::newRow("descending") << start << int(Qt::DescendingOrder) << false
+                                << QStringList { "r3", "r1", "q2", "q1", "q5" };
+    QTest::newRow("control ascending") << start << int(Qt::AscendingOrder) << true
+                                       << QStringList { "r3", "r1", "q1", "q2", "q5" };
+    QTest::newRow("control descending") << start << int(Qt::DescendingOrder) << true
+                                        << QStringList { "r1", "r3", "q5", "q2", "q1" };
+}
+
+void ListsTest::queueRules()
+{
+    QFETCH(QStringList, start);
+    QFETCH(int, order);
+    QFETCH(bool, control);
+    QFETCH(QStringList, expected);
+
+    QList<Row> rows;
+    for (const QString &name : start)
+        rows << Row { name, name.startsWith('q') ? Task::Queued : Task::Transferring, name.mid(1) + ".00 MB" };
+    MyListWidget *list = MakeList(rows);
+    MyHeaderView *header = list->header();
+    header->setSortIndicator(SizeColumn, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    list->setSortingEnabled(true);
+
+    const QPoint section(header->sectionViewportPosition(SizeColumn) + 20, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, control ? Qt::ControlModifier : Qt::NoModifier, section);
+    QCOMPARE(int(header->sortIndicatorOrder()), order);
+    QCOMPARE(Names(*list), expected);
+    QVERIFY(!header->controlClickSort);
+}
+
+void ListsTest::sortOnClickOnly()
+{
+    MyListWidget *list = MakeList({ { "b", -1, "3.00 KB" }, { "c", -1, "1.00 KB" }, { "a", -1, "2.00 KB" } });
+    MyHeaderView *header = list->header();
+    header->sortOnClickOnly = true;
+    const auto click = [&](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + 20, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+
+    click(SizeColumn);
+    QCOMPARE(Names(*list), QStringList({ "c", "a", "b" }));
+    QCOMPARE(header->sortIndicatorSection(), SizeColumn);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    click(SizeColumn);
+    QCOMPARE(Names(*list), QStringList({ "b", "a", "c" }));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(0);
+    QCOMPARE(Names(*list), QStringList({ "a", "b", "c" }));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QVERIFY(!list->isSortingEnabled());
+
+    // Changing a value does not re-sort outside a click.
+    list->topLevelItem(0)->setText(0, "z");
+    QCOMPARE(Names(*list), QStringList({ "z", "b", "c" }));
+}
+
+void ListsTest::reorderQueuedRows_data()
+{
+    QTest::addColumn<QList<int>>("dragged");
+    QTest::addColumn<int>("targetRow"); // -1: below the last row
+    QTest::addColumn<int>("offset"); // from the target row's top
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QList<int>>("selected");
+
+    QTest::newRow("2,3 onto 7") << QList<int> { 2, 3 } << 7 << 5 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9"
+                                << QList<int> { 5, 6 };
+    QTest::newRow("10 px into 7 is still 7")
+        << QList<int> { 2, 3 } << 7 << 10 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9" << QList<int> { 5, 6 };
+    QTest::newRow("11 px into 7 is 8") << QList<int> { 2, 3 } << 7 << 11 << "t0 t1 t4 t5 t6 t7 t2 t3 t8 t9"
+                                       << QList<int> { 6, 7 };
+    QTest::newRow("5,6 onto 1") << QList<int> { 5, 6 } << 1 << 5 << "t0 t5 t6 t1 t2 t3 t4 t7 t8 t9"
+                                << QList<int> { 1, 2 };
+    QTest::newRow("1 and 5 onto 3") << QList<int> { 5, 1 } << 3 << 5 << "t0 t2 t1 t5 t3 t4 t6 t7 t8 t9"
+                                    << QList<int> { 2, 3 };
+    QTest::newRow("below the last row") << QList<int> { 2, 3 } << -1 << 0 << "t0 t1 t4 t5 t6 t7 t8 t9 t2 t3"
+                                        << QList<int> { 8, 9 };
+    QTest::newRow("onto itself") << QList<int> { 4 } << 4 << 5 << "t0 t1 t2 t3 t4 t5 t6 t7 t8 t9" << QList<int> { 4 };
+}
+
+void ListsTest::reorderQueuedRows()
+{
+    QFETCH(QList<int>, dragged);
+    QFETCH(int, targetRow);
+    QFETCH(int, offset);
+    QFETCH(QString, expected);
+    QFETCH(QList<int>, selected);
+
+    MyListWidget *list = QueuedList(10);
+    for (int row : dragged)
+        list->selectRow(row);
+    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
+    QSignalSpy dropped(list, &MyListWidget::taskDropped);
+    const QPoint at = targetRow < 0 ? QPoint(5, list->visualItemRect(list->topLevelItem(9)).bottom() + 20)
+                                    : RowPoint(list, targetRow, offset);
+
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &move);
+    QCOMPARE(list->topLevelItemCount(), 11);
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &drop);
+
+    QCOMPARE(Names(*list).join(' '), expected);
+    QCOMPARE(SelectedRows(*list), selected);
+    QCOMPARE(dropped.count(), 1);
+    const auto data = dropped.first().first().value<MyDragDropData>();
+    QCOMPARE(data.dropPosition, at);
+    QCOMPARE(data.tasks.size(), dragged.size());
+    QVERIFY(list->hasAutoScroll());
+
+    // Sorting stays on: the re-sort that Qt schedules keeps the queue order.
+    QTest::qWait(20);
+    QCOMPARE(Names(*list).join(' '), expected);
+}
+
+void ListsTest::noReorderWithoutPermission()
+{
+    MyListWidget *list = QueuedList(5);
+    list->allowReorder = false;
+    list->selectRow(1);
+    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
+    QSignalSpy dropped(list, &MyListWidget::taskDropped);
+    const QPoint at = RowPoint(list, 3);
+
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &move);
+    QCOMPARE(list->topLevelItemCount(), 5);
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &drop);
+    QCOMPARE(Names(*list).join(' '), QString("t0 t1 t2 t3 t4"));
+    QCOMPARE(dropped.count(), 1);
+}
+
+void ListsTest::dropWithoutPlaceholderMovesNothing()
+{
+    MyListWidget *list = QueuedList(5);
+    list->selectRow(1);
+    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
+    QSignalSpy dropped(list, &MyListWidget::taskDropped);
+    const QPoint at = RowPoint(list, 3);
+
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &drop);
+    QCOMPARE(Names(*list).join(' '), QString("t0 t1 t2 t3 t4"));
+    QCOMPARE(dropped.count(), 1);
+    QVERIFY(list->hasAutoScroll());
+}
+
+void ListsTest::rowsFromAnotherList()
+{
+    MyListWidget *source = QueuedList(3);
+    MyListWidget *target = QueuedList(4);
+    target->allowReorder = false;
+    source->selectRow(0);
+    std::unique_ptr<MyDragDropMimeData> mime(DragOf(source));
+    QSignalSpy dropped(target, &MyListWidget::taskDropped);
+    const QPoint at = RowPoint(target, 1);
+
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(target->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(target->viewport(), &move);
+    QCOMPARE(target->topLevelItemCount(), 5);
+    QVERIFY(!MyListWidgetItem::TaskOf(target->topLevelItem(1)));
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(target->viewport(), &drop);
+
+    QCOMPARE(target->topLevelItemCount(), 4);
+    QCOMPARE(source->topLevelItemCount(), 3);
+    QCOMPARE(Names(*target).join(' '), QString("t0 t1 t2 t3"));
+    QCOMPARE(dropped.count(), 1);
+    const auto data = dropped.first().first().value<MyDragDropData>();
+    QCOMPARE(data.dropPosition, at);
+    QCOMPARE(data.source.data(), source);
+    QCOMPARE(data.items, QList<QTreeWidgetItem *> { source->topLevelItem(0) });
+    QCOMPARE(data.tasks.size(), 1);
+}
+
+void ListsTest::droppedFiles_data()
+{
+    QTest::addColumn<bool>("acceptFiles");
+    QTest::newRow("uploads list") << true;
+    QTest::newRow("other list") << false;
+}
+
+void ListsTest::droppedFiles()
+{
+    QFETCH(bool, acceptFiles);
+
+    MyListWidget *list = QueuedList(3);
+    list->acceptFiles = acceptFiles;
+    QMimeData mime;
+    const QList<QUrl> urls = { QUrl::fromLocalFile("/tmp/a b.txt"), QUrl::fromLocalFile("/tmp/c.bin") };
+    mime.setUrls(urls);
+    QSignalSpy files(list, &MyListWidget::filesDropped);
+    QSignalSpy rows(list, &MyListWidget::taskDropped);
+    const QPoint at = RowPoint(list, 1);
+
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &enter);
+    QCOMPARE(enter.isAccepted(), acceptFiles);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &move);
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &drop);
+
+    QCOMPARE(files.count(), acceptFiles ? 1 : 0);
+    if (acceptFiles)
+        QCOMPARE(files.first().first().value<QList<QUrl>>(), urls);
+    QCOMPARE(rows.count(), 0);
+}
+
+void ListsTest::dragLeaveRemovesPlaceholder()
+{
+    MyListWidget *list = QueuedList(5);
+    list->selectRow(0);
+    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
+    const QPoint at = RowPoint(list, 3);
+    const auto floatingRed = [&] {
+        const QImage shot = list->viewport()->grab().toImage();
+        const QColor c = shot.pixelColor(300, at.y());
+        return c.red() > c.green() + 60;
+    };
+
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &move);
+    QCOMPARE(list->topLevelItemCount(), 6);
+    QVERIFY(floatingRed());
+
+    QDragLeaveEvent leave;
+    Send(list->viewport(), &leave);
+    QCOMPARE(list->topLevelItemCount(), 5);
+    QVERIFY(!floatingRed());
+    QCOMPARE(Names(*list).join(' '), QString("t0 t1 t2 t3 t4"));
+}
+
+void ListsTest::rowsGoneDuringDrag()
+{
+    MyListWidget *list = QueuedList(10);
+    list->selectRow(2);
+    list->selectRow(3);
+    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
+    QSignalSpy dropped(list, &MyListWidget::taskDropped);
+    const QPoint at = RowPoint(list, 7);
+
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &move);
+
+    // The transfer of t3 is removed while the user still drags.
+    QTreeWidgetItem *gone = list->topLevelItem(3);
+    delete MyListWidgetItem::TaskOf(gone);
+    delete gone;
+
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &drop);
+    QCOMPARE(Names(*list).join(' '), QString("t0 t1 t4 t5 t6 t2 t7 t8 t9"));
+    QCOMPARE(dropped.count(), 1);
+    const auto data = dropped.first().first().value<MyDragDropData>();
+    QCOMPARE(data.items.size(), 1);
+    QCOMPARE(data.items.first()->text(0), QString("t2"));
+    QCOMPARE(data.tasks.size(), 1);
+}
+
+void ListsTest::dragStartCapsPicture()
+{
+    const int count = 10000;
+    MyListWidget *list = MakeList({});
+    for (int i = 0; i < count; ++i)
+        AddRow(list, { QStringLiteral("t%1").arg(i), Task::Queued, "1 KB" }, MyListWidgetItem::SizeItem);
+    list->selectAll();
+    const QPoint press = RowPoint(list, 1);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    MouseMove(list->viewport(), press + QPoint(40, 0), Qt::LeftButton);
+
+    QDrag *drag = list->findChild<QDrag *>();
+    QVERIFY(drag);
+    auto *mime = qobject_cast<MyDragDropMimeData *>(drag->mimeData());
+    QVERIFY(mime);
+    QVERIFY(mime->formats().isEmpty());
+    QCOMPARE(mime->data.tasks.size(), count);
+    QCOMPARE(mime->data.items.size(), count);
+    QCOMPARE(mime->data.source.data(), list);
+    QCOMPARE(mime->data.dropPosition, QPoint());
+    const int visibleRows = (list->viewport()->height() + MyListWidget::RowHeight - 1) / MyListWidget::RowHeight;
+    QCOMPARE(mime->data.pixmap.width(), list->width());
+    QCOMPARE(mime->data.pixmap.height(), qMin(visibleRows, 20) * MyListWidget::RowHeight);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, press + QPoint(40, 0));
+}
+
+void ListsTest::dragNeedsTaskUnderCursor_data()
+{
+    QTest::addColumn<int>("status"); // of the selected row; -1 none
+    QTest::addColumn<int>("moveToRow"); // -1: the empty area
+    QTest::addColumn<bool>("starts");
+
+    QTest::newRow("task under cursor") << int(Task::Queued) << 2 << true;
+    QTest::newRow("row without task") << -1 << 2 << false;
+    QTest::newRow("cursor below the rows") << int(Task::Queued) << -1 << false;
+}
+
+void ListsTest::dragNeedsTaskUnderCursor()
+{
+    QFETCH(int, status);
+    QFETCH(int, moveToRow);
+    QFETCH(bool, starts);
+
+    MyListWidget *list = MakeList({ { "a", status, "" }, { "b", status, "" }, { "c", status, "" } });
+    list->selectRow(0);
+    const QPoint press = RowPoint(list, 0);
+    const QPoint to = moveToRow < 0 ? QPoint(5, 4 * MyListWidget::RowHeight + 20) : RowPoint(list, moveToRow);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    MouseMove(list->viewport(), to, Qt::LeftButton);
+    QCOMPARE(list->findChild<QDrag *>() != nullptr, starts);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void ListsTest::rubberBandFromEmptyArea()
+{
+    MyListWidget *list = MakeList({ { "a", Task::Queued, "" }, { "b", Task::Queued, "" }, { "c", Task::Queued, "" } });
+    list->selectRow(1);
+    auto *band = list->viewport()->findChild<QRubberBand *>();
+    QVERIFY(band);
+    QVERIFY(band->isHidden());
+
+    const QPoint press(200, 3 * MyListWidget::RowHeight + 30);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!band->isHidden());
+    MouseMove(list->viewport(), QPoint(100, 3 * MyListWidget::RowHeight + 5), Qt::LeftButton);
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(band->geometry(), QRect(QPoint(100, 3 * MyListWidget::RowHeight + 5), press));
+    QVERIFY(!list->findChild<QDrag *>());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    QVERIFY(band->isHidden());
+}
+
+void ListsTest::placeholderIsDrawn()
+{
+    MyListWidget *list = QueuedList(5);
+    list->selectRow(0);
+    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
+    mime->data.pixmap = QPixmap(); // no floating rows over the lines
+    const QPoint at = RowPoint(list, 3);
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &move);
+
+    const QRect rect = list->visualItemRect(list->topLevelItem(3));
+    const QImage shot = list->viewport()->grab().toImage();
+    SaveScreenshot(shot, "lists-drop-placeholder");
+    int black = 0;
+    int grey = 0;
+    for (int x = 0; x < 40; ++x) {
+        black += shot.pixel(x, rect.top() + 1) == qRgb(0, 0, 0);
+        black += shot.pixel(x, rect.bottom()) == qRgb(0, 0, 0);
+    }
+    // The dotted lines are every other pixel.
+    QVERIFY2(black >= 30 && black <= 50, qPrintable(QString::number(black)));
+    for (int x = rect.width() / 2 - 60; x < rect.width() / 2 + 60; ++x) {
+        for (int y = rect.top() + 3; y < rect.bottom() - 1; ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            grey += c.red() < 200 && qAbs(c.red() - c.green()) < 8 && qAbs(c.green() - c.blue()) < 8;
+        }
+    }
+    QVERIFY(grey > 20); // the grey "--Drop elements here--"
+}
+
+void ListsTest::autoScrollIsThrottled()
+{
+    MyListWidget *list = QueuedList(100);
+    list->selectRow(0);
+    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
+    const QPoint nearBottom(50, list->viewport()->height() - 10);
+    QCursor::setPos(list->viewport()->mapToGlobal(nearBottom));
+    QDragEnterEvent enter(nearBottom, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    Send(list->viewport(), &enter);
+    QScrollBar *bar = list->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+
+    // Moves come much faster than the scroll steps: one step per 50 ms.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30) {
+        QDragMoveEvent move(nearBottom, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        Send(list->viewport(), &move);
+    }
+    QCOMPARE(bar->value(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 1, 2000);
+    QTest::qWait(100);
+    QCOMPARE(bar->value(), 1);
+
+    QDragLeaveEvent leave;
+    Send(list->viewport(), &leave);
+}
+
+void ListsTest::screenshot()
+{
+    m_data->settings()->setValue("Appearance/SystemListItems", false);
+    m_lists.emplace_back(new MyListWidget);
+    MyListWidget *list = m_lists.back().get();
+    list->setHeaderLabels({ "Name", "Size", "Downloaded", "Speed", "Progress", "Status", "Remaining" });
+    list->setSortingEnabled(false);
+    const struct
+    {
+        const char *name;
+        Task::TaskStatus status;
+        int percent;
+        bool finished;
+        const char *state;
+    } rows[] = { { "holiday.mkv", Task::Transferring, 48, false, "Downloading..." },
+        { "report.pdf", Task::Done, 100, true, "Done" }, { "archive.zip", Task::Queued, 0, false, "Queued" },
+        { "music.flac", Task::Transferring, 75, false, "Downloading..." } };
+    for (const auto &row : rows) {
+        auto *item = new MyListWidgetItem(list);
+        auto *task = new Task(m_owner.get());
+        task->status = row.status;
+        item->setData(0, Qt::UserRole, QVariant::fromValue(task));
+        item->setText(0, row.name);
+        item->setText(1, "700.00 MB");
+        item->setText(2, Tools::instance()->ReadableSize(qint64(700) * 1024 * 1024 * row.percent / 100));
+        item->setText(3, row.status == Task::Transferring ? "1.20 MB/s" : "0 B/s");
+        ItemProgressBar bar;
+        bar.percent = quint8(row.percent);
+        bar.finished = row.finished;
+        item->setData(4, Qt::DisplayRole, QVariant::fromValue(bar));
+        item->setText(5, row.state);
+    }
+    list->setColumnWidth(0, 110);
+    list->setColumnWidth(4, 140);
+    list->selectRow(3);
+    list->resize(760, 140);
+    list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    const QString path = SaveScreenshot(list, "lists");
+    QVERIFY(QFile::exists(path));
+}
+
+QTEST_MAIN(ListsTest)
+#include "tst_lists.moc"

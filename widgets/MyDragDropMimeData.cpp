@@ -1,0 +1,5 @@
+#include "MyDragDropMimeData.h"
+
+MyDragDropMimeData::MyDragDropMimeData(const MyDragDropData &data)
+    : data(data)
+{ }

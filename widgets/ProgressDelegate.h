@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+// The cell painter of every MyListWidget: the list's own selection band
+// (unless system list items are chosen) and a progress bar over any cell
+// whose display value is an ItemProgressBar.
+class ProgressDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit ProgressDelegate(QObject *parent = nullptr);
+
+    // Reads the appearance settings and pictures for the cells painted
+    // next; the list calls it once per paint rather than once per cell.
+    void BeginPaint();
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    void PaintSelection(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void PaintPictureBar(QPainter *painter, const QRect &rect, int percent, bool finished) const;
+
+    bool systemListItems = true;
+    bool systemProgressBar = false;
+    QPixmap track;
+    QPixmap fillFinished;
+    QPixmap fillRunning;
+};
