@@ -279,6 +279,7 @@ void Tasks::Save(bool stopActive)
         task->Pause(Task::PauseImmediate);
 
     const QString path = QueueFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
     const QString failure = SaveFile(path, QueueFile::Write(records));
     if (!failure.isEmpty())
         qCWarning(lcTransfer) << "Cannot save the queue to" << path << ":" << failure;

@@ -54,7 +54,8 @@ TransferManager::TransferManager(QObject *parent)
 
 TransferManager::~TransferManager()
 {
-    ZevraHostClient::instance()->CancelRequestsForParent(this);
+    if (askedForSlot)
+        ZevraHostClient::instance()->CancelRequestsForParent(this);
     // Nothing may reach this manager or its task while they are destroyed.
     provider->disconnect(this);
     delete provider;
@@ -91,6 +92,7 @@ void TransferManager::RequestSlot()
     // transfer that was stopped or started again since.
     ZevraHostClient *client = ZevraHostClient::instance();
     client->CancelRequestsForParent(this);
+    askedForSlot = true;
     slotTimeout.start(ServiceConfig::SlotAnswerTimeout());
     client->Request(this, ZevraHostPacket(ZevraHostPacket::DownloadSlotCommand), [this](ZevraHostPacket answer) {
         // Runs in the host client's callback: leave it before acting.
@@ -127,7 +129,8 @@ void TransferManager::RequestSlot()
 void TransferManager::Stop(bool force)
 {
     slotTimeout.stop();
-    ZevraHostClient::instance()->CancelRequestsForParent(this);
+    if (askedForSlot)
+        ZevraHostClient::instance()->CancelRequestsForParent(this);
     provider->requestStop();
     if (force)
         provider->Disconnect(false);

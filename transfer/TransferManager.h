@@ -59,4 +59,7 @@ private:
     // Short finishes in a row: the provider clears `tries` at each request,
     // so they are counted here to end a transfer that never completes.
     int shortFinishes = 0;
+    // The host client is only reached once a slot was asked for: tasks that
+    // never asked must not open a connection to cancel nothing.
+    bool askedForSlot = false;
 };
