@@ -163,7 +163,7 @@ void StandinFileConnection::Handle(const QByteArray &plain)
         // Only whole pieces are kept for a resume.
         qint64 held = file.Complete() ? file.size : file.cipher.size() - file.cipher.size() % StandinFileServer::PieceSize;
         file.cipher.truncate(int(held == file.size ? file.cipher.size() : held));
-        if (m_server->uploadHeldOverride >= 0)
+        if (m_server->uploadHeldOverride != StandinFileServer::NoOverride)
             held = m_server->uploadHeldOverride;
         if (!file.Complete())
             m_uploadName = request.remoteName;

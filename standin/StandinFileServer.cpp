@@ -18,6 +18,13 @@ StandinFileServer::StandinFileServer(QObject *parent)
     });
 }
 
+StandinFileServer::~StandinFileServer()
+{
+    // The connections leave the list as they go: before the list does.
+    const QList<StandinFileConnection *> open = m_connections;
+    qDeleteAll(open);
+}
+
 quint16 StandinFileServer::Listen(quint16 port)
 {
     return m_server->listen(QHostAddress::LocalHost, port) ? m_server->serverPort() : 0;

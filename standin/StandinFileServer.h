@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <limits>
+
 class QTcpServer;
 class QTcpSocket;
 class StandinFileConnection;
@@ -59,6 +61,7 @@ public:
     };
 
     explicit StandinFileServer(QObject *parent = nullptr);
+    ~StandinFileServer() override;
 
     // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, or 0.
     quint16 Listen(quint16 port = 0);
@@ -88,7 +91,8 @@ public:
     qint64 closeAfterBytes = -1;
     bool closeEveryTime = false;
     QHash<qint8, quint8> replyStatus; // a chosen status per command
-    qint64 uploadHeldOverride = -1; // the upload reply names this count instead
+    static constexpr qint64 NoOverride = std::numeric_limits<qint64>::min();
+    qint64 uploadHeldOverride = NoOverride; // the upload reply names this count instead
 
     // Records and storage
     QHash<QString, StoredFile> files;

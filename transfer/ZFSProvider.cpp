@@ -28,8 +28,9 @@ QByteArray Md5(const QString &text)
 
 ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
     : AbstractProvider(task)
-    , socket(rateControlled ? new RcTcpSocket : new QTcpSocket)
+    , socket(nullptr)
 {
+    NewSocket(rateControlled);
     connectTimer.setSingleShot(true);
     connect(&connectTimer, &QTimer::timeout, this, [this] {
         if (state != StateConnecting)
@@ -45,6 +46,15 @@ ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
         qCWarning(lcTransfer) << "No port of the file server answered in time";
         emit error(ConnectionError);
     });
+}
+
+void ZFSProvider::NewSocket(bool rateControlled)
+{
+    if (socket) {
+        socket->disconnect(this);
+        socket->deleteLater();
+    }
+    socket = rateControlled ? new RcTcpSocket : new QTcpSocket;
     connect(socket, &QTcpSocket::connected, this, &ZFSProvider::handleConnected);
     connect(socket, &QTcpSocket::disconnected, this, &ZFSProvider::handleDisconnected);
     connect(socket, &QTcpSocket::readyRead, this, &ZFSProvider::readyRead);
@@ -104,6 +114,11 @@ void ZFSProvider::Connect(Server &server)
     state = StateConnecting;
     AbortSocket();
     socket->disconnectFromHost();
+    // A metered socket keeps what the last connection left unsent or
+    // unread in its own queues, which an abort does not empty: those bytes
+    // must never reach the next connection.
+    if (qobject_cast<RcTcpSocket *>(socket) && (socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0))
+        NewSocket(true);
     if (host.isEmpty()) {
         errorDetail = tr("no server address");
         qCWarning(lcTransfer) << "The file server's address cannot be read";
@@ -139,8 +154,8 @@ void ZFSProvider::handleError(QAbstractSocket::SocketError socketError)
     if (stopRequested)
         return;
     connectTimer.stop();
-    // What arrived before the connection broke is written before judging.
-    if (state == StateDownloading && DrainDownload())
+    // What arrived before the connection broke is read before judging.
+    if ((state == StateConnected || state == StateDownloading) && Drain())
         return;
     if (file)
         file->close();
@@ -164,7 +179,7 @@ void ZFSProvider::handleError(QAbstractSocket::SocketError socketError)
 void ZFSProvider::handleDisconnected()
 {
     connectTimer.stop();
-    if (state == StateDownloading && !stopRequested && DrainDownload())
+    if ((state == StateConnected || state == StateDownloading) && !stopRequested && Drain())
         return;
     const bool wasTransferring = state == StateDownloading || state == StateUploading;
     if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
@@ -174,7 +189,7 @@ void ZFSProvider::handleDisconnected()
     state = StateDisconnected;
     if (file)
         file->close();
-    if (task && wasTransferring)
+    if (task)
         task->isActive = false;
     emit disconnected();
     if (stopRequested || Quitting()) {
@@ -498,13 +513,16 @@ void ZFSProvider::FailDownload(Error code, const QString &detail)
     emit error(code);
 }
 
-bool ZFSProvider::DrainDownload()
+bool ZFSProvider::Drain()
 {
+    // The rate controller may not have handed over all that arrived.
     if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
         rc->readAllPendingData();
-    pending += socket->readAll();
-    ReceiveData();
-    return state != StateDownloading;
+    if (state == StateConnected)
+        ReadReplies(); // also takes the file data that came with the reply
+    else
+        readyRead();
+    return state != StateConnected && state != StateDownloading && state != StateUploading;
 }
 
 void ZFSProvider::readyWrite(qint64 sent)

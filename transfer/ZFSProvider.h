@@ -70,6 +70,7 @@ public slots:
     void handleError(QAbstractSocket::SocketError socketError);
 
 private:
+    void NewSocket(bool rateControlled);
     void AbortSocket();
     void ConnectToCurrentPort();
     void ReadReplies();
@@ -79,9 +80,10 @@ private:
     // Ends a download that failed in its data: the file is cut back to its
     // last whole piece.
     void FailDownload(Error code, const QString &detail);
-    // A connection lost during a download: what arrived before is written
-    // first. True when that completed the file.
-    bool DrainDownload();
+    // A connection lost while a reply or file data was due: what arrived
+    // before is read first. True when that ended the operation (completed
+    // or reported).
+    bool Drain();
     bool Quitting() const;
 
     QTimer connectTimer;
