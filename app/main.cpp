@@ -5,6 +5,7 @@
 #include "core/UpdateHandOver.h"
 #include "crash/CrashHandler.h"
 #include "crash/CrashReporter.h"
+#include "feeds/QtSystemTaskScheduler.h"
 #include "feeds/RssController.h"
 #include "mainwindow/Zevra.h"
 #include "transfer/Task.h"
@@ -13,6 +14,7 @@
 #include "widgets/QtWin.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <memory>
@@ -56,6 +58,8 @@ int run(int argc, char **argv)
     }
 
     QtSingleApplication app(QStringLiteral("Zevra"), argc, argv);
+    // Crontab edits still queued are finished while the application exists.
+    const auto finishCrontabEdits = qScopeGuard([] { QtSystemTaskScheduler::WaitForQueued(); });
     init_app(&app);
     // Slots invoked by name across queued connections take these types.
     qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
@@ -73,6 +77,8 @@ int run(int argc, char **argv)
     if (mode.kind == StartMode::CheckFeed && !app.isRunning()) {
         feeds = std::make_unique<RssController>();
         feeds->Check(true);
+        // New codes enter the caches only when they are handed over below:
+        // a start that ends at the login or the update finds them new again.
         feeds->Save();
         if (!feeds->m_newFiles)
             return 0;
@@ -104,6 +110,7 @@ int run(int argc, char **argv)
     if (feeds) {
         QObject::connect(feeds.get(), &RssController::UpdateReady, &window, &Zevra::AddDownloadTask);
         feeds->Download();
+        feeds->Save();
         feeds.reset();
     } else if (mode.kind != StartMode::Normal) {
         window.ProcessMessage(mode.argument);

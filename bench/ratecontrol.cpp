@@ -1,7 +1,9 @@
 // Rate-control benchmark over loopback: achieved rate against the set limit
 // for one and four sockets, downloads and uploads, each socket's share, the
-// rate and CPU time with no limit, and the controller's activity while idle.
-// Usage: bench_ratecontrol [seconds per measurement, default 10]
+// rate and CPU time with no limit beside a plain socket pair moving the same
+// data, and the controller's activity while idle.
+// Usage: bench_ratecontrol [seconds per figure, default 3]
+// The default run takes about 70 seconds.
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 
@@ -44,45 +46,54 @@ struct Result
     double cpuPerSecond = 0;
 };
 
-// n rate-controlled clients connected to n plain peers on loopback.
+// n clients, rate-controlled or plain, connected to n plain peers on loopback.
 class Rig
 {
 public:
-    explicit Rig(int count)
+    explicit Rig(int count, bool rateControlled = true)
     {
         server.listen(QHostAddress::LocalHost, 0);
         for (int i = 0; i < count; ++i) {
-            auto *client = new RcTcpSocket;
+            QTcpSocket *client = rateControlled ? new RcTcpSocket : new QTcpSocket;
             client->connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
             server.waitForNewConnection(5000);
             clients.emplace_back(client);
             peers.emplace_back(server.nextPendingConnection());
+            // With both ends in one thread, Nagle's wait for delayed
+            // acknowledgements made more connections crawl (see below).
+            peers.back()->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         }
         for (auto &client : clients) {
             while (client->state() != QAbstractSocket::ConnectedState)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-            RateController::instance()->addSocket(client.get());
+            auto *metered = qobject_cast<RcTcpSocket *>(client.get());
+            QTcpSocket &connected = metered ? metered->innerSocket() : *client;
+            connected.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            if (metered)
+                RateController::instance()->addSocket(metered);
         }
         counts.assign(size_t(count), 0);
     }
 
     ~Rig()
     {
-        for (auto &client : clients)
-            RateController::instance()->removeSocket(client.get());
+        for (auto &client : clients) {
+            if (auto *metered = qobject_cast<RcTcpSocket *>(client.get()))
+                RateController::instance()->removeSocket(metered);
+        }
     }
 
-    // Moves data in one direction for warm-up + `seconds`, counting what the
-    // receiving side reads during the measured part only.
-    Result Run(bool download, qint64 limit, int seconds)
+    // Moves data in one direction for a warm-up and then `ms`, counting what
+    // the receiving side reads during the measured part only.
+    Result Run(bool download, qint64 limit, int ms, int warmUpMs = 500)
     {
         const qint64 backlog = limit > 0 ? qMax(2 * limit, 4 * MB) : 32 * MB;
         const QByteArray block(256 * int(KB), 'b');
         bool counting = false;
         std::vector<QMetaObject::Connection> links;
         for (size_t i = 0; i < clients.size(); ++i) {
-            QTcpSocket *sender = download ? peers[i].get() : static_cast<QTcpSocket *>(clients[i].get());
-            QTcpSocket *receiver = download ? static_cast<QTcpSocket *>(clients[i].get()) : peers[i].get();
+            QTcpSocket *sender = download ? peers[i].get() : clients[i].get();
+            QTcpSocket *receiver = download ? clients[i].get() : peers[i].get();
             links.push_back(QObject::connect(receiver, &QIODevice::readyRead, [this, i, receiver, &counting] {
                 const qint64 got = receiver->readAll().size();
                 if (counting)
@@ -98,19 +109,20 @@ public:
         QTimer feeder;
         QObject::connect(&feeder, &QTimer::timeout, [&] {
             for (size_t i = 0; i < clients.size(); ++i) {
-                QTcpSocket *sender = download ? peers[i].get() : static_cast<QTcpSocket *>(clients[i].get());
+                QTcpSocket *sender = download ? peers[i].get() : clients[i].get();
                 while (sender->bytesToWrite() < backlog)
                     sender->write(block);
             }
         });
         feeder.start(100);
 
-        Wait(1000);
+        // Past the first tick, which may grant a second's worth at once.
+        Wait(warmUpMs);
         counting = true;
         const double cpuStart = CpuSeconds();
         QElapsedTimer clock;
         clock.start();
-        Wait(seconds * 1000);
+        Wait(ms);
         const double elapsed = clock.elapsed() / 1000.0;
         counting = false;
         const double cpu = CpuSeconds() - cpuStart;
@@ -133,7 +145,7 @@ public:
 
 private:
     QTcpServer server;
-    std::vector<std::unique_ptr<RcTcpSocket>> clients;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
     std::vector<std::unique_ptr<QTcpSocket>> peers;
     std::vector<qint64> counts;
 };
@@ -149,7 +161,7 @@ QString Rate(double bytesPerSecond)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+    const int seconds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
     RateController *controller = RateController::instance();
     QJsonObject machine;
     machine.insert(QStringLiteral("seconds"), seconds);
@@ -168,7 +180,7 @@ int main(int argc, char **argv)
                 Result result;
                 {
                     Rig rig(sockets);
-                    result = rig.Run(download, limit.limit, seconds);
+                    result = rig.Run(download, limit.limit, seconds * 1000);
                 }
                 const double error = (result.rate - limit.limit) / limit.limit;
                 std::printf("%-10s %-10s %7d %14s %+8.2f%% %11.2f%%\n", download ? "download" : "upload", limit.name,
@@ -183,19 +195,39 @@ int main(int argc, char **argv)
         }
     }
 
+    // No limit: the rate-controlled pair against a plain pair moving the
+    // same data the same way. Each round opens fresh connections, and the
+    // two kinds alternate so that the rest of the machine's load falls on both
+    // alike. A loopback connection here sometimes keeps a small window and
+    // crawls at ~40 MB/s for seconds, plain or not; the best round of each
+    // kind is its rate once the connection has opened up.
     controller->setDownloadLimit(0);
     controller->setUploadLimit(0);
+    const int rounds = 3;
     for (bool download : { true, false }) {
-        Result result;
-        {
-            Rig rig(1);
-            result = rig.Run(download, 0, seconds);
+        Result plain;
+        Result metered;
+        for (int round = 0; round < rounds; ++round) {
+            for (bool rateControlled : { false, true }) {
+                Rig rig(1, rateControlled);
+                const Result part = rig.Run(download, 0, seconds * 1000 / rounds, 1000);
+                Result &best = rateControlled ? metered : plain;
+                if (part.rate > best.rate)
+                    best = part;
+            }
         }
-        std::printf("%-10s %-10s %7d %14s   cpu %.2f s per s (both ends)\n", download ? "download" : "upload", "none",
-            1, qPrintable(Rate(result.rate)), result.cpuPerSecond);
-        const QString key = QLatin1String(download ? "down" : "up") + QLatin1String("_unlimited");
-        machine.insert(key + QLatin1String("_rate"), qRound64(result.rate));
-        machine.insert(key + QLatin1String("_cpu_per_s"), qRound(result.cpuPerSecond * 1000) / 1000.0);
+        const char *direction = download ? "download" : "upload";
+        const double ratio = metered.rate / plain.rate;
+        std::printf("%-10s %-10s %7d %14s   cpu %.2f s per s (both ends)\n", direction, "plain", 1,
+            qPrintable(Rate(plain.rate)), plain.cpuPerSecond);
+        std::printf("%-10s %-10s %7d %14s   cpu %.2f s per s (both ends), %.0f%% of plain\n", direction, "none", 1,
+            qPrintable(Rate(metered.rate)), metered.cpuPerSecond, ratio * 100);
+        std::fflush(stdout);
+        const QString key = QLatin1String(download ? "down" : "up");
+        machine.insert(key + QLatin1String("_plain_rate"), qRound64(plain.rate));
+        machine.insert(key + QLatin1String("_unlimited_rate"), qRound64(metered.rate));
+        machine.insert(key + QLatin1String("_unlimited_cpu_per_s"), qRound(metered.cpuPerSecond * 1000) / 1000.0);
+        machine.insert(key + QLatin1String("_unlimited_vs_plain"), qRound(ratio * 1000) / 1000.0);
     }
 
     // Idle: sockets registered and connected, nothing to move.

@@ -37,6 +37,10 @@ QList<int> PortList(const QString &text)
     }
     return ports;
 }
+const int DefaultFeedStallTimeout = 30000;
+const int DefaultFeedTimeout = 120000;
+const char DefaultCrontabProgram[] = "/usr/bin/crontab";
+const int DefaultCrontabTimeout = 30000;
 
 // Every value here is a setting whose default is the built-in value.
 QVariant Setting(const char *key, const QVariant &builtIn)
@@ -180,4 +184,24 @@ QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
     static const char *const keys[3] = { "Crypto/HashcodeSecretA", "Crypto/HashcodeSecretB", "Crypto/HashcodeSecretC" };
     const QString secret = Setting(keys[index], QLatin1String(ServiceSecrets::HashcodeSecrets[index])).toString();
     return KeyDerivation::HashcodeKey(secret.toUtf8(), p1, p2);
+}
+
+int ServiceConfig::FeedStallTimeout()
+{
+    return Setting("Connection/FeedStallTimeout", DefaultFeedStallTimeout).toInt();
+}
+
+int ServiceConfig::FeedTimeout()
+{
+    return Setting("Connection/FeedTimeout", DefaultFeedTimeout).toInt();
+}
+
+QString ServiceConfig::CrontabProgram()
+{
+    return Setting("Feed/CrontabProgram", QLatin1String(DefaultCrontabProgram)).toString();
+}
+
+int ServiceConfig::CrontabTimeout()
+{
+    return Setting("Feed/CrontabTimeout", DefaultCrontabTimeout).toInt();
 }

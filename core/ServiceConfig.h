@@ -62,4 +62,14 @@ public:
     // secret of the key letter ('a', 'b' or 'c') and the two key parameters.
     // Empty for any other letter or a zero parameter.
     static QByteArray HashcodeKey(int p1, int p2, char keyLetter);
+
+    // A feed page may go this long without sending anything, and take this
+    // long in all, redirects included, in ms.
+    static int FeedStallTimeout();
+    static int FeedTimeout();
+    // The crontab program that lists and installs the user's crontab (an
+    // absolute path, never looked up in the search path), and how long each
+    // of its runs may take, in ms.
+    static QString CrontabProgram();
+    static int CrontabTimeout();
 };

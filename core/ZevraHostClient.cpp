@@ -336,7 +336,7 @@ void ZevraHostClient::HandleFrame(const QByteArray &frame)
     ZevraHostPacket packet;
     packet.data = (packet.flags & ZevraHostPacket::DecryptOnReceive) ? HostCrypto::Decrypt(frame) : frame;
     if (packet.data.isEmpty() || packet.ReadStream().status() != QDataStream::Ok) {
-        // Most often the two ends hold different keys: the answer is lost.
+        // Cut, damaged or not a message at all: whatever it carried is lost.
         qCWarning(lcHost) << "Refused a host frame of" << frame.size() << "bytes that does not decipher";
         return;
     }
@@ -371,6 +371,6 @@ void ZevraHostClient::HandlePush(ZevraHostPacket &push)
     case ForceLogoutPush: emit forceLogout(); break;
     case TransferPush: ReadCount(push, Global::UserAccount.transfer); break;
     case PointsPush: ReadCount(push, Global::UserAccount.points); break;
-    default: break;
+    default: qCWarning(lcHost) << "Ignored a push with the unknown code" << code; break;
     }
 }

@@ -1,11 +1,257 @@
 #include "RssController.h"
 
+#include "core/Logging.h"
+#include "core/Tools.h"
+#include "feeds/FeedCheckGuard.h"
+#include "feeds/FeedFetch.h"
+#include "feeds/FeedResultsDialog.h"
+#include "transfer/Tasks.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QRegExp>
+#include <QScopeGuard>
+#include <QSettings>
+
+namespace {
+QString Key(int number, const char *name)
+{
+    return QStringLiteral("Feed-%1/%2").arg(number).arg(QLatin1String(name));
+}
+
+quint16 Checksum(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    return qChecksum(bytes.constData(), uint(bytes.size()));
+}
+} // namespace
+
 RssController::RssController(QObject *parent)
     : QObject(parent)
-{ }
+{
+    Load();
+}
 
-void RssController::Check(bool) { }
+QString RssController::CacheText(const QList<quint16> &cache)
+{
+    QString text;
+    text.reserve(cache.size() * 4);
+    for (quint16 checksum : cache)
+        text += QStringLiteral("%1").arg(checksum, 4, 16, QLatin1Char('0'));
+    return text;
+}
 
-void RssController::Save() { }
+QList<quint16> RssController::ParseCache(const QString &text)
+{
+    QList<quint16> cache;
+    cache.reserve(text.size() / 4 + 1);
+    for (int start = 0; start < text.size(); start += 4) {
+        bool ok = false;
+        const uint value = text.midRef(start, 4).toUInt(&ok, 16);
+        cache.append(ok ? quint16(value) : quint16(0));
+    }
+    return cache;
+}
 
-void RssController::Download() { }
+void RssController::Load()
+{
+    QSettings *settings = Tools::instance()->Settings();
+    for (int number = 1; settings->contains(Key(number, "Source")); ++number) {
+        RssItem item;
+        item.source = settings->value(Key(number, "Source")).toString();
+        item.active = settings->value(Key(number, "Active"), false).toBool();
+        item.destination = settings->value(Key(number, "Destination"), QString()).toString();
+        item.password = settings->value(Key(number, "Password"), QString()).toString();
+        item.filter = settings->value(Key(number, "Filter"), QString()).toString();
+        item.downloadCache = ParseCache(settings->value(Key(number, "DownloadCache"), QString()).toString());
+        item.cacheSet = QSet<quint16>(item.downloadCache.cbegin(), item.downloadCache.cend());
+        m_items.append(item);
+    }
+}
+
+void RssController::Save()
+{
+    QSettings *settings = Tools::instance()->Settings();
+    // Another controller (a "check-feed" run beside the settings dialog) may
+    // have saved what its check handed over since this one loaded: those
+    // checksums stay, or the next check would hand the same files over again.
+    for (int i = 0; i < m_items.size(); ++i) {
+        RssItem &item = m_items[i];
+        const int number = i + 1;
+        if (!settings->contains(Key(number, "Source"))
+            || settings->value(Key(number, "Source")).toString() != item.source)
+            continue;
+        const QList<quint16> stored = ParseCache(settings->value(Key(number, "DownloadCache"), QString()).toString());
+        QList<quint16> merged = stored;
+        QSet<quint16> mergedSet(stored.cbegin(), stored.cend());
+        for (quint16 checksum : qAsConst(item.downloadCache)) {
+            if (!mergedSet.contains(checksum)) {
+                mergedSet.insert(checksum);
+                merged.append(checksum);
+            }
+        }
+        if (merged.size() != item.downloadCache.size()) {
+            item.downloadCache = merged;
+            item.cacheSet = mergedSet;
+        }
+    }
+
+    for (int number = 1; settings->contains(Key(number, "Source")); ++number)
+        settings->remove(QStringLiteral("Feed-%1").arg(number));
+    for (int i = 0; i < m_items.size(); ++i) {
+        const RssItem &item = m_items.at(i);
+        const int number = i + 1;
+        settings->setValue(Key(number, "Source"), item.source);
+        settings->setValue(Key(number, "Active"), item.active);
+        settings->setValue(Key(number, "Destination"), item.destination);
+        settings->setValue(Key(number, "Password"), item.password);
+        settings->setValue(Key(number, "Filter"), item.filter);
+        settings->setValue(Key(number, "DownloadCache"), CacheText(item.downloadCache));
+    }
+}
+
+RssItem &RssController::Add(
+    const QString &source, const QString &destination, const QString &password, const QString &filter)
+{
+    RssItem item;
+    item.source = source;
+    item.destination = destination;
+    item.password = password;
+    item.filter = filter;
+    item.active = true;
+    m_items.append(item);
+    return m_items.last();
+}
+
+void RssController::RemoveAt(int index)
+{
+    if (index >= 0 && index < m_items.size())
+        m_items.removeAt(index);
+}
+
+bool RssController::Check(bool silent)
+{
+    if (!FeedCheckGuard::instance()->TryStart()) {
+        qCInfo(lcFeeds) << "A feed check runs already; this one is dropped";
+        return false;
+    }
+    auto finish = qScopeGuard([] { FeedCheckGuard::instance()->Finish(); });
+
+    // One manager for the whole check: cookies a page sets are sent to the
+    // later requests and feeds of the same check.
+    QNetworkAccessManager manager;
+    // Pages load in nested event loops, in which the owner may go away.
+    const QPointer<RssController> self(this);
+    int kept = 0;
+    // The list is walked by position: the settings page may change it while
+    // a page loads, so the count is read again each round.
+    for (int index = 0; index < m_items.size(); ++index) {
+        m_items[index].found.clear();
+        m_items[index].pending.clear();
+        if (!m_items.at(index).active)
+            continue;
+        CheckFeed(manager, index);
+        if (!self)
+            return false;
+        if (index < m_items.size())
+            kept += m_items.at(index).found.size();
+    }
+    // The pages are in; the results dialog only shows them, and a check
+    // asked for while it is open may run.
+    finish.dismiss();
+    FeedCheckGuard::instance()->Finish();
+    if (!silent)
+        ShowResults(kept);
+    return true;
+}
+
+void RssController::CheckFeed(QNetworkAccessManager &manager, int index)
+{
+    const QString source = m_items.at(index).source;
+    const QPointer<RssController> self(this);
+    const QByteArray body = FeedFetch::Get(manager, source, index + 1);
+    if (!self)
+        return;
+    const int zero = body.indexOf('\0');
+    const QStringList codes = Hashcode::Match(QString::fromUtf8(zero >= 0 ? body.left(zero) : body));
+    // The page was loaded in a nested event loop: the feed may be gone.
+    if (index >= m_items.size() || m_items.at(index).source != source)
+        return;
+
+    RssItem &item = m_items[index];
+    const QRegExp filter(item.filter, Qt::CaseInsensitive, QRegExp::Wildcard);
+    const QByteArray digest = Hashcode::PasswordDigest(item.password);
+    for (const QString &code : codes) {
+        Hashcode hashcode(code);
+        if (!item.filter.isEmpty() && !filter.exactMatch(hashcode.fileName))
+            continue;
+        if (!hashcode.passwordHash.isEmpty() && hashcode.passwordHash != digest)
+            continue;
+        const quint16 checksum = Checksum(hashcode.text);
+        hashcode.selected = !item.InCache(checksum) && !item.pending.contains(checksum);
+        if (hashcode.selected) {
+            item.pending.insert(checksum);
+            m_newFiles = true;
+        }
+        item.found.append(hashcode);
+    }
+}
+
+void RssController::MarkShownAsSeen()
+{
+    for (RssItem &item : m_items) {
+        for (const Hashcode &hashcode : qAsConst(item.found))
+            item.AddToCache(Checksum(hashcode.text));
+        item.pending.clear();
+    }
+}
+
+void RssController::ShowResults(int keptCount)
+{
+    // Shown codes count as seen, even those the user unchecks.
+    MarkShownAsSeen();
+    FeedResultsDialog dialog(this, keptCount);
+    dialog.exec();
+}
+
+void RssController::Download()
+{
+    Tasks *tasks = Tasks::instance();
+    tasks->batch = true;
+    QSettings *settings = Tools::instance()->Settings();
+    // By position and on copies: a receiver may run a nested event loop (a
+    // message box) in which the list changes.
+    for (int index = 0; index < m_items.size(); ++index) {
+        const QString destination = m_items.at(index).destination;
+        const QString folder = destination.isEmpty()
+            ? settings
+                  ->value(QStringLiteral("Main/DownloadsFolder"),
+                      Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
+                  .toString()
+            : destination;
+        const QList<Hashcode> found = m_items.at(index).found;
+        for (const Hashcode &hashcode : found) {
+            if (!hashcode.selected)
+                continue;
+            if (index < m_items.size()) {
+                const quint16 checksum = Checksum(hashcode.text);
+                m_items[index].AddToCache(checksum);
+                m_items[index].pending.remove(checksum);
+            }
+            const bool automatic = settings->value(QStringLiteral("Feed/DownloadAutomatically"), true).toBool();
+            emit UpdateReady(hashcode.text, folder, !automatic);
+        }
+    }
+    tasks->batch = false;
+    tasks->Save(false);
+}
+
+bool RssController::CheckAndDownload()
+{
+    if (!Check(true))
+        return false;
+    if (m_newFiles)
+        Download();
+    Save();
+    return true;
+}

@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray reason(int status)
+QByteArray Reason(int status)
 {
     switch (status) {
     case 200: return "OK";
@@ -22,7 +22,7 @@ QByteArray reason(int status)
 }
 
 // Reads an application/x-www-form-urlencoded field as bytes.
-QByteArray formField(const QByteArray &body, const QByteArray &name)
+QByteArray FormField(const QByteArray &body, const QByteArray &name)
 {
     const QList<QByteArray> pairs = body.split('&');
     for (const QByteArray &pair : pairs) {
@@ -96,6 +96,8 @@ void StandinWebSite::ReadRequest(QTcpSocket *socket)
     if (body.size() < length)
         return;
     requestLines.append(lines.first().trimmed());
+    if (feeds.Answer(socket, lines, silent))
+        return;
     if (silent)
         return;
 
@@ -108,7 +110,7 @@ void StandinWebSite::ReadRequest(QTcpSocket *socket)
         answer = { 200, m_pages.value(path) };
 
     qCInfo(lcStandin) << "web site:" << lines.first().trimmed() << "answered" << answer.status;
-    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status)
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status)
         + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size())
         + "\r\nConnection: close\r\n\r\n" + answer.body);
     socket->disconnectFromHost();
@@ -119,8 +121,8 @@ StandinWebSite::Answer StandinWebSite::AnswerLogin(const QByteArray &contentType
     LoginForm form;
     form.contentType = contentType;
     form.body = body;
-    form.login = QString::fromUtf8(formField(body, "login"));
-    QByteArray password = Unscramble(QByteArray::fromBase64(formField(body, "encpass")), ServiceSecrets::WebLoginSeed);
+    form.login = QString::fromUtf8(FormField(body, "login"));
+    QByteArray password = Unscramble(QByteArray::fromBase64(FormField(body, "encpass")), ServiceSecrets::WebLoginSeed);
     const int end = password.indexOf('\0');
     form.password = QString::fromUtf8(end >= 0 ? password.left(end) : password);
     loginForms << form;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standin/StandinFeedPages.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -42,6 +44,9 @@ public:
     // Records
     QList<LoginForm> loginForms;
     QList<QByteArray> requestLines; // "GET /path HTTP/1.1", in order
+
+    // Feed pages, with their own knobs and records.
+    StandinFeedPages feeds;
 
 private:
     struct Answer

@@ -12,10 +12,21 @@ Q_GLOBAL_STATIC(RateController, globalRateController)
 namespace {
 const qint64 NsPerSecond = 1000000000;
 
-// What a limit allows in `elapsedNs`; no limit allows everything.
-qint64 Budget(int limit, qint64 elapsedNs)
+struct Grant
 {
-    return limit <= 0 ? std::numeric_limits<qint64>::max() / 4 : qint64(limit) * elapsedNs / NsPerSecond;
+    qint64 bytes;
+    qint64 carry; // the fraction of a byte left over, in byte-nanoseconds per second
+};
+
+// What a limit allows in `elapsedNs` on top of an earlier tick's fraction;
+// no limit allows everything. Below a byte a tick, dropping the fraction
+// would grant nothing ever. Fits 64 bits: limit < 2^31, elapsed <= 10^9 ns.
+Grant Budget(int limit, qint64 elapsedNs, qint64 carry)
+{
+    if (limit <= 0)
+        return { std::numeric_limits<qint64>::max() / 4, 0 };
+    const qint64 credit = qint64(limit) * elapsedNs + carry;
+    return { credit / NsPerSecond, credit % NsPerSecond };
 }
 } // namespace
 
@@ -31,6 +42,12 @@ RateController::RateController()
     tick.setSingleShot(true);
     tick.setInterval(TickMs);
     connect(&tick, &QTimer::timeout, this, &RateController::transfer);
+}
+
+RateController::~RateController()
+{
+    for (RcTcpSocket *socket : qAsConst(sockets))
+        socket->controller = nullptr;
 }
 
 qint64 RateController::ReadBufferSize() const
@@ -54,23 +71,20 @@ void RateController::setDownloadLimit(int bytesPerSecond)
     if (bytesPerSecond == downloadLimit)
         return;
     downloadLimit = bytesPerSecond;
-    const qint64 newSize = ReadBufferSize();
-    // Guarded: reading emits readyRead(), whose handler may delete a socket.
-    const QList<QPointer<RcTcpSocket>> registered(sockets.cbegin(), sockets.cend());
-    for (RcTcpSocket *socket : registered) {
-        if (!socket)
-            continue;
-        const qint64 current = socket->innerSocket().readBufferSize();
-        if (newSize < current)
-            socket->readFromSocket(2 * (current - newSize));
-        socket->setReadBufferSize(newSize);
-    }
+    // The new limit counts from now: time that passed under the old one
+    // grants nothing. Bytes an inner socket already holds beyond its smaller
+    // buffer stay there and are metered like any others; it reads no more
+    // from the network until it is below the new size.
+    lastTransfer = clock.nsecsElapsed();
+    for (RcTcpSocket *socket : qAsConst(sockets))
+        socket->setReadBufferSize(ReadBufferSize());
 }
 
 void RateController::addSocket(RcTcpSocket *socket)
 {
     connect(socket, &RcTcpSocket::readyToTransfer, this, &RateController::scheduleTransfer, Qt::UniqueConnection);
     socket->setReadBufferSize(ReadBufferSize());
+    socket->controller = this;
     sockets.insert(socket);
     scheduleTransfer();
 }
@@ -80,6 +94,7 @@ void RateController::removeSocket(RcTcpSocket *socket)
     if (!sockets.remove(socket))
         return;
     disconnect(socket, &RcTcpSocket::readyToTransfer, this, &RateController::scheduleTransfer);
+    socket->controller = nullptr;
     socket->setReadBufferSize(0);
 }
 
@@ -92,8 +107,10 @@ void RateController::transfer()
     // millisecond is lost from tick to tick.
     const qint64 now = clock.nsecsElapsed();
     const qint64 elapsed = lastTransfer < 0 ? NsPerSecond : qMin(now - lastTransfer, NsPerSecond);
-    qint64 writeBudget = Budget(uploadLimit, elapsed);
-    qint64 readBudget = Budget(downloadLimit, elapsed);
+    const Grant write = Budget(uploadLimit, elapsed, writeCarry);
+    const Grant read = Budget(downloadLimit, elapsed, readCarry);
+    qint64 writeBudget = write.bytes;
+    qint64 readBudget = read.bytes;
     if (writeBudget == 0 && readBudget == 0) {
         scheduleTransfer();
         return;
@@ -109,7 +126,12 @@ void RateController::transfer()
         return;
 
     lastTransfer = now;
-    const qint64 writeCap = uploadLimit <= 0 ? MaxReadBuffer : 2 * qint64(uploadLimit);
+    writeCarry = write.carry;
+    readCarry = read.carry;
+    // The inner socket holds at most two seconds' worth of unsent data.
+    const qint64 writeCap = 2 * qint64(uploadLimit);
+    const bool meterReads = downloadLimit > 0;
+    const bool meterWrites = uploadLimit > 0;
     bool moreToDo = false;
     do {
         const qint64 writeChunk = qMax<qint64>(writeBudget / pending.size(), 1);
@@ -127,7 +149,8 @@ void RateController::transfer()
             RcTcpSocketHelper &inner = socket->innerSocket();
             bool moved = false;
 
-            const qint64 available = qMin(readChunk, inner.bytesAvailable());
+            // Unlimited, the socket's user reads from the inner socket itself.
+            const qint64 available = meterReads ? qMin(readChunk, inner.bytesAvailable()) : 0;
             if (available > 0) {
                 const qint64 read = socket->readFromSocket(qMin(readBudget, available));
                 if (read > 0) {
@@ -142,7 +165,11 @@ void RateController::transfer()
             }
 
             const qint64 queued = inner.bytesToWrite();
-            if (writeCap > queued) {
+            if (!meterWrites) {
+                // Unlimited, only what an earlier limit held back is left.
+                if (socket->passOutgoing() > 0)
+                    moved = true;
+            } else if (writeCap > queued) {
                 const qint64 amount = qMin(writeCap - queued, qMin(writeChunk, writeBudget));
                 if (amount > 0) {
                     const qint64 written = socket->writeToSocket(amount);

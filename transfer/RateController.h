@@ -10,7 +10,9 @@ class RcTcpSocket;
 // Shares one download and one upload limit, in bytes per second, between
 // all registered sockets. It ticks only while there is work: a socket with
 // bytes to move schedules one 50 ms tick, and a tick schedules the next only
-// while work remains. A limit of 0 or below means no limit.
+// while work remains. A limit of 0 or below means no limit: in that
+// direction a socket's user reads and writes through to the network as with
+// a plain socket, and the tick adds no ceiling of its own.
 class RateController : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ public:
     static RateController *instance();
 
     RateController();
+    ~RateController() override;
 
     int uploadLimit = 52428800;
     int downloadLimit = 52428800;
@@ -41,6 +44,8 @@ private:
 
     QElapsedTimer clock;
     qint64 lastTransfer = -1; // on `clock`, in nanoseconds; -1 before the first tick that moved data
+    qint64 writeCarry = 0; // what a tick earned below one byte, for the next
+    qint64 readCarry = 0;
     QSet<RcTcpSocket *> sockets;
     QTimer tick;
 };

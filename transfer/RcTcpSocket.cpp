@@ -17,19 +17,50 @@ RcTcpSocket::RcTcpSocket(QObject *parent)
     connect(&inner, &QAbstractSocket::errorOccurred, this, &RcTcpSocket::errorOccurred);
     connect(&inner, &QTcpSocket::bytesWritten, this, &RcTcpSocket::bytesWritten);
     connect(&inner, &QTcpSocket::stateChanged, this, &RcTcpSocket::socketStateChanged);
-    // A tick that found the inner socket full moved nothing and scheduled no
-    // other; once the network has taken bytes, the waiting rest can follow.
-    connect(&inner, &QTcpSocket::bytesWritten, this, [this] {
-        if (!outgoing.isEmpty())
-            emit readyToTransfer();
-    });
+    connect(&inner, &QTcpSocket::bytesWritten, this, &RcTcpSocket::innerBytesWritten);
 }
 
 RcTcpSocket::~RcTcpSocket()
 {
     // A socket deleted while registered must not stay in the controller.
-    if (RateController *controller = RateController::instance())
+    if (controller)
         controller->removeSocket(this);
+}
+
+bool RcTcpSocket::passesDownloads() const
+{
+    return controller && controller->downloadLimit <= 0;
+}
+
+bool RcTcpSocket::passesUploads() const
+{
+    return controller && controller->uploadLimit <= 0;
+}
+
+void RcTcpSocket::innerBytesWritten()
+{
+    if (outgoing.isEmpty())
+        return;
+    // Unlimited, what an earlier limit held back follows at once. Limited, a
+    // tick that found the inner socket full moved nothing and scheduled no
+    // other; once the network has taken bytes, the waiting rest can follow.
+    if (passesUploads())
+        passOutgoing();
+    else
+        emit readyToTransfer();
+}
+
+qint64 RcTcpSocket::passOutgoing()
+{
+    qint64 passed = 0;
+    while (!outgoing.isEmpty()) {
+        const qint64 accepted = inner.write(outgoing.front(), outgoing.frontSize());
+        if (accepted < 1)
+            break;
+        outgoing.consume(accepted);
+        passed += accepted;
+    }
+    return passed;
 }
 
 bool RcTcpSocket::innerHoldsLeftovers() const
@@ -42,7 +73,7 @@ qint64 RcTcpSocket::bytesAvailable() const
     // Once the connection is gone nothing meters it: hand over the rest.
     if (innerHoldsLeftovers())
         const_cast<RcTcpSocket *>(this)->readAllPendingData();
-    return incoming.size();
+    return incoming.size() + (passesDownloads() ? inner.bytesAvailable() : 0);
 }
 
 qint64 RcTcpSocket::bytesToWrite() const
@@ -52,7 +83,7 @@ qint64 RcTcpSocket::bytesToWrite() const
 
 bool RcTcpSocket::canReadLine() const
 {
-    return incoming.contains('\n');
+    return incoming.contains('\n') || (passesDownloads() && inner.canReadLine());
 }
 
 void RcTcpSocket::connectToHost(const QString &hostName, quint16 port, OpenMode mode, NetworkLayerProtocol protocol)
@@ -91,7 +122,16 @@ void RcTcpSocket::socketStateChanged(QAbstractSocket::SocketState state)
 
 qint64 RcTcpSocket::readData(char *data, qint64 maxlen)
 {
-    const qint64 copied = incoming.take(data, maxlen);
+    qint64 copied = incoming.take(data, maxlen);
+    // Unlimited, the user reads straight from the inner socket once the
+    // bytes a tick released are gone, as from a plain socket.
+    if (copied < maxlen && passesDownloads()) {
+        const qint64 got = inner.read(data + copied, maxlen - copied);
+        if (got > 0) {
+            copied += got;
+            inner.QAbstractSocket::readData(nullptr, 0); // re-arms, as in readFromSocket()
+        }
+    }
     if (innerHoldsLeftovers())
         readAllPendingData();
     return copied;
@@ -104,7 +144,15 @@ qint64 RcTcpSocket::readLineData(char *data, qint64 maxlen)
 
 qint64 RcTcpSocket::writeData(const char *data, qint64 len)
 {
-    outgoing.append(data, len);
+    // Unlimited, the bytes go to the inner socket at once and whole, as to a
+    // plain socket, after any that an earlier limit held back.
+    qint64 passed = 0;
+    if (passesUploads()) {
+        passOutgoing();
+        if (outgoing.isEmpty())
+            passed = qBound<qint64>(0, inner.write(data, len), len);
+    }
+    outgoing.append(data + passed, len - passed);
     emit readyToTransfer();
     return len;
 }
@@ -136,7 +184,7 @@ qint64 RcTcpSocket::writeToSocket(qint64 maxBytes)
 {
     qint64 written = 0;
     while (!outgoing.isEmpty() && written < maxBytes) {
-        const qint64 piece = qMin(qMin(maxBytes - written, outgoing.size()), qint64(32768));
+        const qint64 piece = qMin(qMin(maxBytes - written, outgoing.frontSize()), qint64(32768));
         const qint64 accepted = inner.write(outgoing.front(), piece);
         if (accepted < 1)
             break;

@@ -5,9 +5,13 @@
 
 #include <QTcpSocket>
 
+class RateController;
+
 // A socket whose traffic the RateController meters: the user reads from and
 // writes to buffers of its own, and the controller moves bytes between them
-// and the inner socket that is really connected.
+// and the inner socket that is really connected. In a direction the
+// controller does not limit, the user reads from and writes to the inner
+// socket as directly as from a plain one.
 class RcTcpSocket : public QTcpSocket
 {
     Q_OBJECT
@@ -45,10 +49,18 @@ private slots:
     void _setReadBufferSize(qint64 size);
 
 private:
+    // The controller registers and unregisters the socket.
+    friend class RateController;
+
     bool innerHoldsLeftovers() const;
+    bool passesDownloads() const;
+    bool passesUploads() const;
+    void innerBytesWritten();
+    qint64 passOutgoing();
 
     char scratch[10240];
     ByteQueue incoming;
     ByteQueue outgoing;
     RcTcpSocketHelper inner;
+    RateController *controller = nullptr; // while registered
 };

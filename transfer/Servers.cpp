@@ -4,8 +4,8 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "transfer/ServerBlock.h"
 
-#include <QDataStream>
 #include <QMutex>
 #include <QSet>
 #include <QTcpSocket>
@@ -39,24 +39,7 @@ Servers *Servers::instance()
 
 void Servers::Unserialize(const QByteArray &block)
 {
-    servers.clear();
-    QDataStream in(block);
-    in.setVersion(QDataStream::Qt_5_0);
-    qint8 leading;
-    in >> leading;
-    while (in.status() == QDataStream::Ok && !in.atEnd()) {
-        Server server;
-        qint32 id, uploadLimit, downloadLimit;
-        in >> id >> server.address >> server.spaceQuery >> server.uploadEnabled >> server.downloadEnabled >> uploadLimit
-            >> downloadLimit >> server.freeSpace;
-        // A record cut short is dropped rather than kept with made-up fields.
-        if (in.status() != QDataStream::Ok)
-            break;
-        server.id = id;
-        server.uploadLimit = uploadLimit;
-        server.downloadLimit = downloadLimit;
-        servers.append(server);
-    }
+    servers = ParseServerBlock(block);
 }
 
 Server Servers::GetServerById(int id) const

@@ -21,15 +21,14 @@ void ProgressDelegate::BeginPaint()
     QSettings *settings = Tools::instance()->Settings();
     systemListItems = settings->value(QStringLiteral("Appearance/SystemListItems"), true).toBool();
     systemProgressBar = settings->value(QStringLiteral("Appearance/SystemProgressBar"), false).toBool();
-    // Loaded through the pixmap cache: only the first paint renders them.
+    // Loaded through the pixmap cache: only the first paint reads them.
     track = QPixmap(QStringLiteral(":/Zevra/pbg"));
     fillFinished = QPixmap(QStringLiteral(":/Zevra/pfgg"));
     fillRunning = QPixmap(QStringLiteral(":/Zevra/pfgb"));
     static bool reported = false;
     if (!reported && (track.isNull() || fillFinished.isNull() || fillRunning.isNull())) {
         reported = true;
-        qCWarning(lcWidgets) << "Progress-bar pictures could not be read (is the SVG image plug-in installed?);"
-                                " bars are drawn without them";
+        qCWarning(lcWidgets) << "Progress-bar pictures are missing from the resources; bars are drawn without them";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "core/ZevraHostClient.h"
+#include "support/StandinCrontab.h"
 #include "transfer/RateController.h"
 #include "transfer/Servers.h"
 #include "transfer/Tasks.h"
@@ -35,4 +36,6 @@ void ResetProgramState()
     const RateController defaults;
     RateController::instance()->setUploadLimit(defaults.uploadLimit);
     RateController::instance()->setDownloadLimit(defaults.downloadLimit);
+
+    UseStandinCrontab();
 }

@@ -1,6 +1,7 @@
 #include "TestDataFolder.h"
 
 #include "core/Tools.h"
+#include "support/StandinCrontab.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@ TestDataFolder::TestDataFolder()
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
     Tools::instance()->SetApplicationDir(appDir());
     Tools::instance()->Settings(true);
+    UseStandinCrontab();
 }
 
 TestDataFolder::~TestDataFolder()

@@ -35,6 +35,13 @@ struct OldRecord
     QDateTime date;
 };
 
+OldRecord Queued(const QString &hashcode)
+{
+    OldRecord record;
+    record.hashcode = hashcode;
+    return record;
+}
+
 QByteArray OldQueueFile(int version, const QList<OldRecord> &records)
 {
     QByteArray bytes;
@@ -207,7 +214,7 @@ void QueueTest::roundTrip()
 void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
 {
     Tasks *tasks = Tasks::instance();
-    WriteFile(QueuePath(), OldQueueFile(4, {{Hashcode(QStringLiteral("kept.avi"))}}));
+    WriteFile(QueuePath(), OldQueueFile(4, {Queued(Hashcode(QStringLiteral("kept.avi")))}));
     const QByteArray before = ReadFile(QueuePath());
     // A forced log-out during start-up saves before the queue was read.
     tasks->Save(true);
@@ -274,8 +281,8 @@ void QueueTest::damagedFilesAreKeptAside_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("loaded");
-    const QList<OldRecord> records = {{Hashcode(QStringLiteral("one.avi"))}, {Hashcode(QStringLiteral("two.avi"))},
-        {Hashcode(QStringLiteral("three.avi"))}};
+    const QList<OldRecord> records = {Queued(Hashcode(QStringLiteral("one.avi"))), Queued(Hashcode(QStringLiteral("two.avi"))),
+        Queued(Hashcode(QStringLiteral("three.avi")))};
     const QByteArray good = OldQueueFile(4, records);
     QTest::newRow("cut in the last record") << good.left(good.size() - 7) << 2;
     QTest::newRow("cut in a string length") << good.left(OldQueueFile(4, records.mid(0, 1)).size() + 2) << 1;

@@ -1,10 +1,12 @@
-// Rate-controlled sockets over loopback: limits, limit changes, no limit,
-// draining after the peer closes, and sockets deleted while registered.
+// Rate-controlled sockets over loopback: limits, sharing, limit changes, no
+// limit, draining after the peer closes, and sockets deleted while registered.
 #include "support/ProgramState.h"
+#include "transfer/ByteQueue.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -54,6 +56,31 @@ QTimer *Tick()
 {
     return RateController::instance()->findChild<QTimer *>();
 }
+
+// Counts the controller's ticks as they start, before their work is done.
+class TickCounter : public QObject
+{
+public:
+    TickCounter() { Tick()->installEventFilter(this); }
+    ~TickCounter() override { Tick()->removeEventFilter(this); }
+    int ticks = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++ticks;
+        return false;
+    }
+};
+
+// Waits `ms` and returns what the client's user read meanwhile.
+qint64 ReceivedDuring(Link &link, int ms)
+{
+    const qint64 before = link.received;
+    QTest::qWait(ms);
+    return link.received - before;
+}
 } // namespace
 
 class RateControlTest : public QObject
@@ -63,12 +90,23 @@ class RateControlTest : public QObject
 private slots:
     void init();
 
+    void byteQueueKeepsOrder();
+
     void uploadLimitHeld();
     void downloadLimitHeld();
+    void sharedFairly_data();
+    void sharedFairly();
+    void tinyLimitsStillMove_data();
+    void tinyLimitsStillMove();
+    void unchangedLimitKeepsTheBudget();
+    void lowerLimitTakesEffectAtOnce_data();
+    void lowerLimitTakesEffectAtOnce();
     void readBufferFollowsLimit_data();
     void readBufferFollowsLimit();
     void noLimit_data();
     void noLimit();
+    void noLimitPassesBytesAsTheyArrive_data();
+    void noLimitPassesBytesAsTheyArrive();
     void uploadWaitsForSlowPeer();
     void drainAfterPeerCloses();
     void socketDeletedWhileRegistered();
@@ -78,6 +116,45 @@ private slots:
 void RateControlTest::init()
 {
     ResetProgramState();
+}
+
+void RateControlTest::byteQueueKeepsOrder()
+{
+    // Pieces of every size against a plain array: small ones sharing a
+    // block, large ones of their own, reads across block ends, and emptied
+    // blocks taken again.
+    QRandomGenerator random(8);
+    ByteQueue queue;
+    QByteArray expected;
+    quint8 next = 0;
+    QByteArray out(400 * 1024, Qt::Uninitialized);
+    for (int step = 0; step < 400; ++step) {
+        const int sizes[] = { 1, 100, 70 * 1024, 300 * 1024 };
+        const int size = 1 + int(random.bounded(sizes[random.bounded(4)]));
+        const quint32 action = random.bounded(3);
+        if (action == 0) {
+            QByteArray piece(size, Qt::Uninitialized);
+            for (char &byte : piece)
+                byte = char(++next == '\n' ? ++next : next);
+            // A line end now and then, so that finding one can fail.
+            if (random.bounded(8) == 0)
+                piece[random.bounded(size)] = '\n';
+            queue.append(piece.constData(), piece.size());
+            expected += piece;
+        } else if (action == 1) {
+            const qint64 taken = queue.take(out.data(), qMin(size, out.size()));
+            QCOMPARE(taken, qMin<qint64>(qMin(size, out.size()), expected.size()));
+            QCOMPARE(out.left(int(taken)), expected.left(int(taken)));
+            expected.remove(0, int(taken));
+        } else {
+            QCOMPARE(queue.consume(size), qMin<qint64>(size, expected.size()));
+            expected.remove(0, size);
+        }
+        QCOMPARE(queue.size(), qint64(expected.size()));
+        QCOMPARE(queue.contains('\n'), expected.contains('\n'));
+        if (!queue.isEmpty())
+            QCOMPARE(QByteArray(queue.front(), int(queue.frontSize())), expected.left(int(queue.frontSize())));
+    }
 }
 
 void RateControlTest::uploadLimitHeld()
@@ -126,6 +203,162 @@ void RateControlTest::downloadLimitHeld()
 
     RateController::instance()->setDownloadLimit(-1);
     QTRY_COMPARE_WITH_TIMEOUT(link.received, qint64(total), 10000);
+}
+
+void RateControlTest::sharedFairly_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::newRow("download") << true;
+    QTest::newRow("upload") << false;
+}
+
+void RateControlTest::sharedFairly()
+{
+    // Every socket has more to move than the limit allows, so each tick's
+    // budget is all there is to share.
+    QFETCH(bool, download);
+    const int limit = 192 * 1024;
+    RateController::instance()->setDownloadLimit(download ? limit : 0);
+    RateController::instance()->setUploadLimit(download ? 0 : limit);
+    Link links[3];
+    for (Link &link : links)
+        QVERIFY(link.open());
+    for (Link &link : links) {
+        if (download)
+            link.peer->write(QByteArray(2 * limit, 'd'));
+        else
+            link.client->write(QByteArray(2 * limit, 'u'));
+    }
+
+    qint64 moved[3] = {};
+    auto count = [&] {
+        for (int i = 0; i < 3; ++i)
+            moved[i] = download ? links[i].received : moved[i] + links[i].drainPeer();
+    };
+    // Counted once every socket has had its bytes for a while: a tick that
+    // found one socket alone with data rightly gave it everything.
+    QTest::qWait(200);
+    count();
+    const qint64 before[3] = { moved[0], moved[1], moved[2] };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) {
+        QTest::qWait(20);
+        count();
+    }
+    for (int i = 0; i < 3; ++i)
+        moved[i] -= before[i];
+    const qint64 share = (moved[0] + moved[1] + moved[2]) / 3;
+    QVERIFY(share > limit / 4);
+    for (qint64 one : moved)
+        QVERIFY2(qAbs(one - share) < share / 4,
+            qPrintable(QStringLiteral("%1 %2 %3").arg(moved[0]).arg(moved[1]).arg(moved[2])));
+}
+
+void RateControlTest::tinyLimitsStillMove_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("sockets");
+
+    // A 50 ms tick grants one byte at 20 B/s: less than one for each socket.
+    QTest::newRow("download, a byte a tick for two") << true << 20 << 2;
+    QTest::newRow("upload, a byte a tick for two") << false << 20 << 2;
+    // At 10 B/s a tick grants half a byte; the other direction is free.
+    QTest::newRow("download, half a byte a tick") << true << 10 << 1;
+    QTest::newRow("upload, half a byte a tick") << false << 10 << 1;
+}
+
+void RateControlTest::tinyLimitsStillMove()
+{
+    QFETCH(bool, download);
+    QFETCH(int, limit);
+    QFETCH(int, sockets);
+    RateController::instance()->setDownloadLimit(download ? limit : 0);
+    RateController::instance()->setUploadLimit(download ? 0 : limit);
+    const int each = 5;
+    Link links[2];
+    for (int i = 0; i < sockets; ++i) {
+        QVERIFY(links[i].open());
+        if (download)
+            links[i].peer->write(QByteArray(each, 'd'));
+        else
+            links[i].client->write(QByteArray(each, 'u'));
+    }
+
+    // Twice the time the limit needs.
+    qint64 arrived[2] = {};
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    while (!done && clock.elapsed() < 2000 * each * sockets / limit + 1000) {
+        QTest::qWait(20);
+        done = true;
+        for (int i = 0; i < sockets; ++i) {
+            arrived[i] = download ? links[i].received : arrived[i] + links[i].drainPeer();
+            done = done && arrived[i] == each;
+        }
+    }
+    QVERIFY2(done, qPrintable(QStringLiteral("%1 %2").arg(arrived[0]).arg(arrived[1])));
+}
+
+void RateControlTest::unchangedLimitKeepsTheBudget()
+{
+    // Setting the limit it already has, as a settings page may do on every
+    // refresh, must not cost the transfer any of its allowance.
+    const int limit = 256 * 1024;
+    RateController::instance()->setDownloadLimit(limit);
+    Link link;
+    QVERIFY(link.open());
+    link.peer->write(QByteArray(4 * limit, 'd'));
+    QTest::qWait(300);
+
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [limit] { RateController::instance()->setDownloadLimit(limit); });
+    again.start(5);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 got = ReceivedDuring(link, 1000);
+    QVERIFY2(got > limit * clock.elapsed() / 1000 / 2, qPrintable(QString::number(got)));
+}
+
+void RateControlTest::lowerLimitTakesEffectAtOnce_data()
+{
+    QTest::addColumn<int>("higher");
+    QTest::addColumn<bool>("idleFirst");
+
+    // The inner socket holds megabytes it was allowed to buffer at the old
+    // limit; none of it may pass at once.
+    QTest::newRow("inner socket full") << 2 * 1024 * 1024 << false;
+    // After a second with nothing to move, the time that passed under the
+    // old limit grants nothing under the new one.
+    QTest::newRow("after an idle second") << 16 * 1024 << true;
+}
+
+void RateControlTest::lowerLimitTakesEffectAtOnce()
+{
+    QFETCH(int, higher);
+    QFETCH(bool, idleFirst);
+    const int after = 8 * 1024;
+    RateController::instance()->setDownloadLimit(higher);
+    Link link;
+    QVERIFY(link.open());
+    if (idleFirst) {
+        QTest::qWait(1100);
+    } else {
+        link.peer->write(QByteArray(16 * 1024 * 1024, 'd'));
+        QTRY_VERIFY_WITH_TIMEOUT(link.client->innerSocket().bytesAvailable() >= 1024 * 1024, 10000);
+    }
+
+    const qint64 before = link.received;
+    QElapsedTimer clock;
+    clock.start();
+    RateController::instance()->setDownloadLimit(after);
+    if (idleFirst)
+        link.peer->write(QByteArray(16 * 1024, 'd'));
+    QTest::qWait(400);
+    const qint64 got = link.received - before;
+    QVERIFY2(got <= after * (clock.elapsed() + 250) / 1000, qPrintable(QString::number(got)));
 }
 
 void RateControlTest::readBufferFollowsLimit_data()
@@ -185,6 +418,46 @@ void RateControlTest::noLimit()
     QTRY_VERIFY(!Tick()->isActive());
     QTest::qWait(3 * RateController::TickMs);
     QVERIFY(!Tick()->isActive());
+}
+
+void RateControlTest::noLimitPassesBytesAsTheyArrive_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::newRow("download") << true;
+    QTest::newRow("upload") << false;
+}
+
+void RateControlTest::noLimitPassesBytesAsTheyArrive()
+{
+    // With no limit in a direction the controller must add no pace of its
+    // own, even while the other direction is limited.
+    QFETCH(bool, download);
+    RateController::instance()->setDownloadLimit(download ? 0 : 64 * 1024);
+    RateController::instance()->setUploadLimit(download ? 64 * 1024 : 0);
+    Link link;
+    QVERIFY(link.open());
+    QTRY_VERIFY(!Tick()->isActive());
+    TickCounter counter;
+
+    const QByteArray data("arrives");
+    if (download) {
+        // The bytes reach the user in the same turn that they reach the
+        // inner socket, before any tick.
+        int ticksAtArrival = -1;
+        QObject::connect(link.client, &QIODevice::readyRead, &link.server, [&] {
+            if (ticksAtArrival < 0 && link.received > 0)
+                ticksAtArrival = counter.ticks;
+        });
+        link.peer->write(data);
+        QTRY_COMPARE(link.received, qint64(data.size()));
+        QCOMPARE(ticksAtArrival, 0);
+    } else {
+        // Handed to the network at once.
+        link.client->write(data);
+        QCOMPARE(link.client->innerSocket().bytesToWrite(), qint64(data.size()));
+        qint64 arrived = 0;
+        QTRY_COMPARE(arrived += link.drainPeer(), qint64(data.size()));
+    }
 }
 
 void RateControlTest::uploadWaitsForSlowPeer()

@@ -3,6 +3,7 @@
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "support/Screenshot.h"
+#include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 #include "widgets/Animator.h"
@@ -108,6 +109,7 @@ private:
 void TabsAndMenusTest::init()
 {
     m_data = new TestDataFolder;
+    ResetProgramState();
     Global::UserAccount.permissionFlags = Account::MayDownload | Account::MayUpload;
 }
 

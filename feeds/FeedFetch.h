@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QNetworkAccessManager;
+
+// Loads one feed page: http and https only, for the feed and every redirect;
+// the "cookies" item of the address goes to the feed's own host only; the
+// page is read whole up to a cap and within time-outs. Anything short of a
+// whole page gives an empty body.
+class FeedFetch
+{
+public:
+    static constexpr int MaxRedirects = 10;
+    static constexpr qint64 MaxBodyBytes = 8 * 1024 * 1024;
+
+    // `number` names the feed in the log, which never shows its address
+    // (it may carry cookies).
+    static QByteArray Get(QNetworkAccessManager &manager, const QString &source, int number);
+};

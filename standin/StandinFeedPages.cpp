@@ -1,0 +1,85 @@
+#include "StandinFeedPages.h"
+
+#include "standin/StandinLog.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+StandinFeedPages::StandinFeedPages(QObject *parent)
+    : QObject(parent)
+{ }
+
+void StandinFeedPages::Set(const QString &path, const Page &page)
+{
+    m_pages.insert(path, { page });
+}
+
+void StandinFeedPages::SetSequence(const QString &path, const QList<Page> &pages)
+{
+    if (!pages.isEmpty())
+        m_pages.insert(path, pages);
+}
+
+bool StandinFeedPages::Answer(QTcpSocket *socket, const QList<QByteArray> &headerLines, bool silent)
+{
+    const QList<QByteArray> requestLine = headerLines.value(0).trimmed().split(' ');
+    const QString path = QUrl(QString::fromLatin1(requestLine.value(1))).path();
+    if (!m_pages.contains(path))
+        return false;
+
+    Request request;
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    for (const QByteArray &line : headerLines) {
+        const int colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "host")
+            request.host = line.mid(colon + 1).trimmed();
+        else if (name == "cookie")
+            request.cookie = line.mid(colon + 1).trimmed();
+    }
+    requests << request;
+    if (silent)
+        return true;
+
+    QList<Page> &pages = m_pages[path];
+    const Page page = pages.size() > 1 ? pages.takeFirst() : pages.first();
+    QByteArray body = page.body;
+    if (page.size > body.size())
+        body += QByteArray(int(page.size - body.size()), ' ');
+    QByteArray answer = "HTTP/1.1 " + QByteArray::number(page.status) + " Feed\r\nContent-Type: text/html\r\n";
+    for (const QByteArray &header : page.headers)
+        answer += header + "\r\n";
+    answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    qCInfo(lcStandin) << "web site: feed page" << request.method << path << "answered" << page.status;
+
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(delayMs, this, [this, guarded, answer] {
+        if (guarded)
+            Send(guarded, answer);
+    });
+    return true;
+}
+
+void StandinFeedPages::Send(QTcpSocket *socket, const QByteArray &answer)
+{
+    if (dripBytes <= 0) {
+        socket->write(answer);
+        socket->disconnectFromHost();
+        return;
+    }
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<int>(0);
+    const int step = dripBytes;
+    connect(timer, &QTimer::timeout, socket, [socket, timer, sent, step, answer] {
+        socket->write(answer.mid(*sent, step));
+        *sent += step;
+        if (*sent >= answer.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start(dripIntervalMs);
+}
