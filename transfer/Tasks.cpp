@@ -325,6 +325,9 @@ void Tasks::Load(QObject *window)
             list->setSortingEnabled(false);
     }
 
+    // Counted once: asking maxId() per record would cost a walk of the
+    // whole queue each time.
+    int nextId = maxId();
     int startedDownloads = GetActiveTasks(true);
     int startedUploads = GetActiveTasks(false);
     for (const QueueFile::Record &record : qAsConst(records)) {
@@ -338,7 +341,7 @@ void Tasks::Load(QObject *window)
         task->elapsedMs = record.elapsedMs;
         task->deleteKey = record.deleteKey;
         task->date = record.date;
-        task->id = maxId();
+        task->id = nextId++;
         tasksBySuffix[QFileInfo(task->hashcode.fileName).suffix().toLower()].append(task);
 
         const bool done = record.status == Task::Done;

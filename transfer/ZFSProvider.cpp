@@ -237,6 +237,14 @@ void ZFSProvider::CloseHandles(bool force)
     Disconnect(force);
 }
 
+void ZFSProvider::MakeBuffers()
+{
+    if (!inBuffer) {
+        inBuffer.reset(new unsigned char[MaxPieceSize]);
+        outBuffer.reset(new unsigned char[MaxPieceSize]);
+    }
+}
+
 void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
 {
     if (!task || task->id == 0 || remote.isEmpty() || local.isEmpty() || !isConnected || !isKeyCorrect()) {
@@ -244,6 +252,7 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
         return;
     }
     task->doneBytes = 0;
+    MakeBuffers();
     delete file;
     file = new QFile(local, this);
     mbedtls_aes_setkey_dec(&aes, reinterpret_cast<const unsigned char *>(dataKey.constData()), unsigned(keyBits));
@@ -294,6 +303,7 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
         return;
     }
     task->doneBytes = 0;
+    MakeBuffers();
     delete file;
     file = new QFile(local, this);
     mbedtls_aes_setkey_enc(&aes, reinterpret_cast<const unsigned char *>(dataKey.constData()), unsigned(keyBits));
@@ -464,10 +474,10 @@ void ZFSProvider::ReceiveData()
         const int pieceLength = last ? PaddedSize(int(remaining)) : PieceSize;
         if (pending.size() - consumed < pieceLength)
             break;
-        std::memcpy(inBuffer, pending.constData() + consumed, size_t(pieceLength));
+        std::memcpy(inBuffer.get(), pending.constData() + consumed, size_t(pieceLength));
         unsigned char iv[16];
         std::memcpy(iv, pieceIv.constData(), sizeof(iv));
-        mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_DECRYPT, size_t(pieceLength), iv, inBuffer, outBuffer);
+        mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_DECRYPT, size_t(pieceLength), iv, inBuffer.get(), outBuffer.get());
         int plain = pieceLength;
         if (last) {
             const int padding = outBuffer[pieceLength - 1];
@@ -480,7 +490,7 @@ void ZFSProvider::ReceiveData()
             }
             plain = int(remaining);
         }
-        if (file->write(reinterpret_cast<const char *>(outBuffer), plain) != plain) {
+        if (file->write(reinterpret_cast<const char *>(outBuffer.get()), plain) != plain) {
             FailDownload(TransferError, file->errorString());
             return;
         }
@@ -550,7 +560,7 @@ void ZFSProvider::readyWrite(qint64 sent)
 
 bool ZFSProvider::sendChunk()
 {
-    qint64 length = file->read(reinterpret_cast<char *>(inBuffer), PieceSize);
+    qint64 length = file->read(reinterpret_cast<char *>(inBuffer.get()), PieceSize);
     const qint64 position = file->pos();
     const qint64 size = task->hashcode.fileSize;
     if (length < 0 || (length < PieceSize && position < size)) {
@@ -564,12 +574,12 @@ bool ZFSProvider::sendChunk()
         return false;
     if (position >= size) {
         const int padding = int(PaddedSize(int(length)) - length);
-        std::memset(inBuffer + length, padding, size_t(padding));
+        std::memset(inBuffer.get() + length, padding, size_t(padding));
         length += padding;
     }
     unsigned char iv[16];
     std::memcpy(iv, pieceIv.constData(), sizeof(iv));
-    mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_ENCRYPT, size_t(length), iv, inBuffer, outBuffer);
-    socket->write(reinterpret_cast<const char *>(outBuffer), length);
+    mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_ENCRYPT, size_t(length), iv, inBuffer.get(), outBuffer.get());
+    socket->write(reinterpret_cast<const char *>(outBuffer.get()), length);
     return true;
 }

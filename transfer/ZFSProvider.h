@@ -7,6 +7,8 @@
 #include <QList>
 #include <QTimer>
 
+#include <memory>
+
 class QTcpSocket;
 
 // The file-server provider: finds a working port of the file server, sends
@@ -90,6 +92,9 @@ private:
     QByteArray replies; // reply bytes not yet whole
     qint64 written = 0; // plain bytes of the download in the file
     qint64 uploadSize = 0; // the upload's size when it began
-    unsigned char inBuffer[MaxPieceSize];
-    unsigned char outBuffer[MaxPieceSize];
+    // Fixed buffers for one piece each way, made at the first transfer: a
+    // queue holds thousands of tasks that never run at once.
+    void MakeBuffers();
+    std::unique_ptr<unsigned char[]> inBuffer;
+    std::unique_ptr<unsigned char[]> outBuffer;
 };
