@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     auto owner = std::make_unique<QObject>();
     tasks->Load(owner.get());
 
-    const Task::TaskStatus statuses[] = {Task::Queued, Task::Paused, Task::Done, Task::Queued};
+    const Task::TaskStatus statuses[] = { Task::Queued, Task::Paused, Task::Done, Task::Queued };
     for (int i = 0; i < count; ++i) {
         Task *task = new Task(owner.get());
         task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("file %1.avi").arg(i), 1000 + i, 1).Text());
@@ -90,8 +90,8 @@ int main(int argc, char *argv[])
     const qint64 fileSize = QFileInfo(home.path() + QStringLiteral("/Zevra/tasks.bin")).size();
 
     std::printf("%-8s %10s %12s %12s %12s\n", "tasks", "file", "save (ms)", "load (ms)", "target");
-    std::printf("%-8d %9.1fM %12.1f %12.1f %12s\n", count, fileSize / 1048576.0, Median(saves), Median(loads),
-        "<100 / <1000");
+    std::printf(
+        "%-8d %9.1fM %12.1f %12.1f %12s\n", count, fileSize / 1048576.0, Median(saves), Median(loads), "<100 / <1000");
     QJsonObject machine;
     machine.insert(QStringLiteral("tasks"), count);
     machine.insert(QStringLiteral("save_ms"), Median(saves));

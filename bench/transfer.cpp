@@ -18,6 +18,7 @@
 #include "widgets/MyListWidget.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -30,7 +31,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -72,14 +72,14 @@ Figure Run(Task *task, qint64 bytes)
         std::fprintf(stderr, "transfer failed: %s\n", qPrintable(task->activeRow->text(Task::StatusColumn)));
         std::exit(1);
     }
-    return {bytes / 1048576.0 / seconds, (CpuSeconds() - cpu) / (bytes / 1073741824.0)};
+    return { bytes / 1048576.0 / seconds, (CpuSeconds() - cpu) / (bytes / 1073741824.0) };
 }
 
 // "openssl speed" in MB/s for 16384-byte blocks.
 double OpensslAes(bool decrypt)
 {
     QProcess openssl;
-    QStringList arguments = {"speed", "-evp", "aes-256-cbc", "-seconds", "2", "-bytes", "16384"};
+    QStringList arguments = { "speed", "-evp", "aes-256-cbc", "-seconds", "2", "-bytes", "16384" };
     if (decrypt)
         arguments << "-decrypt";
     openssl.start(QStringLiteral("openssl"), arguments);
@@ -87,8 +87,7 @@ double OpensslAes(bool decrypt)
         openssl.kill();
     // The last line: "AES-256-CBC  <n>k"
     const QString out = QString::fromLocal8Bit(openssl.readAllStandardOutput()).trimmed();
-    const QRegularExpressionMatch match
-        = QRegularExpression(QStringLiteral("([0-9.]+)k\\s*$")).match(out);
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("([0-9.]+)k\\s*$")).match(out);
     return match.hasMatch() ? match.captured(1).toDouble() * 1000 / 1048576.0 : 0;
 }
 
@@ -102,13 +101,14 @@ double Curl(const QString &folder, const QString &name)
     QProcess server;
     server.setWorkingDirectory(folder);
     server.start(QStringLiteral("python3"),
-        {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", folder});
+        { "-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", folder });
     server.waitForStarted(10000);
     double speed = 0;
     for (int attempt = 0; attempt < 50 && speed == 0; ++attempt) {
         QProcess curl;
-        curl.start(QStringLiteral("curl"), {"-s", "-o", "/dev/null", "-w", "%{http_code} %{speed_download}",
-                                               QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name)});
+        curl.start(QStringLiteral("curl"),
+            { "-s", "-o", "/dev/null", "-w", "%{http_code} %{speed_download}",
+                QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name) });
         curl.waitForFinished(600000);
         const QStringList out = QString::fromLatin1(curl.readAllStandardOutput()).split(QLatin1Char(' '));
         if (out.size() == 2 && out.at(0) == QLatin1String("200"))
@@ -149,7 +149,7 @@ int main(int argc, char *argv[])
     Server server;
     server.id = 1;
     server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(filePort));
-    Servers::instance()->servers = {server};
+    Servers::instance()->servers = { server };
     RateController::instance()->setDownloadLimit(0);
     RateController::instance()->setUploadLimit(0);
 

@@ -126,8 +126,7 @@ int ServiceConfig::CountdownTick()
 
 QList<int> ServiceConfig::FileServerFallbackPorts()
 {
-    return PortList(
-        Setting("Connection/FSFallbackPorts", QLatin1String(DefaultFileServerFallbackPorts)).toString());
+    return PortList(Setting("Connection/FSFallbackPorts", QLatin1String(DefaultFileServerFallbackPorts)).toString());
 }
 
 int ServiceConfig::FileServerConnectTimeout()

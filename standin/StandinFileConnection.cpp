@@ -111,9 +111,7 @@ void StandinFileConnection::Handle(const QByteArray &plain)
     switch (request.command) {
     case 1: in >> request.fileSize >> request.offset >> request.digest >> request.remoteName; break;
     case 2: in >> request.remoteName >> request.fileSize; break;
-    case 3:
-        in >> request.deleteType >> request.remoteName >> request.key >> request.digest >> request.value;
-        break;
+    case 3: in >> request.deleteType >> request.remoteName >> request.key >> request.digest >> request.value; break;
     case 4: in >> request.remoteName; break;
     default: break;
     }
@@ -161,7 +159,8 @@ void StandinFileConnection::Handle(const QByteArray &plain)
             file.size = request.fileSize;
         }
         // Only whole pieces are kept for a resume.
-        qint64 held = file.Complete() ? file.size : file.cipher.size() - file.cipher.size() % StandinFileServer::PieceSize;
+        qint64 held
+            = file.Complete() ? file.size : file.cipher.size() - file.cipher.size() % StandinFileServer::PieceSize;
         file.cipher.truncate(int(held == file.size ? file.cipher.size() : held));
         if (m_server->uploadHeldOverride != StandinFileServer::NoOverride)
             held = m_server->uploadHeldOverride;
@@ -182,8 +181,7 @@ void StandinFileConnection::Handle(const QByteArray &plain)
             return Reply(command, status);
         if (stored == files.end())
             return Reply(command, 2);
-        return Reply(command, 1,
-            number(stored->size) + number(stored->uploadTime) + number(stored->lastDownloadTime));
+        return Reply(command, 1, number(stored->size) + number(stored->uploadTime) + number(stored->lastDownloadTime));
     }
     default: qCWarning(lcStandin) << "file server: unknown command" << command; return;
     }
@@ -267,9 +265,7 @@ void StandinFileConnection::Pace()
     int size = m_outgoing.size();
     switch (m_server->writeMode) {
     case StandinFileServer::WriteMode::ByteByByte: size = 1; break;
-    case StandinFileServer::WriteMode::RandomChunks:
-        size = int(QRandomGenerator::global()->bounded(1, 40000));
-        break;
+    case StandinFileServer::WriteMode::RandomChunks: size = int(QRandomGenerator::global()->bounded(1, 40000)); break;
     case StandinFileServer::WriteMode::Paced: size = m_server->paceBytes; break;
     default: break;
     }

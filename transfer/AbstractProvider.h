@@ -37,8 +37,8 @@ public:
     virtual void Disconnect(bool force) = 0;
     virtual void DownloadFile(const QString &remote, const QString &local) = 0;
     virtual void UploadFile(const QString &local, const QString &remote) = 0;
-    virtual void DeleteFile(
-        const QString &remoteName, const QString &fileName, QString key, AbstractProvider::DeleteType type, qulonglong value)
+    virtual void DeleteFile(const QString &remoteName, const QString &fileName, QString key,
+        AbstractProvider::DeleteType type, qulonglong value)
         = 0;
     virtual void GetFileSize(const QString &name) = 0;
     virtual void Connect(Server &server) = 0;

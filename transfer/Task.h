@@ -105,7 +105,6 @@ public:
     QString AverageSpeed() const;
 
 private:
-
     // Waits for the transfer to stop, then runs `handler` once.
     void WhenStopped(std::function<void()> handler);
     void RunStopHandler();

@@ -42,8 +42,7 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         SetSortKind(row, 2, MyListWidgetItem::DurationItem);
         row->setText(3, AverageSpeed());
         SetSortKind(row, 3, MyListWidgetItem::SizeItem);
-        row->setText(4,
-            date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
+        row->setText(4, date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
         row->setData(4, Qt::UserRole, date);
         SetSortKind(row, 4, MyListWidgetItem::DateItem);
         row->setText(5, isUpload ? hashcode.text : folder);

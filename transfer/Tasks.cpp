@@ -53,8 +53,8 @@ bool Tasks::PathTaken(const Task *task, const QString &path) const
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return true;
     for (const Task *other : tasks) {
-        if (other && other != task && !other->isUpload && other->status != Task::Done
-            && other->status != Task::Removed && other->LocalPath() == path)
+        if (other && other != task && !other->isUpload && other->status != Task::Done && other->status != Task::Removed
+            && other->LocalPath() == path)
             return true;
     }
     return false;
@@ -224,7 +224,7 @@ void Tasks::SortQueue()
         for (int i = 0, n = list->topLevelItemCount(); i < n; ++i)
             rowIndex.insert(list->topLevelItem(i), i);
     }
-    for (const bool upload : {false, true}) {
+    for (const bool upload : { false, true }) {
         QList<int> places;
         QList<Task *> queued;
         for (int i = 0; i < tasks.size(); ++i) {
@@ -320,7 +320,7 @@ void Tasks::Load(QObject *window)
     }
     loaded = true;
 
-    for (int i : {UploadList, UploadedList, DownloadList, DownloadedList}) {
+    for (int i : { UploadList, UploadedList, DownloadList, DownloadedList }) {
         if (MyListWidget *list = tables.value(i))
             list->setSortingEnabled(false);
     }
@@ -357,8 +357,8 @@ void Tasks::Load(QObject *window)
         if (task->isUpload && !done) {
             const QString source = task->LocalPath();
             const QFileInfo info(source);
-            sourceFits = IsPlainName(task->hashcode.fileName) && !source.isEmpty() && info.isFile()
-                && !info.isSymLink() && info.size() == task->hashcode.fileSize;
+            sourceFits = IsPlainName(task->hashcode.fileName) && !source.isEmpty() && info.isFile() && !info.isSymLink()
+                && info.size() == task->hashcode.fileSize;
             if (!sourceFits)
                 qCWarning(lcTransfer) << "An upload of the queue names no file of its size; it is marked failed";
         }

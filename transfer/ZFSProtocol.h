@@ -23,7 +23,7 @@ public:
     {
         qint8 command = 0;
         quint8 status = 0;
-        qint64 values[3] = {0, 0, 0};
+        qint64 values[3] = { 0, 0, 0 };
     };
 
     ZFSProtocol(ZFSProvider *provider, Command command);

@@ -339,8 +339,8 @@ void ZFSProvider::GetFileSize(const QString &name)
     ZFSProtocol(this, ZFSProtocol::Size) << name;
 }
 
-void ZFSProvider::DeleteFile(
-    const QString &remoteName, const QString &fileName, QString key, AbstractProvider::DeleteType type, qulonglong value)
+void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName, QString key,
+    AbstractProvider::DeleteType type, qulonglong value)
 {
     if (remoteName.isEmpty() || !isConnected) {
         emit error(UnknownError);
@@ -408,10 +408,22 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
             return;
         switch (reply.status) {
         case ZFSProtocol::Success: break;
-        case ZFSProtocol::NotFound: CloseHandles(false); emit error(FileNotFound); return;
-        case ZFSProtocol::Incomplete: CloseHandles(false); emit error(FileIncomplete); return;
-        case ZFSProtocol::Failure: CloseHandles(false); emit error(TransferError); return;
-        case ZFSProtocol::Unknown: CloseHandles(false); emit error(UnknownError); return;
+        case ZFSProtocol::NotFound:
+            CloseHandles(false);
+            emit error(FileNotFound);
+            return;
+        case ZFSProtocol::Incomplete:
+            CloseHandles(false);
+            emit error(FileIncomplete);
+            return;
+        case ZFSProtocol::Failure:
+            CloseHandles(false);
+            emit error(TransferError);
+            return;
+        case ZFSProtocol::Unknown:
+            CloseHandles(false);
+            emit error(UnknownError);
+            return;
         default:
             qCWarning(lcTransfer) << "The file server answered with status" << reply.status;
             CloseHandles(false);

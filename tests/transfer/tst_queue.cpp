@@ -190,10 +190,10 @@ void QueueTest::roundTrip()
         | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(QFile::permissions(QueuePath()) & others, QFile::Permissions());
 
-    const QStringList texts = {queued->hashcode.text, done->hashcode.text, upload->hashcode.text};
+    const QStringList texts = { queued->hashcode.text, done->hashcode.text, upload->hashcode.text };
     Restart();
     QCOMPARE(tasks->tasks.size(), 3);
-    QCOMPARE(StatusesOf(tasks->tasks), QStringList({"Queued", "Done", "Paused"}));
+    QCOMPARE(StatusesOf(tasks->tasks), QStringList({ "Queued", "Done", "Paused" }));
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(tasks->tasks.at(i)->hashcode.text, texts.at(i));
         QCOMPARE(tasks->tasks.at(i)->id, i + 1);
@@ -214,7 +214,7 @@ void QueueTest::roundTrip()
 void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
 {
     Tasks *tasks = Tasks::instance();
-    WriteFile(QueuePath(), OldQueueFile(4, {Queued(Hashcode(QStringLiteral("kept.avi")))}));
+    WriteFile(QueuePath(), OldQueueFile(4, { Queued(Hashcode(QStringLiteral("kept.avi"))) }));
     const QByteArray before = ReadFile(QueuePath());
     // A forced log-out during start-up saves before the queue was read.
     tasks->Save(true);
@@ -259,9 +259,12 @@ void QueueTest::olderVersions()
     QFETCH(bool, hasDate);
     const QDateTime date(QDate(2019, 1, 2), QTime(3, 4, 5));
     QList<OldRecord> records;
-    records << OldRecord{Hashcode(QStringLiteral("a.avi")), false, QStringLiteral("/x"), Task::Done, 1500, "k1", date};
-    records << OldRecord{QStringLiteral("<-hnot-a-hashcode->"), false, QStringLiteral("/y"), Task::Queued, 0, "", {}};
-    records << OldRecord{Hashcode(QStringLiteral("b.avi")), false, QStringLiteral("/z"), Task::Queued, 0, "k3", date};
+    records << OldRecord { Hashcode(QStringLiteral("a.avi")), false, QStringLiteral("/x"), Task::Done, 1500, "k1",
+        date };
+    records << OldRecord { QStringLiteral("<-hnot-a-hashcode->"), false, QStringLiteral("/y"), Task::Queued, 0, "",
+        {} };
+    records << OldRecord { Hashcode(QStringLiteral("b.avi")), false, QStringLiteral("/z"), Task::Queued, 0, "k3",
+        date };
     WriteFile(QueuePath(), OldQueueFile(version, records));
 
     Tasks *tasks = Tasks::instance();
@@ -274,15 +277,15 @@ void QueueTest::olderVersions()
     QCOMPARE(tasks->tasks.at(0)->elapsedMs, 1500.0);
     QCOMPARE(tasks->tasks.at(1)->deleteKey, hasKey ? QStringLiteral("k3") : QString());
     QCOMPARE(tasks->tasks.at(0)->date, hasDate ? date : QDateTime());
-    QCOMPARE(QDir(QFileInfo(QueuePath()).absolutePath()).entryList({"*.bad"}), QStringList());
+    QCOMPARE(QDir(QFileInfo(QueuePath()).absolutePath()).entryList({ "*.bad" }), QStringList());
 }
 
 void QueueTest::damagedFilesAreKeptAside_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("loaded");
-    const QList<OldRecord> records = {Queued(Hashcode(QStringLiteral("one.avi"))), Queued(Hashcode(QStringLiteral("two.avi"))),
-        Queued(Hashcode(QStringLiteral("three.avi")))};
+    const QList<OldRecord> records = { Queued(Hashcode(QStringLiteral("one.avi"))),
+        Queued(Hashcode(QStringLiteral("two.avi"))), Queued(Hashcode(QStringLiteral("three.avi"))) };
     const QByteArray good = OldQueueFile(4, records);
     QTest::newRow("cut in the last record") << good.left(good.size() - 7) << 2;
     QTest::newRow("cut in a string length") << good.left(OldQueueFile(4, records.mid(0, 1)).size() + 2) << 1;
@@ -302,7 +305,7 @@ void QueueTest::damagedFilesAreKeptAside()
 
     // Kept whole under a dated name; the next save writes a new file.
     const QDir folder(QFileInfo(QueuePath()).absolutePath());
-    const QStringList aside = folder.entryList({"tasks.bin.*.bad"});
+    const QStringList aside = folder.entryList({ "tasks.bin.*.bad" });
     QCOMPARE(aside.size(), 1);
     QCOMPARE(ReadFile(folder.filePath(aside.first())), bytes);
     tasks->Save(false);
@@ -319,18 +322,17 @@ void QueueTest::statusesOnLoad_data()
     QTest::addColumn<QList<int>>("saved");
     QTest::addColumn<QStringList>("loaded");
     const int T = Task::Transferring;
-    QTest::newRow("free: one download resumes") << false << false << QList<int>{T, T, T}
-                                                << QStringList{"Starting", "Paused", "Paused"};
-    QTest::newRow("premium: three resume")
-        << true << false << QList<int>{T, int(Task::Awaiting), T, T}
-        << QStringList{"Starting", "Starting", "Starting", "Paused"};
-    QTest::newRow("uploads: five resume") << false << true << QList<int>{T, T, T, T, T, T}
-                                          << QStringList{"Starting", "Starting", "Starting", "Starting", "Starting",
-                                                 "Paused"};
+    QTest::newRow("free: one download resumes")
+        << false << false << QList<int> { T, T, T } << QStringList { "Starting", "Paused", "Paused" };
+    QTest::newRow("premium: three resume") << true << false << QList<int> { T, int(Task::Awaiting), T, T }
+                                           << QStringList { "Starting", "Starting", "Starting", "Paused" };
+    QTest::newRow("uploads: five resume")
+        << false << true << QList<int> { T, T, T, T, T, T }
+        << QStringList { "Starting", "Starting", "Starting", "Starting", "Starting", "Paused" };
     QTest::newRow("the rest") << false << false
-                              << QList<int>{int(Task::Reconnecting), int(Task::Done), int(Task::Paused),
-                                     int(Task::Queued), int(Task::Connecting), 77}
-                              << QStringList{"Failed", "Done", "Paused", "Queued", "Queued", "Queued"};
+                              << QList<int> { int(Task::Reconnecting), int(Task::Done), int(Task::Paused),
+                                     int(Task::Queued), int(Task::Connecting), 77 }
+                              << QStringList { "Failed", "Done", "Paused", "Queued", "Queued", "Queued" };
 }
 
 void QueueTest::statusesOnLoad()
@@ -346,7 +348,7 @@ void QueueTest::statusesOnLoad()
         const QString name = QStringLiteral("f%1.bin").arg(i);
         if (upload)
             WriteFile(m_dir->path() + QLatin1Char('/') + name, QByteArray(1000, 'x'));
-        records << OldRecord{Hashcode(name), upload, m_dir->path(), saved.at(i), 0, {}, {}};
+        records << OldRecord { Hashcode(name), upload, m_dir->path(), saved.at(i), 0, {}, {} };
     }
     WriteFile(QueuePath(), OldQueueFile(4, records));
     Tasks::instance()->Load(m_owner.get());
@@ -378,15 +380,15 @@ void QueueTest::uploadsNeedTheirOwnFile()
         WriteFile(m_dir->path() + QStringLiteral("/in/mine.bin"), content);
     }
     WriteFile(QueuePath(),
-        OldQueueFile(4, {{Hashcode(name), true, m_dir->path() + QStringLiteral("/in"), Task::Queued, 0, {}, {}}}));
+        OldQueueFile(4, { { Hashcode(name), true, m_dir->path() + QStringLiteral("/in"), Task::Queued, 0, {}, {} } }));
     Tasks::instance()->Load(m_owner.get());
-    QCOMPARE(StatusesOf(Tasks::instance()->tasks), QStringList{status});
+    QCOMPARE(StatusesOf(Tasks::instance()->tasks), QStringList { status });
 }
 
 void QueueTest::hashcodeNameStaysInFolder()
 {
     WriteFile(QueuePath(),
-        OldQueueFile(4, {{Hashcode(QStringLiteral("../x")), false, m_dir->path(), Task::Queued, 0, {}, {}}}));
+        OldQueueFile(4, { { Hashcode(QStringLiteral("../x")), false, m_dir->path(), Task::Queued, 0, {}, {} } }));
     Tasks::instance()->Load(m_owner.get());
     QCOMPARE(Tasks::instance()->tasks.size(), 1);
     const QString path = Tasks::instance()->tasks.first()->LocalPath();
@@ -405,7 +407,7 @@ void QueueTest::queueFollowsRowOrder()
     MyListWidget *list = m_lists.at(Tasks::DownloadList);
     list->insertTopLevelItem(0, list->takeTopLevelItem(list->indexOfTopLevelItem(b->activeRow)));
     tasks->Save(false);
-    QCOMPARE(tasks->tasks, (QList<Task *>{b, done, a, paused}));
+    QCOMPARE(tasks->tasks, (QList<Task *> { b, done, a, paused }));
     QVERIFY(Tasks::queueSorting(b, a));
     QVERIFY(!Tasks::queueSorting(a, b));
     QVERIFY(!Tasks::queueSorting(done, a) && !Tasks::queueSorting(a, done));
@@ -465,15 +467,15 @@ void QueueTest::doneActions_data()
     const int Q = Task::Queued;
     const int P = Task::Paused;
     QTest::newRow("no shutdown") << false << QVariantMap() << QList<int>() << -1;
-    QTest::newRow("last download")
-        << false << QVariantMap{{"Shutdown/DownloadShutdownEnabled", true}} << QList<int>{P} << 1;
-    QTest::newRow("another queued") << false << QVariantMap{{"Shutdown/DownloadShutdownEnabled", true}}
-                                    << QList<int>{Q} << -1;
+    QTest::newRow("last download") << false << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true } }
+                                   << QList<int> { P } << 1;
+    QTest::newRow("another queued") << false << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true } }
+                                    << QList<int> { Q } << -1;
     QTest::newRow("after one file, action 3")
         << true
-        << QVariantMap{{"Shutdown/UploadShutdownEnabled", true}, {"Shutdown/UploadShutdownFiles", 1},
-               {"Shutdown/UploadShutdownAction", 3}}
-        << QList<int>{int(Task::Transferring)} << 3;
+        << QVariantMap { { "Shutdown/UploadShutdownEnabled", true }, { "Shutdown/UploadShutdownFiles", 1 },
+               { "Shutdown/UploadShutdownAction", 3 } }
+        << QList<int> { int(Task::Transferring) } << 3;
 }
 
 void QueueTest::doneActions()
@@ -499,13 +501,17 @@ void QueueTest::doneActions()
     task->elapsedMs = 2000;
     task->DoneActions();
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.at(0).at(0).toString(), upload ? QStringLiteral("Upload finished") : QStringLiteral("Download finished"));
+    QCOMPARE(messages.at(0).at(0).toString(),
+        upload ? QStringLiteral("Upload finished") : QStringLiteral("Download finished"));
     QCOMPARE(messages.at(0).at(1).toString(),
         QStringLiteral("File \"100%1.bin\" has been ") + (upload ? "uploaded" : "downloaded"));
     QCOMPARE(shutdowns.size(), action < 0 ? 0 : 1);
     if (action >= 0) {
         QCOMPARE(shutdowns.at(0).at(0).toInt(), action);
-        QVERIFY(!Tools::instance()->Settings()->value(upload ? "Shutdown/UploadShutdownEnabled" : "Shutdown/DownloadShutdownEnabled").toBool());
+        QVERIFY(!Tools::instance()
+                     ->Settings()
+                     ->value(upload ? "Shutdown/UploadShutdownEnabled" : "Shutdown/DownloadShutdownEnabled")
+                     .toBool());
     }
     QCOMPARE(upload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone, 1);
     QTRY_VERIFY_WITH_TIMEOUT(task->finishedRow, 2000);

@@ -163,7 +163,7 @@ void TransferTest::init()
     server.id = ServerId;
     server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(filePort));
     server.uploadEnabled = server.downloadEnabled = true;
-    Servers::instance()->servers = {server};
+    Servers::instance()->servers = { server };
 
     m_owner.reset(new QObject);
     for (int i = 0; i < 4; ++i)
@@ -247,13 +247,13 @@ void TransferTest::downloadMatrix_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<StandinFileServer::WriteMode>("mode");
-    const QList<qint64> sizes = {1, 31, 32, 33, 16352, Piece, Piece + 1, 3 * Piece, 2 * 1024 * 1024 + 5};
+    const QList<qint64> sizes = { 1, 31, 32, 33, 16352, Piece, Piece + 1, 3 * Piece, 2 * 1024 * 1024 + 5 };
     const QList<QPair<const char *, StandinFileServer::WriteMode>> modes = {
-        {"one write", StandinFileServer::WriteMode::Whole},
-        {"reply and data together", StandinFileServer::WriteMode::ReplyWithData},
-        {"byte by byte", StandinFileServer::WriteMode::ByteByByte},
-        {"random fragments", StandinFileServer::WriteMode::RandomChunks},
-        {"paced", StandinFileServer::WriteMode::Paced},
+        { "one write", StandinFileServer::WriteMode::Whole },
+        { "reply and data together", StandinFileServer::WriteMode::ReplyWithData },
+        { "byte by byte", StandinFileServer::WriteMode::ByteByByte },
+        { "random fragments", StandinFileServer::WriteMode::RandomChunks },
+        { "paced", StandinFileServer::WriteMode::Paced },
     };
     for (qint64 size : sizes) {
         for (const auto &mode : modes) {
@@ -289,7 +289,8 @@ void TransferTest::resumesAfterDrop_data()
     QTest::addColumn<qint64>("resumeFrom");
     QTest::addColumn<qint64>("size");
     QTest::newRow("download, inside a piece") << false << qint64(40000) << qint64(2 * Piece) << qint64(5 * Piece + 777);
-    QTest::newRow("download, at a piece edge") << false << qint64(3 * Piece) << qint64(3 * Piece) << qint64(5 * Piece + 777);
+    QTest::newRow("download, at a piece edge")
+        << false << qint64(3 * Piece) << qint64(3 * Piece) << qint64(5 * Piece + 777);
     // An upload needs no closing reply: the drop must come while the
     // client still sends.
     QTest::newRow("upload, inside a piece") << true << qint64(40000) << qint64(2 * Piece) << qint64(16 * 1024 * 1024);
@@ -417,10 +418,10 @@ void TransferTest::reports_data()
     QTest::addColumn<bool>("upload");
     QTest::addColumn<quint32>("flags");
     QTest::addColumn<QList<qint8>>("commands");
-    QTest::newRow("premium download") << false << quint32(Account::Premium) << QList<qint8>{6, 8};
-    QTest::newRow("free download") << false << quint32(0) << QList<qint8>{5, 6, 6, 8};
-    QTest::newRow("upload") << true << quint32(Account::Premium) << QList<qint8>{9};
-    QTest::newRow("upload, server named") << true << quint32(Account::NoAccountPages) << QList<qint8>{9};
+    QTest::newRow("premium download") << false << quint32(Account::Premium) << QList<qint8> { 6, 8 };
+    QTest::newRow("free download") << false << quint32(0) << QList<qint8> { 5, 6, 6, 8 };
+    QTest::newRow("upload") << true << quint32(Account::Premium) << QList<qint8> { 9 };
+    QTest::newRow("upload, server named") << true << quint32(Account::NoAccountPages) << QList<qint8> { 9 };
 }
 
 void TransferTest::reports()
@@ -544,7 +545,7 @@ void TransferTest::invalidResumePointIsRefused()
     const QByteArray plain = RandomBytes(3 * Piece);
     WriteFile(m_dir->path() + QStringLiteral("/file.bin"), plain);
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), plain.size(), ServerId);
-    for (qint64 held : {qint64(-Piece), qint64(100), qint64(4 * Piece)}) {
+    for (qint64 held : { qint64(-Piece), qint64(100), qint64(4 * Piece) }) {
         m_files->uploadHeldOverride = held;
         m_files->requests.clear();
         Task *task = MakeTask(maker.Text(), true, m_dir->path());
@@ -587,7 +588,7 @@ void TransferTest::refusedPortMovesOn()
     m_data->settings()->setValue("Connection/FSPort", 47624);
     m_data->settings()->setValue("Connection/FSFallbackPorts", "47624,44949,8080,80");
     QCOMPARE(ZFSProvider::CandidatePorts(QStringLiteral("files.example:8080,8081"), &host),
-        (QList<int>{8080, 8081, 47624, 44949, 80}));
+        (QList<int> { 8080, 8081, 47624, 44949, 80 }));
     QCOMPARE(host, QStringLiteral("files.example"));
 }
 
