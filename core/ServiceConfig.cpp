@@ -4,6 +4,7 @@
 #include "core/ServiceSecrets.h"
 #include "core/Tools.h"
 
+#include <QStringList>
 #include <QVariant>
 
 namespace {
@@ -25,6 +26,22 @@ const int DefaultInstanceMessageTimeout = 5000;
 const int DefaultSpaceQueryTimeout = 2000;
 const int DefaultStopGrace = 2000;
 const int DefaultCountdownTick = 1000;
+const char DefaultFileServerFallbackPorts[] = "47624,44949,41119,27030,15003,9922,8553,8080,8000,5075,587,465,80";
+const int DefaultFileServerConnectTimeout = 10000;
+const char DefaultRetryDelays[] = "5,60,300,600";
+const int DefaultSlotAnswerTimeout = 60000;
+
+QList<int> PortList(const QString &text)
+{
+    QList<int> ports;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int port = part.trimmed().toInt(&ok);
+        if (ok && port > 0 && port < 65536)
+            ports.append(port);
+    }
+    return ports;
+}
 const int DefaultFeedStallTimeout = 30000;
 const int DefaultFeedTimeout = 120000;
 const char DefaultCrontabProgram[] = "/usr/bin/crontab";
@@ -80,15 +97,7 @@ int ServiceConfig::FileServerPort()
 
 QList<int> ServiceConfig::HostFallbackPorts()
 {
-    const QString text = Setting("Connection/HostFallbackPorts", QLatin1String(DefaultHostFallbackPorts)).toString();
-    QList<int> ports;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int port = part.trimmed().toInt(&ok);
-        if (ok && port > 0 && port < 65536)
-            ports.append(port);
-    }
-    return ports;
+    return PortList(Setting("Connection/HostFallbackPorts", QLatin1String(DefaultHostFallbackPorts)).toString());
 }
 
 int ServiceConfig::TunnelPort()
@@ -149,6 +158,34 @@ int ServiceConfig::StopGrace()
 int ServiceConfig::CountdownTick()
 {
     return Setting("Connection/CountdownTick", DefaultCountdownTick).toInt();
+}
+
+QList<int> ServiceConfig::FileServerFallbackPorts()
+{
+    return PortList(Setting("Connection/FSFallbackPorts", QLatin1String(DefaultFileServerFallbackPorts)).toString());
+}
+
+int ServiceConfig::FileServerConnectTimeout()
+{
+    return Setting("Connection/FSConnectTimeout", DefaultFileServerConnectTimeout).toInt();
+}
+
+int ServiceConfig::RetryDelay(int tries)
+{
+    // One delay per band of tries: 0-5, 6-10, 11-15, 16-19.
+    const QStringList delays = Setting("Connection/RetryDelays", QLatin1String(DefaultRetryDelays))
+                                   .toString()
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const int band = tries <= 5 ? 0 : tries <= 10 ? 1 : tries <= 15 ? 2 : 3;
+    const QStringList builtIn = QString::fromLatin1(DefaultRetryDelays).split(QLatin1Char(','));
+    bool ok = false;
+    const int seconds = band < delays.size() ? delays.at(band).trimmed().toInt(&ok) : 0;
+    return ok && seconds > 0 ? seconds : builtIn.at(band).toInt();
+}
+
+int ServiceConfig::SlotAnswerTimeout()
+{
+    return Setting("Connection/SlotAnswerTimeout", DefaultSlotAnswerTimeout).toInt();
 }
 
 QByteArray ServiceConfig::HostKeySeed()

@@ -51,6 +51,16 @@ public:
     static int StopGrace();
     // How often a countdown in a task's row is redrawn, in ms.
     static int CountdownTick();
+    // The file-server ports tried after those the server names and the last
+    // one that worked, in order.
+    static QList<int> FileServerFallbackPorts();
+    // How long one file-server port may take to connect, in ms.
+    static int FileServerConnectTimeout();
+    // Seconds before a failed transfer is tried again, by the number of
+    // failed attempts so far (below 20).
+    static int RetryDelay(int tries);
+    // How long a download waits for the host server's slot answer, in ms.
+    static int SlotAnswerTimeout();
     // The secret from which the host packets' cipher keys are derived.
     static QByteArray HostKeySeed();
 

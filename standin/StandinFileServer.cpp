@@ -1,14 +1,10 @@
 #include "StandinFileServer.h"
 
-#include "standin/StandinLog.h"
+#include "core/AesCbc.h"
+#include "standin/StandinFileConnection.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
-
-namespace {
-const QByteArray SpaceQuery = "GET /space?";
-const int MaxQuery = 4096;
-} // namespace
 
 StandinFileServer::StandinFileServer(QObject *parent)
     : QObject(parent)
@@ -17,10 +13,16 @@ StandinFileServer::StandinFileServer(QObject *parent)
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             ++connectionsAccepted;
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
+            m_connections.append(new StandinFileConnection(socket, this));
         }
     });
+}
+
+StandinFileServer::~StandinFileServer()
+{
+    // The connections leave the list as they go: before the list does.
+    const QList<StandinFileConnection *> open = m_connections;
+    qDeleteAll(open);
 }
 
 quint16 StandinFileServer::Listen(quint16 port)
@@ -33,28 +35,56 @@ quint16 StandinFileServer::Port() const
     return m_server->serverPort();
 }
 
-void StandinFileServer::ReadRequest(QTcpSocket *socket)
+void StandinFileServer::Refuse()
 {
-    // The query has no end mark: the client sends it in one write and waits,
-    // so whatever has arrived once the prefix is complete is the query.
-    const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-    socket->setProperty("request", request);
-    if (request.size() < SpaceQuery.size() && SpaceQuery.startsWith(request))
-        return;
-    if (!request.startsWith(SpaceQuery) || request.size() > MaxQuery) {
-        qCInfo(lcStandin) << "file server: closed a connection that sent no free-space query";
-        socket->abort();
-        return;
-    }
+    m_server->close();
+}
 
-    const QByteArray query = request.mid(SpaceQuery.size());
-    spaceQueries.append(query);
-    socket->setProperty("request", QByteArray());
-    if (silent) {
-        qCInfo(lcStandin) << "file server: free-space query left unanswered";
-        return;
+void StandinFileServer::CloseConnections()
+{
+    const QList<StandinFileConnection *> open = m_connections;
+    for (StandinFileConnection *connection : open)
+        connection->Close();
+}
+
+qint64 StandinFileServer::CipherSize(qint64 size)
+{
+    if (size <= 0)
+        return 0;
+    const qint64 whole = (size - 1) / PieceSize;
+    const qint64 last = size - whole * PieceSize;
+    return whole * PieceSize + last + 32 - last % 32;
+}
+
+void StandinFileServer::Store(
+    const QString &remoteName, const QByteArray &plain, const QByteArray &key, const QByteArray &iv)
+{
+    StoredFile stored;
+    stored.size = plain.size();
+    for (qint64 at = 0; at < plain.size(); at += PieceSize) {
+        QByteArray piece = plain.mid(int(at), PieceSize);
+        if (at + PieceSize >= plain.size()) {
+            const int padding = 32 - piece.size() % 32;
+            piece.append(QByteArray(padding, char(padding)));
+        }
+        stored.cipher += AesCbc::Encrypt(key, iv, piece);
     }
-    const QByteArray reply = spaceReply.isEmpty() ? QByteArray::number(freeSpace) : spaceReply;
-    qCInfo(lcStandin) << "file server: free-space query answered" << reply;
-    socket->write(reply);
+    files.insert(remoteName, stored);
+}
+
+QByteArray StandinFileServer::Plain(const QString &remoteName, const QByteArray &key, const QByteArray &iv) const
+{
+    const StoredFile stored = files.value(remoteName);
+    QByteArray plain;
+    for (qint64 at = 0; at < stored.cipher.size(); at += PieceSize) {
+        const int length = int(qMin<qint64>(stored.cipher.size() - at, PieceSize + 32));
+        const bool last = at + length >= stored.cipher.size();
+        QByteArray piece = AesCbc::Decrypt(key, iv, stored.cipher.mid(int(at), last ? length : PieceSize));
+        if (last && !piece.isEmpty())
+            piece.chop(quint8(piece.back()));
+        plain += piece;
+        if (last)
+            break;
+    }
+    return plain;
 }

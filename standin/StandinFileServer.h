@@ -1,38 +1,108 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QString>
+
+#include <limits>
 
 class QTcpServer;
 class QTcpSocket;
+class StandinFileConnection;
 
 // The stand-in for one of the service's file servers, on loopback. It
-// answers the plain free-space query "GET /space?" followed by the query
-// text with its free space as a decimal number, records every query, and has
-// knobs for a server that answers nonsense or nothing.
+// answers the plain free-space query "GET /space?" and the file-server
+// requests (download, upload, delete, size). Uploaded files are kept as the
+// ciphertext that arrived, keyed by their remote name, which never becomes
+// a path; both directions resume from the whole pieces held. Knobs make it
+// deliver in the ways a real network does, break off, or refuse; every
+// request is recorded.
 class StandinFileServer : public QObject
 {
     Q_OBJECT
 
 public:
+    enum class WriteMode {
+        Whole, // the reply in one write, the file data in another
+        ReplyWithData, // the reply and the file data in one write
+        ByteByByte, // one byte per event-loop turn
+        RandomChunks, // pieces of random size, one per turn
+        Paced, // `paceBytes` every 10 ms
+    };
+    static constexpr int PieceSize = 16384;
+
+    // A file as the server holds it.
+    struct StoredFile
+    {
+        qint64 size = 0; // plain size the uploader announced
+        QByteArray cipher; // the pieces as they arrived
+        qint64 uploadTime = 0;
+        qint64 lastDownloadTime = 0;
+        bool Complete() const { return cipher.size() >= CipherSize(size); }
+    };
+    // One request as it arrived, header and arguments decoded.
+    struct Request
+    {
+        qint8 format = 0;
+        double version = 0;
+        qint32 accountId = 0;
+        qint8 accountFlags = 0;
+        QByteArray machineHash;
+        qint8 command = 0;
+        qint64 fileSize = 0; // download: total; upload: size
+        qint64 offset = 0; // download
+        QByteArray digest; // download: access digest; delete: owner token
+        QString remoteName;
+        QString key; // delete
+        qint8 deleteType = 0;
+        qint64 value = 0; // delete
+    };
+
     explicit StandinFileServer(QObject *parent = nullptr);
+    ~StandinFileServer() override;
 
     // Listens on 127.0.0.1; port 0 picks a free one. Returns the port, or 0.
     quint16 Listen(quint16 port = 0);
     quint16 Port() const;
+    // Stops listening, so that connections to the port are refused.
+    void Refuse();
+    // Closes every open connection.
+    void CloseConnections();
+
+    // The bytes a file of `size` plain bytes takes as pieces.
+    static qint64 CipherSize(qint64 size);
+    // Stores `plain` as an uploaded file would be held, enciphered under
+    // `key` and `iv` piece by piece.
+    void Store(const QString &remoteName, const QByteArray &plain, const QByteArray &key, const QByteArray &iv);
+    // The plain bytes of a stored file, deciphered under `key` and `iv`.
+    QByteArray Plain(const QString &remoteName, const QByteArray &key, const QByteArray &iv) const;
 
     // Knobs
     qint64 freeSpace = Q_INT64_C(1) << 40;
     QByteArray spaceReply; // sent instead of the free space when not empty
     bool silent = false; // takes queries and never answers them
+    WriteMode writeMode = WriteMode::Whole;
+    int paceBytes = 64 * 1024;
+    // After so many bytes of file data sent (download) or received (upload)
+    // on one connection the connection is closed; -1 never. Applies once
+    // unless `closeEveryTime`.
+    qint64 closeAfterBytes = -1;
+    bool closeEveryTime = false;
+    QHash<qint8, quint8> replyStatus; // a chosen status per command
+    static constexpr qint64 NoOverride = std::numeric_limits<qint64>::min();
+    qint64 uploadHeldOverride = NoOverride; // the upload reply names this count instead
 
-    // Records
+    // Records and storage
+    QHash<QString, StoredFile> files;
+    QList<Request> requests;
     QList<QByteArray> spaceQueries; // the text after "GET /space?", in order
     int connectionsAccepted = 0;
 
 private:
-    void ReadRequest(QTcpSocket *socket);
+    friend class StandinFileConnection;
 
     QTcpServer *m_server;
+    QList<StandinFileConnection *> m_connections;
 };

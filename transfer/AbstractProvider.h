@@ -1,30 +1,78 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
+#include <mbedtls/aes.h>
+
 struct Server;
+class QFile;
 class Task;
 
-// The file operations of one task against one file server.
+// The file operations of one task against one file server: connect,
+// download, upload, delete, ask for a size. Also the key material with
+// which the task's file data is enciphered.
 class AbstractProvider : public QObject
 {
     Q_OBJECT
 
 public:
+    enum Error {
+        ConnectionError = 0,
+        FileNotFound = 1,
+        FileIncomplete = 2,
+        RemoteOpenError = 3,
+        LocalOpenError = 4,
+        TransferError = 5,
+        UnknownError = 6
+    };
+    Q_ENUM(Error)
     enum DeleteType { DeleteByKey = 1, DeleteUnfinished = 2, DeleteByModerator = 3 };
+    Q_ENUM(DeleteType)
 
     explicit AbstractProvider(Task *task);
+    ~AbstractProvider() override;
 
-    virtual void DeleteFile(
-        const QString &remoteName, const QString &fileName, QString key, DeleteType type, qulonglong value)
+    virtual void Disconnect(bool force) = 0;
+    virtual void DownloadFile(const QString &remote, const QString &local) = 0;
+    virtual void UploadFile(const QString &local, const QString &remote) = 0;
+    virtual void DeleteFile(const QString &remoteName, const QString &fileName, QString key,
+        AbstractProvider::DeleteType type, qulonglong value)
         = 0;
+    virtual void GetFileSize(const QString &name) = 0;
     virtual void Connect(Server &server) = 0;
+
+    // Prepares the key of the task's file data once, then connects to the
+    // task's file server.
+    void Connect();
+    bool isKeyCorrect();
+    void PrepareKey(int pathModifier, int keyModifier);
+
+    QByteArray dataKey;
+    QByteArray dataIv;
+    bool keyReady = false;
+    bool encrypted = false;
+    QByteArray pieceIv;
+    mbedtls_aes_context aes;
+    int keyBits = 0;
+    Task *task;
+    QFile *file = nullptr;
+    bool isConnected = false;
+    bool stopRequested = false;
+    QString errorDetail;
 
 signals:
     void connected();
     void disconnected();
+    void finished(bool dataSent = true);
+    void stopped();
+    void error(AbstractProvider::Error error);
 
-protected:
-    Task *task;
+public slots:
+    virtual void requestStop();
+
+private:
+    // The last nine digits of the remote name, as text.
+    QString PathModifierDigits() const;
 };

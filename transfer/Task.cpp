@@ -222,19 +222,24 @@ void Task::Remove(int type, bool fromDisk)
 
 void Task::RemovalHandler(bool fromDisk)
 {
-    // A partly uploaded file is deleted on its server, unawaited.
+    // A partly uploaded file is deleted on its server, unawaited. The
+    // deletion outlives the task: it holds copies of what it sends, and its
+    // provider goes however it ends.
     if (isUpload && status != Done && status != Starting && elapsedMs > 0) {
-        ZFSProvider *provider = new ZFSProvider(nullptr, false);
-        connect(provider, &AbstractProvider::disconnected, provider, &QObject::deleteLater);
-        connect(
-            provider, &AbstractProvider::connected, provider,
-            [this, provider] {
-                provider->DeleteFile(hashcode.remoteName, hashcode.fileName, QStringLiteral("---"),
-                    AbstractProvider::DeleteUnfinished, 0);
-            },
-            Qt::DirectConnection);
         Server server = Servers::instance()->GetServerById(hashcode.serverId);
-        provider->Connect(server);
+        if (server.id != 0) {
+            ZFSProvider *provider = new ZFSProvider(nullptr, false);
+            const QString remoteName = hashcode.remoteName;
+            const QString fileName = hashcode.fileName;
+            connect(provider, &AbstractProvider::disconnected, provider, &QObject::deleteLater);
+            connect(provider, &AbstractProvider::error, provider, &QObject::deleteLater);
+            connect(provider, &AbstractProvider::finished, provider, &QObject::deleteLater);
+            connect(provider, &AbstractProvider::connected, provider, [provider, remoteName, fileName] {
+                provider->DeleteFile(
+                    remoteName, fileName, QStringLiteral("---"), AbstractProvider::DeleteUnfinished, 0);
+            });
+            provider->Connect(server);
+        }
     }
 
     QMetaObject::invokeMethod(

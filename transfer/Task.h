@@ -52,6 +52,9 @@ public:
 
     float speed();
     void setTableStatus(Task::TaskStatus status, const QString &text);
+    // What follows a completed transfer: the final row values, the finished
+    // row, the tray message, the after-transfer action and the save.
+    void DoneActions();
 
     int id = 0;
     quint8 tries = 0;
@@ -88,11 +91,20 @@ public slots:
     void handleThreadRestartRequest();
     void setStatus(Task::TaskStatus status, bool setTableAlso = false);
 
-private:
+public:
     // Columns of a task's row in its list.
+    static constexpr int NameColumn = 0;
+    static constexpr int SizeColumn = 1;
+    static constexpr int DoneColumn = 2;
     static constexpr int SpeedColumn = 3;
+    static constexpr int ProgressColumn = 4;
     static constexpr int StatusColumn = 5;
+    static constexpr int RemainingColumn = 6;
 
+    // The average speed over the time spent transferring, or "---".
+    QString AverageSpeed() const;
+
+private:
     // Waits for the transfer to stop, then runs `handler` once.
     void WhenStopped(std::function<void()> handler);
     void RunStopHandler();

@@ -1,25 +1,62 @@
-// The rows that show a task in the transfer lists.
+// The rows that show a task in the transfer lists, and what a completed
+// transfer does to them.
 #include "Task.h"
 
+#include "core/Global.h"
+#include "core/Tools.h"
 #include "transfer/Tasks.h"
+#include "widgets/ItemProgressBar.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyListWidgetItem.h"
 
 #include <QMutexLocker>
+
+namespace {
+void SetSortKind(QTreeWidgetItem *row, int column, MyListWidgetItem::ItemType kind)
+{
+    row->setData(column, Qt::UserRole + 1, int(kind));
+}
+} // namespace
+
+QString Task::AverageSpeed() const
+{
+    if (elapsedMs <= 0)
+        return tr("---");
+    return Tools::instance()->ReadableSize(qint64(double(hashcode.fileSize) / (elapsedMs / 1000.0))) + tr("/s");
+}
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon, bool sorting)
 {
     QMutexLocker locker(&mutex);
     if (sorting)
         table->setSortingEnabled(false);
+    Tools *tools = Tools::instance();
     MyListWidgetItem *row = new MyListWidgetItem(table);
-    row->setData(0, Qt::DecorationRole, icon);
-    row->setText(0, hashcode.fileName);
-    row->setData(0, Qt::UserRole, QVariant::fromValue(this));
-    if (type == FinishedRow)
+    row->setData(NameColumn, Qt::DecorationRole, icon);
+    row->setText(NameColumn, hashcode.fileName);
+    row->setData(NameColumn, Qt::UserRole, QVariant::fromValue(this));
+    row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
+    SetSortKind(row, SizeColumn, MyListWidgetItem::SizeItem);
+    if (type == FinishedRow) {
+        row->setText(2, elapsedMs > 0 ? tools->ReadableTime(qint64(elapsedMs / 1000)) : tr("---"));
+        SetSortKind(row, 2, MyListWidgetItem::DurationItem);
+        row->setText(3, AverageSpeed());
+        SetSortKind(row, 3, MyListWidgetItem::SizeItem);
+        row->setText(4, date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
+        row->setData(4, Qt::UserRole, date);
+        SetSortKind(row, 4, MyListWidgetItem::DateItem);
+        row->setText(5, isUpload ? hashcode.text : folder);
         finishedRow = row;
-    else
+    } else {
+        row->setText(DoneColumn, tools->ReadableSize(0));
+        SetSortKind(row, DoneColumn, MyListWidgetItem::SizeItem);
+        row->setText(SpeedColumn, tools->ReadableSize(0) + tr("/s"));
+        SetSortKind(row, SpeedColumn, MyListWidgetItem::SizeItem);
+        row->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(ItemProgressBar()));
+        SetSortKind(row, ProgressColumn, MyListWidgetItem::ProgressItem);
+        SetSortKind(row, RemainingColumn, MyListWidgetItem::RemainingItem);
         activeRow = row;
+    }
     if (sorting)
         table->setSortingEnabled(true);
 }
@@ -30,19 +67,47 @@ void Task::setTableStatus(Task::TaskStatus status, const QString &text)
     if (!activeRow || !activeRow->treeWidget())
         return;
     QString shown = text;
-    if (shown.isEmpty()) {
-        switch (status) {
-        case Connecting: shown = tr("Connecting..."); break;
-        case Uploading: shown = tr("Uploading..."); break;
-        case Downloading: shown = tr("Downloading..."); break;
-        case Queueing: shown = tr("Queueing..."); break;
-        case Deleting: shown = tr("Deleting..."); break;
-        case Queued: shown = tr("Queued"); break;
-        case Done: shown = tr("Done"); break;
-        case Paused: shown = tr("Paused"); break;
-        default: break;
-        }
+    TaskStatus key = status;
+    switch (status) {
+    case Connecting:
+        if (shown.isEmpty())
+            shown = tr("Connecting...");
+        break;
+    case Uploading:
+        if (shown.isEmpty())
+            shown = tr("Uploading...");
+        key = Transferring;
+        break;
+    case Downloading:
+        if (shown.isEmpty())
+            shown = tr("Downloading...");
+        key = Transferring;
+        break;
+    case Queueing:
+        if (shown.isEmpty())
+            shown = tr("Queueing...");
+        break;
+    case Deleting:
+        if (shown.isEmpty())
+            shown = tr("Deleting...");
+        break;
+    case Queued:
+        if (shown.isEmpty())
+            shown = tr("Queued");
+        key = Queueing;
+        break;
+    case Done:
+        if (shown.isEmpty())
+            shown = tr("Done");
+        break;
+    case Paused:
+        if (shown.isEmpty())
+            shown = tr("Paused");
+        break;
+    case Awaiting: key = Queueing; break;
+    default: break;
     }
+    activeRow->setData(StatusColumn, Qt::DecorationRole, Tasks::instance()->statusIcons.value(key));
     if (!shown.isEmpty())
         activeRow->setText(StatusColumn, shown);
 }
@@ -62,4 +127,48 @@ void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
         take(finishedRow);
     if (removeFromList)
         Tasks::instance()->RemoveFromList(this, false);
+}
+
+void Task::DoneActions()
+{
+    Tools *tools = Tools::instance();
+    Tasks *tasks = Tasks::instance();
+    if (activeRow) {
+        activeRow->setText(DoneColumn, tools->ReadableSize(hashcode.fileSize));
+        activeRow->setText(RemainingColumn, tools->ReadableSize(0));
+        activeRow->setText(SpeedColumn, AverageSpeed());
+        const QIcon icon = activeRow->data(NameColumn, Qt::DecorationRole).value<QIcon>();
+        MyListWidget *finishedList = tasks->tables.value(isUpload ? Tasks::UploadedList : Tasks::DownloadedList);
+        if (finishedList)
+            QMetaObject::invokeMethod(this, "PrepareRow", Qt::QueuedConnection, Q_ARG(MyListWidget *, finishedList),
+                Q_ARG(Task::RowType, FinishedRow), Q_ARG(QIcon, icon), Q_ARG(bool, false));
+    }
+    date = QDateTime::currentDateTime();
+
+    // Both replacements at once, so that a "%1" in the file name stays.
+    const QString message
+        = tr("File \"%2\" has been %1").arg(isUpload ? tr("uploaded") : tr("downloaded"), hashcode.fileName);
+    QSettings *settings = tools->Settings();
+    if (!isUpload && settings->value(QStringLiteral("Notify/Downloaded"), true).toBool())
+        emit tasks->signalMessage(tr("Download finished"), message);
+    if (isUpload && settings->value(QStringLiteral("Notify/Uploaded"), true).toBool())
+        emit tasks->signalMessage(tr("Upload finished"), message);
+
+    const bool both = settings->value(QStringLiteral("Shutdown/UploadShutdownEnabled"), false).toBool()
+        && settings->value(QStringLiteral("Shutdown/DownloadShutdownEnabled"), false).toBool();
+    const QString prefix = isUpload ? QStringLiteral("Shutdown/Upload") : QStringLiteral("Shutdown/Download");
+    int &counter = isUpload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone;
+    const int done = ++counter;
+    if (settings->value(prefix + QStringLiteral("ShutdownEnabled"), false).toBool()) {
+        const int files = settings->value(prefix + QStringLiteral("ShutdownFiles"), 0).toInt();
+        const bool due = files == 0 ? tasks->CanShutdown(!isUpload, both) : done >= files;
+        if (due) {
+            emit tasks->signalShutdown(settings->value(prefix + QStringLiteral("ShutdownAction"), 1).toInt());
+            settings->setValue(prefix + QStringLiteral("ShutdownEnabled"), false);
+        }
+    }
+
+    if (settings->value(QStringLiteral("Main/AutoCleanup"), false).toBool())
+        Remove(0, false);
+    tasks->Save(false);
 }

@@ -1,6 +1,37 @@
 #include "Tasks.h"
 
-#include "transfer/Task.h"
+#include "core/Global.h"
+#include "core/Logging.h"
+#include "core/SaveFile.h"
+#include "core/Tools.h"
+#include "transfer/QueueFile.h"
+#include "widgets/MyListWidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+namespace {
+// A queue of many thousand tasks stays far below this.
+const qint64 MaxQueueFileSize = 256 * 1024 * 1024;
+
+QString QueueFilePath()
+{
+    return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
+}
+
+// A name an upload may be read from: a plain file name, no path.
+bool IsPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+} // namespace
 
 Tasks *Tasks::instance()
 {
@@ -10,6 +41,57 @@ Tasks *Tasks::instance()
     if (!m_Instance)
         m_Instance = new Tasks;
     return m_Instance;
+}
+
+int Tasks::DownloadLimit()
+{
+    return Global::UserAccount.accountFlags & Account::Premium ? MaxPremiumDownloads : MaxFreeDownloads;
+}
+
+bool Tasks::PathTaken(const Task *task, const QString &path) const
+{
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return true;
+    for (const Task *other : tasks) {
+        if (other && other != task && !other->isUpload && other->status != Task::Done && other->status != Task::Removed
+            && other->LocalPath() == path)
+            return true;
+    }
+    return false;
+}
+
+bool Tasks::Add(Task *task)
+{
+    QMutexLocker locker(&mutex);
+    if (!task->isUpload) {
+        // A new download never writes into a file it did not make: it takes
+        // the first free name "name (n).ext" and keeps it in its hashcode, so
+        // that after a restart it resumes its own file only.
+        const QString path = task->LocalPath();
+        if (!path.isEmpty() && PathTaken(task, path)) {
+            const QFileInfo info(path);
+            const QString base = info.completeBaseName();
+            const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+            QString freeName;
+            for (int n = 2; n < 10000 && freeName.isEmpty(); ++n) {
+                const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+                if (!PathTaken(task, info.dir().filePath(candidate)))
+                    freeName = candidate;
+            }
+            Hashcode renamed(task->hashcode);
+            renamed.fileName = freeName;
+            const QString text = freeName.isEmpty() ? QString() : renamed.Encrypt();
+            if (text.isEmpty() || !task->hashcode.Decrypt(text)) {
+                qCWarning(lcTransfer) << "A file of the download's name exists and no other name can be given";
+                return false;
+            }
+        }
+    }
+    task->id = maxId();
+    tasks.append(task);
+    locker.unlock();
+    Save(false);
+    return true;
 }
 
 void Tasks::RemoveFromList(Task *task, bool keep)
@@ -26,9 +108,324 @@ void Tasks::RemoveFromList(Task *task, bool keep)
     Save(false);
 }
 
+Task *Tasks::Get(int id) const
+{
+    for (Task *task : tasks) {
+        if (task && task->id == id)
+            return task;
+    }
+    return nullptr;
+}
+
+int Tasks::maxId() const
+{
+    int highest = 0;
+    for (const Task *task : tasks) {
+        if (task)
+            highest = qMax(highest, task->id);
+    }
+    return highest + 1;
+}
+
+Task *Tasks::GetByCell(QTreeWidgetItem *item)
+{
+    if (!item)
+        return nullptr;
+    const QVariant value = item->data(0, Qt::UserRole);
+    if (!value.isValid() || !value.canConvert<QObject *>())
+        return nullptr;
+    return qobject_cast<Task *>(value.value<QObject *>());
+}
+
+int Tasks::GetActiveTasks(bool download, int serverId) const
+{
+    int count = 0;
+    for (const Task *task : tasks) {
+        if (!task || task->isUpload == download)
+            continue;
+        if (task->status != Task::Transferring && task->status != Task::Starting)
+            continue;
+        if (serverId >= 0 && task->hashcode.serverId != serverId)
+            continue;
+        ++count;
+    }
+    return count;
+}
+
+bool Tasks::CanShutdown(bool download, bool both) const
+{
+    for (const Task *task : tasks) {
+        if (!task || (!both && task->isUpload == download))
+            continue;
+        if (task->status == Task::Transferring || task->status == Task::Queued)
+            return false;
+    }
+    return true;
+}
+
+void Tasks::StartNextQueued(bool upload, bool alsoPaused)
+{
+    {
+        QMutexLocker locker(&mutex);
+        MyListWidget *list = tables.value(upload ? UploadList : DownloadList);
+        if (!list)
+            return;
+        for (Task *task : list->getAllTasks()) {
+            if (task && (task->status == Task::Queued || (alsoPaused && task->status == Task::Paused))) {
+                task->status = Task::Starting;
+                QTimer::singleShot(0, task, SLOT(Start()));
+                break;
+            }
+        }
+    }
+    Save(false);
+}
+
+void Tasks::RestartAll()
+{
+    QList<Task *> running;
+    {
+        QMutexLocker locker(&mutex);
+        for (Task *task : tasks) {
+            if (task && task->status == Task::Transferring)
+                running.append(task);
+        }
+    }
+    // Outside the lock: a pause may save the queue.
+    for (Task *task : running) {
+        task->Pause(Task::PauseImmediate);
+        task->Start();
+    }
+}
+
+bool Tasks::queueSorting(Task *a, Task *b)
+{
+    if (!a || !b || !a->activeRow || !b->activeRow || a->status != Task::Queued || b->status != Task::Queued
+        || a->isUpload != b->isUpload)
+        return false;
+    const auto index = [](QTreeWidgetItem *row) {
+        QTreeWidget *list = row->treeWidget();
+        return list ? list->indexOfTopLevelItem(row) : -1;
+    };
+    return index(a->activeRow) < index(b->activeRow);
+}
+
+void Tasks::SortQueue()
+{
+    // Comparing everything with queueSorting is no ordering a sort may rely
+    // on (a queued task and a finished one are "equal", two queued tasks are
+    // not), and each row index costs a walk of its list. Instead the queued
+    // tasks of each direction are put in row order among the places they
+    // already hold, with each list walked once.
+    QHash<const QTreeWidgetItem *, int> rowIndex;
+    for (MyListWidget *list : qAsConst(tables)) {
+        if (!list)
+            continue;
+        for (int i = 0, n = list->topLevelItemCount(); i < n; ++i)
+            rowIndex.insert(list->topLevelItem(i), i);
+    }
+    for (const bool upload : { false, true }) {
+        QList<int> places;
+        QList<Task *> queued;
+        for (int i = 0; i < tasks.size(); ++i) {
+            Task *task = tasks.at(i);
+            if (task->status == Task::Queued && task->isUpload == upload && task->activeRow
+                && task->activeRow->treeWidget()) {
+                places.append(i);
+                queued.append(task);
+            }
+        }
+        std::stable_sort(queued.begin(), queued.end(), [&rowIndex](Task *a, Task *b) {
+            return rowIndex.value(a->activeRow, -1) < rowIndex.value(b->activeRow, -1);
+        });
+        for (int i = 0; i < places.size(); ++i)
+            tasks[places.at(i)] = queued.at(i);
+    }
+}
+
 void Tasks::Save(bool stopActive)
 {
-    if (batch && !stopActive)
+    if (!loaded || (batch && !stopActive))
         return;
-    // The queue file is not kept yet.
+
+    QList<QueueFile::Record> records;
+    QList<Task *> toPause;
+    {
+        QMutexLocker locker(&mutex);
+        tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                        [](Task *task) { return !task || (!task->activeRow && !task->finishedRow); }),
+            tasks.end());
+        SortQueue();
+        records.reserve(tasks.size());
+        for (Task *task : qAsConst(tasks)) {
+            task->savedStatus = task->status;
+            if (stopActive
+                && (task->status == Task::Transferring || task->status == Task::Awaiting
+                    || task->status == Task::Reconnecting))
+                toPause.append(task);
+            QueueFile::Record record;
+            record.hashcode = task->hashcode.text;
+            record.isUpload = task->isUpload;
+            record.folder = task->folder;
+            record.status = task->savedStatus;
+            record.elapsedMs = task->elapsedMs;
+            record.deleteKey = task->deleteKey;
+            record.date = task->date;
+            records.append(record);
+        }
+    }
+    // Outside the lock: a pause may come back here.
+    for (Task *task : qAsConst(toPause))
+        task->Pause(Task::PauseImmediate);
+
+    const QString path = QueueFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString failure = SaveFile(path, QueueFile::Write(records));
+    if (!failure.isEmpty())
+        qCWarning(lcTransfer) << "Cannot save the queue to" << path << ":" << failure;
+}
+
+void Tasks::SetAside(const QString &path, const QString &reason)
+{
+    const QString aside = path + QLatin1Char('.')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) + QStringLiteral(".bad");
+    if (QFile::rename(path, aside))
+        qCWarning(lcTransfer) << "The queue file" << reason << "; it is kept as" << aside;
+    else
+        qCWarning(lcTransfer) << "The queue file" << reason << "and cannot be set aside as" << aside;
+}
+
+void Tasks::Load(QObject *window)
+{
+    mainWindow = window;
+    const QString path = QueueFilePath();
+    QList<QueueFile::Record> records;
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly) || file.size() > MaxQueueFileSize) {
+            const QString reason = file.isOpen() ? QStringLiteral("is too large") : file.errorString();
+            file.close();
+            SetAside(path, QStringLiteral("cannot be read (%1)").arg(reason));
+        } else {
+            const QByteArray bytes = file.readAll();
+            file.close();
+            switch (QueueFile::Read(bytes, &records)) {
+            case QueueFile::Outcome::Complete: break;
+            case QueueFile::Outcome::Truncated: SetAside(path, QStringLiteral("ends in a cut record")); break;
+            case QueueFile::Outcome::UnknownVersion:
+                SetAside(path, QStringLiteral("has a version this program does not know"));
+                break;
+            }
+        }
+    }
+    loaded = true;
+
+    for (int i : { UploadList, UploadedList, DownloadList, DownloadedList }) {
+        if (MyListWidget *list = tables.value(i))
+            list->setSortingEnabled(false);
+    }
+
+    // Counted once: asking maxId() per record would cost a walk of the
+    // whole queue each time.
+    int nextId = maxId();
+    int startedDownloads = GetActiveTasks(true);
+    int startedUploads = GetActiveTasks(false);
+    for (const QueueFile::Record &record : qAsConst(records)) {
+        Task *task = new Task(mainWindow);
+        if (!task->hashcode.Decrypt(record.hashcode)) {
+            delete task;
+            continue;
+        }
+        task->isUpload = record.isUpload;
+        task->folder = record.folder;
+        task->elapsedMs = record.elapsedMs;
+        task->deleteKey = record.deleteKey;
+        task->date = record.date;
+        task->id = nextId++;
+        tasksBySuffix[QFileInfo(task->hashcode.fileName).suffix().toLower()].append(task);
+
+        const bool done = record.status == Task::Done;
+        const int table = task->isUpload ? (done ? UploadedList : UploadList) : (done ? DownloadedList : DownloadList);
+        if (MyListWidget *list = tables.value(table))
+            task->PrepareRow(list, done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
+        task->doneBytes = 0;
+
+        // An unfinished upload reads the file its queue record names: only a
+        // plain name in its folder, of the size its hashcode states, so that
+        // an edited queue file cannot send any other file.
+        bool sourceFits = true;
+        if (task->isUpload && !done) {
+            const QString source = task->LocalPath();
+            const QFileInfo info(source);
+            sourceFits = IsPlainName(task->hashcode.fileName) && !source.isEmpty() && info.isFile() && !info.isSymLink()
+                && info.size() == task->hashcode.fileSize;
+            if (!sourceFits)
+                qCWarning(lcTransfer) << "An upload of the queue names no file of its size; it is marked failed";
+        }
+
+        if (!sourceFits) {
+            task->status = Task::Failed;
+            task->setTableStatus(Task::Failed, tr("Failed"));
+        } else {
+            switch (record.status) {
+            case Task::Transferring:
+            case Task::Awaiting: {
+                int &started = task->isUpload ? startedUploads : startedDownloads;
+                if (started < (task->isUpload ? MaxUploads : DownloadLimit())) {
+                    ++started;
+                    task->status = Task::Starting;
+                    QTimer::singleShot(0, task, SLOT(Start()));
+                } else {
+                    task->status = Task::Paused;
+                    task->setTableStatus(Task::Paused, QString());
+                }
+                break;
+            }
+            case Task::Queued:
+                task->status = Task::Queued;
+                task->setTableStatus(Task::Queued, QString());
+                break;
+            case Task::Done: task->status = Task::Done; break;
+            case Task::Paused:
+                task->status = Task::Paused;
+                task->setTableStatus(Task::Paused, QString());
+                break;
+            case Task::Reconnecting: task->status = Task::Failed; break;
+            default: break;
+            }
+        }
+        QMutexLocker locker(&mutex);
+        tasks.append(task);
+    }
+    QTimer::singleShot(0, this, &Tasks::FetchIcons);
+}
+
+void Tasks::FetchIcons()
+{
+    if (!mainWindow)
+        return;
+    Tools *tools = Tools::instance();
+    for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
+        QIcon icon = tools->GetFileIcon(group.key(), true);
+        if (icon.isNull()) {
+            for (Task *task : group.value()) {
+                const QString path = task->LocalPath(tools->FixPath(task->folder));
+                if (!path.isEmpty() && QFileInfo::exists(path)) {
+                    icon = tools->GetFileIcon(path, false);
+                    break;
+                }
+            }
+        }
+        if (icon.isNull())
+            icon = tools->GetFileIcon(group.key(), false);
+        for (Task *task : group.value()) {
+            if (QTreeWidgetItem *row = task->activeRow ? task->activeRow : task->finishedRow)
+                row->setData(0, Qt::DecorationRole, icon);
+        }
+    }
+    tasksBySuffix.clear();
+    for (MyListWidget *list : qAsConst(tables)) {
+        if (list)
+            list->setSortingEnabled(true);
+    }
 }

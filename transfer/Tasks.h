@@ -1,30 +1,85 @@
 #pragma once
 
+#include "transfer/Task.h"
+
+#include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMutex>
 #include <QObject>
 
-class Task;
+class MyListWidget;
+class QTreeWidgetItem;
 
-// Every download and upload task. One instance, never destroyed; used from
-// the GUI thread.
+// Every download and upload task, the four transfer lists that show them
+// and the queue file "tasks.bin" that keeps them across restarts. One
+// instance, never destroyed; used from the GUI thread.
 class Tasks : public QObject
 {
     Q_OBJECT
 
 public:
+    // The entries of `tables`.
+    enum Table { DownloadList = 0, DownloadedList = 1, UploadList = 2, UploadedList = 3 };
+    // Transfers that run at once, per direction.
+    static constexpr int MaxUploads = 5;
+    static constexpr int MaxPremiumDownloads = 3;
+    static constexpr int MaxFreeDownloads = 1;
+
     static Tasks *instance();
 
+    // Numbers the task and appends it. A new download whose file already
+    // exists, or whose path another unfinished task holds, gets a free name
+    // first; false when none could be given (nothing is added then).
+    bool Add(Task *task);
     // Takes the task out of the collection and marks it Removed; unless
     // `keep`, it is deleted later.
     void RemoveFromList(Task *task, bool keep);
+    Task *Get(int id) const;
+    int maxId() const;
+    static Task *GetByCell(QTreeWidgetItem *item);
+    int GetActiveTasks(bool download, int serverId = -1) const;
+    bool CanShutdown(bool download, bool both) const;
+    void StartNextQueued(bool upload, bool alsoPaused);
+    void RestartAll();
     // Writes the queue file, unless `batch` is set and `stopActive` is not.
+    // Writes nothing before Load has run: a queue not yet read must never
+    // replace the one on disk.
     void Save(bool stopActive);
+    // Reads the queue file once at start-up: the tasks become children of
+    // `mainWindow` and get rows in `tables`, which must be registered.
+    void Load(QObject *mainWindow);
+    // For tests: forgets that Load has run.
+    void ResetLoaded() { loaded = false; }
+    // The running-download limit of the logged-in account.
+    static int DownloadLimit();
+
+    static bool queueSorting(Task *a, Task *b);
 
     QList<Task *> tasks;
+    QHash<Task::TaskStatus, QIcon> statusIcons;
+    QList<MyListWidget *> tables;
+    QHash<QString, QList<Task *>> tasksBySuffix;
+    QObject *mainWindow = nullptr;
     QMutex mutex;
     bool batch = false;
 
+signals:
+    void signalShutdown(int action);
+    void signalMessage(QString title, QString text);
+
+public slots:
+    void FetchIcons();
+
 private:
     Tasks() = default;
+
+    // Puts the queued tasks of each direction in the order of their rows,
+    // within the places they hold; every other task keeps its place.
+    void SortQueue();
+    // Keeps a queue file that could not be read whole beside it, dated.
+    static void SetAside(const QString &path, const QString &reason);
+    bool PathTaken(const Task *task, const QString &path) const;
+
+    bool loaded = false;
 };

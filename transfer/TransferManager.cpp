@@ -1,30 +1,139 @@
 #include "TransferManager.h"
 
+#include "core/Global.h"
+#include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "core/ZevraHostClient.h"
 #include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "transfer/ZFSProvider.h"
+#include "widgets/ItemProgressBar.h"
+
+#include <QCryptographicHash>
+#include <QTreeWidgetItem>
+
+namespace {
+const int ShortFinishLimit = 5;
+const int MaxTries = 20;
+// The longest wait a slot answer may name: a day.
+const int MaxSlotWait = 86400;
+
+bool Premium()
+{
+    return Global::UserAccount.accountFlags & Account::Premium;
+}
+
+QByteArray Md5(const QString &text)
+{
+    return QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5);
+}
+} // namespace
 
 TransferManager::TransferManager(QObject *parent)
     : QObject(parent)
     , task(qobject_cast<Task *>(parent))
+    , provider(new ZFSProvider(task, true))
     , countdownTick(this)
+    , slotTimeout(this)
 {
     countdownTick.setSingleShot(true);
     connect(&countdownTick, &QTimer::timeout, this, &TransferManager::updateDelay);
+    slotTimeout.setSingleShot(true);
+    connect(&slotTimeout, &QTimer::timeout, this, [this] {
+        ZevraHostClient::instance()->CancelRequestsForParent(this);
+        provider->errorDetail = tr("no answer from the service");
+        qCWarning(lcTransfer) << "The host server did not answer the download-slot request";
+        handleError(AbstractProvider::ConnectionError);
+    });
+    connect(provider, &AbstractProvider::connected, this, &TransferManager::handleConnected);
+    connect(provider, &AbstractProvider::stopped, this, &TransferManager::stopped);
+    connect(provider, &AbstractProvider::error, this, &TransferManager::handleError);
+    connect(provider, &AbstractProvider::finished, this, &TransferManager::handleFinished);
+}
+
+TransferManager::~TransferManager()
+{
+    if (askedForSlot)
+        ZevraHostClient::instance()->CancelRequestsForParent(this);
+    // Nothing may reach this manager or its task while they are destroyed.
+    provider->disconnect(this);
+    delete provider;
+}
+
+QString TransferManager::ErrorText(AbstractProvider::Error code, const QString &detail)
+{
+    const QString extra = detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')');
+    switch (code) {
+    case AbstractProvider::ConnectionError: return tr("Connection error%1.").arg(extra);
+    case AbstractProvider::FileNotFound: return tr("Requested file doesn't exist.");
+    case AbstractProvider::FileIncomplete: return tr("File is incomplete!");
+    case AbstractProvider::RemoteOpenError: return tr("Cannot open file on the remote server.");
+    case AbstractProvider::LocalOpenError: return tr("Cannot open file on local disk.");
+    case AbstractProvider::TransferError: return tr("Transfer error%1.").arg(extra);
+    case AbstractProvider::UnknownError: return tr("Unknown error%1.").arg(extra);
+    }
+    return QString();
 }
 
 void TransferManager::Start()
 {
     task->setTableStatus(Task::Connecting, QString());
-    running = true;
+    if (task->isUpload || Premium()) {
+        provider->Connect();
+        return;
+    }
+    RequestSlot();
+}
+
+void TransferManager::RequestSlot()
+{
+    // Only the newest request counts: an older answer must not start a
+    // transfer that was stopped or started again since.
+    ZevraHostClient *client = ZevraHostClient::instance();
+    client->CancelRequestsForParent(this);
+    askedForSlot = true;
+    slotTimeout.start(ServiceConfig::SlotAnswerTimeout());
+    client->Request(this, ZevraHostPacket(ZevraHostPacket::DownloadSlotCommand), [this](ZevraHostPacket answer) {
+        // Runs in the host client's callback: leave it before acting.
+        QMetaObject::invokeMethod(
+            this,
+            [this, answer]() mutable {
+                slotTimeout.stop();
+                if (task->status != Task::Transferring)
+                    return;
+                qint8 unused = 0;
+                bool startNow = false;
+                qint32 waitSeconds = 0;
+                answer >> unused >> startNow >> waitSeconds;
+                if (answer.ReadStream().status() != QDataStream::Ok) {
+                    provider->errorDetail = tr("unreadable slot answer");
+                    qCWarning(lcTransfer) << "The download-slot answer cannot be read";
+                    handleError(AbstractProvider::ConnectionError);
+                    return;
+                }
+                if (waitSeconds <= 0 || startNow) {
+                    provider->Connect();
+                    return;
+                }
+                waitSeconds = qMin(waitSeconds, MaxSlotWait);
+                task->status = Task::Awaiting;
+                disconnect(this, &TransferManager::delayFinished, nullptr, nullptr);
+                connect(this, &TransferManager::delayFinished, this, &TransferManager::handleCountdownCompleted);
+                Countdown(waitSeconds + 1, Task::Awaiting, tr("Awaiting %1..."));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TransferManager::Stop(bool force)
 {
-    if (running && !force)
-        return;
-    running = false;
-    emit stopped();
+    slotTimeout.stop();
+    if (askedForSlot)
+        ZevraHostClient::instance()->CancelRequestsForParent(this);
+    provider->requestStop();
+    if (force)
+        provider->Disconnect(false);
 }
 
 void TransferManager::Countdown(int seconds, int status, const QString &text)
@@ -49,4 +158,106 @@ void TransferManager::updateDelay()
     task->setTableStatus(Task::TaskStatus(countdownStatus),
         QString(countdownText).replace(QLatin1String("%1"), Tools::instance()->ReadableTime(remaining)));
     countdownTick.start(ServiceConfig::CountdownTick());
+}
+
+void TransferManager::handleCountdownCompleted()
+{
+    disconnect(this, &TransferManager::delayFinished, this, &TransferManager::handleCountdownCompleted);
+    if (Tasks::instance()->GetActiveTasks(true) < 1) {
+        task->status = Task::Starting;
+        task->Start();
+    } else {
+        task->status = Task::Paused;
+        task->setTableStatus(Task::Paused, QString());
+    }
+}
+
+void TransferManager::handleConnected()
+{
+    // LocalPath joins the folder and the name, and refuses a name that
+    // would lead out of the folder.
+    const Hashcode &hashcode = task->hashcode;
+    if (task->isUpload)
+        provider->UploadFile(task->LocalPath(), hashcode.remoteName);
+    else
+        provider->DownloadFile(hashcode.remoteName, task->LocalPath());
+}
+
+void TransferManager::handleError(AbstractProvider::Error errcode)
+{
+    if (errcode == AbstractProvider::LocalOpenError)
+        task->tries = 16;
+    const QString text = ErrorText(errcode, provider->errorDetail);
+    task->status = Task::Reconnecting;
+    task->setTableStatus(Task::Reconnecting, text);
+
+    const int tries = task->tries;
+    if (tries >= 6)
+        Tasks::instance()->StartNextQueued(task->isUpload, false);
+    if (tries >= MaxTries)
+        return;
+    disconnect(this, &TransferManager::delayFinished, nullptr, nullptr);
+    connect(this, SIGNAL(delayFinished()), this, SIGNAL(restart()));
+    connect(this, SIGNAL(delayFinished()), task, SLOT(addTries()));
+    Countdown(ServiceConfig::RetryDelay(tries), Task::Reconnecting, text + QLatin1Char(' ') + tr("Reconnect in %1"));
+}
+
+void TransferManager::handleFinished(bool dataSent)
+{
+    if (qint64(task->doneBytes) < task->hashcode.fileSize) {
+        if (++shortFinishes <= ShortFinishLimit) {
+            ++task->tries;
+            task->status = Task::Paused;
+            emit restart();
+            return;
+        }
+        // A transfer that keeps ending short is broken, not done.
+        shortFinishes = 0;
+        task->tries = MaxTries;
+        provider->errorDetail = tr("the transfer ended before the file was complete");
+        qCWarning(lcTransfer) << "A transfer ended short" << ShortFinishLimit << "times; it is given up";
+        handleError(AbstractProvider::TransferError);
+        return;
+    }
+    shortFinishes = 0;
+    task->isActive = false;
+    task->status = Task::Done;
+    task->setTableStatus(Task::Done, QString());
+    if (QTreeWidgetItem *row = task->activeRow) {
+        ItemProgressBar full;
+        full.percent = 100;
+        full.finished = true;
+        row->setData(Task::ProgressColumn, Qt::DisplayRole, QVariant::fromValue(full));
+        row->setText(Task::StatusColumn, task->isUpload ? tr("Uploaded") : tr("Downloaded"));
+    }
+    task->DoneActions();
+    if (dataSent)
+        SendReports();
+    Tasks::instance()->StartNextQueued(task->isUpload, false);
+}
+
+void TransferManager::SendReports()
+{
+    ZevraHostClient *client = ZevraHostClient::instance();
+    const Account &account = Global::UserAccount;
+    const Hashcode &hashcode = task->hashcode;
+    const QString serverId = QString::number(quint32(hashcode.serverId));
+    if (task->isUpload) {
+        ZevraHostPacket report(ZevraHostPacket::UploadHashCommand);
+        report << qint64(hashcode.fileSize) << Md5(account.login + hashcode.remoteName + serverId);
+        if (account.accountFlags & Account::NoAccountPages)
+            report << qint32(hashcode.serverId) << hashcode.remoteName;
+        client->Request(nullptr, report);
+        return;
+    }
+    // The reports are no request of this transfer: a later stop must not
+    // cancel them, so they have no parent.
+    if (!Premium())
+        client->Request(nullptr, ZevraHostPacket(ZevraHostPacket::DownloadEventCommand));
+    ZevraHostPacket report(ZevraHostPacket::DownloadFinishedCommand);
+    report << hashcode.uploader << qint64(hashcode.fileSize)
+           << Md5(account.login + hashcode.uploader + QString::number(hashcode.fileSize) + hashcode.remoteName
+                  + serverId)
+           << qint32(hashcode.serverId) << hashcode.remoteName;
+    client->Request(nullptr, report);
 }

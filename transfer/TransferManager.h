@@ -1,42 +1,65 @@
 #pragma once
 
+#include "transfer/AbstractProvider.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
 class Task;
+class ZevraHostPacket;
 
-// Drives the transfer of its task. Only the start, the stop and the
-// countdown are in place; the file-server side comes with the provider.
+// Drives the transfer of its task: asks the host server for a free
+// account's download slot, has the provider connect and move the file,
+// turns errors into row texts and retries with growing delays, and reports
+// a finished transfer to the host server.
 class TransferManager : public QObject
 {
     Q_OBJECT
 
 public:
     explicit TransferManager(QObject *parent);
+    ~TransferManager() override;
 
     void Start();
-    // Stops the running transfer: at once when nothing runs or with
-    // `force`, otherwise when the transfer next moves data. stopped()
-    // follows either way.
+    // Asks the provider to stop; with `force` the connection is also closed.
+    // stopped() follows.
     void Stop(bool force);
     // Shows a ticking wait in the task's row while the task stays in
     // `status`; emits delayFinished() when it has run out.
     void Countdown(int seconds, int status, const QString &text);
+    // The row text of a provider error, with the provider's detail.
+    static QString ErrorText(AbstractProvider::Error code, const QString &detail);
+
+    Task *task;
+    AbstractProvider *provider;
 
 signals:
     void restart();
     void delayFinished();
     void stopped();
 
-private slots:
+public slots:
     void updateDelay();
+    void handleConnected();
+    void handleCountdownCompleted();
+    void handleFinished(bool dataSent);
+    void handleError(AbstractProvider::Error errcode);
 
 private:
-    Task *task;
+    void RequestSlot();
+    void SendReports();
+
     int countdownStatus = 0;
     QString countdownText;
     QDateTime deadline;
     QTimer countdownTick;
-    bool running = false;
+    // Bounds the wait for the slot answer.
+    QTimer slotTimeout;
+    // Short finishes in a row: the provider clears `tries` at each request,
+    // so they are counted here to end a transfer that never completes.
+    int shortFinishes = 0;
+    // The host client is only reached once a slot was asked for: tasks that
+    // never asked must not open a connection to cancel nothing.
+    bool askedForSlot = false;
 };

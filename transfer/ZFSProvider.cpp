@@ -1,14 +1,597 @@
 #include "ZFSProvider.h"
 
-#include <QMetaObject>
+#include "core/Global.h"
+#include "core/HostCrypto.h"
+#include "core/Logging.h"
+#include "core/ServiceConfig.h"
+#include "core/Tools.h"
+#include "core/ZevraHostClient.h"
+#include "transfer/RateController.h"
+#include "transfer/RcTcpSocket.h"
+#include "transfer/Server.h"
+#include "transfer/Task.h"
 
-ZFSProvider::ZFSProvider(Task *task, bool)
-    : AbstractProvider(task)
-{ }
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
 
-void ZFSProvider::DeleteFile(const QString &, const QString &, QString, DeleteType, qulonglong) { }
+#include <algorithm>
+#include <cstring>
 
-void ZFSProvider::Connect(Server &)
+namespace {
+QByteArray Md5(const QString &text)
 {
-    QMetaObject::invokeMethod(this, &ZFSProvider::disconnected, Qt::QueuedConnection);
+    return QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5);
+}
+} // namespace
+
+ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
+    : AbstractProvider(task)
+    , socket(nullptr)
+{
+    NewSocket(rateControlled);
+    connectTimer.setSingleShot(true);
+    connect(&connectTimer, &QTimer::timeout, this, [this] {
+        if (state != StateConnecting)
+            return;
+        AbortSocket();
+        if (ports.size() > 1) {
+            ports.removeFirst();
+            ConnectToCurrentPort();
+            return;
+        }
+        isConnected = false;
+        errorDetail = tr("connection timed out");
+        qCWarning(lcTransfer) << "No port of the file server answered in time";
+        emit error(ConnectionError);
+    });
+}
+
+void ZFSProvider::NewSocket(bool rateControlled)
+{
+    if (socket) {
+        socket->disconnect(this);
+        socket->deleteLater();
+    }
+    socket = rateControlled ? new RcTcpSocket : new QTcpSocket;
+    connect(socket, &QTcpSocket::connected, this, &ZFSProvider::handleConnected);
+    connect(socket, &QTcpSocket::disconnected, this, &ZFSProvider::handleDisconnected);
+    connect(socket, &QTcpSocket::readyRead, this, &ZFSProvider::readyRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, &ZFSProvider::readyWrite);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &ZFSProvider::handleError);
+}
+
+ZFSProvider::~ZFSProvider()
+{
+    // Closing the socket must not call back into a provider being destroyed.
+    socket->disconnect(this);
+    delete socket;
+}
+
+bool ZFSProvider::Quitting() const
+{
+    return Global::ProgramState.quitting;
+}
+
+void ZFSProvider::AbortSocket()
+{
+    if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
+        rc->innerSocket().abort();
+    else
+        socket->abort();
+}
+
+QList<int> ZFSProvider::CandidatePorts(const QString &address, QString *hostPart)
+{
+    QList<int> candidates;
+    const int colon = address.indexOf(QLatin1Char(':'));
+    *hostPart = colon < 0 ? address : address.left(colon);
+    if (colon >= 0) {
+        for (const QString &piece : address.mid(colon + 1).split(QLatin1Char(',')))
+            candidates.append(piece.trimmed().toInt());
+    }
+    candidates.append(ServiceConfig::FileServerPort());
+    candidates.append(ServiceConfig::FileServerFallbackPorts());
+    QList<int> ports;
+    for (int port : qAsConst(candidates)) {
+        if (port > 0 && port < 65536 && !ports.contains(port))
+            ports.append(port);
+    }
+    return ports;
+}
+
+void ZFSProvider::Connect(Server &server)
+{
+    if (isConnected)
+        return;
+    stopRequested = false;
+    QByteArray address = HostCrypto::Decrypt(server.address);
+    const int nul = address.indexOf('\0');
+    if (nul >= 0)
+        address.truncate(nul);
+    ports = CandidatePorts(QString::fromUtf8(address), &host);
+    state = StateConnecting;
+    AbortSocket();
+    socket->disconnectFromHost();
+    // A metered socket keeps what the last connection left unsent or
+    // unread in its own queues, which an abort does not empty: those bytes
+    // must never reach the next connection.
+    if (qobject_cast<RcTcpSocket *>(socket) && (socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0))
+        NewSocket(true);
+    if (host.isEmpty()) {
+        errorDetail = tr("no server address");
+        qCWarning(lcTransfer) << "The file server's address cannot be read";
+        emit error(ConnectionError);
+        return;
+    }
+    ConnectToCurrentPort();
+}
+
+void ZFSProvider::ConnectToCurrentPort()
+{
+    connectTimer.start(ServiceConfig::FileServerConnectTimeout());
+    socket->connectToHost(host, quint16(ports.first()), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void ZFSProvider::handleConnected()
+{
+    connectTimer.stop();
+    if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
+        RateController::instance()->addSocket(rc);
+    state = StateConnected;
+    isConnected = true;
+    errorDetail.clear();
+    replies.clear();
+    pending.clear();
+    if (!ports.isEmpty())
+        Tools::instance()->Settings()->setValue(QStringLiteral("Connection/FSPort"), ports.first());
+    emit connected();
+}
+
+void ZFSProvider::handleError(QAbstractSocket::SocketError socketError)
+{
+    if (stopRequested)
+        return;
+    connectTimer.stop();
+    // What arrived before the connection broke is read before judging.
+    if ((state == StateConnected || state == StateDownloading) && Drain())
+        return;
+    if (file)
+        file->close();
+    if (state == StateConnecting && ports.size() > 1) {
+        ports.removeFirst();
+        AbortSocket();
+        ConnectToCurrentPort();
+        return;
+    }
+    if (state == StateDisconnected && !isConnected)
+        return; // already reported
+    isConnected = false;
+    state = StateDisconnected;
+    if (task)
+        task->isActive = false;
+    errorDetail = socket->errorString();
+    qCWarning(lcTransfer) << "File-server connection failed:" << socketError << errorDetail;
+    emit error(ConnectionError);
+}
+
+void ZFSProvider::handleDisconnected()
+{
+    connectTimer.stop();
+    if ((state == StateConnected || state == StateDownloading) && !stopRequested && Drain())
+        return;
+    const bool wasTransferring = state == StateDownloading || state == StateUploading;
+    if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
+        RateController::instance()->removeSocket(rc);
+    const bool wasConnected = isConnected;
+    isConnected = false;
+    state = StateDisconnected;
+    if (file)
+        file->close();
+    if (task)
+        task->isActive = false;
+    emit disconnected();
+    if (stopRequested || Quitting()) {
+        emit stopped();
+    } else if (wasTransferring && wasConnected) {
+        // The server closed the connection before the transfer was complete.
+        errorDetail = tr("the server closed the connection");
+        qCWarning(lcTransfer) << "The file server closed the connection during a transfer";
+        emit error(ConnectionError);
+    }
+}
+
+void ZFSProvider::Disconnect(bool force)
+{
+    state = StateDisconnected;
+    if (auto *rc = qobject_cast<RcTcpSocket *>(socket)) {
+        if (force)
+            rc->innerSocket().abort();
+        rc->disconnectFromHost();
+    } else {
+        if (force)
+            socket->abort();
+        socket->disconnectFromHost();
+    }
+}
+
+void ZFSProvider::requestStop()
+{
+    AbstractProvider::requestStop();
+    if (state == StateDownloading || state == StateUploading) {
+        state = StateStopping;
+        return;
+    }
+    connectTimer.stop();
+    AbortSocket();
+    emit stopped();
+}
+
+void ZFSProvider::CloseHandles(bool force)
+{
+    if (task)
+        task->isActive = false;
+    if (file)
+        file->close();
+    Disconnect(force);
+}
+
+void ZFSProvider::MakeBuffers()
+{
+    if (!inBuffer) {
+        inBuffer.reset(new unsigned char[MaxPieceSize]);
+        outBuffer.reset(new unsigned char[MaxPieceSize]);
+    }
+}
+
+void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
+{
+    if (!task || task->id == 0 || remote.isEmpty() || local.isEmpty() || !isConnected || !isKeyCorrect()) {
+        emit error(UnknownError);
+        return;
+    }
+    task->doneBytes = 0;
+    MakeBuffers();
+    delete file;
+    file = new QFile(local, this);
+    mbedtls_aes_setkey_dec(&aes, reinterpret_cast<const unsigned char *>(dataKey.constData()), unsigned(keyBits));
+    pieceIv = dataIv;
+    pending.clear();
+
+    const qint64 existing = QFileInfo(local).size();
+    const qint64 total = task->hashcode.fileSize;
+    if (existing >= total) {
+        task->doneBytes = total;
+        CloseHandles(false);
+        emit finished(false);
+        return;
+    }
+    if (!file->open(QIODevice::ReadWrite)) {
+        errorDetail = file->errorString();
+        qCWarning(lcTransfer) << "Cannot open the download's file:" << errorDetail;
+        emit error(LocalOpenError);
+        return;
+    }
+    // Only whole pieces can be resumed: a cut piece is fetched again.
+    const qint64 remainder = existing % PieceSize;
+    const qint64 offset = existing - remainder;
+    if (remainder != 0) {
+        qCDebug(lcTransfer) << "POSSIBLE DATA CORRUPTION; Seeking by" << remainder << "from" << existing << "to"
+                            << offset;
+        file->resize(offset);
+    }
+    file->seek(offset);
+    written = offset;
+    task->doneBytes += offset;
+    task->tries = 0;
+    task->isActive = true;
+
+    ZevraHostClient::instance()->Request(this, ZevraHostPacket(ZevraHostPacket::DownloadEventCommand));
+
+    const Account &account = Global::UserAccount;
+    const Hashcode &hashcode = task->hashcode;
+    const QByteArray digest = Md5(account.login + hashcode.uploader + QString::number(hashcode.fileSize)
+        + hashcode.remoteName + QString::number(quint32(hashcode.serverId)));
+    ZFSProtocol(this, ZFSProtocol::Download) << total << offset << digest << remote;
+}
+
+void ZFSProvider::UploadFile(const QString &local, const QString &remote)
+{
+    if (!task || task->id == 0 || remote.isEmpty() || local.isEmpty() || !isConnected || !isKeyCorrect()) {
+        emit error(UnknownError);
+        return;
+    }
+    task->doneBytes = 0;
+    MakeBuffers();
+    delete file;
+    file = new QFile(local, this);
+    mbedtls_aes_setkey_enc(&aes, reinterpret_cast<const unsigned char *>(dataKey.constData()), unsigned(keyBits));
+    pieceIv = dataIv;
+    if (!file->open(QIODevice::ReadOnly)) {
+        errorDetail = file->errorString();
+        qCWarning(lcTransfer) << "Cannot open the upload's file:" << errorDetail;
+        emit error(LocalOpenError);
+        return;
+    }
+    // The size is taken once: a file that changed since its hashcode was
+    // made would reach the server as another file.
+    uploadSize = file->size();
+    if (uploadSize != task->hashcode.fileSize) {
+        file->close();
+        errorDetail = tr("the file's size has changed");
+        qCWarning(lcTransfer) << "The upload's file is" << uploadSize << "bytes, its hashcode says"
+                              << task->hashcode.fileSize;
+        emit error(LocalOpenError);
+        return;
+    }
+    task->tries = 0;
+    task->isActive = true;
+    ZFSProtocol(this, ZFSProtocol::Upload) << remote << uploadSize;
+}
+
+void ZFSProvider::GetFileSize(const QString &name)
+{
+    if (name.isEmpty() || !isConnected) {
+        emit error(UnknownError);
+        return;
+    }
+    ZFSProtocol(this, ZFSProtocol::Size) << name;
+}
+
+void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName, QString key,
+    AbstractProvider::DeleteType type, qulonglong value)
+{
+    if (remoteName.isEmpty() || !isConnected) {
+        emit error(UnknownError);
+        return;
+    }
+    const Account &account = Global::UserAccount;
+    QByteArray token = (account.login + QStringLiteral("__") + fileName).toLatin1().toBase64();
+    token.replace('=', QByteArray());
+    std::reverse(token.begin(), token.end());
+    if (key.isEmpty() && task)
+        key = task->deleteKey;
+    if (key.isEmpty() && !(account.permissionFlags & Account::Moderator)) {
+        emit error(UnknownError);
+        return;
+    }
+    ZFSProtocol(this, ZFSProtocol::Delete) << qint8(type) << remoteName << key << token << qint64(value);
+}
+
+void ZFSProvider::readyRead()
+{
+    if (stopRequested || Quitting()) {
+        CloseHandles(true);
+        return;
+    }
+    if (state == StateConnected || state == StateUploading) {
+        ReadReplies();
+    } else if (state == StateDownloading) {
+        pending += socket->readAll();
+        ReceiveData();
+    }
+}
+
+void ZFSProvider::ReadReplies()
+{
+    replies += socket->readAll();
+    while (state == StateConnected || state == StateUploading) {
+        ZFSProtocol::Reply reply;
+        const int taken = ZFSProtocol::TakeReply(replies, &reply);
+        if (taken == 0)
+            return;
+        if (taken < 0) {
+            errorDetail = tr("unreadable reply");
+            qCWarning(lcTransfer) << "The file server sent an unreadable reply";
+            replies.clear();
+            CloseHandles(false);
+            emit error(TransferError);
+            return;
+        }
+        HandleReply(reply);
+        if (state == StateDownloading) {
+            // File data may follow the reply in the same read.
+            pending = replies;
+            replies.clear();
+            ReceiveData();
+            return;
+        }
+    }
+}
+
+void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
+{
+    const int command = reply.command;
+    if (command == ZFSProtocol::Download || command == ZFSProtocol::Upload) {
+        if (!task)
+            return;
+        switch (reply.status) {
+        case ZFSProtocol::Success: break;
+        case ZFSProtocol::NotFound:
+            CloseHandles(false);
+            emit error(FileNotFound);
+            return;
+        case ZFSProtocol::Incomplete:
+            CloseHandles(false);
+            emit error(FileIncomplete);
+            return;
+        case ZFSProtocol::Failure:
+            CloseHandles(false);
+            emit error(TransferError);
+            return;
+        case ZFSProtocol::Unknown:
+            CloseHandles(false);
+            emit error(UnknownError);
+            return;
+        default:
+            qCWarning(lcTransfer) << "The file server answered with status" << reply.status;
+            CloseHandles(false);
+            return;
+        }
+        if (command == ZFSProtocol::Download) {
+            state = StateDownloading;
+            task->setTableStatus(Task::Downloading, QString());
+            return;
+        }
+        const qint64 held = reply.values[0];
+        if (held < 0 || held % PieceSize != 0 || held > uploadSize) {
+            errorDetail = tr("invalid resume point");
+            qCWarning(lcTransfer) << "The file server named an invalid resume point" << held;
+            CloseHandles(false);
+            emit error(TransferError);
+            return;
+        }
+        if (held == uploadSize) {
+            task->doneBytes = uploadSize;
+            CloseHandles(false);
+            emit finished(false);
+            return;
+        }
+        if (!file->seek(held)) {
+            CloseHandles(false);
+            emit error(LocalOpenError);
+            return;
+        }
+        task->doneBytes = quint64(held);
+        state = StateUploading;
+        task->setTableStatus(Task::Uploading, QString());
+        QMetaObject::invokeMethod(this, "readyWrite", Qt::QueuedConnection, Q_ARG(qint64, 0));
+    } else if (command == ZFSProtocol::Delete) {
+        Disconnect(false);
+        if (reply.status == ZFSProtocol::Success)
+            emit finished(true);
+        else
+            emit error(reply.status == ZFSProtocol::NotFound ? FileNotFound : UnknownError);
+    } else if (command == ZFSProtocol::Size) {
+        Disconnect(false);
+        if (reply.status == ZFSProtocol::Success) {
+            remoteSize = reply.values[0];
+            uploadTime = reply.values[1];
+            lastDownloadTime = reply.values[2];
+            emit finished(true);
+        } else {
+            emit error(reply.status == ZFSProtocol::NotFound ? FileNotFound : UnknownError);
+        }
+    }
+}
+
+void ZFSProvider::ReceiveData()
+{
+    const qint64 total = task->hashcode.fileSize;
+    int consumed = 0;
+    while (written < total) {
+        const qint64 remaining = total - written;
+        const bool last = remaining <= PieceSize;
+        const int pieceLength = last ? PaddedSize(int(remaining)) : PieceSize;
+        if (pending.size() - consumed < pieceLength)
+            break;
+        std::memcpy(inBuffer.get(), pending.constData() + consumed, size_t(pieceLength));
+        unsigned char iv[16];
+        std::memcpy(iv, pieceIv.constData(), sizeof(iv));
+        mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_DECRYPT, size_t(pieceLength), iv, inBuffer.get(), outBuffer.get());
+        int plain = pieceLength;
+        if (last) {
+            const int padding = outBuffer[pieceLength - 1];
+            bool valid = padding == pieceLength - remaining;
+            for (int i = pieceLength - padding; valid && i < pieceLength; ++i)
+                valid = outBuffer[i] == padding;
+            if (!valid) {
+                FailDownload(TransferError, tr("invalid end of file"));
+                return;
+            }
+            plain = int(remaining);
+        }
+        if (file->write(reinterpret_cast<const char *>(outBuffer.get()), plain) != plain) {
+            FailDownload(TransferError, file->errorString());
+            return;
+        }
+        consumed += pieceLength;
+        written += plain;
+        task->doneBytes += quint64(plain);
+    }
+    pending.remove(0, consumed);
+    if (written < total)
+        return;
+    if (!pending.isEmpty())
+        qCWarning(lcTransfer) << "The file server sent" << pending.size() << "bytes past the end of the file";
+    pending.clear();
+    if (!file->flush() || file->size() != total) {
+        FailDownload(TransferError, file->errorString());
+        return;
+    }
+    task->doneBytes = quint64(total);
+    CloseHandles(false);
+    emit finished(true);
+}
+
+void ZFSProvider::FailDownload(Error code, const QString &detail)
+{
+    errorDetail = detail;
+    qCWarning(lcTransfer) << "The download failed in its data:" << detail;
+    pending.clear();
+    file->resize(written);
+    CloseHandles(false);
+    emit error(code);
+}
+
+bool ZFSProvider::Drain()
+{
+    // The rate controller may not have handed over all that arrived.
+    if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
+        rc->readAllPendingData();
+    if (state == StateConnected)
+        ReadReplies(); // also takes the file data that came with the reply
+    else
+        readyRead();
+    return state != StateConnected && state != StateDownloading && state != StateUploading;
+}
+
+void ZFSProvider::readyWrite(qint64 sent)
+{
+    if (stopRequested || Quitting()) {
+        CloseHandles(true);
+        return;
+    }
+    if (state != StateUploading || !file || !file->isReadable())
+        return;
+    task->doneBytes += quint64(sent);
+    if (file->atEnd()) {
+        if (file->pos() < task->hashcode.fileSize || socket->bytesToWrite() > 0)
+            return;
+        task->doneBytes = quint64(file->pos());
+        CloseHandles(false);
+        emit finished(true);
+        return;
+    }
+    while (socket->bytesToWrite() <= UploadBacklog) {
+        if (!sendChunk())
+            break;
+    }
+}
+
+bool ZFSProvider::sendChunk()
+{
+    qint64 length = file->read(reinterpret_cast<char *>(inBuffer.get()), PieceSize);
+    const qint64 position = file->pos();
+    const qint64 size = task->hashcode.fileSize;
+    if (length < 0 || (length < PieceSize && position < size)) {
+        errorDetail = file->errorString();
+        qCWarning(lcTransfer) << "Cannot read the upload's file:" << errorDetail;
+        CloseHandles(false);
+        emit error(TransferError);
+        return false;
+    }
+    if (length == 0)
+        return false;
+    if (position >= size) {
+        const int padding = int(PaddedSize(int(length)) - length);
+        std::memset(inBuffer.get() + length, padding, size_t(padding));
+        length += padding;
+    }
+    unsigned char iv[16];
+    std::memcpy(iv, pieceIv.constData(), sizeof(iv));
+    mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_ENCRYPT, size_t(length), iv, inBuffer.get(), outBuffer.get());
+    socket->write(reinterpret_cast<const char *>(outBuffer.get()), length);
+    return true;
 }

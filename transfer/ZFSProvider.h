@@ -1,17 +1,100 @@
 #pragma once
 
 #include "transfer/AbstractProvider.h"
+#include "transfer/ZFSProtocol.h"
 
-// The file-server provider. The file-server protocol is not in place yet:
-// a connection ends at once, without a request.
+#include <QAbstractSocket>
+#include <QList>
+#include <QTimer>
+
+#include <memory>
+
+class QTcpSocket;
+
+// The file-server provider: finds a working port of the file server, sends
+// enciphered requests, reads the plain replies and moves the file data in
+// pieces of 16384 bytes, each enciphered by itself.
 class ZFSProvider : public AbstractProvider
 {
     Q_OBJECT
 
 public:
-    ZFSProvider(Task *task, bool rateControlled);
+    enum State {
+        StateConnecting = 0,
+        StateConnected = 1,
+        StateDownloading = 2,
+        StateUploading = 3,
+        StateDisconnected = 5,
+        StateStopping = 6
+    };
+    static constexpr int PieceSize = 16384;
+    // One piece and the largest padding of the last one.
+    static constexpr int MaxPieceSize = PieceSize + 32;
+    // An upload keeps at most this much waiting in the socket.
+    static constexpr qint64 UploadBacklog = 3932160;
 
-    void DeleteFile(
-        const QString &remoteName, const QString &fileName, QString key, DeleteType type, qulonglong value) override;
+    ZFSProvider(Task *task, bool rateControlled);
+    ~ZFSProvider() override;
+
+    using AbstractProvider::Connect;
+    void Disconnect(bool force) override;
+    void DownloadFile(const QString &remote, const QString &local) override;
+    void UploadFile(const QString &local, const QString &remote) override;
+    void DeleteFile(const QString &remoteName, const QString &fileName, QString key, AbstractProvider::DeleteType type,
+        qulonglong value) override;
+    void GetFileSize(const QString &name) override;
     void Connect(Server &server) override;
+
+    bool sendChunk();
+    void CloseHandles(bool force);
+
+    // The ports to try for a deciphered server address "host[:port,port...]",
+    // repeats removed; `host` gets the host part.
+    static QList<int> CandidatePorts(const QString &address, QString *host);
+    // The plain length of a last piece of `plain` bytes as it travels.
+    static int PaddedSize(int plain) { return plain + 32 - plain % 32; }
+
+    int state = StateDisconnected;
+    QString host;
+    QList<int> ports;
+    QTcpSocket *socket;
+    QByteArray pending;
+    qint64 remoteSize = 0;
+    qint64 uploadTime = 0;
+    qint64 lastDownloadTime = 0;
+
+public slots:
+    void requestStop() override;
+    void readyRead();
+    void readyWrite(qint64 written);
+    void handleConnected();
+    void handleDisconnected();
+    void handleError(QAbstractSocket::SocketError socketError);
+
+private:
+    void NewSocket(bool rateControlled);
+    void AbortSocket();
+    void ConnectToCurrentPort();
+    void ReadReplies();
+    void HandleReply(const ZFSProtocol::Reply &reply);
+    // Deciphers and writes every whole piece in `pending`.
+    void ReceiveData();
+    // Ends a download that failed in its data: the file is cut back to its
+    // last whole piece.
+    void FailDownload(Error code, const QString &detail);
+    // A connection lost while a reply or file data was due: what arrived
+    // before is read first. True when that ended the operation (completed
+    // or reported).
+    bool Drain();
+    bool Quitting() const;
+
+    QTimer connectTimer;
+    QByteArray replies; // reply bytes not yet whole
+    qint64 written = 0; // plain bytes of the download in the file
+    qint64 uploadSize = 0; // the upload's size when it began
+    // Fixed buffers for one piece each way, made at the first transfer: a
+    // queue holds thousands of tasks that never run at once.
+    void MakeBuffers();
+    std::unique_ptr<unsigned char[]> inBuffer;
+    std::unique_ptr<unsigned char[]> outBuffer;
 };

@@ -1,0 +1,104 @@
+// Queue-file benchmark: saves a queue of 10,000 tasks (downloads and
+// uploads, queued, paused and finished) and loads it again with its rows,
+// as a start of the program does.
+// Usage: bench_queue [tasks, default 10000] [rounds, default 5]
+#include "standin/HashcodeMaker.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyListWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+double Ms(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Never the real data folder: the queue file goes to a temporary one.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Zevra"));
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
+    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+
+    Tasks *tasks = Tasks::instance();
+    QList<MyListWidget *> lists;
+    for (int i = 0; i < 4; ++i)
+        lists << new MyListWidget;
+    tasks->tables = lists;
+    auto owner = std::make_unique<QObject>();
+    tasks->Load(owner.get());
+
+    const Task::TaskStatus statuses[] = { Task::Queued, Task::Paused, Task::Done, Task::Queued };
+    for (int i = 0; i < count; ++i) {
+        Task *task = new Task(owner.get());
+        task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("file %1.avi").arg(i), 1000 + i, 1).Text());
+        task->isUpload = false;
+        task->folder = home.path();
+        task->status = statuses[i % 4];
+        task->elapsedMs = i;
+        task->date = QDateTime::currentDateTime();
+        const bool done = task->status == Task::Done;
+        task->PrepareRow(lists.at(done ? Tasks::DownloadedList : Tasks::DownloadList),
+            done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
+        task->id = i + 1;
+        tasks->tasks.append(task);
+    }
+
+    QList<double> saves;
+    QList<double> loads;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        tasks->Save(false);
+        saves << Ms(timer);
+
+        // A new start: no tasks, no rows, then the file read back.
+        tasks->tasks.clear();
+        owner = std::make_unique<QObject>();
+        for (MyListWidget *list : qAsConst(lists))
+            list->clear();
+        tasks->ResetLoaded();
+        timer.restart();
+        tasks->Load(owner.get());
+        loads << Ms(timer);
+        if (tasks->tasks.size() != count) {
+            std::fprintf(stderr, "loaded %d of %d tasks\n", int(tasks->tasks.size()), count);
+            return 1;
+        }
+    }
+    const qint64 fileSize = QFileInfo(home.path() + QStringLiteral("/Zevra/tasks.bin")).size();
+
+    std::printf("%-8s %10s %12s %12s %12s\n", "tasks", "file", "save (ms)", "load (ms)", "target");
+    std::printf(
+        "%-8d %9.1fM %12.1f %12.1f %12s\n", count, fileSize / 1048576.0, Median(saves), Median(loads), "<100 / <1000");
+    QJsonObject machine;
+    machine.insert(QStringLiteral("tasks"), count);
+    machine.insert(QStringLiteral("save_ms"), Median(saves));
+    machine.insert(QStringLiteral("load_ms"), Median(loads));
+    machine.insert(QStringLiteral("file_bytes"), fileSize);
+    std::printf("BENCH queue %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
+    owner.reset();
+    qDeleteAll(lists);
+    return 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QTcpSocket;
+class StandinFileServer;
+
+// One connection to the stand-in file server: the free-space query, or
+// length-prefixed enciphered requests with plain replies and unframed file
+// data, written as the server's write mode says.
+class StandinFileConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    StandinFileConnection(QTcpSocket *socket, StandinFileServer *server);
+    ~StandinFileConnection() override;
+
+    void Close();
+
+private:
+    void readyRead();
+    bool ReadSpaceQuery();
+    void ReadRequests();
+    void Handle(const QByteArray &plain);
+    void Reply(qint8 command, quint8 status, const QByteArray &arguments = QByteArray(),
+        const QByteArray &data = QByteArray());
+    void Pace();
+    void ReceiveUpload();
+
+    QTcpSocket *m_socket;
+    StandinFileServer *m_server;
+    QByteArray m_incoming;
+    QByteArray m_outgoing;
+    QTimer m_pacer;
+    bool m_binary = false; // not the free-space query
+    QString m_uploadName; // the upload this connection receives
+    qint64 m_dataMoved = 0; // upload bytes received on this connection
+    bool m_closeWhenSent = false;
+};

@@ -1,0 +1,523 @@
+// The task collection: the queue file (round trip, older versions, damaged
+// files), the statuses tasks come back with, free names for new downloads,
+// the rows and the after-transfer actions.
+#include "core/Global.h"
+#include "core/Tools.h"
+#include "standin/HashcodeMaker.h"
+#include "support/ProgramState.h"
+#include "support/TestDataFolder.h"
+#include "support/TestFiles.h"
+#include "transfer/QueueFile.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyListWidget.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+namespace {
+// One record as the older versions wrote it, by hand.
+struct OldRecord
+{
+    QString hashcode;
+    bool isUpload = false;
+    QString folder;
+    qint32 status = Task::Queued;
+    double elapsedMs = 0;
+    QString deleteKey;
+    QDateTime date;
+};
+
+OldRecord Queued(const QString &hashcode)
+{
+    OldRecord record;
+    record.hashcode = hashcode;
+    return record;
+}
+
+QByteArray OldQueueFile(int version, const QList<OldRecord> &records)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(version < 4 ? 11 : 13);
+    if (version > 0)
+        out << qint8(version);
+    for (const OldRecord &r : records) {
+        out << r.hashcode << r.isUpload << r.folder << r.status << r.elapsedMs;
+        if (version == 0 || version >= 2)
+            out << r.deleteKey;
+        if (version >= 3)
+            out << r.date;
+    }
+    return bytes;
+}
+
+QStringList StatusesOf(const QList<Task *> &tasks)
+{
+    QStringList statuses;
+    for (const Task *task : tasks)
+        statuses << QString::fromLatin1(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status));
+    return statuses;
+}
+} // namespace
+
+class QueueTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void roundTrip();
+    void nothingIsWrittenBeforeLoadOrInBatch();
+    void olderVersions_data();
+    void olderVersions();
+    void damagedFilesAreKeptAside_data();
+    void damagedFilesAreKeptAside();
+    void statusesOnLoad_data();
+    void statusesOnLoad();
+    void uploadsNeedTheirOwnFile_data();
+    void uploadsNeedTheirOwnFile();
+    void hashcodeNameStaysInFolder();
+    void queueFollowsRowOrder();
+    void newDownloadsTakeFreeNames();
+    void statusTexts();
+    void doneActions_data();
+    void doneActions();
+
+private:
+    QString Hashcode(const QString &name, qint64 size = 1000);
+    Task *AddTask(const QString &name, Task::TaskStatus status, bool upload = false, qint64 size = 1000);
+    void Restart();
+    QString QueuePath() const { return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")); }
+
+    std::unique_ptr<TestDataFolder> m_data;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QObject> m_owner;
+    QList<MyListWidget *> m_lists;
+};
+
+void QueueTest::initTestCase()
+{
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+}
+
+void QueueTest::init()
+{
+    m_data.reset(new TestDataFolder);
+    m_dir.reset(new QTemporaryDir);
+    ResetProgramState();
+    Tasks::instance()->ResetLoaded();
+    Tasks::instance()->statusIcons.clear();
+    m_owner.reset(new QObject);
+    for (int i = 0; i < 4; ++i)
+        m_lists << new MyListWidget;
+    Tasks::instance()->tables = m_lists;
+}
+
+void QueueTest::cleanup()
+{
+    m_owner.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qDeleteAll(m_lists);
+    m_lists.clear();
+    Tasks::instance()->tables.clear();
+    Tasks::instance()->tasks.clear();
+    Tasks::instance()->ResetLoaded();
+    m_dir.reset();
+    m_data.reset();
+}
+
+QString QueueTest::Hashcode(const QString &name, qint64 size)
+{
+    return HashcodeMaker::ForFile(name, size, 1).Text();
+}
+
+Task *QueueTest::AddTask(const QString &name, Task::TaskStatus status, bool upload, qint64 size)
+{
+    Task *task = new Task(m_owner.get());
+    task->hashcode.Decrypt(Hashcode(name, size));
+    task->isUpload = upload;
+    task->folder = m_dir->path();
+    task->status = status;
+    const int list = upload ? (status == Task::Done ? Tasks::UploadedList : Tasks::UploadList)
+                            : (status == Task::Done ? Tasks::DownloadedList : Tasks::DownloadList);
+    task->PrepareRow(m_lists.at(list), status == Task::Done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
+    if (!Tasks::instance()->Add(task))
+        return nullptr;
+    return task;
+}
+
+// What a new start of the program sees: no tasks, no rows, the file read.
+void QueueTest::Restart()
+{
+    Tasks *tasks = Tasks::instance();
+    tasks->tasks.clear();
+    m_owner.reset(new QObject);
+    for (MyListWidget *list : qAsConst(m_lists))
+        list->clear();
+    tasks->ResetLoaded();
+    tasks->Load(m_owner.get());
+}
+
+void QueueTest::roundTrip()
+{
+    Tasks *tasks = Tasks::instance();
+    tasks->Load(m_owner.get());
+    Task *queued = AddTask(QStringLiteral("queued.avi"), Task::Queued);
+    Task *done = AddTask(QStringLiteral("done.zip"), Task::Done);
+    done->elapsedMs = 12345.5;
+    done->date = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
+    WriteFile(m_dir->path() + QStringLiteral("/up.bin"), QByteArray(1000, 'u'));
+    Task *upload = AddTask(QStringLiteral("up.bin"), Task::Paused, true);
+    upload->deleteKey = QStringLiteral("key-1");
+    tasks->Save(false);
+
+    const QByteArray bytes = ReadFile(QueuePath());
+    QCOMPARE(bytes.at(0), char(4));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(QueuePath()) & others, QFile::Permissions());
+
+    const QStringList texts = { queued->hashcode.text, done->hashcode.text, upload->hashcode.text };
+    Restart();
+    QCOMPARE(tasks->tasks.size(), 3);
+    QCOMPARE(StatusesOf(tasks->tasks), QStringList({ "Queued", "Done", "Paused" }));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(tasks->tasks.at(i)->hashcode.text, texts.at(i));
+        QCOMPARE(tasks->tasks.at(i)->id, i + 1);
+        QCOMPARE(tasks->tasks.at(i)->folder, m_dir->path());
+    }
+    QCOMPARE(tasks->tasks.at(1)->elapsedMs, 12345.5);
+    QCOMPARE(tasks->tasks.at(1)->date, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    QVERIFY(tasks->tasks.at(1)->finishedRow && !tasks->tasks.at(1)->activeRow);
+    QCOMPARE(tasks->tasks.at(1)->finishedRow->treeWidget(), m_lists.at(Tasks::DownloadedList));
+    QVERIFY(tasks->tasks.at(2)->isUpload);
+    QCOMPARE(tasks->tasks.at(2)->deleteKey, QStringLiteral("key-1"));
+    QCOMPARE(tasks->tasks.at(2)->activeRow->text(5), QStringLiteral("Paused"));
+    QCOMPARE(ReadFile(QueuePath()), bytes); // nothing changed on the way
+    tasks->Save(false);
+    QCOMPARE(ReadFile(QueuePath()), bytes);
+}
+
+void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
+{
+    Tasks *tasks = Tasks::instance();
+    WriteFile(QueuePath(), OldQueueFile(4, { Queued(Hashcode(QStringLiteral("kept.avi"))) }));
+    const QByteArray before = ReadFile(QueuePath());
+    // A forced log-out during start-up saves before the queue was read.
+    tasks->Save(true);
+    QCOMPARE(ReadFile(QueuePath()), before);
+
+    tasks->Load(m_owner.get());
+    QCOMPARE(tasks->tasks.size(), 1);
+    tasks->batch = true;
+    AddTask(QStringLiteral("second.avi"), Task::Queued);
+    QCOMPARE(ReadFile(QueuePath()), before);
+    tasks->Save(true);
+    QVERIFY(ReadFile(QueuePath()) != before);
+    tasks->batch = false;
+
+    // A task without any row is not written and leaves the collection.
+    Task *rowless = new Task(m_owner.get());
+    rowless->hashcode.Decrypt(Hashcode(QStringLiteral("rowless.avi")));
+    tasks->tasks.append(rowless);
+    tasks->Save(false);
+    QCOMPARE(tasks->tasks.size(), 2);
+    QList<QueueFile::Record> records;
+    QCOMPARE(QueueFile::Read(ReadFile(QueuePath()), &records), QueueFile::Outcome::Complete);
+    QCOMPARE(records.size(), 2);
+}
+
+void QueueTest::olderVersions_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("hasKey");
+    QTest::addColumn<bool>("hasDate");
+    QTest::newRow("0: no version byte, read as 2") << 0 << true << false;
+    QTest::newRow("1") << 1 << false << false;
+    QTest::newRow("2") << 2 << true << false;
+    QTest::newRow("3") << 3 << true << true;
+    QTest::newRow("4") << 4 << true << true;
+}
+
+void QueueTest::olderVersions()
+{
+    QFETCH(int, version);
+    QFETCH(bool, hasKey);
+    QFETCH(bool, hasDate);
+    const QDateTime date(QDate(2019, 1, 2), QTime(3, 4, 5));
+    QList<OldRecord> records;
+    records << OldRecord { Hashcode(QStringLiteral("a.avi")), false, QStringLiteral("/x"), Task::Done, 1500, "k1",
+        date };
+    records << OldRecord { QStringLiteral("<-hnot-a-hashcode->"), false, QStringLiteral("/y"), Task::Queued, 0, "",
+        {} };
+    records << OldRecord { Hashcode(QStringLiteral("b.avi")), false, QStringLiteral("/z"), Task::Queued, 0, "k3",
+        date };
+    WriteFile(QueuePath(), OldQueueFile(version, records));
+
+    Tasks *tasks = Tasks::instance();
+    tasks->Load(m_owner.get());
+    // The record that does not decrypt is skipped; the ones after it are read.
+    QCOMPARE(tasks->tasks.size(), 2);
+    QCOMPARE(tasks->tasks.at(0)->hashcode.fileName, QStringLiteral("a.avi"));
+    QCOMPARE(tasks->tasks.at(1)->folder, QStringLiteral("/z"));
+    QCOMPARE(tasks->tasks.at(1)->id, 2);
+    QCOMPARE(tasks->tasks.at(0)->elapsedMs, 1500.0);
+    QCOMPARE(tasks->tasks.at(1)->deleteKey, hasKey ? QStringLiteral("k3") : QString());
+    QCOMPARE(tasks->tasks.at(0)->date, hasDate ? date : QDateTime());
+    QCOMPARE(QDir(QFileInfo(QueuePath()).absolutePath()).entryList({ "*.bad" }), QStringList());
+}
+
+void QueueTest::damagedFilesAreKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("loaded");
+    const QList<OldRecord> records = { Queued(Hashcode(QStringLiteral("one.avi"))),
+        Queued(Hashcode(QStringLiteral("two.avi"))), Queued(Hashcode(QStringLiteral("three.avi"))) };
+    const QByteArray good = OldQueueFile(4, records);
+    QTest::newRow("cut in the last record") << good.left(good.size() - 7) << 2;
+    QTest::newRow("cut in a string length") << good.left(OldQueueFile(4, records.mid(0, 1)).size() + 2) << 1;
+    QTest::newRow("unknown version") << QByteArray("\x09") + good.mid(1) << 0;
+    QTest::newRow("negative version") << QByteArray("\xF0") + good.mid(1) << 0;
+    QTest::newRow("string longer than the file") << QByteArray::fromHex("047ffffff0") + QByteArray(64, 'x') << 0;
+}
+
+void QueueTest::damagedFilesAreKeptAside()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, loaded);
+    WriteFile(QueuePath(), bytes);
+    Tasks *tasks = Tasks::instance();
+    tasks->Load(m_owner.get());
+    QCOMPARE(tasks->tasks.size(), loaded);
+
+    // Kept whole under a dated name; the next save writes a new file.
+    const QDir folder(QFileInfo(QueuePath()).absolutePath());
+    const QStringList aside = folder.entryList({ "tasks.bin.*.bad" });
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(ReadFile(folder.filePath(aside.first())), bytes);
+    tasks->Save(false);
+    QCOMPARE(ReadFile(folder.filePath(aside.first())), bytes);
+    QList<QueueFile::Record> records;
+    QCOMPARE(QueueFile::Read(ReadFile(QueuePath()), &records), QueueFile::Outcome::Complete);
+    QCOMPARE(records.size(), tasks->tasks.size());
+}
+
+void QueueTest::statusesOnLoad_data()
+{
+    QTest::addColumn<bool>("premium");
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QList<int>>("saved");
+    QTest::addColumn<QStringList>("loaded");
+    const int T = Task::Transferring;
+    QTest::newRow("free: one download resumes")
+        << false << false << QList<int> { T, T, T } << QStringList { "Starting", "Paused", "Paused" };
+    QTest::newRow("premium: three resume") << true << false << QList<int> { T, int(Task::Awaiting), T, T }
+                                           << QStringList { "Starting", "Starting", "Starting", "Paused" };
+    QTest::newRow("uploads: five resume")
+        << false << true << QList<int> { T, T, T, T, T, T }
+        << QStringList { "Starting", "Starting", "Starting", "Starting", "Starting", "Paused" };
+    QTest::newRow("the rest") << false << false
+                              << QList<int> { int(Task::Reconnecting), int(Task::Done), int(Task::Paused),
+                                     int(Task::Queued), int(Task::Connecting), 77 }
+                              << QStringList { "Failed", "Done", "Paused", "Queued", "Queued", "Queued" };
+}
+
+void QueueTest::statusesOnLoad()
+{
+    QFETCH(bool, premium);
+    QFETCH(bool, upload);
+    QFETCH(QList<int>, saved);
+    QFETCH(QStringList, loaded);
+    if (premium)
+        Global::UserAccount.accountFlags = Account::Premium;
+    QList<OldRecord> records;
+    for (int i = 0; i < saved.size(); ++i) {
+        const QString name = QStringLiteral("f%1.bin").arg(i);
+        if (upload)
+            WriteFile(m_dir->path() + QLatin1Char('/') + name, QByteArray(1000, 'x'));
+        records << OldRecord { Hashcode(name), upload, m_dir->path(), saved.at(i), 0, {}, {} };
+    }
+    WriteFile(QueuePath(), OldQueueFile(4, records));
+    Tasks::instance()->Load(m_owner.get());
+    QCOMPARE(StatusesOf(Tasks::instance()->tasks), loaded);
+    const Task *first = Tasks::instance()->tasks.first();
+    QCOMPARE(first->activeRow != nullptr, first->status != Task::Done);
+}
+
+void QueueTest::uploadsNeedTheirOwnFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("own file") << "mine.bin" << QByteArray(1000, 'm') << "Queued";
+    QTest::newRow("missing") << "gone.bin" << QByteArray() << "Failed";
+    QTest::newRow("other size") << "mine.bin" << QByteArray(999, 'm') << "Failed";
+    QTest::newRow("path in the name") << "../mine.bin" << QByteArray(1000, 'm') << "Failed";
+    QTest::newRow("backslash") << "..\\mine.bin" << QByteArray(1000, 'm') << "Failed";
+}
+
+void QueueTest::uploadsNeedTheirOwnFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, status);
+    QDir(m_dir->path()).mkpath(QStringLiteral("in"));
+    if (!content.isEmpty()) {
+        WriteFile(m_dir->path() + QStringLiteral("/mine.bin"), content);
+        WriteFile(m_dir->path() + QStringLiteral("/in/mine.bin"), content);
+    }
+    WriteFile(QueuePath(),
+        OldQueueFile(4, { { Hashcode(name), true, m_dir->path() + QStringLiteral("/in"), Task::Queued, 0, {}, {} } }));
+    Tasks::instance()->Load(m_owner.get());
+    QCOMPARE(StatusesOf(Tasks::instance()->tasks), QStringList { status });
+}
+
+void QueueTest::hashcodeNameStaysInFolder()
+{
+    WriteFile(QueuePath(),
+        OldQueueFile(4, { { Hashcode(QStringLiteral("../x")), false, m_dir->path(), Task::Queued, 0, {}, {} } }));
+    Tasks::instance()->Load(m_owner.get());
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    const QString path = Tasks::instance()->tasks.first()->LocalPath();
+    QVERIFY(path.isEmpty() || QFileInfo(path).absolutePath() == QFileInfo(m_dir->path()).absoluteFilePath());
+}
+
+void QueueTest::queueFollowsRowOrder()
+{
+    Tasks *tasks = Tasks::instance();
+    tasks->Load(m_owner.get());
+    Task *a = AddTask(QStringLiteral("a.avi"), Task::Queued);
+    Task *done = AddTask(QStringLiteral("done.avi"), Task::Done);
+    Task *b = AddTask(QStringLiteral("b.avi"), Task::Queued);
+    Task *paused = AddTask(QStringLiteral("p.avi"), Task::Paused);
+    // The user dragged B above A.
+    MyListWidget *list = m_lists.at(Tasks::DownloadList);
+    list->insertTopLevelItem(0, list->takeTopLevelItem(list->indexOfTopLevelItem(b->activeRow)));
+    tasks->Save(false);
+    QCOMPARE(tasks->tasks, (QList<Task *> { b, done, a, paused }));
+    QVERIFY(Tasks::queueSorting(b, a));
+    QVERIFY(!Tasks::queueSorting(a, b));
+    QVERIFY(!Tasks::queueSorting(done, a) && !Tasks::queueSorting(a, done));
+}
+
+void QueueTest::newDownloadsTakeFreeNames()
+{
+    Tasks *tasks = Tasks::instance();
+    tasks->Load(m_owner.get());
+    const QByteArray theirs = "a file the program did not make";
+    WriteFile(m_dir->path() + QStringLiteral("/movie.avi"), theirs);
+    Task *first = AddTask(QStringLiteral("movie.avi"), Task::Queued);
+    Task *second = AddTask(QStringLiteral("movie.avi"), Task::Queued);
+    QVERIFY(first && second);
+    QCOMPARE(first->hashcode.fileName, QStringLiteral("movie (2).avi"));
+    QCOMPARE(second->hashcode.fileName, QStringLiteral("movie (3).avi"));
+    QCOMPARE(ReadFile(m_dir->path() + QStringLiteral("/movie.avi")), theirs);
+    // The name is kept across a restart: the task resumes its own file only.
+    Restart();
+    QCOMPARE(tasks->tasks.at(0)->hashcode.fileName, QStringLiteral("movie (2).avi"));
+
+    // An old hashcode cannot carry another name: it is not added.
+    Task *old = new Task(m_owner.get());
+    old->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("movie.avi"), 1000, 1, 'b').Text());
+    old->folder = m_dir->path();
+    QVERIFY(!tasks->Add(old));
+    QCOMPARE(tasks->tasks.size(), 2);
+}
+
+void QueueTest::statusTexts()
+{
+    Tasks *tasks = Tasks::instance();
+    tasks->statusIcons.insert(Task::Queueing, QIcon(QStringLiteral(":/Zevra/queue_icon_hover")));
+    Task *task = AddTask(QStringLiteral("s.avi"), Task::Queued);
+    task->setTableStatus(Task::Queued, QString());
+    QCOMPARE(task->activeRow->text(5), QStringLiteral("Queued"));
+    QVERIFY(!task->activeRow->data(5, Qt::DecorationRole).value<QIcon>().isNull());
+    task->setTableStatus(Task::Reconnecting, QString());
+    QCOMPARE(task->activeRow->text(5), QStringLiteral("Queued"));
+    QVERIFY(task->activeRow->data(5, Qt::DecorationRole).value<QIcon>().isNull());
+    task->setTableStatus(Task::Awaiting, QStringLiteral("Awaiting 5 s..."));
+    QCOMPARE(task->activeRow->text(5), QStringLiteral("Awaiting 5 s..."));
+    QVERIFY(!task->activeRow->data(5, Qt::DecorationRole).value<QIcon>().isNull());
+
+    Task *upload = AddTask(QStringLiteral("u.bin"), Task::Done, true);
+    QCOMPARE(upload->finishedRow->text(2), QStringLiteral("---"));
+    QCOMPARE(upload->finishedRow->text(4), QStringLiteral("---"));
+    QCOMPARE(upload->finishedRow->text(5), upload->hashcode.text);
+}
+
+void QueueTest::doneActions_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QList<int>>("others"); // statuses of other tasks of the same direction
+    QTest::addColumn<int>("action"); // -1: none
+    const int Q = Task::Queued;
+    const int P = Task::Paused;
+    QTest::newRow("no shutdown") << false << QVariantMap() << QList<int>() << -1;
+    QTest::newRow("last download") << false << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true } }
+                                   << QList<int> { P } << 1;
+    QTest::newRow("another queued") << false << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true } }
+                                    << QList<int> { Q } << -1;
+    QTest::newRow("after one file, action 3")
+        << true
+        << QVariantMap { { "Shutdown/UploadShutdownEnabled", true }, { "Shutdown/UploadShutdownFiles", 1 },
+               { "Shutdown/UploadShutdownAction", 3 } }
+        << QList<int> { int(Task::Transferring) } << 3;
+}
+
+void QueueTest::doneActions()
+{
+    QFETCH(bool, upload);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QList<int>, others);
+    QFETCH(int, action);
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        Tools::instance()->Settings()->setValue(it.key(), it.value());
+    Tasks *tasks = Tasks::instance();
+    tasks->Load(m_owner.get());
+    if (upload)
+        WriteFile(m_dir->path() + QStringLiteral("/100%1.bin"), QByteArray(1000, 'x'));
+    Task *task = AddTask(QStringLiteral("100%1.bin"), Task::Done, upload);
+    task->status = Task::Done;
+    task->PrepareRow(m_lists.at(upload ? Tasks::UploadList : Tasks::DownloadList), Task::ActiveRow);
+    for (int status : others)
+        AddTask(QStringLiteral("other.bin"), Task::TaskStatus(status), upload);
+
+    QSignalSpy messages(tasks, &Tasks::signalMessage);
+    QSignalSpy shutdowns(tasks, &Tasks::signalShutdown);
+    task->elapsedMs = 2000;
+    task->DoneActions();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(),
+        upload ? QStringLiteral("Upload finished") : QStringLiteral("Download finished"));
+    QCOMPARE(messages.at(0).at(1).toString(),
+        QStringLiteral("File \"100%1.bin\" has been ") + (upload ? "uploaded" : "downloaded"));
+    QCOMPARE(shutdowns.size(), action < 0 ? 0 : 1);
+    if (action >= 0) {
+        QCOMPARE(shutdowns.at(0).at(0).toInt(), action);
+        QVERIFY(!Tools::instance()
+                     ->Settings()
+                     ->value(upload ? "Shutdown/UploadShutdownEnabled" : "Shutdown/DownloadShutdownEnabled")
+                     .toBool());
+    }
+    QCOMPARE(upload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(task->finishedRow, 2000);
+    QCOMPARE(task->finishedRow->treeWidget(), m_lists.at(upload ? Tasks::UploadedList : Tasks::DownloadedList));
+    QCOMPARE(task->activeRow->text(3), Tools::instance()->ReadableSize(500) + QStringLiteral("/s"));
+}
+
+QTEST_MAIN(QueueTest)
+#include "tst_queue.moc"

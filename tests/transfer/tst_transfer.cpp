@@ -1,0 +1,638 @@
+// Transfers end to end: the real task, transfer manager, provider and rate
+// controller against the stand-in host and file servers on loopback.
+#include "core/Global.h"
+#include "core/HostCrypto.h"
+#include "core/Tools.h"
+#include "core/ZevraHostClient.h"
+#include "standin/HashcodeMaker.h"
+#include "standin/StandinFileServer.h"
+#include "standin/StandinHostServer.h"
+#include "support/ProgramState.h"
+#include "support/TestDataFolder.h"
+#include "support/TestFiles.h"
+#include "transfer/Servers.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "transfer/ZFSProvider.h"
+#include "widgets/MyListWidget.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(StandinFileServer::WriteMode)
+
+namespace {
+const int ServerId = 1;
+const int Piece = 16384;
+const int Wait = 60000;
+
+QByteArray RandomBytes(qint64 size)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->generate());
+    return bytes;
+}
+
+QByteArray Md5(const QString &text)
+{
+    return QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5);
+}
+
+QByteArray Fields(bool startNow, qint32 wait)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(13);
+    out << qint8(0) << startNow << wait;
+    return bytes;
+}
+
+// Runs the event loop freely until `done` holds or `timeout` ms passed.
+// (QTest::qWaitFor sleeps between turns, which a server writing one byte
+// per turn cannot bear.)
+template<typename Predicate>
+bool WaitUntil(Predicate done, int timeout = Wait)
+{
+    QEventLoop loop;
+    QTimer check;
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+QList<qint8> Commands(const StandinHostServer &host)
+{
+    QList<qint8> commands;
+    for (const StandinHostRequest &request : host.requests)
+        commands << request.command;
+    return commands;
+}
+} // namespace
+
+class TransferTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void uploadThenDownload();
+    void downloadMatrix_data();
+    void downloadMatrix();
+    void resumesAfterDrop_data();
+    void resumesAfterDrop();
+    void resumesAfterRestart();
+    void freeAccountWaitsForSlot();
+    void lateSlotAnswerStartsNothing();
+    void reports_data();
+    void reports();
+    void refusals_data();
+    void refusals();
+    void uploadOfChangedFileFails();
+    void invalidResumePointIsRefused();
+    void unknownServerIsAnError();
+    void refusedPortMovesOn();
+    void sizeAndDelete();
+
+private:
+    Task *MakeTask(const QString &hashcode, bool upload, const QString &folder);
+    // Stores a random file on the file server and returns its hashcode.
+    QString StoreFile(qint64 size, QByteArray *plain, HashcodeMaker *maker = nullptr);
+    bool RunToDone(Task *task, int timeout = Wait);
+    QByteArray Downloaded(Task *task) const { return ReadFile(task->LocalPath()); }
+
+    std::unique_ptr<TestDataFolder> m_data;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StandinHostServer> m_host;
+    std::unique_ptr<StandinFileServer> m_files;
+    std::unique_ptr<QObject> m_owner;
+    QList<MyListWidget *> m_lists;
+};
+
+void TransferTest::initTestCase()
+{
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+    qRegisterMetaType<AbstractProvider::Error>("AbstractProvider::Error");
+}
+
+void TransferTest::init()
+{
+    m_data.reset(new TestDataFolder);
+    m_dir.reset(new QTemporaryDir);
+    ResetProgramState();
+    m_host.reset(new StandinHostServer);
+    const quint16 hostPort = m_host->Listen();
+    m_files.reset(new StandinFileServer);
+    const quint16 filePort = m_files->Listen();
+    QSettings *settings = m_data->settings();
+    settings->setValue("Connection/HostName", "127.0.0.1");
+    settings->setValue("Connection/LSPort", hostPort);
+    settings->setValue("Connection/HostFallbackPorts", QString::number(hostPort));
+    settings->setValue("Connection/FSPort", filePort);
+    settings->setValue("Connection/FSFallbackPorts", QString::number(filePort));
+    settings->setValue("Connection/RetryDelays", "1,1,1,1");
+    settings->setValue("Connection/CountdownTick", 100);
+    settings->setValue("Connection/SlotAnswerTimeout", 3000);
+
+    Global::UserAccount.id = 7;
+    Global::UserAccount.login = QStringLiteral("alice");
+    Global::UserAccount.accountFlags = Account::Premium;
+    Global::UserAccount.hardwareHash = TestMachineHash;
+    Server server;
+    server.id = ServerId;
+    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(filePort));
+    server.uploadEnabled = server.downloadEnabled = true;
+    Servers::instance()->servers = { server };
+
+    m_owner.reset(new QObject);
+    for (int i = 0; i < 4; ++i)
+        m_lists << new MyListWidget;
+    Tasks *tasks = Tasks::instance();
+    tasks->tables = m_lists;
+    tasks->ResetLoaded();
+    tasks->Load(m_owner.get());
+}
+
+void TransferTest::cleanup()
+{
+    m_owner.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ZevraHostClient::ResetInstance();
+    qDeleteAll(m_lists);
+    m_lists.clear();
+    Tasks::instance()->tables.clear();
+    Tasks::instance()->tasks.clear();
+    Tasks::instance()->ResetLoaded();
+    m_files.reset();
+    m_host.reset();
+    m_dir.reset();
+    m_data.reset();
+}
+
+Task *TransferTest::MakeTask(const QString &hashcode, bool upload, const QString &folder)
+{
+    Task *task = new Task(m_owner.get());
+    task->hashcode.Decrypt(hashcode);
+    task->isUpload = upload;
+    task->folder = folder;
+    task->PrepareRow(m_lists.at(upload ? Tasks::UploadList : Tasks::DownloadList), Task::ActiveRow);
+    Tasks::instance()->Add(task);
+    return task;
+}
+
+QString TransferTest::StoreFile(qint64 size, QByteArray *plain, HashcodeMaker *made)
+{
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), size, ServerId);
+    *plain = RandomBytes(size);
+    m_files->Store(maker.remoteName, *plain, maker.FileKey(), maker.FileIv());
+    if (made)
+        *made = maker;
+    return maker.Text();
+}
+
+bool TransferTest::RunToDone(Task *task, int timeout)
+{
+    task->status = Task::Starting;
+    task->Start();
+    return WaitUntil([task] { return task->status == Task::Done; }, timeout);
+}
+
+void TransferTest::uploadThenDownload()
+{
+    const qint64 size = 3 * 1024 * 1024 + 123;
+    const QByteArray plain = RandomBytes(size);
+    WriteFile(m_dir->path() + QStringLiteral("/big.bin"), plain);
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("big.bin"), size, ServerId);
+
+    Task *upload = MakeTask(maker.Text(), true, m_dir->path());
+    QSignalSpy uploaded(upload->transfer.provider, &AbstractProvider::finished);
+    QVERIFY(RunToDone(upload));
+    QCOMPARE(uploaded.size(), 1);
+    QCOMPARE(uploaded.at(0).at(0).toBool(), true);
+    // The server holds ciphertext, never the plain file.
+    QVERIFY(WaitUntil([&] { return m_files->files.value(maker.remoteName).Complete(); }, Wait));
+    QVERIFY(m_files->Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
+    QVERIFY(!m_files->files.value(maker.remoteName).cipher.contains(plain.left(64)));
+
+    QDir(m_dir->path()).mkpath(QStringLiteral("down"));
+    Task *download = MakeTask(maker.Text(), false, m_dir->path() + QStringLiteral("/down"));
+    QVERIFY(RunToDone(download));
+    QCOMPARE(Downloaded(download).size(), plain.size());
+    QVERIFY(Downloaded(download) == plain);
+    QCOMPARE(download->activeRow->text(Task::StatusColumn), QStringLiteral("Downloaded"));
+}
+
+void TransferTest::downloadMatrix_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<StandinFileServer::WriteMode>("mode");
+    const QList<qint64> sizes = { 1, 31, 32, 33, 16352, Piece, Piece + 1, 3 * Piece, 2 * 1024 * 1024 + 5 };
+    const QList<QPair<const char *, StandinFileServer::WriteMode>> modes = {
+        { "one write", StandinFileServer::WriteMode::Whole },
+        { "reply and data together", StandinFileServer::WriteMode::ReplyWithData },
+        { "byte by byte", StandinFileServer::WriteMode::ByteByByte },
+        { "random fragments", StandinFileServer::WriteMode::RandomChunks },
+        { "paced", StandinFileServer::WriteMode::Paced },
+    };
+    for (qint64 size : sizes) {
+        for (const auto &mode : modes) {
+            // One byte per turn is for the piece edges, not for megabytes.
+            if (mode.second == StandinFileServer::WriteMode::ByteByByte && size > 3 * Piece)
+                continue;
+            QTest::addRow("%lld, %s", size, mode.first) << size << mode.second;
+        }
+    }
+}
+
+void TransferTest::downloadMatrix()
+{
+    QFETCH(qint64, size);
+    QFETCH(StandinFileServer::WriteMode, mode);
+    m_files->writeMode = mode;
+    QByteArray plain;
+    Task *task = MakeTask(StoreFile(size, &plain), false, m_dir->path());
+    QSignalSpy finished(task->transfer.provider, &AbstractProvider::finished);
+    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QVERIFY(RunToDone(task));
+    QVERIFY(Downloaded(task) == plain);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(task->doneBytes, quint64(size));
+}
+
+void TransferTest::resumesAfterDrop_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<qint64>("dropAfter");
+    QTest::addColumn<qint64>("resumeFrom");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("download, inside a piece") << false << qint64(40000) << qint64(2 * Piece) << qint64(5 * Piece + 777);
+    QTest::newRow("download, at a piece edge")
+        << false << qint64(3 * Piece) << qint64(3 * Piece) << qint64(5 * Piece + 777);
+    // An upload needs no closing reply: the drop must come while the
+    // client still sends.
+    QTest::newRow("upload, inside a piece") << true << qint64(40000) << qint64(2 * Piece) << qint64(16 * 1024 * 1024);
+}
+
+void TransferTest::resumesAfterDrop()
+{
+    QFETCH(bool, upload);
+    QFETCH(qint64, dropAfter);
+    QFETCH(qint64, resumeFrom);
+    QFETCH(qint64, size);
+    m_files->closeAfterBytes = dropAfter;
+    QByteArray plain;
+    HashcodeMaker maker;
+    QString hashcode;
+    if (upload) {
+        plain = RandomBytes(size);
+        WriteFile(m_dir->path() + QStringLiteral("/file.bin"), plain);
+        maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), size, ServerId);
+        hashcode = maker.Text();
+    } else {
+        hashcode = StoreFile(size, &plain, &maker);
+    }
+    QDir(m_dir->path()).mkpath(QStringLiteral("down"));
+    Task *task = MakeTask(hashcode, upload, upload ? m_dir->path() : m_dir->path() + QStringLiteral("/down"));
+    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QVERIFY(RunToDone(task));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::ConnectionError);
+    const QList<StandinFileServer::Request> &requests = m_files->requests;
+    QCOMPARE(requests.size(), 2);
+    if (upload) {
+        QVERIFY(WaitUntil([&] { return m_files->files.value(maker.remoteName).Complete(); }));
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(m_files->Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
+    } else {
+        QCOMPARE(requests.at(1).offset, resumeFrom);
+        QVERIFY(Downloaded(task) == plain);
+    }
+}
+
+void TransferTest::resumesAfterRestart()
+{
+    const qint64 size = 40 * Piece + 5;
+    m_files->writeMode = StandinFileServer::WriteMode::Paced;
+    m_files->paceBytes = 8192;
+    QByteArray plain;
+    Task *task = MakeTask(StoreFile(size, &plain), false, m_dir->path());
+    task->status = Task::Starting;
+    task->Start();
+    QVERIFY(WaitUntil([task] { return task->doneBytes > 10 * Piece; }, Wait));
+
+    // The program ends: the running transfer is saved as running.
+    Tasks::instance()->Save(true);
+    QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->isActive; }, Wait));
+    const QString path = task->LocalPath();
+    m_owner.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (MyListWidget *list : qAsConst(m_lists))
+        list->clear();
+    Tasks::instance()->tasks.clear();
+    Tasks::instance()->ResetLoaded();
+    m_files->writeMode = StandinFileServer::WriteMode::Whole;
+
+    m_owner.reset(new QObject);
+    Tasks::instance()->Load(m_owner.get());
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    Task *resumed = Tasks::instance()->tasks.first();
+    QCOMPARE(resumed->status, Task::Starting);
+    QVERIFY(WaitUntil([resumed] { return resumed->status == Task::Done; }, Wait));
+    QVERIFY(m_files->requests.last().offset > 0);
+    QCOMPARE(m_files->requests.last().offset % Piece, 0);
+    QVERIFY(ReadFile(path) == plain);
+}
+
+void TransferTest::freeAccountWaitsForSlot()
+{
+    Global::UserAccount.accountFlags = 0;
+    int asked = 0;
+    m_host->SetHandler(5, [this, &asked](const StandinHostRequest &request) {
+        ++asked;
+        m_host->Answer(request, asked == 1 ? Fields(false, 1) : Fields(true, 0));
+    });
+    QByteArray plain;
+    Task *task = MakeTask(StoreFile(1000, &plain), false, m_dir->path());
+    task->status = Task::Starting;
+    task->Start();
+    QVERIFY(WaitUntil([task] { return task->status == Task::Awaiting; }, Wait));
+    QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(QStringLiteral("Awaiting ")));
+    QCOMPARE(m_files->requests.size(), 0);
+    QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait));
+    QCOMPARE(asked, 2);
+    QVERIFY(Downloaded(task) == plain);
+}
+
+void TransferTest::lateSlotAnswerStartsNothing()
+{
+    Global::UserAccount.accountFlags = 0;
+    m_host->answerDelay = 300;
+    m_host->SetHandler(5, [this](const StandinHostRequest &request) { m_host->Answer(request, Fields(true, 0)); });
+    QByteArray plain;
+    Task *task = MakeTask(StoreFile(1000, &plain), false, m_dir->path());
+    task->status = Task::Starting;
+    task->Start();
+    QVERIFY(WaitUntil([this] { return !m_host->requests.isEmpty(); }, Wait));
+    task->Pause(Task::PauseImmediate);
+    QTest::qWait(800);
+    QCOMPARE(task->status, Task::Paused);
+    QCOMPARE(m_files->requests.size(), 0);
+
+    // An answer that never comes ends in a connection error.
+    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
+    m_host->dropAnswers = 1;
+    m_host->answerDelay = 0;
+    QSignalSpy connected(task->transfer.provider, &AbstractProvider::connected);
+    task->status = Task::Starting;
+    task->Start();
+    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, Wait));
+    QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(QStringLiteral("Connection error")));
+    QCOMPARE(connected.size(), 0);
+}
+
+void TransferTest::reports_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QList<qint8>>("commands");
+    QTest::newRow("premium download") << false << quint32(Account::Premium) << QList<qint8> { 6, 8 };
+    QTest::newRow("free download") << false << quint32(0) << QList<qint8> { 5, 6, 6, 8 };
+    QTest::newRow("upload") << true << quint32(Account::Premium) << QList<qint8> { 9 };
+    QTest::newRow("upload, server named") << true << quint32(Account::NoAccountPages) << QList<qint8> { 9 };
+}
+
+void TransferTest::reports()
+{
+    QFETCH(bool, upload);
+    QFETCH(quint32, flags);
+    QFETCH(QList<qint8>, commands);
+    Global::UserAccount.accountFlags = flags;
+    m_host->SetHandler(5, [this](const StandinHostRequest &request) { m_host->Answer(request, Fields(true, 0)); });
+    QByteArray plain;
+    HashcodeMaker maker;
+    QString hashcode;
+    if (upload) {
+        plain = RandomBytes(5000);
+        WriteFile(m_dir->path() + QStringLiteral("/file.bin"), plain);
+        maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), plain.size(), ServerId);
+        hashcode = maker.Text();
+    } else {
+        hashcode = StoreFile(5000, &plain, &maker);
+    }
+    QDir(m_dir->path()).mkpath(QStringLiteral("down"));
+    Task *task = MakeTask(hashcode, upload, upload ? m_dir->path() : m_dir->path() + QStringLiteral("/down"));
+    QVERIFY(RunToDone(task));
+    QVERIFY(WaitUntil([this, &commands] { return m_host->requests.size() >= commands.size(); }, Wait));
+    QTest::qWait(100);
+    QCOMPARE(Commands(*m_host), commands);
+
+    const StandinHostRequest &report = m_host->requests.last();
+    QCOMPARE(report.accountId, 7);
+    QDataStream in(report.body);
+    in.setVersion(13);
+    const QString server = QString::number(ServerId);
+    if (upload) {
+        qint64 size = 0;
+        QByteArray digest;
+        in >> size >> digest;
+        QCOMPARE(size, qint64(plain.size()));
+        QCOMPARE(digest, Md5(QStringLiteral("alice") + maker.remoteName + server));
+        qint32 serverId = 0;
+        QString remote;
+        in >> serverId >> remote;
+        const bool named = flags & Account::NoAccountPages;
+        QCOMPARE(in.status() == QDataStream::Ok, named);
+        if (named)
+            QCOMPARE(remote, maker.remoteName);
+    } else {
+        QString uploader;
+        qint64 size = 0;
+        QByteArray digest;
+        qint32 serverId = 0;
+        QString remote;
+        in >> uploader >> size >> digest >> serverId >> remote;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QCOMPARE(uploader, maker.uploader);
+        QCOMPARE(digest,
+            Md5(QStringLiteral("alice") + maker.uploader + QString::number(plain.size()) + maker.remoteName + server));
+        QCOMPARE(serverId, ServerId);
+        QCOMPARE(remote, maker.remoteName);
+        // The file server got the same digest with the download request.
+        QCOMPARE(m_files->requests.first().digest, digest);
+    }
+
+    // A file already complete moves nothing and reports nothing.
+    if (!upload) {
+        m_host->requests.clear();
+        Task *again = MakeTask(hashcode, false, m_dir->path() + QStringLiteral("/down"));
+        const QString path = again->LocalPath();
+        QFile::copy(task->LocalPath(), path);
+        QSignalSpy finished(again->transfer.provider, &AbstractProvider::finished);
+        QVERIFY(RunToDone(again));
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QTest::qWait(200);
+        for (qint8 command : Commands(*m_host))
+            QVERIFY(command != 8);
+    }
+}
+
+void TransferTest::refusals_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not found") << 2 << "Requested file doesn't exist.";
+    QTest::newRow("incomplete") << 3 << "File is incomplete!";
+    QTest::newRow("transfer error") << 4 << "Transfer error.";
+    QTest::newRow("unknown") << 255 << "Unknown error.";
+}
+
+void TransferTest::refusals()
+{
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
+    m_files->replyStatus.insert(1, quint8(status));
+    QByteArray plain;
+    Task *task = MakeTask(StoreFile(1000, &plain), false, m_dir->path());
+    task->status = Task::Starting;
+    task->Start();
+    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, Wait));
+    QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(text + QStringLiteral(" Reconnect in")));
+    // A refusal leaves no file behind to be taken for a partial one later.
+    QCOMPARE(QFileInfo(task->LocalPath()).size(), 0);
+}
+
+void TransferTest::uploadOfChangedFileFails()
+{
+    WriteFile(m_dir->path() + QStringLiteral("/file.bin"), RandomBytes(5000));
+    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 4000, ServerId);
+    Task *task = MakeTask(maker.Text(), true, m_dir->path());
+    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    task->status = Task::Starting;
+    task->Start();
+    QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }, Wait));
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::LocalOpenError);
+    QCOMPARE(m_files->requests.size(), 0);
+    QCOMPARE(task->tries, quint8(16));
+}
+
+void TransferTest::invalidResumePointIsRefused()
+{
+    const QByteArray plain = RandomBytes(3 * Piece);
+    WriteFile(m_dir->path() + QStringLiteral("/file.bin"), plain);
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), plain.size(), ServerId);
+    for (qint64 held : { qint64(-Piece), qint64(100), qint64(4 * Piece) }) {
+        m_files->uploadHeldOverride = held;
+        m_files->requests.clear();
+        Task *task = MakeTask(maker.Text(), true, m_dir->path());
+        QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+        task->status = Task::Starting;
+        task->Start();
+        QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }, Wait));
+        QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::TransferError);
+        task->Pause(Task::PauseImmediate);
+    }
+}
+
+void TransferTest::unknownServerIsAnError()
+{
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 1000, 99);
+    Task *task = MakeTask(maker.Text(), false, m_dir->path());
+    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    task->status = Task::Starting;
+    task->Start();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::ConnectionError);
+    QCOMPARE(m_files->connectionsAccepted, 0);
+}
+
+void TransferTest::refusedPortMovesOn()
+{
+    StandinFileServer closed;
+    const quint16 refused = closed.Listen();
+    closed.Refuse();
+    Server &server = Servers::instance()->servers.first();
+    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(refused));
+    QByteArray plain;
+    Task *task = MakeTask(StoreFile(1000, &plain), false, m_dir->path());
+    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QVERIFY(RunToDone(task));
+    QCOMPARE(errors.size(), 0);
+    QVERIFY(Downloaded(task) == plain);
+
+    QString host;
+    m_data->settings()->setValue("Connection/FSPort", 47624);
+    m_data->settings()->setValue("Connection/FSFallbackPorts", "47624,44949,8080,80");
+    QCOMPARE(ZFSProvider::CandidatePorts(QStringLiteral("files.example:8080,8081"), &host),
+        (QList<int> { 8080, 8081, 47624, 44949, 80 }));
+    QCOMPARE(host, QStringLiteral("files.example"));
+}
+
+void TransferTest::sizeAndDelete()
+{
+    QByteArray plain;
+    HashcodeMaker maker;
+    StoreFile(777, &plain, &maker);
+    m_files->files[maker.remoteName].uploadTime = 1700000000;
+    Server server = Servers::instance()->GetServerById(ServerId);
+
+    ZFSProvider sizes(nullptr, false);
+    QSignalSpy finished(&sizes, &AbstractProvider::finished);
+    connect(&sizes, &AbstractProvider::connected, &sizes, [&] { sizes.GetFileSize(maker.remoteName); });
+    sizes.Connect(server);
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(sizes.remoteSize, qint64(777));
+    QCOMPARE(sizes.uploadTime, qint64(1700000000));
+
+    // Without a key a non-moderator is refused before anything is sent.
+    ZFSProvider deleter(nullptr, false);
+    QSignalSpy errors(&deleter, &AbstractProvider::error);
+    QSignalSpy deleted(&deleter, &AbstractProvider::finished);
+    QString key;
+    connect(&deleter, &AbstractProvider::connected, &deleter, [&] {
+        deleter.DeleteFile(maker.remoteName, QStringLiteral("file.bin"), key, AbstractProvider::DeleteByKey, 0);
+    });
+    deleter.Connect(server);
+    QVERIFY(errors.wait(Wait));
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::UnknownError);
+    QVERIFY(m_files->files.contains(maker.remoteName));
+
+    key = QStringLiteral("the-key");
+    deleter.Disconnect(true);
+    deleter.Connect(server);
+    QVERIFY(deleted.wait(Wait));
+    QVERIFY(!m_files->files.contains(maker.remoteName));
+    const StandinFileServer::Request &request = m_files->requests.last();
+    QCOMPARE(request.key, key);
+    QByteArray token = QByteArray("alice__file.bin").toBase64().replace('=', QByteArray());
+    std::reverse(token.begin(), token.end());
+    QCOMPARE(request.digest, token);
+    QCOMPARE(request.machineHash, TestMachineHash);
+}
+
+QTEST_MAIN(TransferTest)
+#include "tst_transfer.moc"

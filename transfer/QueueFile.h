@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The bytes of the queue file "tasks.bin": a version byte, then one record
+// per task until the end, with no count. Reading and writing are kept apart
+// from the tasks so that any bytes can be read safely, also by a fuzzer.
+class QueueFile
+{
+public:
+    static constexpr qint8 CurrentVersion = 4;
+
+    struct Record
+    {
+        QString hashcode;
+        bool isUpload = false;
+        QString folder;
+        qint32 status = 0;
+        double elapsedMs = 0;
+        QString deleteKey;
+        QDateTime date;
+    };
+
+    enum class Outcome {
+        Complete, // every byte read into records
+        Truncated, // the last record was cut short and is dropped
+        UnknownVersion, // a version this program does not know: nothing read
+    };
+
+    // Reads every whole record of `bytes`; `records` gets those read before
+    // any fault.
+    static Outcome Read(const QByteArray &bytes, QList<Record> *records);
+    static QByteArray Write(const QList<Record> &records);
+};
