@@ -24,6 +24,9 @@ const int DefaultFeedStallTimeout = 30000;
 const int DefaultFeedTimeout = 120000;
 const char DefaultCrontabProgram[] = "/usr/bin/crontab";
 const int DefaultCrontabTimeout = 30000;
+const int DefaultAdFetchTimeout = 30000;
+const char DefaultSystemctlProgram[] = "/usr/bin/systemctl";
+const char DefaultLoginctlProgram[] = "/usr/bin/loginctl";
 
 // Every value here is a setting whose default is the built-in value.
 QVariant Setting(const char *key, const QVariant &builtIn)
@@ -166,4 +169,19 @@ QString ServiceConfig::CrontabProgram()
 int ServiceConfig::CrontabTimeout()
 {
     return Setting("Feed/CrontabTimeout", DefaultCrontabTimeout).toInt();
+}
+
+int ServiceConfig::AdFetchTimeout()
+{
+    return Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt();
+}
+
+QString ServiceConfig::SystemctlProgram()
+{
+    return Setting("Programs/Systemctl", QLatin1String(DefaultSystemctlProgram)).toString();
+}
+
+QString ServiceConfig::LoginctlProgram()
+{
+    return Setting("Programs/Loginctl", QLatin1String(DefaultLoginctlProgram)).toString();
 }

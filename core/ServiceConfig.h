@@ -62,4 +62,11 @@ public:
     // of its runs may take, in ms.
     static QString CrontabProgram();
     static int CrontabTimeout();
+
+    // How long an ad picture may take to arrive, in milliseconds.
+    static int AdFetchTimeout();
+
+    // The programs the after-transfer actions start, by absolute path.
+    static QString SystemctlProgram();
+    static QString LoginctlProgram();
 };

@@ -4,9 +4,11 @@
 #include "standin/StandinLog.h"
 
 #include <QCryptographicHash>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -17,6 +19,7 @@ QByteArray Reason(int status)
     case 200: return "OK";
     case 404: return "Not Found";
     case 400: return "Bad Request";
+    case 500: return "Internal Server Error";
     default: return "Status";
     }
 }
@@ -66,6 +69,12 @@ void StandinWebSite::SetPage(const QString &path, const QByteArray &content)
     m_pages.insert(path, content);
 }
 
+void StandinWebSite::SetFile(const QString &path, const QByteArray &content, const QByteArray &contentType)
+{
+    m_pages.insert(path, content);
+    m_contentTypes.insert(path, contentType);
+}
+
 void StandinWebSite::SetLoginAnswer(int status, const QByteArray &body)
 {
     m_fixedLoginAnswer = true;
@@ -102,18 +111,41 @@ void StandinWebSite::ReadRequest(QTcpSocket *socket)
         return;
 
     Answer answer { 404, "<html><body>Not found</body></html>" };
+    QByteArray answerType = "text/html";
     const QByteArray method = requestLine.value(0);
     const QString path = QUrl(QString::fromLatin1(requestLine.value(1))).path();
-    if (method == "POST" && path == QLatin1String("/login.html"))
+    if (method == "POST" && path == QLatin1String("/login.html")) {
         answer = AnswerLogin(contentType, body.left(length));
-    else if (method == "GET" && m_pages.contains(path))
+    } else if (method == "GET" && m_pages.contains(path)) {
         answer = { 200, m_pages.value(path) };
+        answerType = m_contentTypes.value(path, answerType);
+    }
 
+    const PathKnobs knobs = pathKnobs.value(path);
+    if (knobs.silent)
+        return;
+    if (knobs.status != 0) {
+        answer.status = knobs.status;
+        if (knobs.status >= 400) {
+            answer.body = Reason(knobs.status);
+            answerType = "text/html";
+        }
+    }
     qCInfo(lcStandin) << "web site:" << lines.first().trimmed() << "answered" << answer.status;
-    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status)
-        + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(answer.body.size())
-        + "\r\nConnection: close\r\n\r\n" + answer.body);
-    socket->disconnectFromHost();
+    const QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status)
+        + "\r\nContent-Type: " + answerType + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
+        + "\r\nConnection: close\r\n\r\n" + answer.body;
+    QPointer<QTcpSocket> target(socket);
+    const auto send = [target, reply] {
+        if (!target)
+            return;
+        target->write(reply);
+        target->disconnectFromHost();
+    };
+    if (knobs.delay > 0)
+        QTimer::singleShot(knobs.delay, this, send);
+    else
+        send();
 }
 
 StandinWebSite::Answer StandinWebSite::AnswerLogin(const QByteArray &contentType, const QByteArray &body)

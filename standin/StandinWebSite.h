@@ -35,11 +35,22 @@ public:
 
     void AddAccount(const QString &login, const QString &password);
     void SetPage(const QString &path, const QByteArray &content);
+    // Serves a file, such as a picture, with its content type.
+    void SetFile(const QString &path, const QByteArray &content, const QByteArray &contentType);
     // Makes "/login.html" answer this status and body whatever it is sent.
     void SetLoginAnswer(int status, const QByteArray &body);
 
     // Knobs
     bool silent = false; // takes requests and never answers them
+    // Per path: another status (0 keeps the page's own), a delay in ms
+    // before the answer, or no answer at all.
+    struct PathKnobs
+    {
+        int status = 0;
+        int delay = 0;
+        bool silent = false;
+    };
+    QHash<QString, PathKnobs> pathKnobs;
 
     // Records
     QList<LoginForm> loginForms;
@@ -62,6 +73,7 @@ private:
     QTcpServer *m_server;
     QHash<QString, QString> m_accounts;
     QHash<QString, QByteArray> m_pages;
+    QHash<QString, QByteArray> m_contentTypes;
     bool m_fixedLoginAnswer = false;
     Answer m_loginAnswer;
 };

@@ -788,7 +788,9 @@ void HostProtocolTest::tunnel()
     const quint16 tunnelPort = standin->ListenTunnel();
     standin->tunnelStatus = status;
     standin->writeMode = mode;
-    folder->settings()->setValue("Connection/TunnelTimeout", 200);
+    // Short only where it must run out; a dripping proxy gets a margin that
+    // holds on a loaded machine under the sanitizers.
+    folder->settings()->setValue("Connection/TunnelTimeout", status.isEmpty() ? 200 : 20000);
     standin->HoldWrites();
     StartClient(tunnelPort, QString::number(port), tunnelPort);
     Ask(1);
@@ -801,7 +803,7 @@ void HostProtocolTest::tunnel()
     standin->echoCommands << ZevraHostPacket::DownloadSlotCommand;
     QTRY_COMPARE(Numbered().size(), 1);
     QTRY_COMPARE(answers, QList<qint32>({ 1 }));
-    QCOMPARE(standin->keepAliveEchoes, through ? 1 : 0);
+    QTRY_COMPARE(standin->keepAliveEchoes, through ? 1 : 0);
     QCOMPARE(folder->settings()->value("Connection/LSPort").toInt(), int(through ? tunnelPort : port));
     QCOMPARE(standin->connectionsAccepted, through ? 1 : 2);
 }

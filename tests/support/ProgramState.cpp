@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "core/ZevraHostClient.h"
+#include "support/PowerPrograms.h"
 #include "support/StandinCrontab.h"
 #include "transfer/RateController.h"
 #include "transfer/Servers.h"
@@ -38,4 +39,5 @@ void ResetProgramState()
     RateController::instance()->setDownloadLimit(defaults.downloadLimit);
 
     UseStandinCrontab();
+    UseRecordedPowerPrograms();
 }

@@ -1,6 +1,7 @@
 #include "TestDataFolder.h"
 
 #include "core/Tools.h"
+#include "support/PowerPrograms.h"
 #include "support/StandinCrontab.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ TestDataFolder::TestDataFolder()
     Tools::instance()->SetApplicationDir(appDir());
     Tools::instance()->Settings(true);
     UseStandinCrontab();
+    UseRecordedPowerPrograms();
 }
 
 TestDataFolder::~TestDataFolder()

@@ -3,6 +3,7 @@
 // rows gone during the drag), the rubber band, and what a list looks like.
 #include "core/Tools.h"
 #include "support/Screenshot.h"
+#include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Task.h"
 #include "widgets/ItemProgressBar.h"
@@ -112,6 +113,7 @@ private:
 void ListsTest::init()
 {
     m_data.reset(new TestDataFolder);
+    ResetProgramState();
     m_owner.reset(new QObject);
 }
 

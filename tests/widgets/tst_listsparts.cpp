@@ -2,6 +2,7 @@
 // header's check box and column menu, the header button, the key filter,
 // the folder fields' menus and the group box title.
 #include "support/Screenshot.h"
+#include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 #include "widgets/ItemProgressBar.h"
@@ -180,6 +181,7 @@ void ListPartsTest::init()
 {
     qRegisterMetaType<Qt::Orientation>("Qt::Orientation");
     m_data.reset(new TestDataFolder);
+    ResetProgramState();
     m_dir.reset(new QTemporaryDir);
 }
 

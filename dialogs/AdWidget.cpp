@@ -1,0 +1,245 @@
+#include "AdWidget.h"
+
+#include "core/Logging.h"
+#include "core/ServiceConfig.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+// The cache holds what the user was shown; others on the machine have no
+// business reading it.
+QString PrepareCacheFolder(const QString &folder)
+{
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent))
+        return QStringLiteral("cannot create the folder ") + parent;
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot create the cache folder: ") + qt_error_string(errno);
+    if (::chmod(path.constData(), S_IRWXU) != 0)
+        return QStringLiteral("cannot make the cache folder private: ") + qt_error_string(errno);
+    return QString();
+}
+} // namespace
+
+AdWidget::AdWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setStyleSheet(QStringLiteral("border: 0;"));
+    connect(&m_fetch, &QFutureWatcher<Fetch>::finished, this, &AdWidget::FetchFinished);
+}
+
+AdWidget::~AdWidget()
+{
+    delete label;
+    delete movie;
+}
+
+QString AdWidget::CacheFile(const QString &address)
+{
+    const QUrl parsed(address, QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.isRelative() || parsed.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QString();
+
+    // The suffix tells the picture's format; anything odd is left out of
+    // the file name.
+    static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{0,8}$"));
+    QString suffix = QFileInfo(parsed.path()).suffix();
+    if (!plainSuffix.match(suffix).hasMatch())
+        suffix.clear();
+    const QByteArray digest = QCryptographicHash::hash(address.toLatin1(), QCryptographicHash::Md5).toHex();
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/ads/~")
+        + QString::fromLatin1(digest) + QLatin1Char('.') + suffix;
+}
+
+void AdWidget::setAd(const Ad &ad)
+{
+    url = ad.url;
+    id = ad.id;
+    adWidth = ad.width;
+    adHeight = ad.height;
+    type = ad.type;
+
+    if (id == 0)
+        return;
+    if (type == 2 || type == 3) {
+        adReady();
+        return;
+    }
+    StartFetch();
+    if (type == 0 || type == 1)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void AdWidget::StartFetch()
+{
+    // One fetch at a time: two would write the same cache file.
+    if (m_fetch.isRunning()) {
+        m_fetchAgain = url != m_fetchingUrl;
+        return;
+    }
+    const QString cacheFile = CacheFile(url);
+    if (cacheFile.isEmpty()) {
+        qCWarning(lcDialogs) << "Ad" << id << "not fetched: its address is not absolute http or https";
+        return;
+    }
+    m_fetchingUrl = url;
+    m_fetch.setFuture(QtConcurrent::run(&AdWidget::downloadAd, url, cacheFile, ServiceConfig::AdFetchTimeout()));
+}
+
+void AdWidget::FetchFinished()
+{
+    const Fetch fetch = m_fetch.result();
+    // The picture of an address given up meanwhile is not shown.
+    if (m_fetchAgain) {
+        m_fetchAgain = false;
+        StartFetch();
+        return;
+    }
+    if (!fetch.error.isEmpty()) {
+        qCWarning(lcDialogs) << "Ad" << id << "picture not fetched:" << fetch.error;
+        return;
+    }
+    file = fetch.file;
+    adReady();
+}
+
+AdWidget::Fetch AdWidget::downloadAd(const QString &address, const QString &cacheFile, int timeoutMs)
+{
+    Fetch fetch { cacheFile, PrepareCacheFolder(QFileInfo(cacheFile).absolutePath()) };
+    if (!fetch.error.isEmpty() || QFileInfo(cacheFile).size() > 0)
+        return fetch;
+
+    // Nothing reaches the cache file before the whole picture has arrived.
+    QSaveFile out(cacheFile);
+    if (!out.open(QIODevice::WriteOnly)) {
+        fetch.error = out.errorString();
+        return fetch;
+    }
+
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(address, QUrl::TolerantMode))));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    bool tooLarge = false;
+    qint64 received = 0;
+    const auto take = [&] {
+        const QByteArray chunk = reply->readAll();
+        received += chunk.size();
+        if (received > MaxPictureBytes) {
+            tooLarge = true;
+            reply->abort();
+        } else if (out.write(chunk) != chunk.size()) {
+            reply->abort();
+        }
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    loop.exec();
+    if (!tooLarge && !timedOut && reply->bytesAvailable() > 0)
+        take();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (timedOut)
+        fetch.error = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
+    else if (tooLarge)
+        fetch.error = QStringLiteral("the picture is larger than %1 bytes").arg(MaxPictureBytes);
+    else if (reply->error() != QNetworkReply::NoError)
+        fetch.error = reply->errorString();
+    else if (status < 200 || status > 299)
+        fetch.error = QStringLiteral("the site answered %1").arg(status);
+    else if (received == 0 || (length.isValid() && length.toLongLong() != received))
+        fetch.error = QStringLiteral("the picture arrived incomplete");
+    else if (out.error() != QFileDevice::NoError || !out.commit())
+        fetch.error = out.errorString();
+    return fetch;
+}
+
+bool AdWidget::PictureFits() const
+{
+    // The size comes from the header alone, before anything is decoded.
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        qCWarning(lcDialogs) << "Ad" << id << "picture not shown:" << reader.errorString();
+        return false;
+    }
+    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide) {
+        qCWarning(lcDialogs) << "Ad" << id << "picture not shown: it measures" << size;
+        return false;
+    }
+    return true;
+}
+
+void AdWidget::adReady()
+{
+    if (!loaded) {
+        if (adWidth > 0 && adHeight > 0) {
+            setFixedHeight(adHeight);
+            setMinimumWidth(adWidth);
+            setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
+        }
+        if (!layout()) {
+            auto *box = new QHBoxLayout(this);
+            box->setContentsMargins(0, 0, 0, 0);
+        }
+        if ((type != 0 && type != 1) || !PictureFits())
+            return;
+
+        label = new QLabel(this);
+        static_cast<QHBoxLayout *>(layout())->addWidget(label, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+        label->setScaledContents(true);
+        if (type == 1) {
+            movie = new QMovie(file);
+            label->setMovie(movie);
+            movie->start();
+        } else {
+            label->setPixmap(QPixmap(file));
+        }
+        if (adWidth > 0 && adHeight > 0)
+            label->setFixedSize(adWidth, adHeight);
+        loaded = true;
+    }
+    emit adLoaded();
+}
+
+void AdWidget::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (id != 0 && (type == 0 || type == 1) && e->button() == Qt::LeftButton) {
+        QUrl page = ServiceConfig::WebPage(QStringLiteral("/click.php"));
+        page.setQuery(QStringLiteral("id=%1").arg(id));
+        QDesktopServices::openUrl(page);
+    }
+    QWidget::mouseReleaseEvent(e);
+}

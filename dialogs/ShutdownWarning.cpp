@@ -1,0 +1,101 @@
+#include "ShutdownWarning.h"
+
+#include "core/Global.h"
+#include "core/Logging.h"
+#include "core/Tools.h"
+#include "dialogs/QtShutdownManager.h"
+#include "transfer/Tasks.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QSettings>
+#include <QTimer>
+
+ShutdownWarning::ShutdownWarning(int action, QWidget *parent)
+    : QDialog(parent)
+    , action(action)
+{
+    ui.setupUi(this);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    switch (action) {
+    case 0: actionText = tr("Computer will be <b>shut down</b>"); break;
+    case 1: actionText = tr("<b>Zevra</b> will be <b>closed</b>"); break;
+    case 2: actionText = tr("Computer will be <b>restarted</b>"); break;
+    case 3: actionText = tr("Computer will be <b>hibernated</b>"); break;
+    case 4: actionText = tr("Computer will be <b>suspended</b>"); break;
+    case 5: actionText = tr("User will be <b>logged off</b>"); break;
+    default: break;
+    }
+
+    updateText();
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &ShutdownWarning::updateText);
+    timer->start(1000);
+
+    ui.label_3->setText(tr("File transfer has been finished. %1").arg(actionText));
+    // The form's fixed height fits its texts in the fonts it was drawn with;
+    // a larger system font must not cut the action's phrase off.
+    const int needed = layout()->heightForWidth(width());
+    if (needed > height())
+        setFixedHeight(needed);
+}
+
+void ShutdownWarning::DoIt()
+{
+    // A power-off or a log-out may end this process before the main window
+    // gets to close, so the queue and the settings are written first.
+    Global::ProgramState.shutdownActionRunning = true;
+    Tasks::instance()->Save(true);
+    Tools::instance()->Settings()->sync();
+
+    switch (action) {
+    case 0: QtShutdownManager::Shutdown(); break;
+    case 2: QtShutdownManager::Restart(); break;
+    case 3: QtShutdownManager::Hibernate(); break;
+    case 4: QtShutdownManager::Suspend(); break;
+    case 5: QtShutdownManager::Logout(); break;
+    default: break; // only the program closes
+    }
+
+    QApplication::closeAllWindows();
+}
+
+void ShutdownWarning::reject()
+{
+    // Esc hides the dialog without a close event; the countdown must not go
+    // on behind it.
+    timer->stop();
+    QDialog::reject();
+}
+
+void ShutdownWarning::closeEvent(QCloseEvent *event)
+{
+    timer->stop();
+    QDialog::closeEvent(event);
+}
+
+void ShutdownWarning::updateText()
+{
+    if (seconds == 1) {
+        seconds = 0;
+        DoIt();
+    } else if (seconds > 0) {
+        --seconds;
+        ui.secondsLabel->setText(
+            tr("Remaining: <span style=\"font-size: 20px;\">%1</span> s").arg(QString::number(seconds)));
+    }
+}
+
+void ShutdownWarning::on_abort_clicked()
+{
+    close();
+}
+
+void ShutdownWarning::on_apply_clicked()
+{
+    DoIt();
+}

@@ -1,0 +1,8 @@
+#include "QuickInfoOwner.h"
+
+#include "QuickInfo.h"
+
+QuickInfoOwner::~QuickInfoOwner()
+{
+    delete quickInfo;
+}
