@@ -1,5 +1,6 @@
 #include "core/Logging.h"
 #include "core/QtSingleApplication.h"
+#include "core/ServiceConfig.h"
 #include "core/StartMode.h"
 #include "core/Tools.h"
 #include "core/UpdateHandOver.h"
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -85,8 +87,14 @@ int run(int argc, char **argv)
     }
 
     if (mode.kind != StartMode::Normal && app.isRunning()) {
-        app.sendMessage(mode.argument, 5000);
-        return 0;
+        if (app.sendMessage(mode.argument, ServiceConfig::InstanceMessageTimeout()))
+            return 0;
+        // The user must learn that the text went nowhere.
+        const QString text = QCoreApplication::translate(
+            "Zevra", "Zevra is running but did not take the message; it may not be responding.");
+        qCWarning(lcStartup) << "The running instance did not take the message";
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        return 2;
     }
     if (app.isRunning()
         && !Tools::instance()->Question(QCoreApplication::translate("Zevra", "Zevra is already running"),
@@ -99,6 +107,8 @@ int run(int argc, char **argv)
     if (!window.isEnabled())
         return 1;
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &Zevra::ProcessMessage);
+    // Texts that later starts sent while this one was logging in.
+    app.releaseMessages();
 
     if (Tools::instance()->Settings()->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()
         && QtWin::isCompositionEnabled()) {

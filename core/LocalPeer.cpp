@@ -44,11 +44,35 @@ LocalPeer::LocalPeer(const QString &id, QObject *parent)
     connect(m_server, &QLocalServer::newConnection, this, &LocalPeer::acceptConnections);
 }
 
-bool LocalPeer::sendMessage(const QString &message, int timeout)
+QByteArray LocalPeer::EncodeMessage(const QString &message)
 {
     const QByteArray text = message.toUtf8();
-    if (!m_client || text.size() > MaxMessageSize) {
-        qCWarning(lcStartup) << "No message of" << text.size() << "bytes goes to another instance";
+    if (text.size() > MaxMessageSize)
+        return QByteArray();
+    QByteArray frame(HeaderSize, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(text.size()), frame.data());
+    return frame + text;
+}
+
+LocalPeer::Frame LocalPeer::DecodeMessage(const QByteArray &bytes, QString &message, int &frameSize)
+{
+    if (bytes.size() < HeaderSize)
+        return Frame::Incomplete;
+    const quint32 size = qFromBigEndian<quint32>(bytes.constData());
+    if (size > quint32(MaxMessageSize))
+        return Frame::Refused;
+    if (bytes.size() < HeaderSize + int(size))
+        return Frame::Incomplete;
+    message = QString::fromUtf8(bytes.constData() + HeaderSize, int(size));
+    frameSize = HeaderSize + int(size);
+    return Frame::Complete;
+}
+
+bool LocalPeer::sendMessage(const QString &message, int timeout)
+{
+    const QByteArray frame = EncodeMessage(message);
+    if (!m_client || frame.isEmpty()) {
+        qCWarning(lcStartup) << "No message of" << message.toUtf8().size() << "bytes goes to another instance";
         return false;
     }
 
@@ -60,9 +84,7 @@ bool LocalPeer::sendMessage(const QString &message, int timeout)
         return false;
     }
 
-    QByteArray frame(HeaderSize, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(text.size()), frame.data());
-    socket.write(frame + text);
+    socket.write(frame);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
             return false;
@@ -84,22 +106,49 @@ void LocalPeer::acceptConnections()
 
 void LocalPeer::readMessage(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() < HeaderSize)
-        return;
-    QByteArray header = socket->peek(HeaderSize);
-    const quint32 size = qFromBigEndian<quint32>(header.constData());
-    if (size > quint32(MaxMessageSize)) {
-        qCWarning(lcStartup) << "Refused a message of" << size << "bytes from another instance";
+    QString message;
+    int frameSize = 0;
+    switch (DecodeMessage(socket->peek(HeaderSize + MaxMessageSize), message, frameSize)) {
+    case Frame::Incomplete: return;
+    case Frame::Refused:
+        qCWarning(lcStartup) << "Refused a message of more than" << MaxMessageSize << "bytes from another instance";
         socket->abort();
         return;
+    case Frame::Complete: socket->skip(frameSize); break;
     }
-    if (socket->bytesAvailable() < HeaderSize + qint64(size))
-        return;
-    socket->skip(HeaderSize);
-    const QString message = QString::fromUtf8(socket->read(size));
     // Acknowledge first: the receiver may take a while over the message.
     socket->write(QByteArray(1, Acknowledged));
     socket->flush();
     socket->disconnectFromServer();
+    if (m_holding || !m_held.isEmpty()) {
+        m_held.append(message);
+        return;
+    }
     emit messageReceived(message);
+}
+
+void LocalPeer::holdMessages()
+{
+    m_holding = true;
+}
+
+void LocalPeer::releaseMessages()
+{
+    m_holding = false;
+    if (!m_held.isEmpty())
+        QMetaObject::invokeMethod(this, &LocalPeer::emitHeldMessages, Qt::QueuedConnection);
+}
+
+void LocalPeer::stopListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
+void LocalPeer::emitHeldMessages()
+{
+    // A receiver may run an event loop in which more messages arrive: they
+    // join the end of the list.
+    while (!m_holding && !m_held.isEmpty())
+        emit messageReceived(m_held.takeFirst());
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
@@ -20,10 +21,26 @@ public:
 
     explicit LocalPeer(const QString &id, QObject *parent = nullptr);
 
+    enum class Frame { Incomplete, Refused, Complete };
+    // A message as it travels: its length in UTF-8 bytes (quint32
+    // big-endian), then the bytes; empty when it is longer than allowed.
+    static QByteArray EncodeMessage(const QString &message);
+    // Reads the message at the front of what has arrived. Complete sets the
+    // message and the frame's size; Refused means the frame announces more
+    // than a message may hold.
+    static Frame DecodeMessage(const QByteArray &bytes, QString &message, int &frameSize);
+
     // True when another instance holds the channel.
     bool isClient() const { return m_client; }
     // Hands the message to the listening instance; true once it has taken it.
     bool sendMessage(const QString &message, int timeout);
+    // Messages that arrive while held are taken, acknowledged and kept; on
+    // release they are emitted in the order they came, from the event loop,
+    // and later ones after them.
+    void holdMessages();
+    void releaseMessages();
+    // Lets the channel go, so that a start from now on is the first one.
+    void stopListening();
     QString serverName() const { return m_serverName; }
 
 signals:
@@ -32,8 +49,11 @@ signals:
 private:
     void acceptConnections();
     void readMessage(QLocalSocket *socket);
+    void emitHeldMessages();
 
     QString m_serverName;
     QLocalServer *m_server = nullptr;
     bool m_client = false;
+    bool m_holding = false;
+    QStringList m_held;
 };

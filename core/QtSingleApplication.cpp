@@ -7,6 +7,17 @@ QtSingleApplication::QtSingleApplication(const QString &id, int &argc, char **ar
     , m_peer(new LocalPeer(id, this))
 {
     connect(m_peer, &LocalPeer::messageReceived, this, &QtSingleApplication::messageReceived);
+    m_peer->holdMessages();
+}
+
+void QtSingleApplication::stopListening()
+{
+    m_peer->stopListening();
+}
+
+void QtSingleApplication::releaseMessages()
+{
+    m_peer->releaseMessages();
 }
 
 bool QtSingleApplication::isRunning() const

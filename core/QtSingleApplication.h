@@ -15,6 +15,12 @@ public:
 
     bool isRunning() const;
     bool sendMessage(const QString &message, int timeout = 5000);
+    // Messages are kept from the start until their receiver is connected:
+    // those that came meanwhile are then emitted in order.
+    void releaseMessages();
+    // A copy that hands over to a new one lets the channel go first, so that
+    // the new copy does not take the closing one for a running instance.
+    void stopListening();
 
 signals:
     void messageReceived(const QString &message);

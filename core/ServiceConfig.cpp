@@ -17,6 +17,11 @@ const char DefaultTunnelTarget[] = "127.0.0.1:47624";
 const int DefaultWebLoginTimeout = 30000;
 const int DefaultHostConnectTimeout = 10000;
 const int DefaultTunnelTimeout = 30000;
+const int DefaultReconnectDelay = 100;
+const int DefaultReconnectDelayMax = 30000;
+const int DefaultLoginTimeout = 60000;
+const int DefaultUpdateTimeout = 60000;
+const int DefaultInstanceMessageTimeout = 5000;
 const int DefaultSpaceQueryTimeout = 2000;
 const int DefaultStopGrace = 2000;
 const int DefaultCountdownTick = 1000;
@@ -54,11 +59,16 @@ QUrl ServiceConfig::WebPage(const QString &path)
 
 int ServiceConfig::HostPort()
 {
-    return Setting("Connection/LSPort", DefaultHostPort).toInt();
+    bool ok = false;
+    const int port = Setting("Connection/LSPort", DefaultHostPort).toInt(&ok);
+    return ok && port > 0 && port < 65536 ? port : DefaultHostPort;
 }
 
 void ServiceConfig::SetHostPort(int port)
 {
+    // Every connection would otherwise rewrite the settings file.
+    if (port == HostPort())
+        return;
     Tools::instance()->Settings()->setValue(QStringLiteral("Connection/LSPort"), port);
 }
 
@@ -98,6 +108,31 @@ int ServiceConfig::HostConnectTimeout()
 int ServiceConfig::TunnelTimeout()
 {
     return Setting("Connection/TunnelTimeout", DefaultTunnelTimeout).toInt();
+}
+
+int ServiceConfig::ReconnectDelay()
+{
+    return Setting("Connection/ReconnectDelay", DefaultReconnectDelay).toInt();
+}
+
+int ServiceConfig::ReconnectDelayMax()
+{
+    return Setting("Connection/ReconnectDelayMax", DefaultReconnectDelayMax).toInt();
+}
+
+int ServiceConfig::LoginTimeout()
+{
+    return Setting("Connection/LoginTimeout", DefaultLoginTimeout).toInt();
+}
+
+int ServiceConfig::UpdateTimeout()
+{
+    return Setting("Connection/UpdateTimeout", DefaultUpdateTimeout).toInt();
+}
+
+int ServiceConfig::InstanceMessageTimeout()
+{
+    return Setting("Main/InstanceMessageTimeout", DefaultInstanceMessageTimeout).toInt();
 }
 
 int ServiceConfig::SpaceQueryTimeout()

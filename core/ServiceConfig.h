@@ -16,8 +16,10 @@ public:
     // An address on the service web site, for a path such as "/login.html".
     static QUrl WebPage(const QString &path);
 
-    // The host-server port tried first: the last one that worked.
+    // The host-server port tried first: the last one that worked. A stored
+    // value that is no port (1 to 65535) gives the built-in one.
     static int HostPort();
+    // Stores the port, unless it is the one stored already.
     static void SetHostPort(int port);
     // The file-server port tried first, also the free-space query's port.
     static int FileServerPort();
@@ -30,6 +32,17 @@ public:
     // How long one port may take to connect, and the tunnel to open, in ms.
     static int HostConnectTimeout();
     static int TunnelTimeout();
+    // The wait before the first new attempt after a lost connection, and
+    // the longest wait the doubling delays grow to, in ms.
+    static int ReconnectDelay();
+    static int ReconnectDelayMax();
+    // How long the start waits for the login's outcome, and for the next
+    // piece of the update download, in ms.
+    static int LoginTimeout();
+    static int UpdateTimeout();
+    // How long a second start waits for the running instance to take its
+    // message, in ms.
+    static int InstanceMessageTimeout();
     // How long the free-space query waits for the connection, and then for
     // the reply, in ms.
     static int SpaceQueryTimeout();

@@ -129,8 +129,12 @@ int Tools::FromReadableTime(const QString &text)
         case 'm': total += value * 60; break;
         default: total += value; break;
         }
+        // Texts may come from outside: one piece adds less than 2^48, so a
+        // running sum kept within 2^60 never overflows.
+        total = qBound(-(qint64(1) << 60), total, qint64(1) << 60);
     }
-    return int(total);
+    // A sum past the int range stays at its end.
+    return int(qBound(qint64(std::numeric_limits<int>::min()), total, qint64(std::numeric_limits<int>::max())));
 }
 
 int Tools::Random(int low, int high)

@@ -4,20 +4,19 @@
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/SignalWaiter.h"
 #include "core/Tools.h"
 #include "crash/CrashHandler.h"
 #include "transfer/Servers.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -173,6 +172,7 @@ void UserAuth::handleLoginResponse(ZevraHostPacket &resp)
         Servers::instance()->freeUploadLimit = freeUploadLimit;
         // A later silent login sends the account that actually logged in.
         Global::InternalUserData = Encrypt();
+        ZevraHostClient::instance()->ResetReconnectDelay();
     }
     Finish(message);
 }
@@ -193,17 +193,30 @@ void UserAuth::Finish(const QString &message)
 
 void UserAuth::handleLoginError()
 {
+    const ZevraHostClient *client = ZevraHostClient::instance();
+    ReportConnectionError(client->LastError(), client->LastErrorString());
+}
+
+void UserAuth::handleLoginTimeout()
+{
+    if (m_requested)
+        ZevraHostClient::instance()->CancelRequestsForParent(this);
+    ReportConnectionError(QAbstractSocket::SocketTimeoutError, tr("The server did not answer in time"));
+}
+
+void UserAuth::ReportConnectionError(QAbstractSocket::SocketError error, const QString &errorString)
+{
+    qCWarning(lcLogin) << "Login failed to reach the server:" << errorString;
     if (!silent) {
-        const ZevraHostClient *client = ZevraHostClient::instance();
         QString text;
-        switch (client->LastError()) {
+        switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
             text = tr("Could not connect to server. Try again in few minutes.");
             break;
         case QAbstractSocket::HostNotFoundError:
             text = tr("Zevra server has not been found. Make sure that your internet connection is working properly.");
             break;
-        default: text = tr("Server error occurred: %1.").arg(client->LastErrorString()); break;
+        default: text = tr("Server error occurred: %1.").arg(errorString); break;
         }
         ShowInformation(tr("Zevra server"), text);
     }
@@ -222,19 +235,29 @@ void UserAuth::TakeHardwareHash()
 
 QString UserAuth::GetHardwareID()
 {
+    QList<Interface> interfaces;
+    const auto all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : all) {
+        interfaces.append({ interface.name(), interface.humanReadableName(), interface.hardwareAddress(),
+            interface.flags(), interface.isValid(), !interface.addressEntries().isEmpty() });
+    }
+    return HardwareID(interfaces);
+}
+
+QString UserAuth::HardwareID(const QList<Interface> &interfaces)
+{
     static const QStringList skipped
         = { QStringLiteral("Kaspersky"), QStringLiteral("Bluetooth"), QStringLiteral("VMware") };
     QString id = QStringLiteral("Unknown vendor");
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        const QString address = interface.hardwareAddress().remove(QLatin1Char(':'));
-        const QNetworkInterface::InterfaceFlags flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack)
-            || !interface.isValid() || interface.addressEntries().isEmpty() || address.isEmpty())
+    for (const Interface &interface : interfaces) {
+        const QString address = QString(interface.hardwareAddress).remove(QLatin1Char(':'));
+        if (!interface.flags.testFlag(QNetworkInterface::IsUp)
+            || interface.flags.testFlag(QNetworkInterface::IsLoopBack) || !interface.valid || !interface.hasAddresses
+            || address.isEmpty())
             continue;
         const bool skip = std::any_of(skipped.begin(), skipped.end(), [&](const QString &word) {
-            return interface.name().contains(word, Qt::CaseInsensitive)
-                || interface.humanReadableName().contains(word, Qt::CaseInsensitive);
+            return interface.name.contains(word, Qt::CaseInsensitive)
+                || interface.humanReadableName.contains(word, Qt::CaseInsensitive);
         });
         if (!skip)
             id += address;
@@ -332,17 +355,17 @@ QString UserAuth::GenerateCookie()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     std::unique_ptr<QNetworkReply> reply(manager.post(request, form));
 
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timeout.start(ServiceConfig::WebLoginTimeout());
-    loop.exec();
+    SignalWaiter waiter(ServiceConfig::WebLoginTimeout());
+    waiter.EndOn(reply.get(), &QNetworkReply::finished);
+    if (!waiter.Wait()) {
+        qCWarning(lcLogin) << "Web login: the site did not answer in time";
+        reply->abort();
+        return QString();
+    }
 
-    if (reply->error() != QNetworkReply::NoError
-        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-        qCWarning(lcLogin) << "Web login failed:" << reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        qCWarning(lcLogin) << "Web login failed:" << status << reply->errorString();
         return QString();
     }
     QByteArray guid = reply->read(GuidLength);

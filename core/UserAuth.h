@@ -3,6 +3,8 @@
 #include "core/ZevraHostClient.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QNetworkInterface>
 #include <QObject>
 #include <QString>
 
@@ -32,7 +34,19 @@ public:
     // Sets `login` and `password` from a stored-credential text; both are
     // empty when the text is empty or not one this machine wrote.
     void Decrypt(const QString &text);
+    // What the hardware id looks at of one network interface.
+    struct Interface
+    {
+        QString name;
+        QString humanReadableName;
+        QString hardwareAddress;
+        QNetworkInterface::InterfaceFlags flags;
+        bool valid = false;
+        bool hasAddresses = false;
+    };
     QString GetHardwareID();
+    // The id of a machine with these interfaces, in the order listed.
+    static QString HardwareID(const QList<Interface> &interfaces);
 
     // The guid of a web login with the stored credentials, or an empty text.
     static QString GenerateCookie();
@@ -49,6 +63,9 @@ public:
 public slots:
     // The first connection to the host server failed on every port.
     void handleLoginError();
+    // The login's answer did not come in time: reported as a connection
+    // error, and a late answer is dropped.
+    void handleLoginTimeout();
 
 signals:
     void loginStatus(ZevraHostClient::LoginStatus status);
@@ -56,6 +73,7 @@ signals:
 private:
     // Reports the outcome once the client's reading pass is over.
     void Finish(const QString &message);
+    void ReportConnectionError(QAbstractSocket::SocketError error, const QString &errorString);
     void TakeHardwareHash();
     QByteArray StoredDataKey() const;
 

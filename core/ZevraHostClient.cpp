@@ -6,13 +6,13 @@
 #include "core/ServiceConfig.h"
 #include "core/UserAuth.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QThread>
 #include <QtEndian>
 
 namespace {
-const int ReconnectDelay = 100; // ms
 const int MaxTunnelReply = 16 * 1024;
 const QByteArray KeepAliveFrame = QByteArray::fromHex("00000009") + "KeepAlive";
 
@@ -89,6 +89,10 @@ ZevraHostClient::ZevraHostClient()
     m_setupTimer.setSingleShot(true);
     connect(&m_setupTimer, &QTimer::timeout, this,
         [this] { FailAttempt(QAbstractSocket::SocketTimeoutError, tr("The connection timed out")); });
+    // One timer for every reason to try again, so that requests made while
+    // the connection is down never add attempts of their own.
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &ZevraHostClient::Connect);
 }
 
 ZevraHostClient::~ZevraHostClient()
@@ -101,6 +105,7 @@ void ZevraHostClient::Connect()
 {
     if (state == ConnectionState::Connecting || state == ConnectionState::Connected)
         return;
+    m_retryTimer.stop();
     // A socket left half-way by an error would ignore the new connection.
     {
         const QSignalBlocker blocker(socket);
@@ -118,6 +123,8 @@ void ZevraHostClient::ConnectToFirstPort()
     ++m_attempt;
     m_tunnelling = false;
     m_incoming.clear();
+    m_frames.clear();
+    m_framesRead = 0;
     m_setupTimer.start(ServiceConfig::HostConnectTimeout());
     socket.connectToHost(ServiceConfig::HostName(), quint16(ports.value(0)));
 }
@@ -153,7 +160,7 @@ void ZevraHostClient::handleError(QAbstractSocket::SocketError socketError)
         return;
     }
     state = ConnectionState::Retrying;
-    QTimer::singleShot(ReconnectDelay, this, &ZevraHostClient::Connect);
+    ScheduleConnect();
 }
 
 void ZevraHostClient::handleDisconnected()
@@ -167,7 +174,38 @@ void ZevraHostClient::handleDisconnected()
     state = ConnectionState::Disconnected;
     if (everConnected)
         reconnecting = true;
-    QTimer::singleShot(ReconnectDelay, this, &ZevraHostClient::Connect);
+    ScheduleConnect();
+}
+
+void ZevraHostClient::ScheduleConnect()
+{
+    if (m_retryTimer.isActive())
+        return;
+    const int delay = NextReconnectDelay();
+    qCInfo(lcHost) << "Next host connection attempt in" << delay << "ms";
+    m_retryTimer.start(delay);
+}
+
+int ZevraHostClient::NextReconnectDelay()
+{
+    // The first attempt after a loss comes quickly; while the service stays
+    // away the delays double up to a bound, so that a service coming back
+    // after an outage does not meet every client at full rate.
+    const int first = qMax(1, ServiceConfig::ReconnectDelay());
+    const int longest = qMax(first, ServiceConfig::ReconnectDelayMax());
+    if (m_reconnectDelay == 0) {
+        m_reconnectDelay = first;
+        return first;
+    }
+    m_reconnectDelay = int(qMin(qint64(longest), 2 * qint64(m_reconnectDelay)));
+    // Spread over the last quarter, so that clients cut off together do not
+    // come back together.
+    return m_reconnectDelay - int(QRandomGenerator::global()->bounded(m_reconnectDelay / 4 + 1));
+}
+
+void ZevraHostClient::ResetReconnectDelay()
+{
+    m_reconnectDelay = 0;
 }
 
 void ZevraHostClient::handleConnected()
@@ -310,39 +348,74 @@ bool ZevraHostClient::ReadTunnelReply()
     return true;
 }
 
-void ZevraHostClient::ReadFrames()
+int ZevraHostClient::WholeFrames(const QByteArray &incoming, bool &tooLong)
 {
-    while (m_incoming.size() >= 4) {
-        const quint32 length = qFromBigEndian<quint32>(m_incoming.constData());
+    int end = 0;
+    tooLong = false;
+    while (incoming.size() - end >= 4) {
+        const quint32 length = qFromBigEndian<quint32>(incoming.constData() + end);
         if (length > MaxFrameSize) {
-            qCWarning(lcHost) << "Host sent a frame of" << length << "bytes, more than allowed; reconnecting";
-            m_incoming.clear();
-            socket.abort();
-            return;
+            tooLong = true;
+            break;
         }
-        if (quint32(m_incoming.size() - 4) < length)
-            return;
-        const QByteArray frame = m_incoming.left(int(length) + 4);
-        m_incoming.remove(0, frame.size());
-        if (frame == KeepAliveFrame)
-            socket.write(frame);
-        else
-            HandleFrame(frame.mid(4));
+        if (quint32(incoming.size() - end - 4) < length)
+            break;
+        end += 4 + int(length);
     }
+    return end;
 }
 
-void ZevraHostClient::HandleFrame(const QByteArray &frame)
+void ZevraHostClient::ReadFrames()
+{
+    // The whole frames are moved out of the buffer in one piece: taking them
+    // off its front one at a time costs a shift of the rest for each.
+    bool oversized = false;
+    const int end = WholeFrames(m_incoming, oversized);
+    if (oversized)
+        qCWarning(lcHost) << "The host announced a frame of more than" << MaxFrameSize << "bytes: connection dropped";
+    m_frames.append(m_incoming.constData(), end);
+    m_incoming.remove(0, end);
+    if (oversized) {
+        m_incoming.clear();
+        socket.abort();
+    }
+
+    // The read position is the object's: a callback may run an event loop
+    // in which this runs again and goes on with the frames that follow.
+    // Refused frames are logged once per pass: a flood of them must not
+    // flood the log.
+    int refused = 0;
+    int refusedSize = 0;
+    while (m_framesRead < m_frames.size()) {
+        const quint32 length = qFromBigEndian<quint32>(m_frames.constData() + m_framesRead);
+        const QByteArray frame = m_frames.mid(m_framesRead, 4 + int(length));
+        m_framesRead += frame.size();
+        if (frame == KeepAliveFrame) {
+            if (socket.state() == QAbstractSocket::ConnectedState)
+                socket.write(frame);
+        } else if (!HandleFrame(frame.mid(4))) {
+            ++refused;
+            refusedSize = int(length);
+        }
+    }
+    if (refused == 1)
+        qCWarning(lcHost) << "Refused a host frame of" << refusedSize << "bytes that does not decipher";
+    else if (refused > 1)
+        qCWarning(lcHost) << "Refused" << refused << "host frames that do not decipher";
+    m_frames.clear();
+    m_framesRead = 0;
+}
+
+bool ZevraHostClient::HandleFrame(const QByteArray &frame)
 {
     ZevraHostPacket packet;
     packet.data = (packet.flags & ZevraHostPacket::DecryptOnReceive) ? HostCrypto::Decrypt(frame) : frame;
-    if (packet.data.isEmpty() || packet.ReadStream().status() != QDataStream::Ok) {
-        // Cut, damaged or not a message at all: whatever it carried is lost.
-        qCWarning(lcHost) << "Refused a host frame of" << frame.size() << "bytes that does not decipher";
-        return;
-    }
+    // Cut, damaged or not a message at all: whatever it carried is lost.
+    if (packet.data.isEmpty() || packet.ReadStream().status() != QDataStream::Ok)
+        return false;
     if (packet.uuid.isNull()) {
         HandlePush(packet);
-        return;
+        return true;
     }
 
     // The callback runs without the lock, so that it may make or cancel
@@ -356,9 +429,10 @@ void ZevraHostClient::HandleFrame(const QByteArray &frame)
         // An answer to a request given up, or noise from a server that holds
         // other keys: either way nobody is waiting for it.
         qCWarning(lcHost) << "Dropped a host answer that no request waits for";
-        return;
+        return true;
     }
     holder.callback(packet);
+    return true;
 }
 
 void ZevraHostClient::HandlePush(ZevraHostPacket &push)

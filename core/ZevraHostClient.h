@@ -16,7 +16,8 @@
 // as length-prefixed enciphered frames; answers reach the callback stored
 // under their request id; the server's pushes and keep-alives are handled
 // here. Requests made while not connected wait until the connection is back,
-// which happens 100 ms after a loss, followed by a silent login.
+// tried 100 ms after a loss and then at growing intervals, followed by a
+// silent login.
 class ZevraHostClient : public QObject
 {
     Q_OBJECT
@@ -57,9 +58,16 @@ public:
     // The ports one connection attempt tries, in order.
     static QList<int> CandidatePorts();
 
+    // Where the whole frames at the front of what has arrived end; tooLong
+    // when the frame after them announces more than MaxFrameSize.
+    static int WholeFrames(const QByteArray &incoming, bool &tooLong);
+
     // Forgets every request made by parent, sent or waiting, so that none of
     // its callbacks runs later.
     void CancelRequestsForParent(void *parent);
+
+    // After a successful login the next loss is retried quickly again.
+    void ResetReconnectDelay();
 
     // The reason of the last failed attempt.
     QAbstractSocket::SocketError LastError() const { return m_lastError; }
@@ -98,10 +106,13 @@ private:
     void ConnectToFirstPort();
     // Gives up the current attempt as if the socket had reported the error.
     void FailAttempt(QAbstractSocket::SocketError socketError, const QString &text);
+    void ScheduleConnect();
+    int NextReconnectDelay();
     void Established();
     bool ReadTunnelReply();
     void ReadFrames();
-    void HandleFrame(const QByteArray &frame);
+    // False for a frame that does not decipher.
+    bool HandleFrame(const QByteArray &frame);
     void HandlePush(ZevraHostPacket &push);
     void SendFrame(const ZevraHostPacket &packet);
     void Relogin();
@@ -119,7 +130,11 @@ private:
 
     bool m_tunnelling = false;
     QByteArray m_incoming;
+    QByteArray m_frames; // whole frames taken from m_incoming, not yet handled
+    int m_framesRead = 0;
     QTimer m_setupTimer; // bounds the connection and the tunnel set-up
+    QTimer m_retryTimer; // the next connection attempt
+    int m_reconnectDelay = 0; // the last delay used, 0 after a login
     int m_attempt = 0; // tells errors of an abandoned attempt from current ones
     QAbstractSocket::SocketError m_lastError = QAbstractSocket::UnknownSocketError;
     QString m_lastErrorString;

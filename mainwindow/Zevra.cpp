@@ -1,14 +1,17 @@
 #include "Zevra.h"
 
 #include "core/Global.h"
+#include "core/Logging.h"
+#include "core/QtSingleApplication.h"
 #include "core/ServiceConfig.h"
+#include "core/SignalWaiter.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <memory>
@@ -48,15 +51,11 @@ bool Zevra::LogIn()
 
 ZevraHostClient::LoginStatus Zevra::WaitForLogin(UserAuth &auth)
 {
-    QEventLoop loop;
-    bool done = false;
-    connect(&auth, &UserAuth::loginStatus, &loop, [&] {
-        done = true;
-        loop.quit();
-    });
+    SignalWaiter waiter(ServiceConfig::LoginTimeout());
+    waiter.EndOn(&auth, &UserAuth::loginStatus);
     auth.Login();
-    if (!done)
-        loop.exec();
+    if (!waiter.Wait())
+        auth.handleLoginTimeout();
     return auth.status;
 }
 
@@ -68,8 +67,11 @@ void Zevra::SelfUpdate()
         QFile::remove(file + QLatin1String("_old"));
         QFile::rename(file, file + QLatin1String("_old"));
     }
-    QFile program(file);
-    if (!program.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written under a temporary name and given its own only when whole: a
+    // cut download must never be started as the program.
+    QSaveFile program(file);
+    if (!program.open(QIODevice::WriteOnly)) {
+        qCWarning(lcStartup) << "Cannot create the update file:" << program.errorString();
         setDisabled(true);
         return;
     }
@@ -77,26 +79,57 @@ void Zevra::SelfUpdate()
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(
         manager.get(QNetworkRequest(ServiceConfig::WebPage(QStringLiteral("/updates/Zevra-mac")))));
-    QEventLoop loop;
-    connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] { program.write(reply->readAll()); });
-    connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    program.write(reply->readAll());
-    program.close();
+    qint64 written = 0;
+    bool writeFailed = false;
+    const auto writeAvailable = [&] {
+        const QByteArray data = reply->readAll();
+        if (writeFailed || data.isEmpty())
+            return;
+        if (program.write(data) != data.size())
+            writeFailed = true;
+        written += data.size();
+    };
+    connect(reply.get(), &QNetworkReply::readyRead, this, writeAvailable);
+    SignalWaiter waiter(ServiceConfig::UpdateTimeout());
+    waiter.EndOn(reply.get(), &QNetworkReply::finished);
+    waiter.RestartOn(reply.get(), &QNetworkReply::readyRead);
+    const bool finished = waiter.Wait();
+    reply->disconnect(this);
+    if (!finished) {
+        reply->abort();
+        qCWarning(lcStartup) << "Update download: the site sent nothing for" << ServiceConfig::UpdateTimeout() << "ms";
+        return;
+    }
+    writeAvailable();
 
     // A failed download is never started as the program: the start goes on
     // with this version.
-    if (reply->error() != QNetworkReply::NoError
-        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200 || program.size() == 0
-        || program.error() != QFileDevice::NoError) {
-        program.remove();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        qCWarning(lcStartup) << "Update download failed:" << status << reply->errorString();
+        return;
+    }
+    if (written == 0 || (announced.isValid() && announced.toLongLong() != written)) {
+        qCWarning(lcStartup) << "Update download incomplete:" << written << "of" << announced.toLongLong() << "bytes";
+        return;
+    }
+    // A file that cannot be written whole ends the start, like one that
+    // cannot be created.
+    if (writeFailed || !program.commit()) {
+        qCWarning(lcStartup) << "Cannot write the update file:" << program.errorString();
+        setDisabled(true);
         return;
     }
 
     Global::ProgramState.startupAborted = true;
     setDisabled(true);
-    program.setPermissions(
-        QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(
+        file, QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    // The new copy starts while this one is still closing: it must not find
+    // this one on the channel between instances and hand its start over.
+    if (auto *app = qobject_cast<QtSingleApplication *>(QCoreApplication::instance()))
+        app->stopListening();
     Tools::instance()->StartProcess(file, { QStringLiteral("update"), QCoreApplication::applicationFilePath() });
 }
 

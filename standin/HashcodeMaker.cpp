@@ -91,7 +91,9 @@ QByteArray HashcodeMaker::Payload() const
     }
     QDataStream stream(&payload, QIODevice::WriteOnly);
     stream.setVersion(13);
-    stream << fileName << fileSize << remoteName << uploader << keyModifier << qint32(serverId + 7) << passwordHash;
+    // Wrapping, so that a test can store any server number.
+    stream << fileName << fileSize << remoteName << uploader << keyModifier << qint32(quint32(serverId) + 7u)
+           << passwordHash;
     stream.writeRawData(carriedKey.leftJustified(23, '\0', true).constData(), 23);
     stream.writeRawData(carriedIv.leftJustified(12, '\0', true).constData(), 12);
     payload.append(Random(32 - payload.size() % 32, false));
@@ -100,12 +102,17 @@ QByteArray HashcodeMaker::Payload() const
 
 QString HashcodeMaker::Text() const
 {
+    return Wrap(Payload(), variant, keyLetter, p1, p2);
+}
+
+QString HashcodeMaker::Wrap(const QByteArray &payload, char variant, char keyLetter, int p1, int p2)
+{
     // The built-in secret of the letter; any other letter gives no key, as
     // the program has none for it.
     const QByteArray key = keyLetter >= 'a' && keyLetter <= 'c'
         ? KeyDerivation::HashcodeKey(ServiceSecrets::HashcodeSecrets[keyLetter - 'a'], p1, p2)
         : QByteArray();
-    const QByteArray cipher = AesCbc::Encrypt(key, AesCbc::ZeroIv(), Payload());
+    const QByteArray cipher = AesCbc::Encrypt(key, AesCbc::ZeroIv(), payload);
 
     QByteArray block = (QByteArray::number(p2 + 3) + '.' + QByteArray::number(p1 + 2)).toBase64();
     const int padding = block.count('=');

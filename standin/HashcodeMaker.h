@@ -16,6 +16,11 @@ public:
     static HashcodeMaker ForFile(const QString &fileName, qint64 fileSize, int serverId, char variant = 'd');
 
     QString Text() const;
+    // The plain payload that Text() enciphers.
+    QByteArray Payload() const;
+    // A hashcode text around any payload, enciphered under the key of the
+    // key letter and the two key parameters.
+    static QString Wrap(const QByteArray &payload, char variant, char keyLetter, int p1, int p2);
     // The key and vector of the file data of a stream-payload hashcode.
     QByteArray FileKey() const;
     QByteArray FileIv() const;
@@ -35,6 +40,5 @@ public:
     int p2 = 1;
 
 private:
-    QByteArray Payload() const;
     QString Digits() const;
 };

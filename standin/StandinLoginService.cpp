@@ -51,6 +51,13 @@ void StandinLoginService::Answer(const StandinHostRequest &request)
     if (forcedStatus >= 0)
         status = forcedStatus;
 
+    qCInfo(lcStandin) << "host: login of" << login.login << "answered with status" << status;
+    m_server->Answer(request, AnswerFields(status, account));
+    emit loginAnswered();
+}
+
+QByteArray StandinLoginService::AnswerFields(qint8 status, const AccountRecord &account) const
+{
     QByteArray fields;
     QDataStream out(&fields, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
@@ -73,10 +80,8 @@ void StandinLoginService::Answer(const StandinHostRequest &request)
         WriteAd(out, popupAd);
         out << popupInterval << popupAtStart;
     }
-    qCInfo(lcStandin) << "host: login of" << login.login << "answered with status" << status;
     fields.chop(cutAnswer);
-    m_server->Answer(request, fields);
-    emit loginAnswered();
+    return fields;
 }
 
 QByteArray StandinLoginService::ServerBlock(const QList<FileServer> &servers)

@@ -65,6 +65,10 @@ public:
     // free-space query sealed.
     static QByteArray ServerBlock(const QList<FileServer> &servers);
 
+    // The answer's fields after the request id, for this status and account
+    // under the current knobs.
+    QByteArray AnswerFields(qint8 status, const AccountRecord &account) const;
+
     float newestVersion = 1.99f;
     qint8 answerVersion = 3; // 0 to 2 send the expiry date in the older, 4-byte form
     qint8 forcedStatus = -1; // when set, every login gets this status

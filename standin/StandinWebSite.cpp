@@ -17,6 +17,7 @@ QByteArray Reason(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 203: return "Non-Authoritative Information";
     case 404: return "Not Found";
     case 400: return "Bad Request";
     case 500: return "Internal Server Error";
@@ -134,7 +135,7 @@ void StandinWebSite::ReadRequest(QTcpSocket *socket)
     qCInfo(lcStandin) << "web site:" << lines.first().trimmed() << "answered" << answer.status;
     const QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + Reason(answer.status)
         + "\r\nContent-Type: " + answerType + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
-        + "\r\nConnection: close\r\n\r\n" + answer.body;
+        + "\r\nConnection: close\r\n\r\n" + (cutAfter < 0 ? answer.body : answer.body.left(cutAfter));
     QPointer<QTcpSocket> target(socket);
     const auto send = [target, reply] {
         if (!target)

@@ -42,6 +42,7 @@ public:
 
     // Knobs
     bool silent = false; // takes requests and never answers them
+    int cutAfter = -1; // sends only so many bytes of a page, then closes; the header names the whole page
     // Per path: another status (0 keeps the page's own), a delay in ms
     // before the answer, or no answer at all.
     struct PathKnobs

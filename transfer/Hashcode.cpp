@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 const int StreamVersion = QDataStream::Qt_5_0; // version 13
@@ -23,6 +24,35 @@ const QRegularExpression &KeyBlockExpression()
 {
     static const QRegularExpression expression(QStringLiteral("\\.([^,]*),"));
     return expression;
+}
+
+// Outside text may hold lone surrogates, and a regular expression finds
+// nothing at all in text that is not well-formed UTF-16: each one becomes
+// U+FFFD, so such text is read like any other.
+QString WellFormed(QString text)
+{
+    const int size = text.size();
+    QChar *c = text.data();
+    for (int i = 0; i < size; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < size && c[i + 1].isLowSurrogate())
+            ++i;
+        else if (c[i].isSurrogate())
+            c[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// A key number of the text, which the writer stored raised by `offset`;
+// false when it is not a number or the value would leave the int range.
+bool ReadKeyNumber(const QString &text, int offset, int &value)
+{
+    bool ok = false;
+    const qint64 stored = text.toInt(&ok);
+    const qint64 number = stored - offset;
+    if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return false;
+    value = int(number);
+    return true;
 }
 
 char Latin1(QChar c)
@@ -71,14 +101,20 @@ Hashcode &Hashcode::operator=(const Hashcode &other)
 
 QString Hashcode::DigitString() const
 {
-    static const QRegularExpression nonDigit(QStringLiteral("\\D"));
-    return QFileInfo(remoteName).fileName().remove(nonDigit);
+    // ASCII digits only, counted one by one: the key bytes taken from them
+    // are one byte each.
+    QString digits;
+    for (const QChar c : QFileInfo(remoteName).fileName()) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    }
+    return digits;
 }
 
 void Hashcode::PlaceDerivedKeyBytes(const QString &digits)
 {
-    const QByteArray digitBytes = digits.toLocal8Bit();
-    fileKey.replace(CarriedKeyBytes, FileKeySize - CarriedKeyBytes, digitBytes);
+    Q_ASSERT(digits.size() == FileKeySize - CarriedKeyBytes);
+    fileKey.replace(CarriedKeyBytes, FileKeySize - CarriedKeyBytes, digits.toLatin1());
     const quint32 modifier = quint32(keyModifier);
     for (int i = 0; i < 4; ++i)
         fileIv[i] = char(modifier >> (24 - 8 * i));
@@ -86,7 +122,7 @@ void Hashcode::PlaceDerivedKeyBytes(const QString &digits)
 
 bool Hashcode::Decrypt(QString input)
 {
-    input = input.trimmed();
+    input = WellFormed(input).trimmed();
     input.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t')).remove(QLatin1Char(' '));
     if (input.isEmpty())
         return false;
@@ -118,12 +154,12 @@ bool Hashcode::Decrypt(QString input)
     body.remove(KeyBlockExpression());
     if (keyParts.size() < 2)
         return false;
-    bool firstOk = false;
-    bool secondOk = false;
-    const int p2 = keyParts.at(0).toInt(&firstOk) - 3;
-    const int p1 = keyParts.at(1).toInt(&secondOk) - 2;
+    int p1 = 0;
+    int p2 = 0;
+    if (!ReadKeyNumber(keyParts.at(0), 3, p2) || !ReadKeyNumber(keyParts.at(1), 2, p1))
+        return false;
     const QByteArray key = PrepareKey(p1, p2, static_cast<unsigned char>(keyLetter));
-    if (!firstOk || !secondOk || key.isEmpty())
+    if (key.isEmpty())
         return false;
 
     QByteArray cipher = QByteArray::fromBase64(body.toLatin1());
@@ -149,7 +185,10 @@ bool Hashcode::ReadTextPayload(const QByteArray &plain)
     fileSize = qint64(parts.at(1).toULongLong());
     remoteName = QString::fromUtf8(parts.at(2));
     uploader = QString::fromUtf8(parts.at(3));
-    keyModifier = int(parts.at(4).toLongLong() / 11);
+    const qint64 modifier = parts.at(4).toLongLong() / 11;
+    if (modifier < std::numeric_limits<int>::min() || modifier > std::numeric_limits<int>::max())
+        return false;
+    keyModifier = int(modifier);
     serverId = QString::fromLatin1(parts.at(5)).remove(nonDigit).toInt() - 7;
     if (variant == 'b')
         ++serverId;
@@ -166,6 +205,8 @@ bool Hashcode::ReadStreamPayload(const QByteArray &plain)
     qint32 server = 0;
     stream >> fileName >> fileSize >> remoteName >> uploader >> modifier >> server >> passwordHash;
     keyModifier = modifier;
+    if (server < std::numeric_limits<qint32>::min() + 7)
+        return false;
     serverId = server - 7;
     fileKey.fill('\0', FileKeySize);
     fileIv.fill('\0', FileIvSize);
@@ -235,6 +276,7 @@ QString Hashcode::Encrypt()
 
 QStringList Hashcode::Match(QString text)
 {
+    text = WellFormed(text);
     text.replace(QLatin1String("&amp;"), QLatin1String("&"));
     text.replace(QLatin1String("&lt;"), QLatin1String("<"));
     text.replace(QLatin1String("&gt;"), QLatin1String(">"));

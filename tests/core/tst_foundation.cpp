@@ -353,6 +353,10 @@ void FoundationTest::readableTimeRoundTrip()
     for (qint64 x : { qint64(0), qint64(1), qint64(59), qint64(3661), qint64(86400), qint64(123456789),
              qint64(std::numeric_limits<int>::max()) })
         QCOMPARE(qint64(tools->FromReadableTime(tools->ReadableTime(x))), x);
+    // A text from outside may sum past any range: it stays at the int's ends.
+    QCOMPARE(tools->FromReadableTime(QString("2147483647d:").repeated(60000)), std::numeric_limits<int>::max());
+    QCOMPARE(tools->FromReadableTime(QString("-2147483648d:").repeated(60000)), std::numeric_limits<int>::min());
+    QCOMPARE(tools->FromReadableTime("24856d:-1d"), 24855 * 86400);
 }
 
 void FoundationTest::randomValues()

@@ -14,7 +14,10 @@
 #include "support/TestDataFolder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -23,6 +26,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -54,6 +58,33 @@ qint32 NumberIn(const StandinHostRequest &request)
     return qFromBigEndian<qint32>(request.body.constData());
 }
 
+// A host that takes every connection and closes it at once, noting when.
+class ClosingHost : public QObject
+{
+public:
+    ClosingHost()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                accepted.append(clock.elapsed());
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        clock.start();
+    }
+    quint16 port() const { return server.serverPort(); }
+    int AcceptedSince(qint64 start) const
+    {
+        return int(std::count_if(accepted.begin(), accepted.end(), [start](qint64 at) { return at >= start; }));
+    }
+
+    QTcpServer server;
+    QElapsedTimer clock;
+    QList<qint64> accepted; // ms since construction
+};
+
 // A message assembled field by field: the fill, the trailer with its
 // offsets, the reversal and the scaled reversal length.
 struct HandMessage
@@ -65,13 +96,15 @@ struct HandMessage
     qint32 fill = 27;
     int reversed = 4;
     std::optional<double> scaled; // instead of the scaled reversal length
+    std::optional<qint32> storedA, storedB; // instead of a and b with their offsets
 
     QByteArray Build() const
     {
         QByteArray padded = plain + QByteArray(qMax(0, 32 - plain.size() % 32), 'A');
         QByteArray key = HostCrypto::PrepareKey(b, a, 'c');
         QByteArray message = AesCbc::Encrypt(key, QByteArray(16, '\0'), padded);
-        message += char(variant) + BigEndian32(fill) + BigEndian32(a + 7) + BigEndian32(b + 12);
+        message += char(variant) + BigEndian32(fill) + BigEndian32(storedA.value_or(a + 7))
+            + BigEndian32(storedB.value_or(b + 12));
         std::reverse(message.begin(), message.begin() + reversed);
         message += BigEndianDouble(scaled.value_or(reversed / 2.654321012345679));
         return message;
@@ -142,6 +175,11 @@ private slots:
     void undecipherableFrameDoesNotStopReading();
     void otherKeysAreLoggedOnBothEnds();
     void oversizedFrameBreaksTheConnection();
+    void burstOfEmptyFramesIsReadInOnePass();
+    void errorOnOpenSocketStartsAfresh();
+    void requestsWhileDownShareOneRetry();
+    void retriesSlowDownUntilLogin();
+    void unchangedPortIsNotStoredAgain();
     void reconnectsAfterLossAndAsksAgain();
     void requestsMadeWhileConnectingAreSentInOrder();
     void cancelByParent();
@@ -369,6 +407,10 @@ void HostProtocolTest::decryptRejects_data()
     QTest::newRow("fill 33") << with([](HandMessage &h) { h.fill = 33; });
     QTest::newRow("variant k") << with([](HandMessage &h) { h.variant = 'k'; });
     QTest::newRow("variant before a") << with([](HandMessage &h) { h.variant = '`'; });
+    QTest::newRow("a stored as the int minimum")
+        << with([](HandMessage &h) { h.storedA = std::numeric_limits<qint32>::min(); });
+    QTest::newRow("b stored as the int minimum")
+        << with([](HandMessage &h) { h.storedB = std::numeric_limits<qint32>::min() + 11; });
 }
 
 void HostProtocolTest::decryptRejects()
@@ -407,6 +449,11 @@ void HostProtocolTest::candidatePorts_data()
                                  << QList<int>({ 8080, 80, 47624, 44949, 41119, 27030, 15003, 8553, 8000, 5075 });
     QTest::newRow("stored 5075") << QVariant(5075)
                                  << QList<int>({ 5075, 80, 47624, 44949, 41119, 27030, 15003, 8553, 8080, 8000 });
+    const QList<int> builtIn = { 47624, 80, 44949, 41119, 27030, 15003, 8553, 8080, 8000, 5075 };
+    QTest::newRow("stored text") << QVariant("port") << builtIn;
+    QTest::newRow("stored 0") << QVariant(0) << builtIn;
+    QTest::newRow("stored negative") << QVariant(-80) << builtIn;
+    QTest::newRow("stored past 65535") << QVariant(65536) << builtIn;
 }
 
 void HostProtocolTest::candidatePorts()
@@ -646,6 +693,119 @@ void HostProtocolTest::oversizedFrameBreaksTheConnection()
     QCOMPARE(standin->connectionsAccepted, 2);
 }
 
+void HostProtocolTest::burstOfEmptyFramesIsReadInOnePass()
+{
+    // Frames are not shifted off the buffer one by one: 4 MiB of empty
+    // frames would otherwise take seconds before the answer behind them.
+    StartClient(port);
+    Ask(1);
+    QTRY_COMPARE(Numbered().size(), 1);
+    standin->HoldWrites();
+    standin->SendRaw(QByteArray(4 * 1024 * 1024, '\0'));
+    standin->Answer(standin->requests.at(0), standin->requests.at(0).body);
+    standin->Flush();
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QList<qint32>({ 1 }), 10000);
+    QCOMPARE(standin->connectionsAccepted, 1);
+}
+
+void HostProtocolTest::errorOnOpenSocketStartsAfresh()
+{
+    // An error the socket reports while it stays open: the next attempt
+    // must not find it still connected and leave it at that.
+    StartClient(port);
+    QTRY_COMPARE(standin->connections.size(), 1);
+    QVERIFY(QMetaObject::invokeMethod(client, "handleError", Qt::DirectConnection,
+        Q_ARG(QAbstractSocket::SocketError, QAbstractSocket::NetworkError)));
+    QTRY_COMPARE(standin->connectionsAccepted, 2);
+    QTRY_COMPARE(standin->connections.size(), 1);
+    standin->SetHandler(
+        ZevraHostPacket::DownloadSlotCommand, [this](const StandinHostRequest &r) { standin->Answer(r, r.body); });
+    Ask(1);
+    QTRY_COMPARE(answers, QList<qint32>({ 1 }));
+}
+
+void HostProtocolTest::requestsWhileDownShareOneRetry()
+{
+    // Every connection is lost at once; five requests made meanwhile must not
+    // add attempts of their own.
+    folder->settings()->setValue("Connection/ReconnectDelay", 100);
+    folder->settings()->setValue("Connection/ReconnectDelayMax", 100);
+    ClosingHost host;
+    StartClient(host.port());
+    QTRY_VERIFY(host.accepted.size() >= 2);
+    for (qint32 n = 1; n <= 5; ++n) {
+        Ask(n);
+        QTest::qWait(20);
+    }
+    const qint64 start = host.clock.elapsed();
+    QTest::qWait(1000);
+    const int attempts = host.AcceptedSince(start);
+    QVERIFY2(attempts >= 3 && attempts <= 12, qPrintable(QString::number(attempts)));
+}
+
+void HostProtocolTest::retriesSlowDownUntilLogin()
+{
+    folder->settings()->setValue("Connection/ReconnectDelay", 50);
+    folder->settings()->setValue("Connection/ReconnectDelayMax", 800);
+
+    // While the host takes connections and drops them, the waits double
+    // (less up to a quarter, so that clients do not come back together).
+    ClosingHost host;
+    StartClient(host.port());
+    QTRY_VERIFY_WITH_TIMEOUT(host.accepted.size() >= 7, 10000);
+    QList<qint64> waits;
+    for (int i = 1; i < host.accepted.size(); ++i)
+        waits.append(host.accepted.at(i) - host.accepted.at(i - 1));
+    QString shown;
+    for (qint64 wait : qAsConst(waits))
+        shown += QString::number(wait) + QLatin1Char(' ');
+    for (int i = 0; i < waits.size(); ++i) {
+        const qint64 nominal = qMin(qint64(800), qint64(50) << i);
+        QVERIFY2(waits.at(i) >= nominal * 7 / 10, qPrintable(shown));
+    }
+    ZevraHostClient::ResetInstance();
+
+    // A successful login shows the service is back: the next loss is tried
+    // again after the first delay.
+    StandinLoginService logins(standin.get());
+    StandinLoginService::AccountRecord account;
+    account.password = "secret";
+    logins.AddAccount("jan", account);
+    Global::InternalUserData = UserAuth("jan", "secret").Encrypt();
+    StartClient(port);
+    QTRY_COMPARE(standin->connections.size(), 1);
+    standin->Refuse(port);
+    standin->CloseConnections();
+    QTest::qWait(1600); // refused attempts: the delay grows to 800 ms
+    QCOMPARE(standin->Listen(port), port);
+    QTRY_COMPARE_WITH_TIMEOUT(logins.logins.size(), 1, 5000);
+    QTRY_COMPARE(Global::UserAccount.login, QString("jan"));
+    QTest::qWait(50);
+    QElapsedTimer sinceLoss;
+    sinceLoss.start();
+    standin->CloseConnections();
+    QTRY_COMPARE(standin->connectionsAccepted, 3);
+    QVERIFY2(sinceLoss.elapsed() < 550, qPrintable(QString::number(sinceLoss.elapsed())));
+    // The silent login of that connection ends (and deletes itself) before
+    // the client goes.
+    QTRY_COMPARE(logins.logins.size(), 2);
+    QTest::qWait(200);
+}
+
+void HostProtocolTest::unchangedPortIsNotStoredAgain()
+{
+    StartClient(port);
+    QTRY_COMPARE(standin->connections.size(), 1);
+    QSettings *settings = folder->settings();
+    settings->sync();
+    QVERIFY(QFile::remove(settings->fileName()));
+    standin->CloseConnections();
+    QTRY_COMPARE(standin->connectionsAccepted, 2);
+    QTRY_COMPARE(standin->connections.size(), 1);
+    settings->sync();
+    QVERIFY(!QFileInfo::exists(settings->fileName()));
+}
+
 void HostProtocolTest::reconnectsAfterLossAndAsksAgain()
 {
     StandinLoginService logins(standin.get());
@@ -720,8 +880,9 @@ void HostProtocolTest::cancelByParent()
     QTRY_COMPARE(answers, QList<qint32>({ 2 }));
     QCOMPARE(Numbered().size(), 1);
 
-    // Sent, with the answer still on its way:
-    standin->answerDelay = 50;
+    // Sent, with the answer still on its way (for long enough that the
+    // cancel surely comes first):
+    standin->answerDelay = 500;
     client->Request(&gone, ::Numbered(3), [this](ZevraHostPacket) { answers.append(-1); });
     Ask(4, &kept);
     QTRY_COMPARE(Numbered().size(), 3);

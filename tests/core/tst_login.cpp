@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -27,6 +28,9 @@
 
 #include <memory>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -479,32 +483,48 @@ void LoginTest::startupLogin_data()
 {
     QTest::addColumn<QString>("storedPassword"); // empty: nothing stored
     QTest::addColumn<bool>("anonymousAccepted");
-    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("host"); // "up", "down" (nothing listens) or "silent" (never answers)
     QTest::addColumn<QStringList>("logins");
     QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("stored account") << "secret" << true << true << QStringList { "jan" } << true;
-    QTest::newRow("nothing stored") << "" << true << true << QStringList { "Anonymous" } << true;
-    QTest::newRow("stored refused") << "wrong" << true << true << QStringList { "jan", "Anonymous" } << true;
-    QTest::newRow("both refused") << "wrong" << false << true << QStringList { "jan", "Anonymous" } << false;
-    QTest::newRow("no connection") << "secret" << true << false << QStringList() << false;
+    QTest::newRow("stored account") << "secret" << true << "up" << QStringList { "jan" } << true << "";
+    QTest::newRow("nothing stored") << "" << true << "up" << QStringList { "Anonymous" } << true << "";
+    QTest::newRow("stored refused") << "wrong" << true << "up" << QStringList { "jan", "Anonymous" } << true << "";
+    QTest::newRow("both refused") << "wrong" << false << "up" << QStringList { "jan", "Anonymous" } << false << "";
+    QTest::newRow("no connection") << "secret" << true << "down" << QStringList() << false
+                                   << "Could not connect to server. Try again in few minutes.";
+    QTest::newRow("no answer") << "secret" << true << "silent" << QStringList { "jan" } << false
+                               << "Server error occurred: The server did not answer in time.";
+    QTest::newRow("no answer, anonymous") << "" << true << "silent" << QStringList { "Anonymous" } << false
+                                          << "Server error occurred: The server did not answer in time.";
 }
 
 void LoginTest::startupLogin()
 {
     QFETCH(QString, storedPassword);
     QFETCH(bool, anonymousAccepted);
-    QFETCH(bool, reachable);
+    QFETCH(QString, host);
     QFETCH(QStringList, logins);
     QFETCH(bool, enabled);
+    QFETCH(QString, message);
     if (!storedPassword.isEmpty())
         folder->settings()->setValue("Main/UserData", UserAuth("jan", storedPassword).Encrypt());
     if (!anonymousAccepted)
         service->AddAccount("Anonymous", Record("Quiltwork", 0, 6));
-    if (!reachable)
+    if (host == "down")
         UsePort(ClosedPort());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    if (host == "silent") {
+        // The answer comes, but only after the start has given up; the time
+        // allowed is still enough for the login to reach the host on a
+        // loaded machine.
+        this->host->answerDelay = 2000;
+        folder->settings()->setValue("Connection/LoginTimeout", 1000);
+    }
     ModalAnswerer answerer;
-    if (!reachable)
+    if (!message.isEmpty())
         answerer.answer("OK");
 
     Zevra window;
@@ -516,33 +536,59 @@ void LoginTest::startupLogin()
     QCOMPARE(sent, logins);
     if (enabled)
         QCOMPARE(UserAuth().login, logins.last());
+    QCOMPARE(answerer.seen.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(answerer.seen.first().text, message);
+
+    // An answer that comes after the start gave up changes nothing.
+    if (host == "silent") {
+        QTest::qWait(int(qMax(qint64(0), 2300 - sinceStart.elapsed())));
+        QCOMPARE(Global::UserAccount.id, 0);
+    }
 }
 
 void LoginTest::startupUpdate_data()
 {
     QTest::addColumn<float>("newest");
     QTest::addColumn<int>("httpStatus");
-    QTest::addColumn<bool>("blocked"); // folders stand where the new file and its "_old" go
+    // "blocked": folders stand where the new file and its "_old" go; "cut":
+    // the site closes half-way; "silent": it never answers; "limited": the
+    // process may not write files past 50,000 bytes.
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("started");
-    QTest::newRow("same version") << 1.99f << 200 << false << false;
-    QTest::newRow("older version") << 1.5f << 200 << false << false;
-    QTest::newRow("newer version") << 1.991f << 200 << false << true;
-    QTest::newRow("download failed") << 2.0f << 404 << false << false;
-    QTest::newRow("file cannot be written") << 2.0f << 200 << true << false;
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("same version") << 1.99f << 200 << "" << false << true;
+    QTest::newRow("older version") << 1.5f << 200 << "" << false << true;
+    QTest::newRow("newer version") << 1.991f << 200 << "" << true << false;
+    QTest::newRow("not found") << 2.0f << 404 << "" << false << true;
+    QTest::newRow("another success status") << 2.0f << 203 << "" << false << true;
+    QTest::newRow("cut short") << 2.0f << 200 << "cut" << false << true;
+    QTest::newRow("site silent") << 2.0f << 200 << "silent" << false << true;
+    // A file that cannot be written ends the start, but nothing was started.
+    QTest::newRow("file cannot be created") << 2.0f << 200 << "blocked" << false << false;
+    QTest::newRow("file cannot be written whole") << 2.0f << 200 << "limited" << false << false;
 }
 
 void LoginTest::startupUpdate()
 {
     QFETCH(float, newest);
     QFETCH(int, httpStatus);
-    QFETCH(bool, blocked);
+    QFETCH(QString, fault);
     QFETCH(bool, started);
+    QFETCH(bool, enabled);
     service->newestVersion = newest;
-    const QByteArray program = "#!/bin/sh\nexit 0\n";
-    if (httpStatus == 200)
-        site->SetPage("/updates/Zevra-mac", program);
-    const QString file = folder->appDir() + "/Zevra_new-v" + QString::number(double(newest), 'g', 6);
-    if (blocked) {
+    const QByteArray program = "#!/bin/sh\nexit 0\n" + QByteArray(120000, '#');
+    site->SetPage("/updates/Zevra-mac", program);
+    site->pathKnobs["/updates/Zevra-mac"].status = httpStatus;
+    if (fault == "cut")
+        site->cutAfter = program.size() / 2;
+    if (fault == "silent") {
+        site->silent = true;
+        folder->settings()->setValue("Connection/UpdateTimeout", 300);
+    }
+    const QString name = "Zevra_new-v" + QString::number(double(newest), 'g', 6);
+    const QString file = folder->appDir() + "/" + name;
+    if (fault == "blocked") {
         QVERIFY(QDir().mkpath(file));
         QVERIFY(QDir().mkpath(file + "_old/kept"));
     } else if (newest > 1.99f) {
@@ -552,9 +598,22 @@ void LoginTest::startupUpdate()
         earlier.write("earlier");
     }
 
-    // A file that cannot be written ends the start, but nothing was started.
-    Zevra window;
-    QCOMPARE(window.isEnabled(), !started && !blocked);
+    std::unique_ptr<Zevra> window;
+    if (fault == "limited") {
+        // Writes past the limit fail (EFBIG) instead of ending the process.
+        struct rlimit old;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit limited = old;
+        limited.rlim_cur = 50000;
+        const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        window = std::make_unique<Zevra>();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+    } else {
+        window = std::make_unique<Zevra>();
+    }
+    QCOMPARE(window->isEnabled(), enabled);
     QCOMPARE(Global::ProgramState.startupAborted, started);
     QCOMPARE(QFileInfo(file).isFile(), started);
     if (started) {
@@ -563,11 +622,18 @@ void LoginTest::startupUpdate()
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), 0111);
     }
-    if (newest > 1.99f && !blocked) {
+    if (newest > 1.99f && fault != "blocked") {
         QFile old(file + "_old");
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("earlier"));
     }
+    // Nothing half-written is left behind under any name.
+    QStringList expected { name + "_old" };
+    if (started || fault == "blocked")
+        expected.prepend(name);
+    if (newest > 1.99f)
+        QCOMPARE(
+            QDir(folder->appDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
 }
 
 QTEST_MAIN(LoginTest)

@@ -7,6 +7,7 @@
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
+#include "support/ClosedPort.h"
 #include "support/ProgramState.h"
 #include "support/StrayProcesses.h"
 #include "support/TestFiles.h"
@@ -66,17 +67,22 @@ private slots:
     void oversizedMessagesAreRefused();
     void staleSocketIsRecovered();
     void channelIsPrivate();
+    void heldMessagesComeInOrder();
+    void stoppedPeerLetsTheNextStartBeFirst();
 
     void messagesGoToTheLog();
 
     void processForwardsItsArgument_data();
     void processForwardsItsArgument();
+    void processSaysWhenTheRunningCopyIsFrozen();
     void processChecksFeedsWithoutWindow();
     void processCrashModeRunsAlone();
     void processFinishesUpdateThenForwards();
     void processRefusedStartEndsWithOne_data();
     void processRefusedStartEndsWithOne();
     void processUpdatesItself();
+    void processRemembersThePortThatWorked();
+    void processSavesWhatItLearntBeforeEnding();
 
 private:
     static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
@@ -278,6 +284,44 @@ void StartupTest::channelIsPrivate()
     QCOMPARE(int(info.st_mode & 077), 0);
 }
 
+void StartupTest::heldMessagesComeInOrder()
+{
+    // The running copy is still logging in: texts are taken and kept until
+    // its window can have them.
+    LocalPeer first("Zevra");
+    LocalPeer second("Zevra");
+    first.holdMessages();
+    QSignalSpy received(&first, &LocalPeer::messageReceived);
+    for (const QString text : { "one", "two" }) {
+        QFuture<bool> sent = QtConcurrent::run([&] { return second.sendMessage(text, 5000); });
+        QVERIFY(QTest::qWaitFor([&] { return sent.isFinished(); }, 5000));
+        QVERIFY(sent.result());
+    }
+    QTest::qWait(50);
+    QCOMPARE(received.count(), 0);
+
+    first.releaseMessages();
+    // One more that arrives before the kept ones are handed over goes last.
+    QFuture<bool> sent = QtConcurrent::run([&] { return second.sendMessage("three", 5000); });
+    QTRY_COMPARE(received.count(), 3);
+    QVERIFY(sent.result());
+    QStringList texts;
+    for (const QList<QVariant> &signal : qAsConst(received))
+        texts << signal.at(0).toString();
+    QCOMPARE(texts, QStringList({ "one", "two", "three" }));
+}
+
+void StartupTest::stoppedPeerLetsTheNextStartBeFirst()
+{
+    // A copy that has started its successor and is still closing.
+    LocalPeer closing("Zevra");
+    closing.stopListening();
+    LocalPeer next("Zevra");
+    QVERIFY(!next.isClient());
+    LocalPeer later("Zevra");
+    QVERIFY(later.isClient());
+}
+
 void StartupTest::messagesGoToTheLog()
 {
     qInstallMessageHandler(CrashHandler::qtMessagesCatcher);
@@ -320,6 +364,31 @@ void StartupTest::processForwardsItsArgument()
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
+}
+
+void StartupTest::processSaysWhenTheRunningCopyIsFrozen()
+{
+    // A running copy that takes connections but never reads them.
+    const QString channel = root->filePath("runtime/Zevra.instance");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(channel).constData(), sizeof address.sun_path);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(fd, 8), 0);
+    QSettings settings(root->filePath("data/Zevra/settings.ini"), QSettings::IniFormat);
+    settings.setValue("Main/InstanceMessageTimeout", 300);
+    settings.sync();
+
+    QProcess second;
+    second.setProcessEnvironment(processEnvironment());
+    second.start(ZEVRA_PROGRAM, { "<-habc->" });
+    const bool finished = second.waitForFinished(20000);
+    ::close(fd);
+    QVERIFY(finished);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY(second.exitCode() != 0);
+    QVERIFY2(second.readAllStandardError().contains("did not take the message"), "nothing said on stderr");
 }
 
 void StartupTest::processChecksFeedsWithoutWindow()
@@ -468,6 +537,50 @@ void StartupTest::processUpdatesItself()
     QVERIFY(!QFileInfo::exists(dir.filePath("app/Zevra_new-v2")));
     const QString channel = root->filePath("runtime/Zevra.instance");
     QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(channel); }, 20000));
+}
+
+void StartupTest::processRemembersThePortThatWorked()
+{
+    // The start ends right after its login; what it learnt must be on disk.
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service(&host);
+    service.forcedStatus = 6;
+    const quint16 closed = host.Listen();
+    host.Refuse(closed);
+    const QString file = root->filePath("data/Zevra/settings.ini");
+    writeSettings(file, closed, QUrl("http://127.0.0.1:1"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue("Connection/HostFallbackPorts", QString::number(port));
+    }
+
+    QProcess start;
+    startProgram(start, ZEVRA_PROGRAM, {});
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(start.exitCode(), 1);
+    QCOMPARE(service.logins.size(), 1);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("Connection/LSPort").toInt(), int(port));
+}
+
+void StartupTest::processSavesWhatItLearntBeforeEnding()
+{
+    // A feed check that finds nothing ends without an event loop right after
+    // saving the feed list: what it saved must reach the disk.
+    const QString file = root->filePath("data/Zevra/settings.ini");
+    writeSettings(file, ClosedPort(), QUrl("http://127.0.0.1:1"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue("Feed-1/Source", "http://127.0.0.1:1/feed");
+        settings.setValue("Feed-1/Active", false);
+    }
+    QProcess start;
+    startProgram(start, ZEVRA_PROGRAM, { "check-feed" });
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(start.exitCode(), 0);
+    const QSettings saved(file, QSettings::IniFormat);
+    QCOMPARE(saved.value("Feed-1/Source").toString(), QString("http://127.0.0.1:1/feed"));
+    QVERIFY(saved.contains("Feed-1/DownloadCache"));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

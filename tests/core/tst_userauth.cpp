@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -32,6 +33,8 @@ QByteArray record(const QString &login, const QString &rot13Password)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(UserAuth::Interface)
+
 class UserAuthTest : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,8 @@ private slots:
     void malformedStoredTextsGiveNothing();
     void constructorsShareTheProcessCredentials();
     void hardwareIdentity();
+    void hardwareIdFilter_data();
+    void hardwareIdFilter();
 
     void scramblerSizes_data();
     void scramblerSizes();
@@ -146,6 +151,49 @@ void UserAuthTest::hardwareIdentity()
     QVERIFY(!id.contains(' '));
     QCOMPARE(auth.hardwareHash, QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Md5));
     QCOMPARE(Global::UserAccount.hardwareHash, auth.hardwareHash);
+}
+
+void UserAuthTest::hardwareIdFilter_data()
+{
+    using Flag = QNetworkInterface::InterfaceFlag;
+    QTest::addColumn<QList<UserAuth::Interface>>("interfaces");
+    QTest::addColumn<QString>("id");
+
+    const QNetworkInterface::InterfaceFlags up = Flag::IsUp | Flag::IsRunning;
+    const UserAuth::Interface good { "eth0", "Ethernet", "AA:BB:CC:00:11:22", up, true, true };
+    const auto with = [&](const std::function<void(UserAuth::Interface &)> &change) {
+        UserAuth::Interface changed = good;
+        change(changed);
+        return changed;
+    };
+    const UserAuth::Interface second { "wlan0", "Wi-Fi", "01:02:03:04:05:06", up, true, true };
+
+    QTest::newRow("none") << QList<UserAuth::Interface>() << "Unknownvendor";
+    QTest::newRow("one") << QList<UserAuth::Interface> { good } << "UnknownvendorAABBCC001122";
+    QTest::newRow("two, in order") << QList<UserAuth::Interface> { second, good }
+                                   << "Unknownvendor010203040506AABBCC001122";
+    const QList<QPair<QString, UserAuth::Interface>> skipped = {
+        { "down", with([](UserAuth::Interface &i) { i.flags = Flag::IsRunning; }) },
+        { "loopback", with([&](UserAuth::Interface &i) { i.flags = up | Flag::IsLoopBack; }) },
+        { "not valid", with([](UserAuth::Interface &i) { i.valid = false; }) },
+        { "no addresses", with([](UserAuth::Interface &i) { i.hasAddresses = false; }) },
+        { "no hardware address", with([](UserAuth::Interface &i) { i.hardwareAddress.clear(); }) },
+        { "Kaspersky in the name", with([](UserAuth::Interface &i) { i.name = "kaspersky0"; }) },
+        { "Bluetooth in the shown name", with([](UserAuth::Interface &i) { i.humanReadableName = "BLUETOOTH PAN"; }) },
+        { "VMware", with([](UserAuth::Interface &i) { i.name = "vmnet1 (VMware)"; }) },
+    };
+    for (const auto &row : skipped)
+        QTest::newRow(qPrintable(row.first))
+            << QList<UserAuth::Interface> { row.second, second } << "Unknownvendor010203040506";
+    QTest::newRow("spaces removed") << QList<UserAuth::Interface> {
+        with([](UserAuth::Interface &i) { i.hardwareAddress = "AA BB:CC"; })
+    } << "UnknownvendorAABBCC";
+}
+
+void UserAuthTest::hardwareIdFilter()
+{
+    QFETCH(QList<UserAuth::Interface>, interfaces);
+    QTEST(UserAuth::HardwareID(interfaces), "id");
 }
 
 void UserAuthTest::scramblerSizes_data()

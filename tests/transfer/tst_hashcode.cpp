@@ -184,6 +184,21 @@ void HashcodeTest::encryptNeedsNineDigits()
     QVERIFY(!text.isEmpty());
     QCOMPARE(hashcode.fileKey.right(9), QByteArray("234567890"));
     QVERIFY(!Hashcode(text).Decrypt(text));
+
+    // Only ASCII digits count, also in a name that is not well-formed
+    // UTF-16, and the key keeps its size.
+    hashcode.text.clear();
+    hashcode.remoteName = QStringLiteral("f/12345678") + QChar(0xD800);
+    QVERIFY(hashcode.Encrypt().isEmpty());
+    QCOMPARE(hashcode.fileKey.size(), Hashcode::FileKeySize);
+    hashcode.remoteName = QStringLiteral("f/1234") + QChar(0xDC00) + QStringLiteral("56789") + QChar(0xD800);
+    const QString lone = hashcode.Encrypt();
+    QVERIFY(!lone.isEmpty());
+    QCOMPARE(hashcode.fileKey.size(), Hashcode::FileKeySize);
+    QCOMPARE(hashcode.fileKey.right(9), QByteArray("123456789"));
+    Hashcode read;
+    QVERIFY(read.Decrypt(lone));
+    QCOMPARE(read.fileKey, hashcode.fileKey);
 }
 
 void HashcodeTest::editKeepsKeyMaterialAndUploader()
@@ -247,6 +262,9 @@ void HashcodeTest::payloads_data()
     QTest::newRow("d") << maker << digest << true;
     maker.variant = 'q';
     QTest::newRow("later stream variant") << maker << digest << true;
+    maker = HashcodeMaker::ForFile(name, 123456, 4, 'd');
+    maker.remoteName = QStringLiteral("s/") + QChar(0xDC00) + QStringLiteral("123456789") + QChar(0xD800);
+    QTest::newRow("lone surrogates in the remote name") << maker << QByteArray() << true;
 }
 
 void HashcodeTest::payloads()
@@ -258,7 +276,7 @@ void HashcodeTest::payloads()
     for (char letter : { 'a', 'b', 'c' }) {
         maker.keyLetter = letter;
         Hashcode hashcode;
-        QVERIFY2(hashcode.Decrypt(maker.Text()), &letter);
+        QVERIFY2(hashcode.Decrypt(maker.Text()), QByteArray(1, letter).constData());
         QCOMPARE(hashcode.variant, maker.variant);
         QCOMPARE(hashcode.fileName, maker.fileName);
         QCOMPARE(hashcode.fileSize, maker.fileSize);
@@ -324,6 +342,16 @@ void HashcodeTest::rejected_data()
         m.remoteName = QStringLiteral("123/abc");
         m.variant = 'a';
     });
+    // Eight digits and a lone surrogate are nine characters, not nine digits.
+    QTest::newRow("lone surrogate for a digit")
+        << made([](HashcodeMaker &m) { m.remoteName = QStringLiteral("f/12345678") + QChar(0xD800); });
+    // Numbers whose stored offsets would take them past the int range.
+    QTest::newRow("first key number at the int minimum") << WithKeyText(text, "-2147483648.5");
+    QTest::newRow("second key number at the int minimum") << WithKeyText(text, "5.-2147483648");
+    QTest::newRow("key number past the int range") << WithKeyText(text, "2147483648.5");
+    QTest::newRow("server number at the int minimum") << made([](HashcodeMaker &m) {
+        m.serverId = std::numeric_limits<qint32>::max() - 6; // stored as the int minimum
+    });
 }
 
 void HashcodeTest::rejected()
@@ -331,6 +359,8 @@ void HashcodeTest::rejected()
     QFETCH(QString, text);
     Hashcode hashcode;
     QVERIFY(!hashcode.Decrypt(text));
+    QCOMPARE(hashcode.fileKey.size(), Hashcode::FileKeySize);
+    QCOMPARE(hashcode.fileIv.size(), Hashcode::FileIvSize);
 }
 
 void HashcodeTest::keyConstructionsComeFromSettings()
@@ -418,6 +448,8 @@ void HashcodeTest::match_data()
     QTest::newRow("broken by tags and breaks") << broken << QStringList { h };
     QTest::newRow("entity encoded") << escaped << QStringList { h };
     QTest::newRow("variant not lower case") << upperVariant << QStringList();
+    QTest::newRow("beside a lone surrogate") << QChar(0xD800) + QStringLiteral(" ") + h << QStringList { h };
+    QTest::newRow("lone surrogates between") << h + QChar(0xDC00) + g + QChar(0xD800) << QStringList { h, g };
 }
 
 void HashcodeTest::match()

@@ -1,0 +1,18 @@
+#include "SignalWaiter.h"
+
+SignalWaiter::SignalWaiter(int timeoutMs)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(timeoutMs);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+}
+
+bool SignalWaiter::Wait()
+{
+    if (m_ended)
+        return true;
+    m_timer.start();
+    m_loop.exec();
+    m_timer.stop();
+    return m_ended;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+
+// Waits for a signal in a nested event loop, for a bounded time: the start's
+// login, the update download and the web login wait this way, so that a
+// service that takes a connection and then says nothing cannot hold the
+// program for ever. Connect the signals, start the work, then Wait(): a
+// signal that comes before Wait() is not missed.
+class SignalWaiter
+{
+public:
+    explicit SignalWaiter(int timeoutMs);
+
+    // The wait ends when `sender` emits `signal`.
+    template<typename Func>
+    void EndOn(const typename QtPrivate::FunctionPointer<Func>::Object *sender, Func signal)
+    {
+        QObject::connect(sender, signal, &m_loop, [this] {
+            m_ended = true;
+            m_loop.quit();
+        });
+    }
+
+    // Each time `sender` emits `signal` the wait gets its whole time again:
+    // a transfer that still moves is not cut off.
+    template<typename Func>
+    void RestartOn(const typename QtPrivate::FunctionPointer<Func>::Object *sender, Func signal)
+    {
+        QObject::connect(sender, signal, &m_timer, [this] { m_timer.start(); });
+    }
+
+    // True when an ending signal came, false when the time ran out first.
+    bool Wait();
+
+private:
+    Q_DISABLE_COPY(SignalWaiter)
+
+    QEventLoop m_loop;
+    QTimer m_timer;
+    bool m_ended = false;
+};
