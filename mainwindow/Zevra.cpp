@@ -7,6 +7,7 @@
 #include "core/SignalWaiter.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "dialogs/SplashScreen.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -20,13 +21,29 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
 {
     setWindowTitle(QStringLiteral("Zevra"));
+    // Painted at once: the start-up runs before the event loop does.
+    SplashScreen splash(this);
+    const auto say = [&splash](const char *text) {
+        splash.message = QCoreApplication::translate("SplashScreen", text);
+        splash.repaint();
+    };
+    const bool splashShown
+        = Tools::instance()->Settings()->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool();
+    if (splashShown)
+        splash.show();
+    say(QT_TRANSLATE_NOOP("SplashScreen", "Logging in..."));
     if (!LogIn()) {
         Global::ProgramState.startupAborted = true;
         setDisabled(true);
         return;
     }
-    if (Global::NewestVersion > ZevraHostPacket::ProgramVersion)
-        SelfUpdate();
+    say(QT_TRANSLATE_NOOP("SplashScreen", "Checking updates..."));
+    if (Global::NewestVersion > ZevraHostPacket::ProgramVersion) {
+        if (!splashShown)
+            splash.show();
+        say(QT_TRANSLATE_NOOP("SplashScreen", "New version is available!"));
+        SelfUpdate(splash);
+    }
 }
 
 bool Zevra::LogIn()
@@ -59,7 +76,7 @@ ZevraHostClient::LoginStatus Zevra::WaitForLogin(UserAuth &auth)
     return auth.status;
 }
 
-void Zevra::SelfUpdate()
+void Zevra::SelfUpdate(SplashScreen &splash)
 {
     const QString file = Tools::instance()->FixPath(Tools::instance()->ApplicationDir()) + QLatin1String("Zevra_new-v")
         + QString::number(double(Global::NewestVersion), 'g', 6);
@@ -90,6 +107,7 @@ void Zevra::SelfUpdate()
         written += data.size();
     };
     connect(reply.get(), &QNetworkReply::readyRead, this, writeAvailable);
+    connect(reply.get(), &QNetworkReply::downloadProgress, &splash, &SplashScreen::downloadingUpdate);
     SignalWaiter waiter(ServiceConfig::UpdateTimeout());
     waiter.EndOn(reply.get(), &QNetworkReply::finished);
     waiter.RestartOn(reply.get(), &QNetworkReply::readyRead);

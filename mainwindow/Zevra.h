@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+class SplashScreen;
 class UserAuth;
 
 // The program's main window. Its constructor does the interactive start-up:
@@ -28,6 +29,6 @@ private:
     // Runs the login and waits for its outcome.
     static ZevraHostClient::LoginStatus WaitForLogin(UserAuth &auth);
     // Downloads the newer version beside the program and starts it to take
-    // this program's place.
-    void SelfUpdate();
+    // this program's place, showing the download's progress on the splash.
+    void SelfUpdate(SplashScreen &splash);
 };
