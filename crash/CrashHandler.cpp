@@ -70,21 +70,6 @@ size_t FormatSigned(char *out, qint64 value)
     return FormatLine(out, value < 0 ? quint64(0) - quint64(value) : quint64(value), value < 0);
 }
 
-bool WriteAll(int fd, const void *data, size_t size)
-{
-    const char *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const long written = syscall(SYS_write, fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
 void CloseInheritedDescriptors()
 {
 #ifdef SYS_close_range
@@ -318,13 +303,14 @@ bool CrashHandler::WriteDetails() const
         = { quint8(textLength >> 24), quint8(textLength >> 16), quint8(textLength >> 8), quint8(textLength) };
 
     char line[32];
-    bool ok = WriteAll(fd, line, FormatLine(line, quint64(fieldsBlock.size()) + 4 + textLength, false))
-        && WriteAll(fd, fieldsBlock.constData(), size_t(fieldsBlock.size())) && WriteAll(fd, lengthBytes, 4)
-        && WriteAll(fd, text.data, text.size);
-    ok = ok && WriteAll(fd, line, FormatSigned(line, activeWindow.load()));
-    ok = ok && WriteAll(fd, line, FormatLine(line, startTime, false));
-    ok = ok && WriteAll(fd, line, FormatSigned(line, pid));
-    ok = ok && WriteAll(fd, line, FormatSigned(line, qint64(quintptr(threadId))));
+    bool ok
+        = ExceptionHandler::WriteAll(fd, line, FormatLine(line, quint64(fieldsBlock.size()) + 4 + textLength, false))
+        && ExceptionHandler::WriteAll(fd, fieldsBlock.constData(), size_t(fieldsBlock.size()))
+        && ExceptionHandler::WriteAll(fd, lengthBytes, 4) && ExceptionHandler::WriteAll(fd, text.data, text.size);
+    ok = ok && ExceptionHandler::WriteAll(fd, line, FormatSigned(line, activeWindow.load()));
+    ok = ok && ExceptionHandler::WriteAll(fd, line, FormatLine(line, startTime, false));
+    ok = ok && ExceptionHandler::WriteAll(fd, line, FormatSigned(line, pid));
+    ok = ok && ExceptionHandler::WriteAll(fd, line, FormatSigned(line, qint64(quintptr(threadId))));
     syscall(SYS_close, fd);
     return ok;
 }

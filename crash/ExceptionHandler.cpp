@@ -34,27 +34,10 @@ long CurrentThreadId()
     return long(syscall(SYS_gettid));
 }
 
-// Raw system calls: the sanitizers' wrappers of write() check the buffer,
-// and the stack copy reads the poisoned zones around stack variables.
-bool WriteAll(int fd, const void *data, size_t size)
-{
-    const char *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const long written = syscall(SYS_write, fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
 bool WriteSectionHeader(int fd, quint32 tag, quint64 length)
 {
     const quint32 head[2] = { tag, 0 };
-    return WriteAll(fd, head, sizeof head) && WriteAll(fd, &length, sizeof length);
+    return ExceptionHandler::WriteAll(fd, head, sizeof head) && ExceptionHandler::WriteAll(fd, &length, sizeof length);
 }
 
 // For sections whose length is known only once written: the header is
@@ -93,7 +76,7 @@ bool WriteStack(int fd, quintptr sp)
     if (headerAt < 0 || !WriteSectionHeader(fd, ExceptionHandler::StackSection, 0))
         return false;
     const quint64 start = sp;
-    if (!WriteAll(fd, &start, sizeof start))
+    if (!ExceptionHandler::WriteAll(fd, &start, sizeof start))
         return false;
     quintptr at = sp;
     while (sp != 0 && at - sp < StackCopyLimit) {
@@ -116,7 +99,7 @@ bool WriteMaps(int fd)
         char buffer[4096];
         for (;;) {
             const long got = syscall(SYS_read, maps, buffer, sizeof buffer);
-            if (got <= 0 || !WriteAll(fd, buffer, size_t(got)))
+            if (got <= 0 || !ExceptionHandler::WriteAll(fd, buffer, size_t(got)))
                 break;
         }
         syscall(SYS_close, maps);
@@ -132,6 +115,21 @@ void Append(char *buffer, size_t capacity, const char *text)
         memcpy(buffer + used, text, length + 1);
 }
 } // namespace
+
+bool ExceptionHandler::WriteAll(int fd, const void *data, size_t size)
+{
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const long written = syscall(SYS_write, fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= size_t(written);
+    }
+    return true;
+}
 
 ExceptionHandler::ExceptionHandler(const QString &dumpDir, MinidumpCallback callback, void *context)
     : m_callback(callback)

@@ -30,6 +30,10 @@ public:
     // The id the next dump will carry (a fresh GUID per process).
     const char *DumpId() const;
 
+    // Writes the whole buffer, safe inside a signal handler: a raw system
+    // call, since the sanitizers' wrappers of write() check the buffer.
+    static bool WriteAll(int fd, const void *data, size_t size);
+
     // Layout of a dump file, native byte order: the magic, a quint32 version,
     // then sections of { quint32 tag, quint32 zero, quint64 length, bytes }.
     static constexpr char Magic[9] = "ZEVRADMP";
