@@ -245,18 +245,29 @@ void ZFSProvider::MakeBuffers()
     }
 }
 
-void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
+bool ZFSProvider::PrepareTransfer(const QString &remote, const QString &local, Direction direction)
 {
     if (!task || task->id == 0 || remote.isEmpty() || local.isEmpty() || !isConnected || !isKeyCorrect()) {
         emit error(UnknownError);
-        return;
+        return false;
     }
     task->doneBytes = 0;
     MakeBuffers();
     delete file;
     file = new QFile(local, this);
-    mbedtls_aes_setkey_dec(&aes, reinterpret_cast<const unsigned char *>(dataKey.constData()), unsigned(keyBits));
+    const auto *key = reinterpret_cast<const unsigned char *>(dataKey.constData());
+    if (direction == Direction::Download)
+        mbedtls_aes_setkey_dec(&aes, key, unsigned(keyBits));
+    else
+        mbedtls_aes_setkey_enc(&aes, key, unsigned(keyBits));
     pieceIv = dataIv;
+    return true;
+}
+
+void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
+{
+    if (!PrepareTransfer(remote, local, Direction::Download))
+        return;
     pending.clear();
 
     const qint64 existing = QFileInfo(local).size();
@@ -298,16 +309,8 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
 
 void ZFSProvider::UploadFile(const QString &local, const QString &remote)
 {
-    if (!task || task->id == 0 || remote.isEmpty() || local.isEmpty() || !isConnected || !isKeyCorrect()) {
-        emit error(UnknownError);
+    if (!PrepareTransfer(remote, local, Direction::Upload))
         return;
-    }
-    task->doneBytes = 0;
-    MakeBuffers();
-    delete file;
-    file = new QFile(local, this);
-    mbedtls_aes_setkey_enc(&aes, reinterpret_cast<const unsigned char *>(dataKey.constData()), unsigned(keyBits));
-    pieceIv = dataIv;
     if (!file->open(QIODevice::ReadOnly)) {
         errorDetail = file->errorString();
         qCWarning(lcTransfer) << "Cannot open the upload's file:" << errorDetail;

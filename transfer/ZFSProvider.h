@@ -95,6 +95,10 @@ private:
     // Fixed buffers for one piece each way, made at the first transfer: a
     // queue holds thousands of tasks that never run at once.
     void MakeBuffers();
+    enum class Direction { Download, Upload };
+    // What a download and an upload both set up first; false (error emitted)
+    // when the task, the names, the connection or the key do not allow it.
+    bool PrepareTransfer(const QString &remote, const QString &local, Direction direction);
     std::unique_ptr<unsigned char[]> inBuffer;
     std::unique_ptr<unsigned char[]> outBuffer;
 };
