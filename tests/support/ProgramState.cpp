@@ -32,7 +32,7 @@ void ResetProgramState()
 
     Tasks *tasks = Tasks::instance();
     tasks->tasks.clear();
-    tasks->batch = false;
+    tasks->batch = 0;
 
     const RateController defaults;
     RateController::instance()->setUploadLimit(defaults.uploadLimit);
