@@ -115,7 +115,9 @@ void Zevra::on_actionOtw_rz_folder_z_danymi_upload_W_triggered()
 {
     Tools *tools = Tools::instance();
     tools->OpenDir(tools->FixPath(
-        Store()->value(QStringLiteral("Main/UploadsFolder"), tools->AppPath(QStringLiteral("Uploads"), true)).toString()));
+        Store()
+            ->value(QStringLiteral("Main/UploadsFolder"), tools->AppPath(QStringLiteral("Uploads"), true))
+            .toString()));
 }
 
 void Zevra::on_actionOtw_rz_folder_pobierania_triggered()
@@ -344,8 +346,8 @@ bool Zevra::SelectRowAt(MyListWidget *list, const QPoint &pos)
     return true;
 }
 
-void Zevra::RunListMenu(MyListWidget *list, const QPoint &pos, const std::function<void(MyHoverMenu &, bool)> &fill,
-    bool editsHashcode)
+void Zevra::RunListMenu(
+    MyListWidget *list, const QPoint &pos, const std::function<void(MyHoverMenu &, bool)> &fill, bool editsHashcode)
 {
     const bool onRow = SelectRowAt(list, pos);
     MyHoverMenu menu(this);

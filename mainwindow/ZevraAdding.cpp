@@ -34,10 +34,10 @@ QSettings *Store()
 
 QString DownloadsFolder()
 {
-    return QDir::toNativeSeparators(
-        Store()
-            ->value(QStringLiteral("Main/DownloadsFolder"), Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
-            .toString());
+    return QDir::toNativeSeparators(Store()
+                                        ->value(QStringLiteral("Main/DownloadsFolder"),
+                                            Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
+                                        .toString());
 }
 
 // A query item as a second start sends it: Qt's pretty-decoded value,
@@ -75,13 +75,18 @@ void Zevra::AddDownloadTask(const QString &hashcode, const QString &folder, bool
 
     Tools *tools = Tools::instance();
     const QIcon icon = tools->GetFileIcon(tools->CleanFilename(task->hashcode.fileName), false);
-    // The folder is set before the task joins the collection: a name another
-    // task or file holds there is replaced by a free one.
-    if (!Tasks::instance()->Add(task)) {
-        delete task;
-        return;
+    {
+        // The folder is set before the task joins the collection: a name
+        // another task or file holds there is replaced by a free one. No
+        // save comes between joining and the row: a task without its row
+        // would leave the queue.
+        const Tasks::Batch batch;
+        if (!Tasks::instance()->Add(task)) {
+            delete task;
+            return;
+        }
+        task->PrepareRow(ui.DownloadList, Task::ActiveRow, icon, false);
     }
-    task->PrepareRow(ui.DownloadList, Task::ActiveRow, icon, false);
     if (Tasks::instance()->GetActiveTasks(true) > 0 || queueOnly) {
         task->status = Task::Queued;
         task->setTableStatus(Task::Queued, QString());
@@ -152,8 +157,7 @@ void Zevra::downloadFromText(const QString &text)
             const QStringList found = codes;
             for (const QString &code : found) {
                 Hashcode hashcode;
-                if (!hashcode.Decrypt(code)
-                    || (!hashcode.passwordHash.isEmpty() && hashcode.passwordHash != digest))
+                if (!hashcode.Decrypt(code) || (!hashcode.passwordHash.isEmpty() && hashcode.passwordHash != digest))
                     continue;
                 codes.removeAll(code);
                 AddDownloadTask(code, folder, false);

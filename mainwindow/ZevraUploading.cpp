@@ -57,12 +57,14 @@ QString DeletionKey()
 
 // The receipt beside the other receipts, readable by the user only: it
 // holds the password and deletion key of the file.
-void WriteReceipt(const QString &fileName, qint64 size, const QString &password, const QString &key,
-    const QString &hashcode)
+void WriteReceipt(
+    const QString &fileName, qint64 size, const QString &password, const QString &key, const QString &hashcode)
 {
     Tools *tools = Tools::instance();
     const QString folder = QDir::toNativeSeparators(
-        Store()->value(QStringLiteral("Main/UploadsFolder"), tools->AppPath(QStringLiteral("Uploads"), true)).toString());
+        Store()
+            ->value(QStringLiteral("Main/UploadsFolder"), tools->AppPath(QStringLiteral("Uploads"), true))
+            .toString());
     if (!QDir(folder).exists()) {
         if (!QDir().mkpath(folder)) {
             qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
