@@ -110,6 +110,7 @@ bool WindowWorld::Start(const Options &chosen)
     window = std::make_unique<Zevra>();
     if (!window->isEnabled())
         return false;
+    ShowPage(DownloadList());
     if (options.askFreeSpace)
         Servers::instance()->lastSpaceCheck = QDateTime::currentDateTime().addSecs(-3600);
     return true;
