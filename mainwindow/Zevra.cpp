@@ -69,7 +69,6 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     const bool splashShown = settings->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool();
     if (splashShown)
         splash.show();
-    quickInfoShown = false;
     say(QT_TRANSLATE_NOOP("SplashScreen", "Logging in..."));
     if (!LogIn()) {
         Global::ProgramState.startupAborted = true;
@@ -82,8 +81,8 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
             splash.show();
         say(QT_TRANSLATE_NOOP("SplashScreen", "New version is available!"));
         SelfUpdate(splash);
-        // A failed download lets this version start; the user hears of it
-        // once the window is up.
+        // The new version was started, or its file could not be written; a
+        // failed download lets this version start.
         if (!isEnabled())
             return;
     }
