@@ -44,6 +44,7 @@ private slots:
     void packedState_data();
     void packedState();
     void chartStyleOutOfRange();
+    void startKeepsStatusBarSettings();
     void screenshots();
 
 private:
@@ -278,6 +279,23 @@ void MainWindowTest::chartStyleOutOfRange()
     const QStringList styles = PerformanceChart::getDefaultStyles();
     QCOMPARE(window->downloadChart.chartStyle, PerformanceChart::readChartStyle(styles.at(0)));
     QCOMPARE(window->uploadChart.chartStyle, PerformanceChart::readChartStyle(styles.at(1)));
+}
+
+void MainWindowTest::startKeepsStatusBarSettings()
+{
+    // Showing the stored state is no toggle by the user.
+    QSettings *settings = folder->settings();
+    settings->setValue("Shutdown/DownloadShutdownEnabled", true);
+    settings->setValue("Main/LookForHashcodeInClipboard", false);
+    settings->setValue("Connection/DownloadSpeedLimit", 150);
+    Global::ProgramState.downloadsDone = 3;
+    Global::ProgramState.uploadsDone = 2;
+    const auto window = StartWindow();
+    QCOMPARE(Global::ProgramState.downloadsDone, 3);
+    QCOMPARE(Global::ProgramState.uploadsDone, 2);
+    QCOMPARE(settings->value("Shutdown/DownloadShutdownEnabled").toBool(), true);
+    QCOMPARE(settings->value("Main/LookForHashcodeInClipboard").toBool(), false);
+    QCOMPARE(settings->value("Connection/DownloadSpeedLimit").toInt(), 150);
 }
 
 void MainWindowTest::screenshots()
