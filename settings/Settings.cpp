@@ -57,7 +57,6 @@ Settings::Settings(QWidget *parent, bool light)
     setAttribute(Qt::WA_QuitOnClose, false);
     Tools *tools = Tools::instance();
 
-    // Themes: GTK+ draws badly inside our own style sheets.
     const QString theme = Stored("Main/ApplicationTheme", QStringLiteral("Fusion")).toString();
     QStringList styles = QStyleFactory::keys();
     styles.removeAll(QStringLiteral("GTK+"));
