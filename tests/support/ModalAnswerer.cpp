@@ -38,6 +38,8 @@ void ModalAnswerer::poll()
     }
     shown.text = texts.join(QLatin1Char('\n'));
     seen << shown;
+    if (onShown)
+        onShown(modal);
 
     if (answer.tick) {
         const auto boxes = modal->findChildren<QCheckBox *>();

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 // Answers the modal dialogs a test provokes: each queued answer clicks the
 // button with that text (ignoring "&" mnemonics) in the next modal window,
 // ticking its check boxes first when asked. What each dialog showed is kept.
@@ -24,6 +26,8 @@ public:
     void answer(const QString &button, bool tickCheckBoxes = false);
     int pending() const { return m_answers.size(); }
     QList<Seen> seen;
+    // Called with each modal window before it is answered, while it is up.
+    std::function<void(QWidget *modal)> onShown;
 
 private:
     void poll();
