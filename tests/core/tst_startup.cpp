@@ -84,6 +84,7 @@ private slots:
     void processFinishesUpdateThenForwards();
     void processRefusedStartEndsWithOne_data();
     void processRefusedStartEndsWithOne();
+    void processWithoutHostEndsWithOne();
     void processUpdatesItself();
     void processRemembersThePortThatWorked();
     void processSavesWhatItLearntBeforeEnding();
@@ -566,6 +567,21 @@ void StartupTest::processRefusedStartEndsWithOne()
     QCOMPARE(start.exitCode(), 1);
     QCOMPARE(service.logins.size(), 1);
     QCOMPARE(service.logins.first().login, QString("Anonymous"));
+}
+
+void StartupTest::processWithoutHostEndsWithOne()
+{
+    // Nobody is there to answer the connection error: the message closes
+    // itself and the start still ends.
+    writeSettings(root->filePath("data/Zevra/settings.ini"), ClosedPort(), QUrl("http://127.0.0.1:1"));
+    QSettings(root->filePath("data/Zevra/settings.ini"), QSettings::IniFormat)
+        .setValue("Main/StartupMessageTimeout", 300);
+
+    QProcess start;
+    startProgram(start, ZEVRA_PROGRAM, {});
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 1);
 }
 
 void StartupTest::processUpdatesItself()
