@@ -10,6 +10,7 @@
 #include "widgets/MyToolSeparator.h"
 
 #include <QSettings>
+#include <QToolButton>
 #include <QTest>
 #include <QWidgetAction>
 
@@ -134,6 +135,9 @@ void WindowLookTest::settingsOpensOnce()
     QVERIFY(window->uploadChartBar->isHidden());
     emit first->updateAppearance(Settings::SkinBigMenu, 1);
     QVERIFY(!window->ui.toolBar->isHidden());
+    world->folder.settings()->setValue("Shutdown/DownloadShutdownFiles", 3);
+    emit first->updateMainStatusBar();
+    QCOMPARE(window->shutdownButton.toolTip(), QString("After download 3 files close Zevra."));
 
     first->close();
     QTRY_VERIFY(!window->settingsDialog);
