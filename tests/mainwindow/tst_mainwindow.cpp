@@ -34,6 +34,8 @@ private slots:
 
     void rights_data();
     void rights();
+    void smallMenuPlace_data();
+    void smallMenuPlace();
     void startMinimized_data();
     void startMinimized();
     void assembly();
@@ -149,6 +151,22 @@ void MainWindowTest::rights()
     QCOMPARE(window->activeTabs.count(), tabs);
     QCOMPARE(window->finishedTabs.count(), tabs);
     QCOMPARE(ui.tabWidget->isHidden(), tabs == 0);
+}
+
+void MainWindowTest::smallMenuPlace_data()
+{
+    QTest::addColumn<bool>("draggable");
+    QTest::newRow("in the tab strip") << false;
+    QTest::newRow("a tool bar of its own") << true;
+}
+
+void MainWindowTest::smallMenuPlace()
+{
+    QFETCH(bool, draggable);
+    folder->settings()->setValue("Appearance/DraggableSmallMenu", draggable);
+    const auto window = StartWindow();
+    QCOMPARE(window->smallMenu.parentWidget() == window->tabStrip, !draggable);
+    QCOMPARE(window->toolBarArea(&window->smallMenu), draggable ? Qt::TopToolBarArea : Qt::NoToolBarArea);
 }
 
 void MainWindowTest::startMinimized_data()
