@@ -121,11 +121,14 @@ void WindowFixture::Stall(Task *task)
 
 void WindowFixture::SetSpeed(Task *task, qint64 bytesPerSecond)
 {
+    // Measured over a long while, so that the moments between this and the
+    // tick change the speed by no more than a rounding.
+    const qint64 seconds = 100;
     const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-    if (task->doneBytes <= quint64(2 * bytesPerSecond))
-        task->doneBytes = quint64(2 * bytesPerSecond) + 1;
-    task->lastDoneBytes = task->doneBytes - quint64(2 * bytesPerSecond);
-    task->lastSampleTime = now - 2;
+    if (task->doneBytes <= quint64(seconds * bytesPerSecond))
+        task->doneBytes = quint64(seconds * bytesPerSecond) + 1;
+    task->lastDoneBytes = task->doneBytes - quint64(seconds * bytesPerSecond);
+    task->lastSampleTime = now - seconds;
     task->lastStallCheck = now;
 }
 

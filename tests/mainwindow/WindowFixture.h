@@ -71,7 +71,7 @@ public:
     // Has the next Task::speed() of a running task report a stall.
     static void Stall(Task *task);
     // Has the next Task::speed() of a running task report about this speed,
-    // in bytes per second, as if it moved that much for two seconds.
+    // in bytes per second.
     static void SetSpeed(Task *task, qint64 bytesPerSecond);
     // Every key of the settings store with its value.
     QHash<QString, QVariant> SettingsSnapshot() const;

@@ -228,7 +228,7 @@ void WindowStatusTest::minimisedWritesNoCell()
 {
     world->tray.available = false;
     window = world->Open();
-    Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1 << 20, 0);
+    Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1 << 30, 0);
     window->UpdateSizes();
     WindowFixture::SetSpeed(task, 8192);
     window->UpdateSpeeds();
