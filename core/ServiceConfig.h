@@ -90,6 +90,9 @@ public:
 
     // How long an ad picture may take to arrive, in milliseconds.
     static int AdFetchTimeout();
+    // How long one file of a new translation (a template, Qt's own
+    // translation, a flag) may take to arrive, in milliseconds.
+    static int TranslationTimeout();
 
     // The programs the after-transfer actions start, by absolute path.
     static QString SystemctlProgram();

@@ -93,6 +93,7 @@ int main(int argc, char *argv[])
     anonymous.password = QLatin1String(ServiceSecrets::AnonymousPassword);
     logins.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous);
     site.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous.password);
+    site.ServeTranslations();
     const QStringList accounts = parser.values(account);
     for (const QString &text : accounts) {
         if (!AddAccount(text, logins, site)) {

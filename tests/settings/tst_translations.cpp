@@ -1,0 +1,202 @@
+// "Create new translation": the flag tiles, the four downloads with their
+// checks, and the dialog's OK and Cancel.
+#include "settings/NewTranslationDialog.h"
+#include "settings/TranslationDownload.h"
+#include "standin/StandinWebSite.h"
+#include "support/TestDataFolder.h"
+#include "support/UrlCapture.h"
+#include "widgets/MyListWidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QStringList DeFiles = { QStringLiteral("zevra_de_DE.ts"), QStringLiteral("zevra_www_de_DE.ts"),
+    QStringLiteral("qt_de.qm"), QStringLiteral("zevra_de_DE.gif") };
+const QStringList DePaths
+    = { QStringLiteral("/translations/zevra_lang.ts"), QStringLiteral("/translations/zevra_www.ts"),
+          QStringLiteral("/translations/qt/qt_de.qm"), QStringLiteral("/images/lang/de.gif") };
+} // namespace
+
+class TranslationsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void flagTiles();
+    void createsFourFiles();
+    void aFailedFileIsSkipped_data();
+    void aFailedFileIsSkipped();
+    void dialogOkWithoutRowDownloadsNothing();
+    void dialogOkWritesAndOpens();
+
+private:
+    std::unique_ptr<TestDataFolder> m_data;
+    std::unique_ptr<StandinWebSite> m_site;
+    std::unique_ptr<UrlCapture> m_urls;
+    QString m_folder;
+};
+
+void TranslationsTest::init()
+{
+    m_data = std::make_unique<TestDataFolder>();
+    m_site = std::make_unique<StandinWebSite>();
+    QVERIFY(m_site->Listen() != 0);
+    m_site->ServeTranslations();
+    m_data->settings()->setValue(QStringLiteral("Connection/WebSite"), m_site->Url().toString());
+    m_data->settings()->setValue(QStringLiteral("Connection/TranslationTimeout"), 20000);
+    m_urls = std::make_unique<UrlCapture>();
+    m_folder = TranslationDownload::TargetFolder();
+    QDir().mkpath(m_folder);
+}
+
+void TranslationsTest::cleanup()
+{
+    m_urls.reset();
+    m_site.reset();
+    m_data.reset();
+}
+
+void TranslationsTest::flagTiles()
+{
+    const QStringList codes = NewTranslationDialog::CountryCodes();
+    QCOMPARE(codes.size(), StandinWebSite::FlagTileCount);
+    QCOMPARE(codes.first(), QStringLiteral("ad"));
+    QCOMPARE(codes.last(), QStringLiteral("zw"));
+    QCOMPARE(NewTranslationDialog::FlagTilePosition(243), QPoint(48, 176));
+
+    const QHash<QString, QPixmap> tiles = NewTranslationDialog::FlagTiles(StandinWebSite::FlagsSheet());
+    QCOMPARE(tiles.size(), 244);
+    for (const QString &code :
+        { QStringLiteral("ad"), QStringLiteral("br"), QStringLiteral("pl"), QStringLiteral("zw") }) {
+        const QImage tile = tiles.value(code).toImage();
+        QCOMPARE(tile.size(), QSize(16, 11));
+        const QRgb expected = StandinWebSite::FlagTileColour(codes.indexOf(code));
+        QCOMPARE(tile.pixel(0, 0), expected);
+        QCOMPARE(tile.pixel(15, 10), expected);
+    }
+    QVERIFY(NewTranslationDialog::FlagTiles(QByteArray()).isEmpty());
+    QVERIFY(NewTranslationDialog::FlagTiles("<!DOCTYPE html>").isEmpty());
+
+    // The dialog's rows: pt_BR shows the tile of br; the flags come from the
+    // site's sheet.
+    NewTranslationDialog dialog;
+    dialog.LoadFlags();
+    auto *list = dialog.findChild<MyListWidget *>(QStringLiteral("localeList"));
+    QVERIFY(list);
+    QTreeWidgetItem *brazil = nullptr;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = list->topLevelItem(row);
+        QVERIFY(item->text(3) != QLatin1String("C"));
+        if (item->text(3) == QLatin1String("pt_BR"))
+            brazil = item;
+    }
+    QVERIFY(brazil);
+    const QImage icon = brazil->icon(0).pixmap(16, 11).toImage();
+    QCOMPARE(icon.pixel(8, 5), StandinWebSite::FlagTileColour(codes.indexOf(QStringLiteral("br"))));
+}
+
+void TranslationsTest::createsFourFiles()
+{
+    const QStringList written = TranslationDownload::CreateFiles(QLocale(QStringLiteral("de_DE")), m_folder);
+    QStringList expected;
+    for (const QString &name : DeFiles)
+        expected << QDir(m_folder).filePath(name);
+    QCOMPARE(written, expected);
+    for (const QByteArray &name : { QByteArray("zevra_lang"), QByteArray("zevra_www") }) {
+        QByteArray text = StandinWebSite::TranslationTemplate(name);
+        QVERIFY(text.count("%LOCALE_ID%") >= 2);
+        const QString file = name == "zevra_lang" ? DeFiles.at(0) : DeFiles.at(1);
+        QCOMPARE(ReadFile(QDir(m_folder).filePath(file)), text.replace("%LOCALE_ID%", "de_DE"));
+    }
+    QCOMPARE(ReadFile(QDir(m_folder).filePath(QStringLiteral("qt_de.qm"))), StandinWebSite::SampleQm());
+    QVERIFY(TranslationDownload::IsQmFile(StandinWebSite::SampleQm()));
+    QCOMPARE(ReadFile(QDir(m_folder).filePath(QStringLiteral("zevra_de_DE.gif"))), StandinWebSite::FlagPicture());
+    // The flag is a picture the language list can show.
+    QCOMPARE(QIcon(QDir(m_folder).filePath(QStringLiteral("zevra_de_DE.gif"))).pixmap(16, 11).isNull(), false);
+}
+
+void TranslationsTest::aFailedFileIsSkipped_data()
+{
+    QTest::addColumn<int>("file");
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("template: HTML page") << 0 << "html";
+    QTest::newRow("template: 404") << 0 << "404";
+    QTest::newRow("www template: silent site") << 1 << "silent";
+    QTest::newRow("qt .qm: wrong magic") << 2 << "magic";
+    QTest::newRow("qt .qm: 404") << 2 << "404";
+    QTest::newRow("flag: HTML page") << 3 << "html";
+    QTest::newRow("flag: too big") << 3 << "big";
+}
+
+void TranslationsTest::aFailedFileIsSkipped()
+{
+    QFETCH(int, file);
+    QFETCH(QString, fault);
+    const QString path = DePaths.at(file);
+    if (fault == QLatin1String("html"))
+        m_site->pathKnobs[path].htmlPage = true;
+    else if (fault == QLatin1String("404"))
+        m_site->pathKnobs[path].status = 404;
+    else if (fault == QLatin1String("silent"))
+        m_site->pathKnobs[path].silent = true;
+    else if (fault == QLatin1String("magic"))
+        m_site->SetFile(path, StandinWebSite::WrongMagicQm(), "application/octet-stream");
+    else if (fault == QLatin1String("big"))
+        m_site->SetFile(path, QByteArray(TranslationDownload::MaxBytes + 1, 'x'), "image/png");
+    if (fault == QLatin1String("silent"))
+        m_data->settings()->setValue(QStringLiteral("Connection/TranslationTimeout"), 300);
+
+    const QStringList written = TranslationDownload::CreateFiles(QLocale(QStringLiteral("de_DE")), m_folder);
+    QCOMPARE(written.size(), 3);
+    for (int other = 0; other < DeFiles.size(); ++other)
+        QCOMPARE(QFile::exists(QDir(m_folder).filePath(DeFiles.at(other))), other != file);
+    // Every download was asked for, the failed one included.
+    QCOMPARE(m_site->requestLines.size(), 4);
+}
+
+void TranslationsTest::dialogOkWithoutRowDownloadsNothing()
+{
+    NewTranslationDialog dialog;
+    dialog.findChild<MyListWidget *>(QStringLiteral("localeList"))->clearSelection();
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click(); });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(m_site->requestLines.isEmpty());
+    QVERIFY(m_urls->urls.isEmpty());
+    QVERIFY(QDir(m_folder).entryList({ QStringLiteral("*.ts"), QStringLiteral("*.qm") }).isEmpty());
+}
+
+void TranslationsTest::dialogOkWritesAndOpens()
+{
+    NewTranslationDialog dialog;
+    auto *list = dialog.findChild<MyListWidget *>(QStringLiteral("localeList"));
+    const QList<QTreeWidgetItem *> german = list->findItems(QStringLiteral("de_DE"), Qt::MatchExactly, 3);
+    QCOMPARE(german.size(), 1);
+    list->setCurrentItem(german.first());
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click(); });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(dialog.writtenFiles.size(), 4);
+    // The folder the files are in, then the page that says what to do.
+    QCOMPARE(m_urls->urls.size(), 2);
+    QCOMPARE(QDir::cleanPath(m_urls->urls.at(0).toLocalFile()), QDir::cleanPath(m_folder));
+    QCOMPARE(m_urls->urls.at(1).path(), QStringLiteral("/translations.html"));
+}
+
+QTEST_MAIN(TranslationsTest)
+#include "tst_translations.moc"
