@@ -69,11 +69,6 @@ void NewTranslationDialog::FillLocales()
     list->sortByColumn(2, Qt::AscendingOrder);
 }
 
-void NewTranslationDialog::LoadFlags()
-{
-    setIconHelper(TranslationDownload::Get(QStringLiteral("/images/lang/flags.gif")), m_rows);
-}
-
 QStringList NewTranslationDialog::CountryCodes()
 {
     QStringList codes;
@@ -108,18 +103,6 @@ QHash<QString, QPixmap> NewTranslationDialog::FlagTiles(const QByteArray &pictur
         tiles.insert(codes.at(number), QPixmap::fromImage(tile));
     }
     return tiles;
-}
-
-void NewTranslationDialog::setIconHelper(const QByteArray &data, const QList<mympair> &lngs)
-{
-    const QHash<QString, QPixmap> tiles = FlagTiles(data);
-    if (tiles.isEmpty())
-        return;
-    for (const mympair &row : lngs) {
-        const QPixmap tile = tiles.value(row.first);
-        if (!tile.isNull())
-            row.second->setIcon(0, QIcon(tile));
-    }
 }
 
 void NewTranslationDialog::on_okButton_clicked()

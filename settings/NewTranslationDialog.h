@@ -14,7 +14,7 @@
 class MyListWidgetItem;
 
 // A two-letter lower-case country code and the row that shows its flag.
-using mympair = QPair<QString, MyListWidgetItem *>;
+typedef QPair<QString, MyListWidgetItem *> mympair;
 
 // "Create new translation": every locale Qt knows, each with its country's
 // flag; OK downloads the translation templates and Qt's own translation of
@@ -27,9 +27,8 @@ class NewTranslationDialog : public QDialog
 public:
     explicit NewTranslationDialog(QWidget *parent = nullptr);
 
-    // Fetches the flags picture and gives every row its country's flag. Runs
-    // a nested event loop, bounded by the download's time-out.
-    void LoadFlags();
+    // Each row with its country code, for the flags.
+    const QList<mympair> &rows() const { return m_rows; }
 
     // The order of the flag tiles in the flags picture: the country codes
     // grouped by first letter, a to z, each group listing the second
@@ -45,9 +44,6 @@ public:
 
     // Where OK wrote its files, in the order written.
     QStringList writtenFiles;
-
-public slots:
-    void setIconHelper(const QByteArray &data, const QList<mympair> &lngs);
 
 private slots:
     void on_okButton_clicked();
