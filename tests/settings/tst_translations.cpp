@@ -1,15 +1,23 @@
-// "Create new translation": the flag tiles, the four downloads with their
-// checks, and the dialog's OK and Cancel.
+// Languages: the language box of the settings dialog (choice, retranslation,
+// dropped files) and "Create new translation" (flag tiles, the four
+// downloads with their checks, OK and Cancel).
+#include "core/Tools.h"
 #include "settings/NewTranslationDialog.h"
+#include "settings/Settings.h"
 #include "settings/TranslationDownload.h"
 #include "standin/StandinWebSite.h"
+#include "support/ProgramState.h"
+#include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyListWidgetItem.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -46,6 +54,11 @@ private slots:
     void dialogOkWithoutRowDownloadsNothing();
     void dialogOkWritesAndOpens();
 
+    void choosingALanguage();
+    void refilledListsSurviveALanguageChange();
+    void droppedFilesAddTheFirst();
+    void createNewTranslationFromTheLanguageBox();
+
 private:
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<StandinWebSite> m_site;
@@ -56,6 +69,7 @@ private:
 void TranslationsTest::init()
 {
     m_data = std::make_unique<TestDataFolder>();
+    ResetProgramState();
     m_site = std::make_unique<StandinWebSite>();
     QVERIFY(m_site->Listen() != 0);
     m_site->ServeTranslations();
@@ -68,6 +82,7 @@ void TranslationsTest::init()
 
 void TranslationsTest::cleanup()
 {
+    Tools::instance()->LoadLanguage(QLocale(QLocale::English), QString());
     m_urls.reset();
     m_site.reset();
     m_data.reset();
@@ -190,6 +205,137 @@ void TranslationsTest::dialogOkWritesAndOpens()
     QCOMPARE(m_urls->urls.size(), 2);
     QCOMPARE(QDir::cleanPath(m_urls->urls.at(0).toLocalFile()), QDir::cleanPath(m_folder));
     QCOMPARE(m_urls->urls.at(1).path(), QStringLiteral("/translations.html"));
+}
+
+void TranslationsTest::choosingALanguage()
+{
+    auto *dialog = new Settings(nullptr, false);
+    QCOMPARE(dialog->ui.language->count(), 2);
+    const QStringList before = m_data->settings()->allKeys();
+    dialog->ui.language->setCurrentIndex(1);
+    QCOMPARE(m_data->settings()->value(QStringLiteral("Main/Language")).toString(), QStringLiteral("pl_PL"));
+    QCOMPARE(Tools::instance()->locale.language(), QLocale::Polish);
+    QVERIFY(!Tools::instance()->appTranslator.isEmpty());
+    // The form was translated again, in the new language.
+    QCOMPARE(dialog->ui.label_5->text(), QCoreApplication::translate("SettingsClass", "Application settings"));
+    QCOMPARE(dialog->ui.dlSpeedLimit->specialValueText(), QCoreApplication::translate("Settings", "disabled"));
+    // No other key was written.
+    QStringList after = m_data->settings()->allKeys();
+    after.removeAll(QStringLiteral("Main/Language"));
+    QCOMPARE(after, before);
+    QVERIFY(dialog->loaded);
+
+    dialog->ui.language->setCurrentIndex(0);
+    QCOMPARE(m_data->settings()->value(QStringLiteral("Main/Language")).toString(), QLocale(QLocale::English).name());
+    QVERIFY(Tools::instance()->appTranslator.isEmpty());
+    dialog->close();
+    delete dialog;
+}
+
+void TranslationsTest::refilledListsSurviveALanguageChange()
+{
+    QSettings *store = m_data->settings();
+    store->setValue(QStringLiteral("Connection/Proxy/Type"), 1);
+    store->setValue(QStringLiteral("Shutdown/UploadShutdownAction"), 2);
+    store->setValue(QStringLiteral("Feed/CheckDays"), QStringList({ "Tuesday", "Sunday" }));
+    auto *dialog = new Settings(nullptr, false);
+    dialog->ui.language->setCurrentIndex(1);
+    QCOMPARE(dialog->ui.proxyType->currentIndex(), 1);
+    QCOMPARE(dialog->ui.uploadShutdownAction->currentIndex(), 2);
+    QCOMPARE(dialog->ui.downloadShutdownAction->currentIndex(), 0);
+    QCOMPARE(dialog->ui.checkDays->itemCheckState(1), Qt::Checked);
+    QCOMPARE(dialog->ui.checkDays->itemCheckState(6), Qt::Checked);
+    QCOMPARE(dialog->ui.checkDays->checkedItems().size(), 2);
+    QCOMPARE(store->value(QStringLiteral("Connection/Proxy/Type")).toInt(), 1);
+    QCOMPARE(store->value(QStringLiteral("Shutdown/UploadShutdownAction")).toInt(), 2);
+    // The days are stored by the names the next opening finds.
+    QCOMPARE(store->value(QStringLiteral("Feed/CheckDays")).toStringList(), dialog->ui.checkDays->checkedItems());
+    SaveScreenshot(dialog, QStringLiteral("settings-language-polish"));
+    dialog->close();
+    delete dialog;
+
+    dialog = new Settings(nullptr, false);
+    QCOMPARE(dialog->ui.checkDays->checkedItems().size(), 2);
+    dialog->close();
+    delete dialog;
+}
+
+void TranslationsTest::droppedFilesAddTheFirst()
+{
+    const QString german = QDir(m_folder).filePath(QStringLiteral("zevra_de_DE.qm"));
+    const QString french = QDir(m_folder).filePath(QStringLiteral("zevra_fr_FR.qm"));
+    for (const QString &path : { german, french }) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(StandinWebSite::SampleQm());
+    }
+    QFile flag(QDir(m_folder).filePath(QStringLiteral("zevra_de_DE.gif")));
+    QVERIFY(flag.open(QIODevice::WriteOnly));
+    flag.write(StandinWebSite::FlagPicture());
+    flag.close();
+
+    auto *dialog = new Settings(nullptr, false);
+    emit dialog->keyFilter.FilesDropped({ QUrl::fromLocalFile(german), QUrl::fromLocalFile(french) });
+    QCOMPARE(dialog->ui.language->count(), 3);
+    QCOMPARE(dialog->ui.language->currentIndex(), 2);
+    QCOMPARE(dialog->ui.language->itemText(2), QLocale(QStringLiteral("de_DE")).nativeLanguageName());
+    QVERIFY(!dialog->ui.language->itemIcon(2).isNull());
+    QCOMPARE(m_data->settings()->value(QStringLiteral("Main/Language")).toString(), german);
+    // Nothing for a drop of no file or of a missing one.
+    emit dialog->keyFilter.FilesDropped({});
+    emit dialog->keyFilter.FilesDropped({ QUrl::fromLocalFile(QDir(m_folder).filePath(QStringLiteral("gone.qm"))) });
+    QCOMPARE(dialog->ui.language->count(), 3);
+    dialog->close();
+    delete dialog;
+
+    // The next opening lists the stored file.
+    dialog = new Settings(nullptr, false);
+    QCOMPARE(dialog->ui.language->count(), 3);
+    QCOMPARE(dialog->ui.language->currentIndex(), 2);
+    dialog->close();
+    delete dialog;
+}
+
+void TranslationsTest::createNewTranslationFromTheLanguageBox()
+{
+    QPointer<Settings> dialog = new Settings(nullptr, false);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->languageContextMenu(QPoint(5, 5));
+    auto *menu = dialog->ui.language->findChild<QMenu *>();
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Create new translation"));
+    menu->close();
+
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *translation = qobject_cast<NewTranslationDialog *>(QApplication::activeModalWidget());
+        if (!translation || !translation->isVisible())
+            return;
+        poll.stop();
+        shown = true;
+        QVERIFY(dialog->translationDialogOpen);
+        QVERIFY(!dialog->ui.rssList->isEnabled());
+        // The flags came with the sheet: pt_BR shows the tile of br.
+        const int br = NewTranslationDialog::CountryCodes().indexOf(QStringLiteral("br"));
+        for (const mympair &row : translation->rows()) {
+            if (row.second->text(3) == QLatin1String("pt_BR"))
+                QCOMPARE(row.second->icon(0).pixmap(16, 11).toImage().pixel(8, 5), StandinWebSite::FlagTileColour(br));
+        }
+        SaveScreenshot(translation, QStringLiteral("settings-new-translation"));
+        // A close waits for the dialog.
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        translation->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+    });
+    poll.start();
+    menu->actions().at(0)->trigger();
+    QVERIFY(shown);
+    QCOMPARE(m_site->requestLines.size(), 1);
+    QTRY_VERIFY(!dialog);
 }
 
 QTEST_MAIN(TranslationsTest)
