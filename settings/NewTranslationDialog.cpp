@@ -6,9 +6,11 @@
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidgetItem.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSet>
 
@@ -16,6 +18,7 @@ namespace {
 constexpr int TileWidth = 16;
 constexpr int TileHeight = 11;
 constexpr int TilesPerRow = 15;
+constexpr int MaxSheetSide = 4096;
 } // namespace
 
 const char NewTranslationDialog::CountryCodeTable[]
@@ -90,8 +93,16 @@ QPoint NewTranslationDialog::FlagTilePosition(int number)
 QHash<QString, QPixmap> NewTranslationDialog::FlagTiles(const QByteArray &picture)
 {
     QHash<QString, QPixmap> tiles;
-    QImage sheet;
-    if (picture.isEmpty() || !sheet.loadFromData(picture))
+    // The sheet is 240 x 187 pixels; a picture that claims far more is no
+    // flags sheet, and decoding it could take any amount of memory.
+    QBuffer buffer;
+    buffer.setData(picture);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (picture.isEmpty() || size.width() > MaxSheetSide || size.height() > MaxSheetSide)
+        return tiles;
+    const QImage sheet = reader.read();
+    if (sheet.isNull())
         return tiles;
     const QStringList codes = CountryCodes();
     for (int number = 0; number < codes.size(); ++number) {

@@ -44,7 +44,7 @@ int SelectedRow(const MyListWidget *list)
     return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
 }
 
-Trigger AtBoot()
+Trigger BootTrigger()
 {
     Trigger trigger;
     trigger.type = Trigger::AtBoot;
@@ -309,7 +309,7 @@ void Settings::on_rssCheckWithSystemStart_stateChanged(int state)
         return;
     // Only the boot entry: the hourly one belongs to the schedule.
     const bool ok = state != 0
-        ? QtSystemTaskScheduler::AddTask(BootEntry, ProgramPath(), QStringLiteral("check-feed"), AtBoot())
+        ? QtSystemTaskScheduler::AddTask(BootEntry, ProgramPath(), QStringLiteral("check-feed"), BootTrigger())
         : QtSystemTaskScheduler::RemoveTask(BootEntry);
     if (!ok)
         crontabChangeFailed(ui.rssCheckWithSystemStart, state == 0);
@@ -319,7 +319,7 @@ void Settings::on_systemStart_stateChanged(int state)
 {
     if (!loaded)
         return;
-    const bool ok = state != 0 ? QtSystemTaskScheduler::AddTask(ProgramEntry, ProgramPath(), QString(), AtBoot())
+    const bool ok = state != 0 ? QtSystemTaskScheduler::AddTask(ProgramEntry, ProgramPath(), QString(), BootTrigger())
                                : QtSystemTaskScheduler::RemoveTask(ProgramEntry);
     if (!ok)
         crontabChangeFailed(ui.systemStart, state == 0);

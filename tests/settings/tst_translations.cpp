@@ -14,6 +14,7 @@
 #include "widgets/MyListWidgetItem.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -108,6 +109,14 @@ void TranslationsTest::flagTiles()
     }
     QVERIFY(NewTranslationDialog::FlagTiles(QByteArray()).isEmpty());
     QVERIFY(NewTranslationDialog::FlagTiles("<!DOCTYPE html>").isEmpty());
+    // A picture far bigger than any flags sheet is not decoded.
+    QImage huge(5000, 11, QImage::Format_RGB32);
+    huge.fill(Qt::red);
+    QByteArray hugePng;
+    QBuffer buffer(&hugePng);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(huge.save(&buffer, "PNG"));
+    QVERIFY(NewTranslationDialog::FlagTiles(hugePng).isEmpty());
 
     // The dialog's rows carry their country codes: pt_BR gets the tile of br.
     NewTranslationDialog dialog;
