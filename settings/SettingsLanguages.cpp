@@ -46,10 +46,9 @@ void Settings::on_language_currentIndexChanged(int index)
 
 void Settings::retranslate()
 {
-    // Retranslation refills the proxy type, the shutdown actions and the
-    // week days, leaving them on their first entry: they come back from the
-    // store, the days by position, since their stored names are the old
-    // language's.
+    // Retranslating may refill the proxy type, the shutdown actions and the
+    // week days: they come back from the store, the days by position, since
+    // their stored names are the old language's.
     QList<int> days;
     for (int day = 0; day < ui.checkDays->count(); ++day) {
         if (ui.checkDays->itemCheckState(day) == Qt::Checked)
