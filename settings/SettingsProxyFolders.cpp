@@ -45,7 +45,7 @@ bool MakePrivateFolder(const QString &folder)
         qCWarning(lcSettings) << "Cannot create the folder" << QFileInfo(clean).absolutePath();
         return false;
     }
-    if (::mkdir(QFile::encodeName(clean).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+    if (::mkdir(QFile::encodeName(clean).constData(), S_IRWXU) != 0 && !QFileInfo(clean).isDir()) {
         qCWarning(lcSettings) << "Cannot create the settings folder" << clean << ":" << qt_error_string(errno);
         return false;
     }
