@@ -347,8 +347,10 @@ QList<QWidget *> Settings::paletteWidgets() const
 
 PerformanceChart *Settings::mainWindowChart(bool download) const
 {
-    Q_UNUSED(download)
-    return nullptr;
+    Zevra *window = qobject_cast<Zevra *>(parentWidget());
+    if (!window)
+        return nullptr;
+    return download ? &window->downloadChart : &window->uploadChart;
 }
 
 void Settings::beginNestedLoop()

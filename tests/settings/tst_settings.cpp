@@ -115,6 +115,8 @@ private slots:
     void opensStoredValues();
     void opensStoredTranslationFile();
     void lightInstanceHasNoForm();
+    void dataFolderBelowProgramFolderIsNotPortable();
+    void feedListSavedWhenDialogDiesOpen();
 
     void writersAndEffects_data();
     void writersAndEffects();
@@ -345,6 +347,28 @@ void TestSettings::lightInstanceHasNoForm()
     }
     QCOMPARE(StoredKeys(), before);
     QCOMPARE(Tools::instance()->widgets.size(), registered);
+}
+
+void TestSettings::dataFolderBelowProgramFolderIsNotPortable()
+{
+    // The program folder holds the data folder: the settings file's path
+    // starts with the program folder, yet the settings are not beside the
+    // program.
+    Tools::instance()->SetApplicationDir(m_data->dataHome());
+    Settings *dialog = open();
+    QVERIFY(dialog->ui.settingsDirAppData->isChecked());
+    QVERIFY(!dialog->ui.settingsDirThis->isChecked());
+}
+
+void TestSettings::feedListSavedWhenDialogDiesOpen()
+{
+    Settings *dialog = open();
+    dialog->rss.Add(
+        QStringLiteral("https://example.com/list.html"), QStringLiteral("/tmp/"), QString(), QStringLiteral("*.*"));
+    delete dialog;
+    RssController stored;
+    QCOMPARE(stored.m_items.size(), 1);
+    QCOMPARE(stored.m_items.first().source, QStringLiteral("https://example.com/list.html"));
 }
 
 void TestSettings::writersAndEffects_data()
