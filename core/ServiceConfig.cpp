@@ -51,6 +51,7 @@ const int DefaultCrashUploadTimeout = 60000;
 const int DefaultAdFetchTimeout = 30000;
 const int DefaultTrayHoverDelay = 500;
 const char DefaultSupportEmail[] = "support@zevra.example";
+const int DefaultTranslationTimeout = 30000;
 const char DefaultSystemctlProgram[] = "/usr/bin/systemctl";
 const char DefaultLoginctlProgram[] = "/usr/bin/loginctl";
 
@@ -270,6 +271,11 @@ int ServiceConfig::TrayHoverDelay()
 QString ServiceConfig::SupportEmail()
 {
     return Setting("Main/SupportEmail", QLatin1String(DefaultSupportEmail)).toString();
+}
+
+int ServiceConfig::TranslationTimeout()
+{
+    return Setting("Connection/TranslationTimeout", DefaultTranslationTimeout).toInt();
 }
 
 QString ServiceConfig::SystemctlProgram()

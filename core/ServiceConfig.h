@@ -95,6 +95,9 @@ public:
 
     // How long an ad picture may take to arrive, in milliseconds.
     static int AdFetchTimeout();
+    // How long one file of a new translation (a template, Qt's own
+    // translation, a flag) may take to arrive, in milliseconds.
+    static int TranslationTimeout();
 
     // How long the mouse rests on the tray icon before its popup opens, in ms.
     static int TrayHoverDelay();

@@ -19,6 +19,7 @@
 
 class MyListWidgetItem;
 class PerformanceChart;
+class QCheckBox;
 class QCloseEvent;
 class QKeyEvent;
 class QLabel;
@@ -242,8 +243,24 @@ private:
 
     // --- Feeds page (SettingsFeeds.cpp) ---
     void removeFeed(int index);
+    // A change of an editor on the new-entry row makes a feed of what the
+    // editors show and selects it; typing goes on in `focus`.
+    void addFeedFromEditors(QWidget *focus, bool active);
+    void updateFeedsHeaderCheckBox();
+    // The crontab refused a change of a start-up box: the box goes back to
+    // what the crontab holds, and the user is told.
+    void crontabChangeFailed(QCheckBox *box, bool checked);
 
     // --- Languages (SettingsLanguages.cpp) ---
     void addLanguageFile(const QString &path);
     void createNewTranslation();
+    // Retranslates the form after a language change, keeping what the
+    // refilled lists showed.
+    void retranslate();
+
+    // --- Chart styles (SettingsChartStyles.cpp) ---
+    void applyChartStyle(bool download, int index);
+    void editChartStyle(bool download);
+    // Stores the style the editor saved for the box's current entry.
+    void saveChartStyle(bool download, const QString &style);
 };

@@ -2,52 +2,393 @@
 // check schedule with the start-with-system entry.
 #include "Settings.h"
 
-void Settings::insertNewFeedItem(int, const RssItem &) { }
+#include "core/Tools.h"
+#include "feeds/QtSystemTaskScheduler.h"
+#include "settings/FeedSchedule.h"
+#include "widgets/MyHeaderView.h"
+#include "widgets/MyHoverMenu.h"
+#include "widgets/MyListWidget.h"
+#include "widgets/MyListWidgetItem.h"
 
-void Settings::updateSystemScheduler() { }
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSettings>
 
-void Settings::removeFeed(int) { }
+namespace {
+const QString ProgramEntry = QStringLiteral("Zevra");
+const QString BootEntry = QStringLiteral("Zevra feed check (boot)");
 
-void Settings::rssListItemChanged(QTreeWidgetItem *, int) { }
+QString ProgramPath()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+}
 
-void Settings::rssHeaderCheckBoxStateChanged(int) { }
+void Store(const char *key, const QVariant &value)
+{
+    Tools::instance()->Settings()->setValue(QLatin1String(key), value);
+}
 
-void Settings::rssListSelectionChanged() { }
+bool IsNewEntryRow(const QTreeWidgetItem *item)
+{
+    return item && item->data(0, Qt::UserRole).toBool();
+}
 
-void Settings::on_rssSource_textChanged(const QString &) { }
+// The row the editors show: the first selected one, or -1.
+int SelectedRow(const MyListWidget *list)
+{
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.first());
+}
 
-void Settings::on_rssDestination_editTextChanged(const QString &) { }
+Trigger BootTrigger()
+{
+    Trigger trigger;
+    trigger.type = Trigger::AtBoot;
+    trigger.start = QDateTime::currentDateTime();
+    return trigger;
+}
+} // namespace
 
-void Settings::on_rssPassword_textChanged(const QString &) { }
+void Settings::insertNewFeedItem(int row, const RssItem &item)
+{
+    auto *feedRow = new MyListWidgetItem();
+    feedRow->setCheckState(0, item.active ? Qt::Checked : Qt::Unchecked);
+    feedRow->setText(1, item.source);
+    feedRow->setForeground(1, QBrush());
+    ui.rssList->insertTopLevelItem(row, feedRow);
+}
 
-void Settings::on_rssFilter_textChanged(const QString &) { }
+void Settings::addFeedFromEditors(QWidget *focus, bool active)
+{
+    const int row = rss.m_items.size();
+    RssItem &item
+        = rss.Add(ui.rssSource->text(), ui.rssDestination->currentText(), ui.rssPassword->text(), ui.rssFilter->text());
+    item.active = active;
+    insertNewFeedItem(row, item);
+    updateFeedsHeaderCheckBox();
+    ui.rssList->clearSelection();
+    ui.rssList->selectRow(row);
+    if (focus)
+        focus->setFocus();
+}
 
-void Settings::on_rssItemGroupBox_toggled(bool) { }
+void Settings::updateFeedsHeaderCheckBox()
+{
+    int checked = 0;
+    const int feeds = qMin(rss.m_items.size(), ui.rssList->topLevelItemCount());
+    for (int row = 0; row < feeds; ++row) {
+        if (ui.rssList->topLevelItem(row)->checkState(0) == Qt::Checked)
+            ++checked;
+    }
+    MyHeaderView *header = ui.rssList->header();
+    header->checkState = checked == 0 ? 0 : checked == feeds ? 1 : 2;
+    header->viewport()->update();
+}
 
-void Settings::on_rssList_customContextMenuRequested(QPoint) { }
+void Settings::removeFeed(int index)
+{
+    MyListWidget *list = ui.rssList;
+    list->blockSignals(true);
+    rss.RemoveAt(index);
+    list->removeRow(index);
+    list->blockSignals(false);
+    updateFeedsHeaderCheckBox();
+    list->selectRow(index);
+    // The editors follow once the list has settled.
+    QMetaObject::invokeMethod(list, &QTreeWidget::itemSelectionChanged, Qt::QueuedConnection);
+}
 
-void Settings::rssListKeyPress(QObject *, QKeyEvent *) { }
+void Settings::rssListItemChanged(QTreeWidgetItem *item, int column)
+{
+    const int row = ui.rssList->indexOfTopLevelItem(item);
+    if (column != 0 || IsNewEntryRow(item) || row < 0 || row >= rss.m_items.size())
+        return;
+    const bool active = item->checkState(0) == Qt::Checked;
+    rss.m_items[row].active = active;
+    if (SelectedRow(ui.rssList) == row)
+        ui.rssItemGroupBox->setChecked(active);
+    updateFeedsHeaderCheckBox();
+}
 
-void Settings::on_rssCheckNow_clicked() { }
+void Settings::rssHeaderCheckBoxStateChanged(int state)
+{
+    for (int row = 0; row < ui.rssList->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = ui.rssList->topLevelItem(row);
+        if (!IsNewEntryRow(item))
+            item->setCheckState(0, state >= 1 ? Qt::Checked : Qt::Unchecked);
+    }
+}
 
-void Settings::on_rssDestinationBrowse_clicked() { }
+void Settings::rssListSelectionChanged()
+{
+    const int row = SelectedRow(ui.rssList);
+    if (row < 0)
+        return;
+    if (row < rss.m_items.size()) {
+        // A copy: the editor slots below write into the list as they go.
+        const RssItem item = rss.m_items.at(row);
+        ui.rssSource->setText(item.source);
+        ui.rssDestination->setEditText(item.destination);
+        ui.rssPassword->setText(item.password);
+        ui.rssFilter->setText(item.filter);
+        ui.rssItemGroupBox->setChecked(item.active);
+        return;
+    }
+    const QSignalBlocker source(ui.rssSource);
+    const QSignalBlocker password(ui.rssPassword);
+    const QSignalBlocker filter(ui.rssFilter);
+    ui.rssSource->clear();
+    ui.rssPassword->clear();
+    ui.rssFilter->setText(QStringLiteral("*.*"));
+}
 
-void Settings::on_rssDownloadAutomatically_stateChanged(int) { }
+void Settings::on_rssSource_textChanged(const QString &text)
+{
+    const int row = SelectedRow(ui.rssList);
+    if (!loaded || row < 0)
+        return;
+    if (row < rss.m_items.size()) {
+        rss.m_items[row].source = text;
+        ui.rssList->topLevelItem(row)->setText(1, text);
+    } else {
+        addFeedFromEditors(ui.rssSource, true);
+    }
+}
 
-void Settings::on_rssCheckWithProgramStart_stateChanged(int) { }
+void Settings::on_rssDestination_editTextChanged(const QString &text)
+{
+    const int row = SelectedRow(ui.rssList);
+    if (!loaded || row < 0)
+        return;
+    if (row < rss.m_items.size())
+        rss.m_items[row].destination = text;
+    else
+        addFeedFromEditors(ui.rssDestination, true);
+}
 
-void Settings::on_rssCheckWhenIdle_stateChanged(int) { }
+void Settings::on_rssPassword_textChanged(const QString &text)
+{
+    const int row = SelectedRow(ui.rssList);
+    if (!loaded || row < 0)
+        return;
+    if (row < rss.m_items.size())
+        rss.m_items[row].password = text;
+    else
+        addFeedFromEditors(ui.rssPassword, true);
+}
 
-void Settings::on_rssCheckWithSystemStart_stateChanged(int) { }
+void Settings::on_rssFilter_textChanged(const QString &text)
+{
+    const int row = SelectedRow(ui.rssList);
+    if (!loaded || row < 0)
+        return;
+    if (row < rss.m_items.size())
+        rss.m_items[row].filter = text;
+    else
+        addFeedFromEditors(ui.rssFilter, true);
+}
 
-void Settings::on_checkHourly_stateChanged(int) { }
+void Settings::on_rssItemGroupBox_toggled(bool on)
+{
+    const int row = SelectedRow(ui.rssList);
+    if (!loaded || row < 0)
+        return;
+    if (row < rss.m_items.size()) {
+        rss.m_items[row].active = on;
+        ui.rssList->topLevelItem(row)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    } else {
+        addFeedFromEditors(nullptr, on);
+    }
+}
 
-void Settings::on_checkDaily_stateChanged(int) { }
+void Settings::on_rssList_customContextMenuRequested(QPoint pos)
+{
+    // The row at the click's height, whichever column was clicked.
+    QTreeWidgetItem *item = ui.rssList->itemAt(QPoint(0, pos.y()));
+    const int row = ui.rssList->indexOfTopLevelItem(item);
+    if (!item || IsNewEntryRow(item) || row < 0 || row >= rss.m_items.size())
+        return;
 
-void Settings::on_rssHoursInterval_valueChanged(double) { }
+    auto *menu = new MyHoverMenu(ui.rssList);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QMenu::hovered, menu, &MyHoverMenu::handleActionHovered);
+    auto *remove = new QAction(QIcon(QStringLiteral(":/Zevra/menu_delete_hover")), tr("Delete"), menu);
+    remove->setProperty("hover", QStringLiteral("menu_delete"));
+    auto *browse = new QAction(QIcon(QStringLiteral(":/Zevra/open_in_browser")), tr("Open in browser"), menu);
+    auto *folder = new QAction(QIcon(QStringLiteral(":/Zevra/folder")), tr("Open target directory"), menu);
+    folder->setProperty("hover", QStringLiteral("folder"));
+    menu->addAction(remove);
+    menu->addAction(browse);
+    menu->addAction(folder);
+    // The menu runs no loop of its own: the row is looked up again when an
+    // action is chosen, as the list may have changed meanwhile.
+    QTreeWidgetItem *const target = item;
+    const auto feedOf = [this, target]() -> int {
+        const int index = ui.rssList->indexOfTopLevelItem(target);
+        return index >= 0 && index < rss.m_items.size() ? index : -1;
+    };
+    connect(remove, &QAction::triggered, this, [this, feedOf] {
+        const int index = feedOf();
+        if (index >= 0 && nestedLoops == 0)
+            removeFeed(index);
+    });
+    connect(browse, &QAction::triggered, this, [this, feedOf] {
+        const int index = feedOf();
+        if (index >= 0)
+            QDesktopServices::openUrl(QUrl(rss.m_items.at(index).source, QUrl::TolerantMode));
+    });
+    connect(folder, &QAction::triggered, this, [this, feedOf] {
+        const int index = feedOf();
+        if (index >= 0)
+            Tools::instance()->OpenDir(rss.m_items.at(index).destination);
+    });
+    menu->popup(ui.rssList->mapToGlobal(QPoint(pos.x() + 4, pos.y() + 17)));
+}
 
-void Settings::on_checkTime_timeChanged(const QTime &) { }
+void Settings::rssListKeyPress(QObject *obj, QKeyEvent *ev)
+{
+    if (obj != ui.rssList || ev->key() != Qt::Key_Delete || nestedLoops > 0)
+        return;
+    const int row = SelectedRow(ui.rssList);
+    if (row >= 0 && row < rss.m_items.size())
+        removeFeed(row);
+}
 
-void Settings::on_checkDays_checkedItemsChanged(const QStringList &) { }
+void Settings::on_rssCheckNow_clicked()
+{
+    const QString text = ui.rssCheckNow->text();
+    ui.rssCheckNow->setText(tr("Checking..."));
+    ui.rssCheckNow->setEnabled(false);
+    // The check waits for pages and for its results dialog in nested loops,
+    // in which the program may quit and delete the dialog.
+    const QPointer<Settings> self(this);
+    beginNestedLoop();
+    rss.Check(false);
+    if (!self)
+        return;
+    ui.rssCheckNow->setText(text);
+    ui.rssCheckNow->setEnabled(true);
+    endNestedLoop();
+}
 
-void Settings::on_systemStart_stateChanged(int) { }
+void Settings::on_rssDestinationBrowse_clicked()
+{
+    const QPointer<Settings> self(this);
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Select directory for files from this feed"),
+        ui.rssDestination->currentText(), QFileDialog::ShowDirsOnly);
+    if (self && !folder.isEmpty())
+        ui.rssDestination->setEditText(Tools::instance()->FixPath(folder));
+}
+
+void Settings::on_rssDownloadAutomatically_stateChanged(int state)
+{
+    if (loaded)
+        Store("Feed/DownloadAutomatically", state != 0);
+}
+
+void Settings::on_rssCheckWithProgramStart_stateChanged(int state)
+{
+    if (loaded)
+        Store("Feed/CheckWithProgramStart", state != 0);
+}
+
+void Settings::on_rssCheckWhenIdle_stateChanged(int state)
+{
+    // cron knows no idle time: the choice is kept, and no line written.
+    if (loaded)
+        Store("Feed/CheckOnSystemIdle", state != 0);
+}
+
+void Settings::on_rssCheckWithSystemStart_stateChanged(int state)
+{
+    if (!loaded)
+        return;
+    // Only the boot entry: the hourly one belongs to the schedule.
+    const bool ok = state != 0
+        ? QtSystemTaskScheduler::AddTask(BootEntry, ProgramPath(), QStringLiteral("check-feed"), BootTrigger())
+        : QtSystemTaskScheduler::RemoveTask(BootEntry);
+    if (!ok)
+        crontabChangeFailed(ui.rssCheckWithSystemStart, state == 0);
+}
+
+void Settings::on_systemStart_stateChanged(int state)
+{
+    if (!loaded)
+        return;
+    const bool ok = state != 0 ? QtSystemTaskScheduler::AddTask(ProgramEntry, ProgramPath(), QString(), BootTrigger())
+                               : QtSystemTaskScheduler::RemoveTask(ProgramEntry);
+    if (!ok)
+        crontabChangeFailed(ui.systemStart, state == 0);
+}
+
+void Settings::crontabChangeFailed(QCheckBox *box, bool checked)
+{
+    // The box shows what the crontab holds; putting it back is no new
+    // change to make.
+    {
+        const QSignalBlocker blocker(box);
+        box->setChecked(checked);
+    }
+    QMessageBox::warning(this, tr("System startup"), tr("The system schedule could not be changed."));
+}
+
+void Settings::on_checkHourly_stateChanged(int state)
+{
+    if (loaded)
+        Store("Feed/CheckHourly", state != 0);
+    ui.rssHoursInterval->setEnabled(state != 0);
+    ui.label_21->setEnabled(state != 0);
+    updateSystemScheduler();
+}
+
+void Settings::on_checkDaily_stateChanged(int state)
+{
+    if (loaded)
+        Store("Feed/CheckDaily", state != 0);
+    ui.checkDays->setEnabled(state != 0);
+    ui.checkTime->setEnabled(state != 0);
+    ui.label_20->setEnabled(state != 0);
+    updateSystemScheduler();
+}
+
+void Settings::on_rssHoursInterval_valueChanged(double value)
+{
+    if (!loaded)
+        return;
+    Store("Feed/HoursInterval", value);
+    updateSystemScheduler();
+}
+
+void Settings::on_checkTime_timeChanged(const QTime &time)
+{
+    if (!loaded)
+        return;
+    Store("Feed/CheckTime", time);
+    updateSystemScheduler();
+}
+
+void Settings::on_checkDays_checkedItemsChanged(const QStringList &list)
+{
+    if (!loaded)
+        return;
+    Store("Feed/CheckDays", list);
+    updateSystemScheduler();
+}
+
+void Settings::updateSystemScheduler()
+{
+    if (!loaded)
+        return;
+    FeedSchedule schedule;
+    schedule.hourly = ui.checkHourly->isChecked();
+    schedule.weekly = ui.checkDaily->isChecked();
+    schedule.hours = ui.rssHoursInterval->value();
+    schedule.time = ui.checkTime->time();
+    for (int day = 0; day < ui.checkDays->count(); ++day)
+        schedule.days << (ui.checkDays->itemCheckState(day) == Qt::Checked);
+    schedule.Queue(ProgramPath());
+}

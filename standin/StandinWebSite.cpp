@@ -3,7 +3,10 @@
 #include "core/ServiceSecrets.h"
 #include "standin/StandinLog.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -38,10 +41,17 @@ QByteArray FormField(const QByteArray &body, const QByteArray &name)
 }
 } // namespace
 
+// The resources of a static library are registered by hand.
+static void InitStandinResources()
+{
+    Q_INIT_RESOURCE(standin);
+}
+
 StandinWebSite::StandinWebSite(QObject *parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
 {
+    InitStandinResources();
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -123,11 +133,23 @@ void StandinWebSite::ReadRequest(QTcpSocket *socket)
     } else if (method == "GET" && m_pages.contains(path)) {
         answer = { 200, m_pages.value(path) };
         answerType = m_contentTypes.value(path, answerType);
+    } else if (method == "GET" && m_translations && path.startsWith(QLatin1String("/translations/qt/qt_"))
+        && path.endsWith(QLatin1String(".qm"))) {
+        answer = { 200, SampleQm() };
+        answerType = "application/octet-stream";
+    } else if (method == "GET" && m_translations && path.startsWith(QLatin1String("/images/lang/"))
+        && path.endsWith(QLatin1String(".gif"))) {
+        answer = { 200, FlagPicture() };
+        answerType = "image/png";
     }
 
     const PathKnobs knobs = pathKnobs.value(path);
     if (knobs.silent)
         return;
+    if (knobs.htmlPage) {
+        answer = { 200, "<!DOCTYPE html>\n<html><body>This page is not what you asked for</body></html>" };
+        answerType = "text/html";
+    }
     if (knobs.status != 0) {
         answer.status = knobs.status;
         if (knobs.status >= 400) {
@@ -150,6 +172,84 @@ void StandinWebSite::ReadRequest(QTcpSocket *socket)
         QTimer::singleShot(knobs.delay, this, send);
     else
         send();
+}
+
+void StandinWebSite::ServeTranslations()
+{
+    m_translations = true;
+    for (const QByteArray &name : { QByteArray("zevra_lang"), QByteArray("zevra_www") }) {
+        const QString path = QStringLiteral("/translations/%1.ts").arg(QLatin1String(name));
+        if (!m_pages.contains(path))
+            SetFile(path, TranslationTemplate(name), "text/xml");
+    }
+    if (!m_pages.contains(QStringLiteral("/images/lang/flags.gif")))
+        SetFile(QStringLiteral("/images/lang/flags.gif"), FlagsSheet(), "image/png");
+}
+
+QByteArray StandinWebSite::TranslationTemplate(const QByteArray &name)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"%LOCALE_ID%\">\n"
+           "<context>\n    <name>"
+        + name
+        + "</name>\n    <message>\n        <source>Settings</source>\n"
+          "        <translation type=\"unfinished\"></translation>\n    </message>\n</context>\n</TS>\n"
+          "<!-- %LOCALE_ID% -->\n";
+}
+
+QByteArray StandinWebSite::SampleQm()
+{
+    QFile file(QStringLiteral(":/standin/qt_sample.qm"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray StandinWebSite::WrongMagicQm()
+{
+    QByteArray data = SampleQm();
+    data[0] = 'X';
+    return data;
+}
+
+namespace {
+QByteArray Png(const QImage &image)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+} // namespace
+
+QByteArray StandinWebSite::FlagPicture()
+{
+    QImage flag(16, 11, QImage::Format_RGB32);
+    flag.fill(qRgb(0, 0, 0));
+    for (int y = 4; y < 11; ++y) {
+        for (int x = 0; x < 16; ++x)
+            flag.setPixel(x, y, y < 8 ? qRgb(221, 0, 0) : qRgb(255, 206, 0));
+    }
+    return Png(flag);
+}
+
+quint32 StandinWebSite::FlagTileColour(int number)
+{
+    return qRgb(number, 255 - number, (number * 37) % 256);
+}
+
+QByteArray StandinWebSite::FlagsSheet()
+{
+    const int rows = (FlagTileCount + 14) / 15;
+    QImage sheet(15 * 16, rows * 11, QImage::Format_RGB32);
+    sheet.fill(qRgb(255, 255, 255));
+    for (int number = 0; number < FlagTileCount; ++number) {
+        const int left = 16 * (number % 15);
+        const int top = 11 * (number / 15);
+        for (int y = top; y < top + 11; ++y) {
+            for (int x = left; x < left + 16; ++x)
+                sheet.setPixel(x, y, FlagTileColour(number));
+        }
+    }
+    return Png(sheet);
 }
 
 StandinWebSite::Answer StandinWebSite::AnswerLogin(const QByteArray &contentType, const QByteArray &body)

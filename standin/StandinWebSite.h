@@ -13,7 +13,8 @@ class QTcpSocket;
 
 // The service web site on loopback, over plain HTTP: "/login.html" takes the
 // web login form and answers a guid for a known account or an HTML page;
-// "/crash" takes crash reports and records them; other pages are served as
+// "/crash" takes crash reports and records them; the files of a new
+// translation once ServeTranslations() was called; other pages are served as
 // they were set.
 class StandinWebSite : public QObject
 {
@@ -47,6 +48,23 @@ public:
     // Makes "/login.html" answer this status and body whatever it is sent.
     void SetLoginAnswer(int status, const QByteArray &body);
 
+    // Serves what "Create new translation" downloads: the two templates
+    // "/translations/zevra_lang.ts" and "/translations/zevra_www.ts",
+    // "/translations/qt/qt_<language>.qm" for every language (a small ".qm"
+    // made by lrelease), "/images/lang/<country>.gif" for every country and
+    // the flags sheet "/images/lang/flags.gif". SetPage and SetFile still
+    // take a path's place.
+    void ServeTranslations();
+    static QByteArray TranslationTemplate(const QByteArray &name); // holds "%LOCALE_ID%"
+    static QByteArray SampleQm();
+    static QByteArray WrongMagicQm(); // as long as a ".qm" file, without its magic
+    static QByteArray FlagPicture(); // one 16 x 11 flag, as PNG data
+    // 244 tiles of 16 x 11 pixels, 15 a row, as PNG data; tile k is filled
+    // with FlagTileColour(k), which differs for every tile.
+    static QByteArray FlagsSheet();
+    static quint32 FlagTileColour(int number); // 0xffRRGGBB
+    static const int FlagTileCount = 244;
+
     // Knobs
     bool silent = false; // takes requests and never answers them
     int cutAfter = -1; // sends only so many bytes of a page, then closes; the header names the whole page
@@ -57,6 +75,7 @@ public:
         int status = 0;
         int delay = 0;
         bool silent = false;
+        bool htmlPage = false; // answers an "<!DOCTYPE" page with status 200
     };
     QHash<QString, PathKnobs> pathKnobs;
 
@@ -84,5 +103,6 @@ private:
     QHash<QString, QByteArray> m_pages;
     QHash<QString, QByteArray> m_contentTypes;
     bool m_fixedLoginAnswer = false;
+    bool m_translations = false;
     Answer m_loginAnswer;
 };

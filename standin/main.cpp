@@ -39,6 +39,8 @@ start without a stored login, and those added with --account.
 With --samples the file server holds a few sample files, and a
 "hashcode <file name> <hashcode>" line for each follows the ports.
 
+The web site also serves what "Create new translation" downloads: the two
+translation templates, a small Qt translation and the flags.
 Each request served is logged on stderr.)";
 
 // Files to try downloads with: a short text and two larger ones of
@@ -123,6 +125,7 @@ int main(int argc, char *argv[])
     anonymous.password = QLatin1String(ServiceSecrets::AnonymousPassword);
     logins.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous);
     site.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous.password);
+    site.ServeTranslations();
     const QStringList accounts = parser.values(account);
     for (const QString &text : accounts) {
         if (!AddAccount(text, logins, site)) {
