@@ -81,6 +81,9 @@ public:
 
     // Knobs
     qint64 freeSpace = Q_INT64_C(1) << 40;
+    // The free space named for one query text (a server's remote-name
+    // prefix), so that one listener can stand for several servers.
+    QHash<QByteArray, qint64> freeSpaceByQuery;
     QByteArray spaceReply; // sent instead of the free space when not empty
     bool silent = false; // takes queries and never answers them
     WriteMode writeMode = WriteMode::Whole;
@@ -93,6 +96,7 @@ public:
     QHash<qint8, quint8> replyStatus; // a chosen status per command
     static constexpr qint64 NoOverride = std::numeric_limits<qint64>::min();
     qint64 uploadHeldOverride = NoOverride; // the upload reply names this count instead
+    QByteArray replyPrefix; // sent before every reply (replies the client does not know)
 
     // Records and storage
     QHash<QString, StoredFile> files;
