@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPair>
 #include <QRandomGenerator>
 #include <QTextStream>
 
@@ -37,7 +38,9 @@ set it and LSPort to the tunnel port). FSPort is the file servers' port.
 Accounts: "Anonymous" with the built-in anonymous password, used by every
 start without a stored login, and those added with --account.
 With --samples the file server holds a few sample files, and a
-"hashcode <file name> <hashcode>" line for each follows the ports.
+"hashcode <file name> <hashcode>" line for each follows the ports; the web
+site then serves a feed page listing them, named by a "feed <address>" line:
+a feed in the client's settings ("Feed-1/Source") picks them up.
 
 The web site also serves what "Create new translation" downloads: the two
 translation templates, a small Qt translation and the flags.
@@ -56,6 +59,9 @@ const SampleFile SampleFiles[] = {
     { "sample-video.mp4", 24 * 1024 * 1024 },
 };
 
+// The path of the page that lists the sample files' hashcodes.
+const char SamplesFeedPath[] = "/feeds/samples.html";
+
 QByteArray SampleContent(const SampleFile &sample)
 {
     if (sample.size == 0)
@@ -63,6 +69,19 @@ QByteArray SampleContent(const SampleFile &sample)
     QByteArray bytes(int(sample.size), Qt::Uninitialized);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     return bytes;
+}
+
+// A page a browser shows as a list, with the hashcodes escaped as HTML text:
+// the client reads them from the page's raw text either way.
+QByteArray SamplesFeedPage(const QList<QPair<QString, QString>> &namedCodes)
+{
+    QByteArray page = "<!DOCTYPE html>\n<html><head><title>Zevra stand-in samples</title></head><body>\n"
+                      "<h1>Sample files</h1>\n<ul>\n";
+    for (const auto &namedCode : namedCodes)
+        page += "<li>" + namedCode.first.toHtmlEscaped().toUtf8() + ": "
+            + namedCode.second.toHtmlEscaped().toUtf8() + "</li>\n";
+    page += "</ul>\n</body></html>\n";
+    return page;
 }
 
 // "login:password" or "login:password:premium".
@@ -167,13 +186,21 @@ int main(int argc, char *argv[])
         out << "tunnel-port " << tunnel << '\n';
     }
     if (parser.isSet(samples)) {
+        QList<QPair<QString, QString>> namedCodes;
         for (const SampleFile &sample : SampleFiles) {
             const QByteArray content = SampleContent(sample);
             const HashcodeMaker maker
                 = HashcodeMaker::ForFile(QLatin1String(sample.name), content.size(), fileServer.id);
             files.Store(maker.remoteName, content, maker.FileKey(), maker.FileIv());
             out << "hashcode " << sample.name << ' ' << maker.Text() << '\n';
+            namedCodes.append({ QLatin1String(sample.name), maker.Text() });
         }
+        StandinFeedPages::Page feed;
+        feed.body = SamplesFeedPage(namedCodes);
+        site.feeds.Set(QLatin1String(SamplesFeedPath), feed);
+        QUrl feedUrl = site.Url();
+        feedUrl.setPath(QLatin1String(SamplesFeedPath));
+        out << "feed " << feedUrl.toString() << '\n';
     }
     out.flush();
     return app.exec();

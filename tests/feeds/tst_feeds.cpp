@@ -19,7 +19,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +33,9 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 using Page = StandinFeedPages::Page;
@@ -65,6 +70,54 @@ QStringList ReadGroups(QSettings *settings)
     }
     return groups;
 }
+
+// Counts the saves of a file from now on. A save writes a temporary file
+// that Qt then links or renames into place: each one shows as the file
+// being created or moved there.
+class FileWrites
+{
+public:
+    explicit FileWrites(const QString &path)
+        : m_name(QFile::encodeName(QFileInfo(path).fileName()))
+        , m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watching = inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                             IN_CREATE | IN_MOVED_TO)
+                >= 0;
+    }
+    ~FileWrites()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileWrites(const FileWrites &) = delete;
+    FileWrites &operator=(const FileWrites &) = delete;
+
+    bool watching() const { return m_watching; }
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+            if (length <= 0)
+                return m_count;
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && QByteArray(event->name) == m_name)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd;
+    bool m_watching = false;
+    int m_count = 0;
+};
 
 // Runs `inspect` on the results dialog once it is shown.
 void WhenDialogShows(std::function<void(FeedResultsDialog *)> inspect)
@@ -110,6 +163,7 @@ private slots:
     void newCodesStayNewUntilHandedOver();
     void oneCheckAtATime();
     void controllerDestroyedDuringCheck();
+    void checkFeedStartWithoutWindowKeepsCaches_data();
     void checkFeedStartWithoutWindowKeepsCaches();
 
     void resultsDialog();
@@ -444,13 +498,23 @@ void FeedsTest::downloadHandsOverTheSelected()
     controller.Add(site->Url().toString() + "/two", "", "", "").AddToCache(seenBefore ? Checksum(c) : 0);
     QVERIFY(controller.Check(true));
 
+    Tasks *tasks = Tasks::instance();
+    tasks->Load(this);
+    const QString queue = Tools::instance()->GetSettingsFile("tasks.bin");
+    QVERIFY(QDir().mkpath(QFileInfo(queue).absolutePath()));
+    FileWrites queueWrites(queue);
+    QVERIFY(queueWrites.watching());
     QList<QStringList> handed;
     connect(&controller, &RssController::UpdateReady, this, [&](QString code, QString folder, bool queueOnly) {
-        QVERIFY(Tasks::instance()->batch);
+        QVERIFY(tasks->batch);
+        // What the window does after adding each download: held back.
+        tasks->Save(false);
         handed << QStringList { code, folder, queueOnly ? "queue" : "start" };
     });
     controller.Download();
-    QVERIFY(!Tasks::instance()->batch);
+    QVERIFY(!tasks->batch);
+    // Once for the whole hand-over, none or many codes.
+    QCOMPARE(queueWrites.count(), 1);
     const QString how = automatic ? "start" : "queue";
     if (seenBefore)
         QCOMPARE(handed, QList<QStringList>());
@@ -538,12 +602,21 @@ void FeedsTest::controllerDestroyedDuringCheck()
     QCOMPARE(site->feeds.requests.size(), 1);
 }
 
+void FeedsTest::checkFeedStartWithoutWindowKeepsCaches_data()
+{
+    QTest::addColumn<bool>("hostListens");
+    QTest::newRow("login refused") << true;
+    QTest::newRow("no host listening") << false;
+}
+
 void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
 {
-    // New codes are found, the window's login is refused: the start ends
-    // with 1 and the caches stay as they were.
+    // New codes are found, the window never comes (its login is refused, or
+    // nothing answers and the message closes itself): the start ends with 1
+    // and the caches stay as they were.
+    QFETCH(bool, hostListens);
     StandinHostServer host;
-    const quint16 port = host.Listen();
+    const quint16 port = hostListens ? host.Listen() : ClosedPort();
     StandinLoginService service(&host);
     service.forcedStatus = 6; // maintenance for everyone
     QTemporaryDir root;
@@ -556,6 +629,7 @@ void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
         settings.setValue("Connection/HostFallbackPorts", QString());
         settings.setValue("Connection/TunnelPort", 0);
         settings.setValue("Connection/WebSite", "http://127.0.0.1:1");
+        settings.setValue("Main/StartupMessageTimeout", 300);
         settings.setValue("Feed/CrontabProgram", Tools::instance()->Settings()->value("Feed/CrontabProgram"));
         settings.setValue("Feed-1/Source", site->Url().toString() + "/feed");
         settings.setValue("Feed-1/Active", true);
@@ -578,8 +652,9 @@ void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
         start.waitForFinished(5000);
     }
     QVERIFY(ended);
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 1);
-    QCOMPARE(service.logins.size(), 1);
+    QCOMPARE(service.logins.size(), hostListens ? 1 : 0);
     QCOMPARE(site->feeds.requests.size(), 1);
     QSettings settings(ini, QSettings::IniFormat);
     QCOMPARE(settings.value("Feed-1/DownloadCache").toString(), QString("0001"));
