@@ -141,4 +141,6 @@ Zevra::~Zevra()
         }
     }
     statusLabels.clear();
+    // The lists die with the window; the collection outlives it.
+    Tasks::instance()->tables.clear();
 }

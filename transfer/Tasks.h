@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 
 class MyListWidget;
 class QTreeWidgetItem;
@@ -60,7 +61,8 @@ public:
     QHash<Task::TaskStatus, QIcon> statusIcons;
     QList<MyListWidget *> tables;
     QHash<QString, QList<Task *>> tasksBySuffix;
-    QObject *mainWindow = nullptr;
+    // Guarded: work queued at loading may run after the window is gone.
+    QPointer<QObject> mainWindow;
     QMutex mutex;
     // While above 0, Save(false) writes nothing: the adding or removing of
     // many tasks writes the queue once, when it is over. A count, because
