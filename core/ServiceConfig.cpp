@@ -48,6 +48,7 @@ const char DefaultCrontabProgram[] = "/usr/bin/crontab";
 const int DefaultCrontabTimeout = 30000;
 const int DefaultCrashUploadTimeout = 60000;
 const int DefaultAdFetchTimeout = 30000;
+const int DefaultModeratorOperationTimeout = 30000;
 const char DefaultSystemctlProgram[] = "/usr/bin/systemctl";
 const char DefaultLoginctlProgram[] = "/usr/bin/loginctl";
 
@@ -252,6 +253,11 @@ int ServiceConfig::CrashUploadTimeout()
 int ServiceConfig::AdFetchTimeout()
 {
     return Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt();
+}
+
+int ServiceConfig::ModeratorOperationTimeout()
+{
+    return Setting("Connection/ModeratorTimeout", DefaultModeratorOperationTimeout).toInt();
 }
 
 QString ServiceConfig::SystemctlProgram()

@@ -90,6 +90,9 @@ public:
 
     // How long an ad picture may take to arrive, in milliseconds.
     static int AdFetchTimeout();
+    // How long one check or deletion of the moderator panel may take, from
+    // connecting to the server's answer, in milliseconds.
+    static int ModeratorOperationTimeout();
 
     // The programs the after-transfer actions start, by absolute path.
     static QString SystemctlProgram();

@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 const QByteArray SpaceQuery = "GET /space?";
 const int MaxQuery = 4096;
@@ -26,17 +28,30 @@ StandinFileConnection::StandinFileConnection(QTcpSocket *socket, StandinFileServ
     socket->setParent(this);
     connect(&m_pacer, &QTimer::timeout, this, &StandinFileConnection::Pace);
     connect(socket, &QTcpSocket::readyRead, this, &StandinFileConnection::readyRead);
-    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        Closed();
+        deleteLater();
+    });
 }
 
 StandinFileConnection::~StandinFileConnection()
 {
+    Closed();
     m_server->m_connections.removeAll(this);
+}
+
+void StandinFileConnection::Closed()
+{
+    if (m_counted) {
+        m_counted = false;
+        --m_server->connectionsOpen;
+    }
 }
 
 void StandinFileConnection::Close()
 {
     m_pacer.stop();
+    Closed();
     m_socket->abort();
     deleteLater();
 }
@@ -173,7 +188,13 @@ void StandinFileConnection::Handle(const QByteArray &plain)
             return Reply(command, status);
         if (stored == files.end())
             return Reply(command, 2);
+        if (!DeletionAllowed(request, stored->Complete())) {
+            qCInfo(lcStandin) << "file server: deletion of type" << request.deleteType << "refused";
+            return Reply(command, 255);
+        }
         files.erase(stored);
+        m_server->deleteKeys.remove(request.remoteName);
+        m_server->deletions.append(request.remoteName);
         return Reply(command, 1);
     }
     case 4: {
@@ -184,6 +205,32 @@ void StandinFileConnection::Handle(const QByteArray &plain)
         return Reply(command, 1, number(stored->size) + number(stored->uploadTime) + number(stored->lastDownloadTime));
     }
     default: qCWarning(lcStandin) << "file server: unknown command" << command; return;
+    }
+}
+
+bool StandinFileConnection::DeletionAllowed(const StandinFileServer::Request &request, bool complete) const
+{
+    switch (request.deleteType) {
+    case 1: {
+        const QString registered = m_server->deleteKeys.value(request.remoteName);
+        return !registered.isEmpty()
+            && request.key == registered + QLatin1Char('|') + QString::number(m_server->serverId);
+    }
+    case 2: return !complete;
+    case 3: {
+        // The token is "login__file name" in Base64 without its padding,
+        // byte-reversed.
+        QByteArray base64 = request.digest;
+        std::reverse(base64.begin(), base64.end());
+        base64.append(QByteArray((4 - base64.size() % 4) % 4, '='));
+        const QString owner = QString::fromLatin1(QByteArray::fromBase64(base64));
+        for (auto it = m_server->moderators.cbegin(); it != m_server->moderators.cend(); ++it) {
+            if (owner.startsWith(it.key() + QLatin1String("__")))
+                return request.value == it.value();
+        }
+        return false;
+    }
+    default: return false;
     }
 }
 
@@ -240,6 +287,22 @@ void StandinFileConnection::Reply(qint8 command, quint8 status, const QByteArray
         if (!m_server->closeEveryTime)
             m_server->closeAfterBytes = -1;
     }
+    // A size query or a deletion is all a connection is for: it ends with
+    // its answer.
+    breakOff = breakOff || command == 3 || command == 4;
+    if (m_server->replyDelay > 0) {
+        const QByteArray bytes = reply;
+        QTimer::singleShot(m_server->replyDelay, this, [this, bytes, sent, breakOff] {
+            if (m_socket->state() == QAbstractSocket::ConnectedState)
+                Send(bytes, sent, breakOff);
+        });
+        return;
+    }
+    Send(reply, sent, breakOff);
+}
+
+void StandinFileConnection::Send(const QByteArray &reply, const QByteArray &sent, bool breakOff)
+{
     switch (m_server->writeMode) {
     case StandinFileServer::WriteMode::Whole:
         m_socket->write(reply);
@@ -256,8 +319,16 @@ void StandinFileConnection::Reply(qint8 command, quint8 status, const QByteArray
     if (breakOff) {
         m_closeWhenSent = true;
         if (m_outgoing.isEmpty())
-            m_socket->disconnectFromHost();
+            CloseWhenSent();
     }
+}
+
+void StandinFileConnection::CloseWhenSent()
+{
+    // No longer open from the server's side, before the client can act on
+    // the answer.
+    Closed();
+    m_socket->disconnectFromHost();
 }
 
 void StandinFileConnection::Pace()
@@ -274,6 +345,6 @@ void StandinFileConnection::Pace()
     if (m_outgoing.isEmpty()) {
         m_pacer.stop();
         if (m_closeWhenSent)
-            m_socket->disconnectFromHost();
+            CloseWhenSent();
     }
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QWidget>
 
@@ -15,7 +16,13 @@ ModalAnswerer::ModalAnswerer(QObject *parent)
 
 void ModalAnswerer::answer(const QString &button, bool tickCheckBoxes)
 {
-    m_answers.enqueue({ button, tickCheckBoxes });
+    m_answers.enqueue({ button, tickCheckBoxes, QString() });
+    m_timer.start();
+}
+
+void ModalAnswerer::type(const QString &text, const QString &button)
+{
+    m_answers.enqueue({ button, false, text.isNull() ? QStringLiteral("") : text });
     m_timer.start();
 }
 
@@ -37,7 +44,12 @@ void ModalAnswerer::poll()
             texts << label->text();
     }
     shown.text = texts.join(QLatin1Char('\n'));
+    auto *input = qobject_cast<QInputDialog *>(modal);
+    if (input)
+        shown.passwordEcho = input->textEchoMode() == QLineEdit::Password;
     seen << shown;
+    if (input && !answer.typed.isNull())
+        input->setTextValue(answer.typed);
 
     if (answer.tick) {
         const auto boxes = modal->findChildren<QCheckBox *>();
