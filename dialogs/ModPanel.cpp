@@ -178,8 +178,7 @@ void ModPanel::on_textEdit_textChanged()
         return;
     }
     const QAbstractItemModel *model = list->model();
-    list->selectionModel()->select(
-        QItemSelection(model->index(0, 0), model->index(0, model->columnCount() - 1)),
+    list->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(0, model->columnCount() - 1)),
         QItemSelectionModel::ClearAndSelect);
 }
 
@@ -414,8 +413,7 @@ void ModPanel::handleFinished()
     const auto time = [&](qint64 seconds) {
         if (!ok)
             return Coloured(QStringLiteral("<i> ---- </i>"), colour);
-        return Coloured(
-            QDateTime::fromSecsSinceEpoch(quint32(seconds)).toString(tr("yyyy-MM-dd hh:mm:ss")), colour);
+        return Coloured(QDateTime::fromSecsSinceEpoch(quint32(seconds)).toString(tr("yyyy-MM-dd hh:mm:ss")), colour);
     };
     row->setData(SizeColumn, ServerSizeRole, size(provider->remoteSize));
     row->setData(SizeColumn, HashcodeSizeRole, size(hashcode->fileSize));

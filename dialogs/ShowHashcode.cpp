@@ -48,6 +48,9 @@ void ShowHashcode::Init(bool editable, bool fromObject)
     ui.filename->setText(hashcode->fileName);
     ui.password->setPlaceholderText(tr("[Password hidden]"));
     ui.deleteFile->setIcon(QIcon(QStringLiteral(":/Zevra/menu_delete_hover")));
+    // The form's width limit fits the text in the font it was drawn with; a
+    // larger font must not cut it off.
+    ui.deleteFile->setMaximumWidth(qMax(ui.deleteFile->maximumWidth(), ui.deleteFile->sizeHint().width()));
 
     const bool owned = hashcode->uploader == Global::UserAccount.login;
     if (!editable && !owned) {
@@ -183,11 +186,12 @@ void ShowHashcode::on_deleteFile_clicked()
     const QString fileName = hashcode->fileName;
     const int serverId = hashcode->serverId;
     const QString ownerKey = key + QLatin1Char('|') + QString::number(serverId);
-    deletionHandlers << connect(&provider, &AbstractProvider::connected, &provider, [this, remoteName, fileName, ownerKey] {
-        provider.DeleteFile(remoteName, fileName, ownerKey, AbstractProvider::DeleteByKey, 0);
-    });
     deletionHandlers << connect(
-        &provider, &AbstractProvider::error, &provider, [this](AbstractProvider::Error error) { ShowDeletionError(error); });
+        &provider, &AbstractProvider::connected, &provider, [this, remoteName, fileName, ownerKey] {
+            provider.DeleteFile(remoteName, fileName, ownerKey, AbstractProvider::DeleteByKey, 0);
+        });
+    deletionHandlers << connect(&provider, &AbstractProvider::error, &provider,
+        [this](AbstractProvider::Error error) { ShowDeletionError(error); });
     deletionHandlers << connect(&provider, &AbstractProvider::finished, &provider, [this] {
         QMessageBox::information(this, tr("File has been removed"), tr("File has been removed from server."));
     });

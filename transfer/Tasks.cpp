@@ -254,8 +254,8 @@ void Tasks::Save(bool stopActive)
     QList<Task *> rowless;
     {
         QMutexLocker locker(&mutex);
-        const auto firstRowless = std::stable_partition(tasks.begin(), tasks.end(),
-            [](Task *task) { return task && (task->activeRow || task->finishedRow); });
+        const auto firstRowless = std::stable_partition(
+            tasks.begin(), tasks.end(), [](Task *task) { return task && (task->activeRow || task->finishedRow); });
         rowless = QList<Task *>(firstRowless, tasks.end());
         tasks.erase(firstRowless, tasks.end());
         SortQueue();

@@ -222,6 +222,14 @@ void TestModPanel::checkOutcomes()
     // Nothing but the good server was asked: the unknown id tried no other.
     QCOMPARE(m_files->requests.size(), 3);
 
+    // A second check runs again on the rows still checked, and only there.
+    // (The port that worked is tried on every server: the refusing one is
+    // kept refusing.)
+    m_data->settings()->setValue("Connection/FSPort", ClosedPort());
+    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
+    QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
+    QCOMPARE(m_files->requests.size(), 5);
+
     // Each time on its own line: the upload-finished time, then the last download.
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     List()->setCurrentItem(rows.at(0));
@@ -234,16 +242,20 @@ void TestModPanel::checkOutcomes()
     List()->setCurrentItem(rows.at(1));
     QTRY_VERIFY(Details().contains(QStringLiteral("Last download:\t<b style=\"color: red;\"><i> ---- </i></b>")));
     QVERIFY(Details().contains(QStringLiteral("(1001 bytes)")));
+    SaveScreenshot(m_panel, QStringLiteral("modpanel-checked"));
+
+    // Deleting the rows still checked: the incomplete file goes; the missing
+    // one cannot be deleted; the others reach no server.
+    m_data->settings()->setValue("Connection/FSPort", ClosedPort());
+    m_answerer->answer(QStringLiteral("Yes"));
+    QTest::mouseClick(Button("deleteFile"), Qt::LeftButton);
+    QVERIFY(WaitForStatuses({ QStringLiteral("Deleting...") }));
+    QCOMPARE(Status(rows.at(1)), QStringLiteral("File has been removed from server."));
+    QCOMPARE(Status(rows.at(2)), QStringLiteral("Cannot delete this file!"));
+    QCOMPARE(Status(rows.at(3)), QStringLiteral("Connection error!"));
+    QCOMPARE(m_files->deletions, QStringList { longer.remoteName });
     SaveScreenshot(m_panel, QStringLiteral("modpanel-outcomes"));
 
-    // A second check runs again on the rows still checked, and only there.
-    // (The port that worked is tried on every server: the refusing one is
-    // kept refusing.)
-    m_data->settings()->setValue("Connection/FSPort", ClosedPort());
-    const int before = m_files->requests.size();
-    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
-    QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
-    QCOMPARE(m_files->requests.size(), before + 2);
 }
 
 void TestModPanel::atMostEightAtOnce()

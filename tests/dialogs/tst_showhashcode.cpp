@@ -219,8 +219,8 @@ void TestShowHashcode::visibility()
     Global::UserAccount.login = owner ? QStringLiteral("alice") : QStringLiteral("bob");
     const QString text = StoreFile().Text();
     Hashcode hashcode(text);
-    ShowHashcode *dialog = fromObject ? new ShowHashcode(nullptr, &hashcode, editable)
-                                      : new ShowHashcode(nullptr, text, editable);
+    ShowHashcode *dialog
+        = fromObject ? new ShowHashcode(nullptr, &hashcode, editable) : new ShowHashcode(nullptr, text, editable);
     dialog->show();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Hashcode of file \"file.bin\""));
     QCOMPARE(Shown(dialog), text);
@@ -242,11 +242,16 @@ void TestShowHashcode::save_data()
     QTest::addColumn<bool>("removePassword");
     QTest::addColumn<QString>("validPassword"); // null: the hashcode stays as it was
 
-    QTest::newRow("empty field keeps the password") << 'd' << "file.bin" << "" << false << "old";
-    QTest::newRow("typed password") << 'd' << "file.bin" << "new one" << false << "new one";
-    QTest::newRow("remove password") << 'd' << "file.bin" << "ignored" << true << "";
-    QTest::newRow("rename") << 'd' << "renamed <1>.bin" << "" << false << "old";
-    QTest::newRow("older hashcode cannot be rewritten") << 'a' << "renamed.bin" << "new one" << false << QString();
+    QTest::newRow("empty field keeps the password") << 'd' << "file.bin"
+                                                    << "" << false << "old";
+    QTest::newRow("typed password") << 'd' << "file.bin"
+                                    << "new one" << false << "new one";
+    QTest::newRow("remove password") << 'd' << "file.bin"
+                                     << "ignored" << true << "";
+    QTest::newRow("rename") << 'd' << "renamed <1>.bin"
+                            << "" << false << "old";
+    QTest::newRow("older hashcode cannot be rewritten") << 'a' << "renamed.bin"
+                                                        << "new one" << false << QString();
 }
 
 void TestShowHashcode::save()
@@ -324,12 +329,18 @@ void TestShowHashcode::taskHashcode_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("starting") << Task::Starting << "file.bin" << "refused";
-    QTest::newRow("transferring") << Task::Transferring << "other.bin" << "refused";
-    QTest::newRow("reconnecting") << Task::Reconnecting << "file.bin" << "refused";
-    QTest::newRow("paused, password only") << Task::Paused << "file.bin" << "in place";
-    QTest::newRow("paused, renamed") << Task::Paused << "other.bin" << "copy";
-    QTest::newRow("done, renamed") << Task::Done << "other.bin" << "copy";
+    QTest::newRow("starting") << Task::Starting << "file.bin"
+                              << "refused";
+    QTest::newRow("transferring") << Task::Transferring << "other.bin"
+                                  << "refused";
+    QTest::newRow("reconnecting") << Task::Reconnecting << "file.bin"
+                                  << "refused";
+    QTest::newRow("paused, password only") << Task::Paused << "file.bin"
+                                           << "in place";
+    QTest::newRow("paused, renamed") << Task::Paused << "other.bin"
+                                     << "copy";
+    QTest::newRow("done, renamed") << Task::Done << "other.bin"
+                                   << "copy";
 }
 
 void TestShowHashcode::taskHashcode()
@@ -391,16 +402,18 @@ void TestShowHashcode::deletion_data()
     QTest::addColumn<bool>("sent"); // a deletion reached the server
     QTest::addColumn<bool>("deleted");
 
-    QTest::newRow("task's key, unasked") << "task" << "" << ServerId << "File has been removed from server." << true
-                                         << true;
-    QTest::newRow("typed key") << "text" << "the-key" << ServerId << "File has been removed from server." << true
-                               << true;
-    QTest::newRow("empty key") << "text" << "" << ServerId << "" << false << false;
-    QTest::newRow("wrong key") << "text" << "not-the-key" << ServerId << "Cannot delete this file!" << true << false;
-    QTest::newRow("refused port") << "text" << "the-key" << RefusingServerId << "Cannot connect to server!" << false
-                                  << false;
-    QTest::newRow("server not in the list") << "text" << "the-key" << 99 << "Cannot connect to server!" << false
-                                            << false;
+    QTest::newRow("task's key, unasked") << "task"
+                                         << "" << ServerId << "File has been removed from server." << true << true;
+    QTest::newRow("typed key") << "text"
+                               << "the-key" << ServerId << "File has been removed from server." << true << true;
+    QTest::newRow("empty key") << "text"
+                               << "" << ServerId << "" << false << false;
+    QTest::newRow("wrong key") << "text"
+                               << "not-the-key" << ServerId << "Cannot delete this file!" << true << false;
+    QTest::newRow("refused port") << "text"
+                                  << "the-key" << RefusingServerId << "Cannot connect to server!" << false << false;
+    QTest::newRow("server not in the list") << "text"
+                                            << "the-key" << 99 << "Cannot connect to server!" << false << false;
 }
 
 void TestShowHashcode::deletion()
