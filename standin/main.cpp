@@ -6,11 +6,13 @@
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLog.h"
 #include "standin/StandinLoginService.h"
+#include "standin/StandinUploadRegister.h"
 #include "standin/StandinWebSite.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 namespace {
@@ -33,21 +35,29 @@ the port that goes through an HTTP CONNECT proxy (0: none; with --tunnel-port,
 set it and LSPort to the tunnel port). FSPort is the file servers' port.
 
 Accounts: "Anonymous" with the built-in anonymous password, used by every
-start without a stored login, and those added with --account.
+start without a stored login, and those added with --account; a moderator
+account may check and delete any file on the file server.
 Each request served is logged on stderr.)";
 
-// "login:password" or "login:password:premium".
-bool AddAccount(const QString &text, StandinLoginService &logins, StandinWebSite &site)
+// "login:password", "login:password:premium" or "login:password:moderator"
+// (a premium account with moderator rights on the file server).
+bool AddAccount(const QString &text, StandinLoginService &logins, StandinWebSite &site, StandinFileServer &files)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
+    const QString kind = parts.value(2);
     if (parts.size() < 2 || parts.size() > 3 || parts.at(0).isEmpty() || parts.at(1).isEmpty()
-        || (parts.size() == 3 && parts.at(2) != QLatin1String("premium")))
+        || (parts.size() == 3 && kind != QLatin1String("premium") && kind != QLatin1String("moderator")))
         return false;
     StandinLoginService::AccountRecord account;
     account.password = parts.at(1);
     account.id = qint32(qHash(parts.at(0)) & 0x7fffffff);
     if (parts.size() == 3)
         account.accountFlags = 0x02;
+    if (kind == QLatin1String("moderator")) {
+        account.permissionFlags = 0x07;
+        account.moderatorValue = qint64(QRandomGenerator::global()->bounded(1, 1 << 30));
+        files.moderators.insert(parts.at(0), account.moderatorValue);
+    }
     logins.AddAccount(parts.at(0), account);
     site.AddAccount(parts.at(0), account.password);
     return true;
@@ -73,8 +83,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption filePort(QStringLiteral("file-port"),
         QStringLiteral("File-server port (0: any free one)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption account(QStringLiteral("account"),
-        QStringLiteral("Adds an account; \"premium\" makes it a premium one. May be repeated."),
-        QStringLiteral("login:password[:premium]"));
+        QStringLiteral("Adds an account; \"premium\" makes it a premium one, \"moderator\" a premium one with "
+                       "moderator rights. May be repeated."),
+        QStringLiteral("login:password[:premium|:moderator]"));
     parser.addOption(hostPort);
     parser.addOption(tunnelPort);
     parser.addOption(webPort);
@@ -95,8 +106,9 @@ int main(int argc, char *argv[])
     site.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous.password);
     const QStringList accounts = parser.values(account);
     for (const QString &text : accounts) {
-        if (!AddAccount(text, logins, site)) {
-            err << "--account wants login:password or login:password:premium, not " << text << '\n';
+        if (!AddAccount(text, logins, site, files)) {
+            err << "--account wants login:password, login:password:premium or login:password:moderator, not " << text
+                << '\n';
             return 2;
         }
     }
@@ -116,6 +128,10 @@ int main(int argc, char *argv[])
     // the client's "Connection/FSPort".
     StandinLoginService::FileServer fileServer;
     fileServer.id = 1;
+    files.serverId = fileServer.id;
+    // Uploads made through the host server can be deleted with their keys.
+    StandinUploadRegister uploads(&host);
+    uploads.AddFileServer(&files);
     fileServer.address = QStringLiteral("127.0.0.1:%1").arg(fileListening);
     fileServer.spaceQuery = QStringLiteral("server=1");
     fileServer.freeSpace = files.freeSpace;

@@ -8,6 +8,7 @@
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
+#include "standin/StandinUploadRegister.h"
 #include "support/ClosedPort.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
@@ -86,6 +87,7 @@ private slots:
     void deletion_data();
     void deletion();
     void repeatedClicksShowOneBoxPerOutcome();
+    void keyOfANewUploadDeletes();
     void invalidTextGivesAnEmptyDisabledDialog();
     void copyIsNoNewInput();
 
@@ -478,6 +480,27 @@ void TestShowHashcode::repeatedClicksShowOneBoxPerOutcome()
     QCOMPARE(m_answerer->seen.size(), 7);
     QCOMPARE(m_answerer->seen.last().title, QStringLiteral("File has been removed"));
     QVERIFY(!m_files->files.contains(maker.remoteName));
+}
+
+void TestShowHashcode::keyOfANewUploadDeletes()
+{
+    // The service learns an upload's key from the new-upload packet.
+    StandinUploadRegister uploads(m_host.get());
+    uploads.AddFileServer(m_files.get());
+    const HashcodeMaker maker = StoreFile();
+    ZevraHostPacket packet(ZevraHostPacket::NewUploadCommand);
+    packet << qint32(ServerId) << maker.remoteName << QByteArray() << QString() << QStringLiteral("0123abcd");
+    ZevraHostClient::instance()->Request(this, packet);
+    QTRY_COMPARE_WITH_TIMEOUT(m_files->deleteKeys.value(maker.remoteName), QStringLiteral("0123abcd"), Wait);
+
+    ShowHashcode dialog(nullptr, maker.Text(), false);
+    m_answerer->answer(QStringLiteral("Yes"));
+    m_answerer->type(QStringLiteral("0123abcd"));
+    m_answerer->answer(QStringLiteral("OK"));
+    Child<QPushButton>(&dialog, "deleteFile")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_answerer->seen.size(), 3, Wait);
+    QCOMPARE(m_answerer->seen.last().title, QStringLiteral("File has been removed"));
+    QCOMPARE(m_files->deletions, QStringList { maker.remoteName });
 }
 
 void TestShowHashcode::invalidTextGivesAnEmptyDisabledDialog()
