@@ -113,6 +113,23 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Small pages where the program sends the browser: an ad's click and the
+    // account pages.
+    const QList<QPair<QString, QString>> pages {
+        { QStringLiteral("/click.php"), QStringLiteral("The ad's advertiser") },
+        { QStringLiteral("/payments.html"), QStringLiteral("Buy premium or transfer") },
+        { QStringLiteral("/give_transfer.html"), QStringLiteral("Hand over transfer") },
+        { QStringLiteral("/give_points.html"), QStringLiteral("Hand over points") },
+        { QStringLiteral("/redeem_points.html"), QStringLiteral("Redeem points") },
+    };
+    for (const auto &page : pages) {
+        site.SetPage(page.first,
+            QStringLiteral("<html><head><title>%1</title></head><body><h1>%1</h1><p>A page of the stand-in "
+                           "service.</p></body></html>")
+                .arg(page.second)
+                .toUtf8());
+    }
+
     const quint16 hostListening = host.Listen(quint16(parser.value(hostPort).toUInt()));
     const quint16 webListening = site.Listen(quint16(parser.value(webPort).toUInt()));
     const quint16 fileListening = files.Listen(quint16(parser.value(filePort).toUInt()));
