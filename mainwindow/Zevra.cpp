@@ -1,3 +1,5 @@
+// Zevra: the constructor and the interactive start-up (login, self-update,
+// theme, the form, the task queue).
 #include "Zevra.h"
 
 #include "core/Global.h"
@@ -8,29 +10,46 @@
 #include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "dialogs/SplashScreen.h"
+#include "settings/Settings.h"
+#include "transfer/Tasks.h"
+#include "widgets/QtWin.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
 
 #include <memory>
 
 Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
+    , trayIcon(this)
+    , downloadChart(this, 205, 45, false)
+    , uploadChart(this, 205, 45, false)
+    , activeTabs(this, true)
+    , finishedTabs(this, false)
+    , speedTimer(this)
+    , sizeTimer(this)
+    , statusToolBar(this)
+    , keyFilter(this)
 {
     setWindowTitle(QStringLiteral("Zevra"));
+    QSettings *settings = Tools::instance()->Settings();
     // Painted at once: the start-up runs before the event loop does.
     SplashScreen splash(this);
     const auto say = [&splash](const char *text) {
         splash.message = QCoreApplication::translate("SplashScreen", text);
         splash.repaint();
     };
-    const bool splashShown
-        = Tools::instance()->Settings()->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool();
+    const bool splashShown = settings->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool();
     if (splashShown)
         splash.show();
+    quickInfoShown = false;
     say(QT_TRANSLATE_NOOP("SplashScreen", "Logging in..."));
     if (!LogIn()) {
         Global::ProgramState.startupAborted = true;
@@ -43,7 +62,64 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
             splash.show();
         say(QT_TRANSLATE_NOOP("SplashScreen", "New version is available!"));
         SelfUpdate(splash);
+        // A failed download lets this version start; the user hears of it
+        // once the window is up.
+        if (!isEnabled())
+            return;
     }
+
+    say(QT_TRANSLATE_NOOP("SplashScreen", "Loading interface..."));
+    // A first start of this version line starts with the default theme and
+    // tool bar layout.
+    if (!settings->contains(QStringLiteral("Main/ZevraVersion"))) {
+        settings->remove(QStringLiteral("Main/ApplicationTheme"));
+        settings->remove(QStringLiteral("States/MainToolBars"));
+    }
+    ApplyTheme();
+    if (!settings->contains(QStringLiteral("Main/BrowserIntegration"))) {
+        Settings light(nullptr, true);
+        QMetaObject::invokeMethod(&light, "on_browserintegration_stateChanged", Qt::DirectConnection, Q_ARG(int, 1));
+    }
+
+    ui.setupUi(this);
+    SetupWidgets();
+    Tools::instance()->UpdateWidgets(QApplication::palette());
+
+    say(QT_TRANSLATE_NOOP("SplashScreen", "Loading tasks..."));
+    if (QFile::exists(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))))
+        Tasks::instance()->Load(this);
+    if (splashShown)
+        splash.hide();
+
+    if (settings->value(QStringLiteral("Main/StartMinimized")).toBool())
+        setWindowState(Qt::WindowMinimized);
+    else
+        show();
+    transparentLook = settings->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()
+        && QtWin::isCompositionEnabled();
+    windowReady = true;
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (settings->value(QStringLiteral("Feed/CheckWithProgramStart"), true).toBool()
+        && (arguments.size() < 2 || arguments.at(1) != QLatin1String("check-feed")))
+        QTimer::singleShot(10, this, SLOT(checkFeed()));
+}
+
+void Zevra::ApplyTheme()
+{
+    QSettings *settings = Tools::instance()->Settings();
+    const QPalette kept = QApplication::palette();
+    const QString theme = settings->value(QStringLiteral("Main/ApplicationTheme"), QStringLiteral("Fusion")).toString();
+    if (!theme.isEmpty()) {
+        if (QStyle *style = QStyleFactory::create(theme)) {
+            QApplication::setStyle(style);
+            QApplication::setPalette(theme.contains(QLatin1String("Windows")) ? kept : style->standardPalette());
+        }
+    }
+    if (settings->value(QStringLiteral("Main/ModifyPalette"), false).toBool())
+        Tools::instance()->ModifyPalette(QApplication::palette(),
+            settings->value(QStringLiteral("Main/PaletteModifier"), 0).toInt(),
+            theme.contains(QLatin1String("Cleanlooks")));
 }
 
 bool Zevra::LogIn()
@@ -150,7 +226,3 @@ void Zevra::SelfUpdate(SplashScreen &splash)
         app->stopListening();
     Tools::instance()->StartProcess(file, { QStringLiteral("update"), QCoreApplication::applicationFilePath() });
 }
-
-void Zevra::ProcessMessage(const QString &) { }
-
-void Zevra::AddDownloadTask(const QString &, const QString &, bool) { }
