@@ -16,8 +16,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-Q_DECLARE_METATYPE(QTreeWidgetItem *)
-
 namespace {
 const int CheckColumn = 0;
 const int NameColumn = 1;
