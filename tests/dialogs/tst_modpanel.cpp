@@ -256,6 +256,12 @@ void TestModPanel::checkOutcomes()
     QCOMPARE(m_files->deletions, QStringList { longer.remoteName });
     SaveScreenshot(m_panel, QStringLiteral("modpanel-outcomes"));
 
+    // "Edit hashcode" opens the selected row's hashcode, modally.
+    List()->setCurrentItem(rows.at(2));
+    m_answerer->answer(QStringLiteral("no such button: close it"));
+    QTest::mouseClick(Button("save"), Qt::LeftButton);
+    QCOMPARE(m_answerer->seen.last().title, QStringLiteral("Hashcode of file \"missing.bin\""));
+
 }
 
 void TestModPanel::atMostEightAtOnce()
