@@ -2,6 +2,7 @@
 // the benchmarks. It prints each port it listens on, one "name port" line
 // each, on stdout, and logs what it serves on stderr. It keeps no files.
 #include "core/ServiceSecrets.h"
+#include "standin/StandinAdPictures.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLog.h"
@@ -130,6 +131,11 @@ int main(int argc, char *argv[])
                 .toUtf8());
     }
 
+    // Free accounts see a still banner in the tool bar and an animated one
+    // in the pop-up, shown at once after the login and every 10 minutes.
+    site.SetFile(QStringLiteral("/ads/banner.png"), StandinAdPictures::StillBanner(468, 60), "image/png");
+    site.SetFile(QStringLiteral("/ads/popup.gif"), StandinAdPictures::AnimatedBanner(300, 250, 12), "image/gif");
+
     const quint16 hostListening = host.Listen(quint16(parser.value(hostPort).toUInt()));
     const quint16 webListening = site.Listen(quint16(parser.value(webPort).toUInt()));
     const quint16 fileListening = files.Listen(quint16(parser.value(filePort).toUInt()));
@@ -153,6 +159,12 @@ int main(int argc, char *argv[])
     fileServer.spaceQuery = QStringLiteral("server=1");
     fileServer.freeSpace = files.freeSpace;
     logins.fileServers.append(fileServer);
+
+    const QString webSite = QStringLiteral("http://127.0.0.1:%1").arg(webListening);
+    logins.toolbarAd = { webSite + QStringLiteral("/ads/banner.png"), 1, 468, 60, 0 };
+    logins.popupAd = { webSite + QStringLiteral("/ads/popup.gif"), 2, 300, 250, 1 };
+    logins.popupInterval = 10;
+    logins.popupAtStart = true;
 
     out << "host-port " << hostListening << '\n';
     out << "web-port " << webListening << '\n';
