@@ -12,6 +12,7 @@
 #include "transfer/Task.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyListWidgetItem.h"
+#include "widgets/QtWin.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -115,6 +116,15 @@ int run(int argc, char **argv)
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &Zevra::ProcessMessage);
     // Texts that later starts sent while this one was logging in.
     app.releaseMessages();
+
+    if (Tools::instance()->Settings()->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()
+        && QtWin::isCompositionEnabled()) {
+        QtWin::extendFrameIntoClientArea(&window, -1, -1, -1, -1);
+        window.setContentsMargins(0, 0, 0, 0);
+    }
+    // A window that starts minimised shows as such: without it, nothing on
+    // the screen would lead to the running program.
+    window.show();
 
     if (feeds) {
         QObject::connect(feeds.get(), &RssController::UpdateReady, &window, &Zevra::AddDownloadTask);

@@ -9,6 +9,7 @@
 #include "core/SignalWaiter.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "crash/CrashHandler.h"
 #include "dialogs/SplashScreen.h"
 #include "settings/Settings.h"
 #include "transfer/Tasks.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -25,6 +27,24 @@
 #include <QTimer>
 
 #include <memory>
+
+namespace {
+// A message of the start-up. It closes itself after a while: a start that
+// nobody watches (a scheduled feed check) must still end.
+void ShowStartupMessage(SplashScreen &splash, const QString &title, const QString &text)
+{
+    const bool splashShown = splash.isVisible();
+    // The splash screen stays above other windows and would hide the box.
+    splash.hide();
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+    const int timeout = ServiceConfig::StartupMessageTimeout();
+    if (timeout > 0)
+        QTimer::singleShot(timeout, &box, &QMessageBox::accept);
+    box.exec();
+    if (splashShown)
+        splash.show();
+}
+} // namespace
 
 Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
@@ -49,7 +69,6 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     const bool splashShown = settings->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool();
     if (splashShown)
         splash.show();
-    quickInfoShown = false;
     say(QT_TRANSLATE_NOOP("SplashScreen", "Logging in..."));
     if (!LogIn()) {
         Global::ProgramState.startupAborted = true;
@@ -62,8 +81,8 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
             splash.show();
         say(QT_TRANSLATE_NOOP("SplashScreen", "New version is available!"));
         SelfUpdate(splash);
-        // A failed download lets this version start; the user hears of it
-        // once the window is up.
+        // The new version was started, or its file could not be written; a
+        // failed download lets this version start.
         if (!isEnabled())
             return;
     }
@@ -144,6 +163,7 @@ bool Zevra::LogIn()
 
 ZevraHostClient::LoginStatus Zevra::WaitForLogin(UserAuth &auth)
 {
+    auth.messageTimeout = ServiceConfig::StartupMessageTimeout();
     SignalWaiter waiter(ServiceConfig::LoginTimeout());
     waiter.EndOn(&auth, &UserAuth::loginStatus);
     auth.Login();
@@ -189,23 +209,30 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     waiter.RestartOn(reply.get(), &QNetworkReply::readyRead);
     const bool finished = waiter.Wait();
     reply->disconnect(this);
+    // A failed download is never started as the program: the start goes on
+    // with this version, and the user learns why it is not the new one.
+    const auto downloadFailed = [&] {
+        ShowStartupMessage(
+            splash, tr("Update"), tr("The new version of Zevra could not be downloaded. This version starts instead."));
+    };
     if (!finished) {
         reply->abort();
         qCWarning(lcStartup) << "Update download: the site sent nothing for" << ServiceConfig::UpdateTimeout() << "ms";
+        downloadFailed();
         return;
     }
     writeAvailable();
 
-    // A failed download is never started as the program: the start goes on
-    // with this version.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         qCWarning(lcStartup) << "Update download failed:" << status << reply->errorString();
+        downloadFailed();
         return;
     }
     if (written == 0 || (announced.isValid() && announced.toLongLong() != written)) {
         qCWarning(lcStartup) << "Update download incomplete:" << written << "of" << announced.toLongLong() << "bytes";
+        downloadFailed();
         return;
     }
     // A file that cannot be written whole ends the start, like one that
@@ -224,5 +251,7 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     // this one on the channel between instances and hand its start over.
     if (auto *app = qobject_cast<QtSingleApplication *>(QCoreApplication::instance()))
         app->stopListening();
-    Tools::instance()->StartProcess(file, { QStringLiteral("update"), QCoreApplication::applicationFilePath() });
+    // After an earlier update the program runs under the name it took over,
+    // which Qt does not know.
+    Tools::instance()->StartProcess(file, { QStringLiteral("update"), CrashHandler::instance()->ProgramPath() });
 }

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSettings>
+#include <QSignalBlocker>
 
 namespace {
 // Saved header states older than this version line do not fit the
@@ -220,7 +221,15 @@ void Zevra::SetupWidgets()
     ui.horizontalLayout_2->addWidget(tabStrip, 1, Qt::AlignBottom);
     ui.horizontalLayout_2->addWidget(&finishedTabs, 0, Qt::AlignBottom);
 
-    UpdateStatusBar(FullUpdate);
+    {
+        // The controls take their stored state; that is no user's toggle,
+        // which would reset the after-transfer counters or switch the
+        // clipboard watch.
+        const QSignalBlocker shutdownBlocker(shutdownButton);
+        const QSignalBlocker clipboardBlocker(clipboardButton);
+        const QSignalBlocker limitBlocker(limitBox);
+        UpdateStatusBar(FullUpdate);
+    }
 
     trayMenu.addAction(ui.actionInfo);
     trayMenu.addAction(ui.actionPrzywr);
