@@ -101,6 +101,7 @@ public:
     QHash<qint8, quint8> replyStatus; // a chosen status per command
     static constexpr qint64 NoOverride = std::numeric_limits<qint64>::min();
     qint64 uploadHeldOverride = NoOverride; // the upload reply names this count instead
+    QByteArray replyPrefix; // sent before every reply (replies the client does not know)
     int replyDelay = 0; // ms before each reply goes out
     qint32 serverId = 0; // the id the login answer gives this server
     QHash<QString, QString> deleteKeys; // remote name -> the deletion key of its upload
