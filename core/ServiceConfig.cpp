@@ -50,6 +50,8 @@ const int DefaultCrontabTimeout = 30000;
 const int DefaultCrashUploadTimeout = 60000;
 const int DefaultAdFetchTimeout = 30000;
 const int DefaultModeratorOperationTimeout = 30000;
+const int DefaultTrayHoverDelay = 500;
+const char DefaultSupportEmail[] = "support@zevra.example";
 const char DefaultSystemctlProgram[] = "/usr/bin/systemctl";
 const char DefaultLoginctlProgram[] = "/usr/bin/loginctl";
 
@@ -264,6 +266,16 @@ int ServiceConfig::AdFetchTimeout()
 int ServiceConfig::ModeratorOperationTimeout()
 {
     return Setting("Connection/ModeratorTimeout", DefaultModeratorOperationTimeout).toInt();
+}
+
+int ServiceConfig::TrayHoverDelay()
+{
+    return Setting("Notify/HoverDelay", DefaultTrayHoverDelay).toInt();
+}
+
+QString ServiceConfig::SupportEmail()
+{
+    return Setting("Main/SupportEmail", QLatin1String(DefaultSupportEmail)).toString();
 }
 
 QString ServiceConfig::SystemctlProgram()

@@ -138,6 +138,8 @@ bool ModalAnswerer::AnswerModal(QWidget *modal, const Answer &answer)
         if (!answer.texts.isEmpty())
             input->setTextValue(answer.texts.first());
     }
+    if (onShown)
+        onShown(modal);
 
     if (answer.tick) {
         const auto boxes = modal->findChildren<QCheckBox *>();
