@@ -49,6 +49,7 @@ const char DefaultCrontabProgram[] = "/usr/bin/crontab";
 const int DefaultCrontabTimeout = 30000;
 const int DefaultCrashUploadTimeout = 60000;
 const int DefaultAdFetchTimeout = 30000;
+const int DefaultModeratorOperationTimeout = 30000;
 const int DefaultTrayHoverDelay = 500;
 const char DefaultSupportEmail[] = "support@zevra.example";
 const int DefaultTranslationTimeout = 30000;
@@ -261,6 +262,11 @@ int ServiceConfig::CrashUploadTimeout()
 int ServiceConfig::AdFetchTimeout()
 {
     return Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt();
+}
+
+int ServiceConfig::ModeratorOperationTimeout()
+{
+    return Setting("Connection/ModeratorTimeout", DefaultModeratorOperationTimeout).toInt();
 }
 
 int ServiceConfig::TrayHoverDelay()

@@ -98,6 +98,9 @@ public:
     // How long one file of a new translation (a template, Qt's own
     // translation, a flag) may take to arrive, in milliseconds.
     static int TranslationTimeout();
+    // How long one check or deletion of the moderator panel may take, from
+    // connecting to the server's answer, in milliseconds.
+    static int ModeratorOperationTimeout();
 
     // How long the mouse rests on the tray icon before its popup opens, in ms.
     static int TrayHoverDelay();

@@ -1,6 +1,7 @@
 #include "FeedResultsDialog.h"
 
 #include "core/Tools.h"
+#include "dialogs/ShowHashcode.h"
 #include "feeds/RssController.h"
 #include "transfer/Hashcode.h"
 #include "widgets/KeyEventFilter.h"
@@ -194,9 +195,14 @@ void FeedResultsDialog::ShowContextMenu(const QPoint &position)
     menu->addAction(show);
     connect(menu, &QMenu::hovered, menu, &MyHoverMenu::handleActionHovered);
     connect(show, &QAction::triggered, this, [this] {
+        // Children of this dialog: they close with it, before the results
+        // they show are checked again.
         for (const QTreeWidgetItem *row : m_list->selectedItems()) {
-            if (const Hashcode *hashcode = HashcodeOf(row))
-                emit showHashcode(hashcode->text);
+            if (Hashcode *hashcode = HashcodeOf(row)) {
+                auto *dialog = new ShowHashcode(this, hashcode, false);
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->show();
+            }
         }
     });
     menu->popup(m_list->mapToGlobal(QPoint(position.x() + 4, position.y() + 17)));

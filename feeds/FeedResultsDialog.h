@@ -23,11 +23,6 @@ public:
     QLabel *selectionLabel() const { return m_selection; }
     QPushButton *downloadButton() const { return m_download; }
 
-signals:
-    // "Show hashcode" was chosen for a row: its hashcode's text, once per
-    // selected row, for whoever opens a hashcode window.
-    void showHashcode(const QString &hashcode);
-
 private:
     void FillList();
     void RowChanged(QTreeWidgetItem *item, int column);

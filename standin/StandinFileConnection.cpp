@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -38,17 +39,30 @@ StandinFileConnection::StandinFileConnection(QTcpSocket *socket, StandinFileServ
     connect(&m_pacer, &QTimer::timeout, this, &StandinFileConnection::Pace);
     connect(socket, &QTcpSocket::readyRead, this, &StandinFileConnection::readyRead);
     connect(socket, &QTcpSocket::bytesWritten, this, &StandinFileConnection::SendSlices);
-    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        Closed();
+        deleteLater();
+    });
 }
 
 StandinFileConnection::~StandinFileConnection()
 {
+    Closed();
     m_server->m_connections.removeAll(this);
+}
+
+void StandinFileConnection::Closed()
+{
+    if (m_counted) {
+        m_counted = false;
+        --m_server->connectionsOpen;
+    }
 }
 
 void StandinFileConnection::Close()
 {
     m_pacer.stop();
+    Closed();
     m_socket->abort();
     deleteLater();
 }
@@ -187,7 +201,13 @@ void StandinFileConnection::Handle(const QByteArray &plain)
             return Reply(command, status);
         if (stored == files.end())
             return Reply(command, 2);
+        if (!DeletionAllowed(request, stored->Complete())) {
+            qCInfo(lcStandin) << "file server: deletion of type" << request.deleteType << "refused";
+            return Reply(command, 255);
+        }
         files.erase(stored);
+        m_server->deleteKeys.remove(request.remoteName);
+        m_server->deletions.append(request.remoteName);
         return Reply(command, 1);
     }
     case 4: {
@@ -200,6 +220,32 @@ void StandinFileConnection::Handle(const QByteArray &plain)
                 + StandinFileReply::Number(stored->lastDownloadTime));
     }
     default: qCWarning(lcStandin) << "file server: unknown command" << command; return;
+    }
+}
+
+bool StandinFileConnection::DeletionAllowed(const StandinFileServer::Request &request, bool complete) const
+{
+    switch (request.deleteType) {
+    case 1: {
+        const QString registered = m_server->deleteKeys.value(request.remoteName);
+        return !registered.isEmpty()
+            && request.key == registered + QLatin1Char('|') + QString::number(m_server->serverId);
+    }
+    case 2: return !complete;
+    case 3: {
+        // The token is "login__file name" in Base64 without its padding,
+        // byte-reversed.
+        QByteArray base64 = request.digest;
+        std::reverse(base64.begin(), base64.end());
+        base64.append(QByteArray((4 - base64.size() % 4) % 4, '='));
+        const QString owner = QString::fromLatin1(QByteArray::fromBase64(base64));
+        for (auto it = m_server->moderators.cbegin(); it != m_server->moderators.cend(); ++it) {
+            if (owner.startsWith(it.key() + QLatin1String("__")))
+                return request.value == it.value();
+        }
+        return false;
+    }
+    default: return false;
     }
 }
 
@@ -246,7 +292,18 @@ void StandinFileConnection::Reply(
     qint8 command, quint8 status, const QByteArray &arguments, const QString &name, qint64 from, qint64 count)
 {
     const QByteArray reply = m_server->replyPrefix + StandinFileReply::Encode(command, status, arguments);
+    if (m_server->replyDelay > 0) {
+        QTimer::singleShot(m_server->replyDelay, this, [this, command, reply, name, from, count] {
+            if (m_socket->state() == QAbstractSocket::ConnectedState)
+                Send(command, reply, name, from, count);
+        });
+        return;
+    }
+    Send(command, reply, name, from, count);
+}
 
+void StandinFileConnection::Send(qint8 command, const QByteArray &reply, const QString &name, qint64 from, qint64 count)
+{
     m_sendName = name;
     m_sendAt = from;
     m_sendEnd = from + count;
@@ -258,7 +315,9 @@ void StandinFileConnection::Reply(
         if (!m_server->closeEveryTime)
             m_server->closeAfterBytes = -1;
     }
-    m_closeWhenSent = breakOff;
+    // A size query or a deletion is all a connection is for: it ends with
+    // its answer.
+    m_closeWhenSent = breakOff || command == 3 || command == 4;
     switch (m_server->writeMode) {
     case StandinFileServer::WriteMode::Whole:
         m_socket->write(reply);
@@ -325,6 +384,9 @@ void StandinFileConnection::SentAll()
 {
     if (m_closeWhenSent) {
         m_closeWhenSent = false;
+        // No longer open from the server's side, before the client can act
+        // on the answer.
+        Closed();
         m_socket->disconnectFromHost();
     }
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "standin/StandinFileServer.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 class QTcpSocket;
-class StandinFileServer;
 
 // One connection to the stand-in file server: the free-space query, or
 // length-prefixed enciphered requests with plain replies and unframed file
@@ -30,6 +31,8 @@ private:
     // `name` from `from` on.
     void Reply(qint8 command, quint8 status, const QByteArray &arguments = QByteArray(),
         const QString &name = QString(), qint64 from = 0, qint64 count = 0);
+    // Writes an encoded reply and its file data as the write mode says.
+    void Send(qint8 command, const QByteArray &reply, const QString &name, qint64 from, qint64 count);
     // Up to `max` bytes of the file data still to send; none once the file
     // is gone.
     QByteArray NextData(qint64 max);
@@ -38,6 +41,9 @@ private:
     void Pace();
     void SentAll();
     void ReceiveUpload();
+    bool DeletionAllowed(const StandinFileServer::Request &request, bool complete) const;
+    // The connection no longer counts as open; once.
+    void Closed();
 
     QTcpSocket *m_socket;
     StandinFileServer *m_server;
@@ -53,4 +59,5 @@ private:
     QString m_uploadName; // the upload this connection receives
     qint64 m_dataMoved = 0; // upload bytes received on this connection
     bool m_closeWhenSent = false;
+    bool m_counted = true; // counted among the server's open connections
 };

@@ -13,6 +13,7 @@ StandinFileServer::StandinFileServer(QObject *parent)
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             ++connectionsAccepted;
+            mostConnectionsOpen = qMax(mostConnectionsOpen, ++connectionsOpen);
             m_connections.append(new StandinFileConnection(socket, this));
         }
     });

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <limits>
 
@@ -19,6 +20,13 @@ class StandinFileConnection;
 // a path; both directions resume from the whole pieces held. Knobs make it
 // deliver in the ways a real network does, break off, or refuse; every
 // request is recorded.
+//
+// A deletion by key needs the key registered for the remote name followed
+// by "|" and this server's id; a moderator's deletion needs a token of a
+// known moderator and that moderator's value; a broken-off upload may be
+// deleted by anyone. Anything else is answered with the unknown-error
+// status and the file stays. A size query or a deletion ends its connection
+// once answered.
 class StandinFileServer : public QObject
 {
     Q_OBJECT
@@ -97,12 +105,19 @@ public:
     static constexpr qint64 NoOverride = std::numeric_limits<qint64>::min();
     qint64 uploadHeldOverride = NoOverride; // the upload reply names this count instead
     QByteArray replyPrefix; // sent before every reply (replies the client does not know)
+    int replyDelay = 0; // ms before each reply goes out
+    qint32 serverId = 0; // the id the login answer gives this server
+    QHash<QString, QString> deleteKeys; // remote name -> the deletion key of its upload
+    QHash<QString, qint64> moderators; // login -> the moderator value its deletions carry
 
     // Records and storage
     QHash<QString, StoredFile> files;
     QList<Request> requests;
     QList<QByteArray> spaceQueries; // the text after "GET /space?", in order
     int connectionsAccepted = 0;
+    QStringList deletions; // remote names deleted, in order
+    int connectionsOpen = 0;
+    int mostConnectionsOpen = 0; // the most open at any one time
 
 private:
     friend class StandinFileConnection;

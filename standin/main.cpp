@@ -3,10 +3,12 @@
 // each, on stdout, and logs what it serves on stderr. It keeps no files.
 #include "core/ServiceSecrets.h"
 #include "standin/HashcodeMaker.h"
+#include "standin/StandinAdPictures.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLog.h"
 #include "standin/StandinLoginService.h"
+#include "standin/StandinUploadRegister.h"
 #include "standin/StandinWebSite.h"
 
 #include <QCommandLineParser>
@@ -36,7 +38,8 @@ the port that goes through an HTTP CONNECT proxy (0: none; with --tunnel-port,
 set it and LSPort to the tunnel port). FSPort is the file servers' port.
 
 Accounts: "Anonymous" with the built-in anonymous password, used by every
-start without a stored login, and those added with --account.
+start without a stored login, and those added with --account; a moderator
+account may check and delete any file on the file server.
 With --samples the file server holds a few sample files, and a
 "hashcode <file name> <hashcode>" line for each follows the ports; the web
 site then serves a feed page listing them, named by a "feed <address>" line:
@@ -84,18 +87,25 @@ QByteArray SamplesFeedPage(const QList<QPair<QString, QString>> &namedCodes)
     return page;
 }
 
-// "login:password" or "login:password:premium".
-bool AddAccount(const QString &text, StandinLoginService &logins, StandinWebSite &site)
+// "login:password", "login:password:premium" or "login:password:moderator"
+// (a premium account with moderator rights on the file server).
+bool AddAccount(const QString &text, StandinLoginService &logins, StandinWebSite &site, StandinFileServer &files)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
+    const QString kind = parts.value(2);
     if (parts.size() < 2 || parts.size() > 3 || parts.at(0).isEmpty() || parts.at(1).isEmpty()
-        || (parts.size() == 3 && parts.at(2) != QLatin1String("premium")))
+        || (parts.size() == 3 && kind != QLatin1String("premium") && kind != QLatin1String("moderator")))
         return false;
     StandinLoginService::AccountRecord account;
     account.password = parts.at(1);
     account.id = qint32(qHash(parts.at(0)) & 0x7fffffff);
     if (parts.size() == 3)
         account.accountFlags = 0x02;
+    if (kind == QLatin1String("moderator")) {
+        account.permissionFlags = 0x07;
+        account.moderatorValue = qint64(QRandomGenerator::global()->bounded(1, 1 << 30));
+        files.moderators.insert(parts.at(0), account.moderatorValue);
+    }
     logins.AddAccount(parts.at(0), account);
     site.AddAccount(parts.at(0), account.password);
     return true;
@@ -121,8 +131,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption filePort(QStringLiteral("file-port"),
         QStringLiteral("File-server port (0: any free one)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption account(QStringLiteral("account"),
-        QStringLiteral("Adds an account; \"premium\" makes it a premium one. May be repeated."),
-        QStringLiteral("login:password[:premium]"));
+        QStringLiteral("Adds an account; \"premium\" makes it a premium one, \"moderator\" a premium one with "
+                       "moderator rights. May be repeated."),
+        QStringLiteral("login:password[:premium|:moderator]"));
     parser.addOption(hostPort);
     parser.addOption(tunnelPort);
     parser.addOption(webPort);
@@ -147,11 +158,34 @@ int main(int argc, char *argv[])
     site.ServeTranslations();
     const QStringList accounts = parser.values(account);
     for (const QString &text : accounts) {
-        if (!AddAccount(text, logins, site)) {
-            err << "--account wants login:password or login:password:premium, not " << text << '\n';
+        if (!AddAccount(text, logins, site, files)) {
+            err << "--account wants login:password, login:password:premium or login:password:moderator, not " << text
+                << '\n';
             return 2;
         }
     }
+
+    // Small pages where the program sends the browser: an ad's click and the
+    // account pages.
+    const QList<QPair<QString, QString>> pages {
+        { QStringLiteral("/click.php"), QStringLiteral("The ad's advertiser") },
+        { QStringLiteral("/payments.html"), QStringLiteral("Buy premium or transfer") },
+        { QStringLiteral("/give_transfer.html"), QStringLiteral("Hand over transfer") },
+        { QStringLiteral("/give_points.html"), QStringLiteral("Hand over points") },
+        { QStringLiteral("/redeem_points.html"), QStringLiteral("Redeem points") },
+    };
+    for (const auto &page : pages) {
+        site.SetPage(page.first,
+            QStringLiteral("<html><head><title>%1</title></head><body><h1>%1</h1><p>A page of the stand-in "
+                           "service.</p></body></html>")
+                .arg(page.second)
+                .toUtf8());
+    }
+
+    // Free accounts see a still banner in the tool bar and an animated one
+    // in the pop-up, shown at once after the login and every 10 minutes.
+    site.SetFile(QStringLiteral("/ads/banner.png"), StandinAdPictures::StillBanner(468, 60), "image/png");
+    site.SetFile(QStringLiteral("/ads/popup.gif"), StandinAdPictures::AnimatedBanner(300, 250, 12), "image/gif");
 
     const quint16 hostListening = host.Listen(quint16(parser.value(hostPort).toUInt()));
     const quint16 webListening = site.Listen(quint16(parser.value(webPort).toUInt()));
@@ -169,10 +203,20 @@ int main(int argc, char *argv[])
     // remote names of the files uploaded to it.
     StandinLoginService::FileServer fileServer;
     fileServer.id = 1;
+    files.serverId = fileServer.id;
+    // Uploads made through the host server can be deleted with their keys.
+    StandinUploadRegister uploads(&host);
+    uploads.AddFileServer(&files);
     fileServer.address = QStringLiteral("127.0.0.1:%1").arg(fileListening);
     fileServer.spaceQuery = QStringLiteral("store/");
     fileServer.freeSpace = files.freeSpace;
     logins.fileServers.append(fileServer);
+
+    const QString webSite = QStringLiteral("http://127.0.0.1:%1").arg(webListening);
+    logins.toolbarAd = { webSite + QStringLiteral("/ads/banner.png"), 1, 468, 60, 0 };
+    logins.popupAd = { webSite + QStringLiteral("/ads/popup.gif"), 2, 300, 250, 1 };
+    logins.popupInterval = 10;
+    logins.popupAtStart = true;
 
     out << "host-port " << hostListening << '\n';
     out << "web-port " << webListening << '\n';

@@ -105,6 +105,7 @@ void Tasks::RemoveFromList(Task *task, bool keep)
         if (!keep)
             task->deleteLater();
     }
+    emit taskLeft(task);
     Save(false);
 }
 
@@ -250,11 +251,13 @@ void Tasks::Save(bool stopActive)
 
     QList<QueueFile::Record> records;
     QList<Task *> toPause;
+    QList<Task *> rowless;
     {
         QMutexLocker locker(&mutex);
-        tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
-                        [](Task *task) { return !task || (!task->activeRow && !task->finishedRow); }),
-            tasks.end());
+        const auto firstRowless = std::stable_partition(
+            tasks.begin(), tasks.end(), [](Task *task) { return task && (task->activeRow || task->finishedRow); });
+        rowless = QList<Task *>(firstRowless, tasks.end());
+        tasks.erase(firstRowless, tasks.end());
         SortQueue();
         records.reserve(tasks.size());
         for (Task *task : qAsConst(tasks)) {
@@ -274,7 +277,11 @@ void Tasks::Save(bool stopActive)
             records.append(record);
         }
     }
-    // Outside the lock: a pause may come back here.
+    // Outside the lock: a pause or a listener may come back here.
+    for (Task *task : qAsConst(rowless)) {
+        if (task)
+            emit taskLeft(task);
+    }
     for (Task *task : qAsConst(toPause))
         task->Pause(Task::PauseImmediate);
 

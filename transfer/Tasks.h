@@ -82,6 +82,8 @@ public:
 signals:
     void signalShutdown(int action);
     void signalMessage(QString title, QString text);
+    // The task has left the collection; it may be deleted next.
+    void taskLeft(Task *task);
 
 public slots:
     void FetchIcons();

@@ -47,3 +47,5 @@ private:
     Task *task = nullptr;
 };
 Q_DECLARE_METATYPE(MyListWidgetItem::ItemType)
+// A row carried in an object's property, such as a provider working for it.
+Q_DECLARE_METATYPE(QTreeWidgetItem *)

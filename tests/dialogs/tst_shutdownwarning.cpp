@@ -1,15 +1,30 @@
 #include "core/Global.h"
+#include "core/HostCrypto.h"
+#include "core/Tools.h"
+#include "core/ZevraHostClient.h"
 #include "dialogs/QtShutdownManager.h"
 #include "dialogs/ShutdownWarning.h"
+#include "standin/HashcodeMaker.h"
+#include "standin/StandinFileServer.h"
+#include "standin/StandinHostServer.h"
 #include "support/ProcessRecorder.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
+#include "support/TestFiles.h"
+#include "transfer/QueueFile.h"
+#include "transfer/Servers.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyListWidget.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -33,15 +48,23 @@ private slots:
     void missingProgramStillCloses();
     void sessionActionsNeedAPlainSessionId_data();
     void sessionActionsNeedAPlainSessionId();
+    void actingSavesTheQueueAndSettingsFirst();
+    void lastDownloadWarnsThenPowersOff();
 
 private:
     ShutdownWarning *openWarning(int action);
+    // The task collection with its four lists, loaded from the test's data
+    // folder, its tasks children of `m_owner`.
+    void LoadTasks();
+    QList<QueueFile::Record> SavedQueue() const;
     static QTimer *countdownTimer(ShutdownWarning *warning);
 
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<ProcessRecorder> m_systemctl;
     std::unique_ptr<ProcessRecorder> m_loginctl;
     std::unique_ptr<QWidget> m_otherWindow;
+    std::unique_ptr<QObject> m_owner;
+    QList<MyListWidget *> m_lists;
 };
 
 void TestShutdownWarning::init()
@@ -60,6 +83,15 @@ void TestShutdownWarning::init()
 
 void TestShutdownWarning::cleanup()
 {
+    m_owner.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ZevraHostClient::ResetInstance();
+    qDeleteAll(m_lists);
+    m_lists.clear();
+    Tasks::instance()->tables.clear();
+    Tasks::instance()->tasks.clear();
+    Tasks::instance()->ResetLoaded();
+    disconnect(Tasks::instance(), &Tasks::signalShutdown, nullptr, nullptr);
     m_otherWindow.reset();
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
@@ -78,6 +110,29 @@ ShutdownWarning *TestShutdownWarning::openWarning(int action)
     return warning;
 }
 
+void TestShutdownWarning::LoadTasks()
+{
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+    m_owner = std::make_unique<QObject>();
+    for (int i = 0; i < 4; ++i)
+        m_lists << new MyListWidget;
+    Tasks *tasks = Tasks::instance();
+    tasks->tables = m_lists;
+    tasks->ResetLoaded();
+    tasks->Load(m_owner.get());
+}
+
+QList<QueueFile::Record> TestShutdownWarning::SavedQueue() const
+{
+    QList<QueueFile::Record> records;
+    QFile file(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")));
+    if (file.open(QIODevice::ReadOnly))
+        QueueFile::Read(file.readAll(), &records);
+    return records;
+}
+
 QTimer *TestShutdownWarning::countdownTimer(ShutdownWarning *warning)
 {
     return warning->findChild<QTimer *>();
@@ -90,17 +145,17 @@ void TestShutdownWarning::countdownRunsTheAction_data()
     QTest::addColumn<QString>("program"); // "systemctl", "loginctl" or empty
     QTest::addColumn<QStringList>("arguments");
 
-    QTest::newRow("0 shut down") << 0 << "Computer will be <b>shut down</b>" << "systemctl"
-                                 << QStringList { "poweroff" };
+    QTest::newRow("0 shut down") << 0 << "Computer will be <b>shut down</b>"
+                                 << "systemctl" << QStringList { "poweroff" };
     QTest::newRow("1 close") << 1 << "<b>Zevra</b> will be <b>closed</b>" << QString() << QStringList();
-    QTest::newRow("2 restart") << 2 << "Computer will be <b>restarted</b>" << "systemctl"
-                               << QStringList { "reboot" };
-    QTest::newRow("3 hibernate") << 3 << "Computer will be <b>hibernated</b>" << "systemctl"
-                                 << QStringList { "suspend" };
-    QTest::newRow("4 suspend") << 4 << "Computer will be <b>suspended</b>" << "systemctl"
-                               << QStringList { "suspend" };
-    QTest::newRow("5 log off") << 5 << "User will be <b>logged off</b>" << "loginctl"
-                               << QStringList { "terminate-session", "c42" };
+    QTest::newRow("2 restart") << 2 << "Computer will be <b>restarted</b>"
+                               << "systemctl" << QStringList { "reboot" };
+    QTest::newRow("3 hibernate") << 3 << "Computer will be <b>hibernated</b>"
+                                 << "systemctl" << QStringList { "suspend" };
+    QTest::newRow("4 suspend") << 4 << "Computer will be <b>suspended</b>"
+                               << "systemctl" << QStringList { "suspend" };
+    QTest::newRow("5 log off") << 5 << "User will be <b>logged off</b>"
+                               << "loginctl" << QStringList { "terminate-session", "c42" };
     QTest::newRow("7 unknown") << 7 << QString() << QString() << QStringList();
 }
 
@@ -232,6 +287,86 @@ void TestShutdownWarning::sessionActionsNeedAPlainSessionId()
         QTest::qWait(100);
         QVERIFY(m_loginctl->calls().isEmpty());
     }
+}
+
+void TestShutdownWarning::actingSavesTheQueueAndSettingsFirst()
+{
+    // A power-off may end the program before its windows close: the queue
+    // and the settings are on disk when the action starts.
+    LoadTasks();
+    auto *task = new Task(m_owner.get());
+    task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("done.bin"), 100, 1).Text());
+    task->folder = QDir::tempPath();
+    task->PrepareRow(m_lists.at(Tasks::DownloadedList), Task::FinishedRow);
+    QVERIFY(Tasks::instance()->Add(task));
+    task->status = Task::Done;
+    m_data->settings()->setValue(QStringLiteral("Main/ChangedJustNow"), 42);
+    QVERIFY(SavedQueue().value(0).status != qint32(Task::Done));
+
+    QPointer<ShutdownWarning> warning = openWarning(0);
+    warning->findChild<QPushButton *>(QStringLiteral("apply"))->click();
+    const QList<QueueFile::Record> saved = SavedQueue();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().status, qint32(Task::Done));
+    const QSettings onDisk(m_data->settings()->fileName(), QSettings::IniFormat);
+    QCOMPARE(onDisk.value(QStringLiteral("Main/ChangedJustNow")).toInt(), 42);
+    QVERIFY(m_systemctl->waitForCalls(1));
+}
+
+void TestShutdownWarning::lastDownloadWarnsThenPowersOff()
+{
+    StandinHostServer host;
+    StandinFileServer files;
+    const quint16 hostPort = host.Listen();
+    const quint16 filePort = files.Listen();
+    QSettings *settings = m_data->settings();
+    settings->setValue("Connection/HostName", "127.0.0.1");
+    settings->setValue("Connection/LSPort", hostPort);
+    settings->setValue("Connection/HostFallbackPorts", QString::number(hostPort));
+    settings->setValue("Connection/FSPort", filePort);
+    settings->setValue("Connection/FSFallbackPorts", QString::number(filePort));
+    settings->setValue("Shutdown/DownloadShutdownEnabled", true);
+    settings->setValue("Shutdown/DownloadShutdownFiles", 0);
+    settings->setValue("Shutdown/DownloadShutdownAction", 0);
+    Global::UserAccount.id = 7;
+    Global::UserAccount.login = QStringLiteral("alice");
+    Global::UserAccount.accountFlags = Account::Premium;
+    Server server;
+    server.id = 1;
+    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(filePort));
+    server.downloadEnabled = true;
+    Servers::instance()->servers = { server };
+
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("last.bin"), 30000, 1);
+    files.Store(maker.remoteName, QByteArray(30000, 'q'), maker.FileKey(), maker.FileIv());
+    QTemporaryDir folder;
+    LoadTasks();
+    // What the main window does with the request: its warning, on top of it.
+    QPointer<ShutdownWarning> warning;
+    connect(Tasks::instance(), &Tasks::signalShutdown, m_otherWindow.get(), [&](int action) {
+        warning = new ShutdownWarning(action, m_otherWindow.get());
+        warning->setAttribute(Qt::WA_DeleteOnClose);
+        warning->show();
+    });
+    auto *task = new Task(m_owner.get());
+    task->hashcode.Decrypt(maker.Text());
+    task->folder = folder.path();
+    task->PrepareRow(m_lists.at(Tasks::DownloadList), Task::ActiveRow);
+    QVERIFY(Tasks::instance()->Add(task));
+    task->status = Task::Starting;
+    task->Start();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!warning.isNull() && warning->isVisible(), 20000);
+    QCOMPARE(task->status, Task::Done);
+    QVERIFY(!settings->value("Shutdown/DownloadShutdownEnabled").toBool());
+    QVERIFY(m_systemctl->calls().isEmpty());
+    warning->findChild<QPushButton *>(QStringLiteral("apply"))->click();
+    QVERIFY(m_systemctl->waitForCalls(1));
+    QCOMPARE(m_systemctl->calls().first().arguments, QStringList { QStringLiteral("poweroff") });
+    const QList<QueueFile::Record> saved = SavedQueue();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().status, qint32(Task::Done));
+    QCOMPARE(ReadFile(folder.filePath(QStringLiteral("last.bin"))), QByteArray(30000, 'q'));
 }
 
 QTEST_MAIN(TestShutdownWarning)

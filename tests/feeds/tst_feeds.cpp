@@ -1,6 +1,7 @@
 // Feeds: the stored list, which codes a check keeps and marks new, how pages
 // are fetched, the hand-over to downloads, and the results dialog.
 #include "core/Tools.h"
+#include "dialogs/ShowHashcode.h"
 #include "feeds/FeedCheckGuard.h"
 #include "feeds/FeedResultsDialog.h"
 #include "feeds/RssController.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -711,6 +713,20 @@ void FeedsTest::resultsDialog()
         QTest::keyClick(list, Qt::Key_Delete);
         QVERIFY(dialog->isVisible());
         QCOMPARE(list->topLevelItemCount(), 3);
+
+        // "Show hashcode" opens a window per selected row, on its hashcode;
+        // they are the dialog's own and go with it.
+        list->topLevelItem(1)->setSelected(true);
+        emit list->customContextMenuRequested(QPoint(5, 5));
+        auto *menu = list->findChild<QMenu *>();
+        QVERIFY(menu);
+        menu->actions().value(0)->trigger();
+        menu->close();
+        QStringList titles;
+        for (const ShowHashcode *shown : dialog->findChildren<ShowHashcode *>())
+            titles << shown->windowTitle();
+        titles.sort();
+        QCOMPARE(titles, QStringList({ "Hashcode of file \"first.txt\"", "Hashcode of file \"second.zip\"" }));
         inspected = true;
     });
     QVERIFY(controller.Check(false));

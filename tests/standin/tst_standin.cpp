@@ -6,14 +6,19 @@
 #include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "standin/HashcodeMaker.h"
+#include "standin/StandinAdPictures.h"
 #include "standin/StandinCipher.h"
 #include "support/ProgramState.h"
+#include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Servers.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -33,6 +38,7 @@ private slots:
     void classesLeaveTheClientSettingsAlone();
     void programServesTheReadmeRecipe();
     void programRefusesAMalformedAccount();
+    void adPicturesDecode();
 
 private:
     // Starts zevra-standin in a folder of its own; returns its ports by name.
@@ -144,6 +150,30 @@ void StandinTest::programRefusesAMalformedAccount()
     QVERIFY(standin.state() == QProcess::NotRunning || standin.waitForFinished(5000));
     QCOMPARE(standin.exitCode(), 2);
     QVERIFY(standin.readAllStandardError().contains("login:password"));
+}
+
+void StandinTest::adPicturesDecode()
+{
+    QImage still;
+    QVERIFY(still.loadFromData(StandinAdPictures::StillBanner(468, 60), "PNG"));
+    QCOMPARE(still.size(), QSize(468, 60));
+    SaveScreenshot(still, QStringLiteral("standin-ad-still"));
+
+    QBuffer gif;
+    gif.setData(StandinAdPictures::AnimatedBanner(300, 250, 6));
+    QImageReader reader(&gif, "GIF");
+    QVERIFY(reader.supportsAnimation());
+    QCOMPARE(reader.imageCount(), 6);
+    QList<QImage> frames;
+    for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read())
+        frames << frame;
+    QCOMPARE(frames.size(), 6);
+    SaveScreenshot(frames.at(2), QStringLiteral("standin-ad-animated-frame"));
+    for (int i = 0; i < frames.size(); ++i) {
+        QCOMPARE(frames.at(i).size(), QSize(300, 250));
+        if (i > 0)
+            QVERIFY(frames.at(i) != frames.at(i - 1)); // the bar moves
+    }
 }
 
 QTEST_MAIN(StandinTest)

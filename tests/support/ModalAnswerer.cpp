@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,6 +47,11 @@ ModalAnswerer::ModalAnswerer(QObject *parent)
 void ModalAnswerer::answer(const QString &button, bool tickCheckBoxes)
 {
     enqueue({ Kind::Button, button, tickCheckBoxes, {} });
+}
+
+void ModalAnswerer::type(const QString &text, const QString &button)
+{
+    enqueue({ Kind::Button, button, false, { text.isNull() ? QStringLiteral("") : text } });
 }
 
 void ModalAnswerer::chooseFiles(const QStringList &paths)
@@ -127,6 +133,11 @@ bool ModalAnswerer::AnswerModal(QWidget *modal, const Answer &answer)
             texts << label->text();
     }
     seen.last().text = texts.join(QLatin1Char('\n'));
+    if (auto *input = qobject_cast<QInputDialog *>(modal)) {
+        seen.last().passwordEcho = input->textEchoMode() == QLineEdit::Password;
+        if (!answer.texts.isEmpty())
+            input->setTextValue(answer.texts.first());
+    }
     if (onShown)
         onShown(modal);
 

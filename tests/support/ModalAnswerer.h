@@ -10,8 +10,9 @@
 // Answers the modal dialogs and popup menus a test provokes, one queued
 // answer each, in order: clicks the button with that text (ignoring "&"
 // mnemonics) in the next modal window, ticking its check boxes first when
-// asked; fills or cancels the next file dialog; picks an entry of the next
-// popup menu. What each dialog and menu showed is kept.
+// asked, or typing into it when it is an input dialog; fills or cancels the
+// next file dialog; picks an entry of the next popup menu. What each dialog
+// and menu showed is kept.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT
@@ -21,11 +22,14 @@ public:
     {
         QString title;
         QString text; // the texts of its labels, joined by newlines
+        bool passwordEcho = false; // an input dialog that hides what is typed
     };
 
     explicit ModalAnswerer(QObject *parent = nullptr);
 
     void answer(const QString &button, bool tickCheckBoxes = false);
+    // Types `text` into the next modal window, an input dialog, and clicks.
+    void type(const QString &text, const QString &button = QStringLiteral("OK"));
     // The next file dialog takes these paths, which must share one folder
     // (a folder chooser takes one folder), as if the user had typed them.
     void chooseFiles(const QStringList &paths);
@@ -51,7 +55,7 @@ private:
         Kind kind;
         QString button;
         bool tick = false;
-        QStringList texts; // files or menu path
+        QStringList texts; // files, menu path, or the text to type before a button
     };
 
     void enqueue(const Answer &answer);

@@ -623,7 +623,10 @@ void TransferTest::sizeAndDelete()
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::UnknownError);
     QVERIFY(m_files->files.contains(maker.remoteName));
 
-    key = QStringLiteral("the-key");
+    // The server deletes with the key of the upload, followed by its own id.
+    m_files->serverId = ServerId;
+    m_files->deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
+    key = QStringLiteral("the-key|%1").arg(ServerId);
     deleter.Disconnect(true);
     deleter.Connect(server);
     QVERIFY(deleted.wait(Wait));

@@ -1,0 +1,216 @@
+#include "ShowHashcode.h"
+
+#include "core/Global.h"
+#include "core/Logging.h"
+#include "core/Tools.h"
+#include "transfer/Hashcode.h"
+#include "transfer/Servers.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+ShowHashcode::ShowHashcode(QWidget *parent, Hashcode *hashcode, bool editable)
+    : QDialog(parent, Qt::Window)
+    , hashcode(hashcode)
+    , provider(nullptr, false)
+{
+    setAttribute(Qt::WA_QuitOnClose, false);
+    Init(editable, true);
+    Watch();
+}
+
+ShowHashcode::ShowHashcode(QWidget *parent, const QString &text, bool editable)
+    : QDialog(parent, Qt::Window)
+    , provider(nullptr, false)
+    , ownHashcode(new Hashcode)
+{
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (ownHashcode->Decrypt(text)) {
+        hashcode = ownHashcode.get();
+        Init(editable, false);
+    } else {
+        setDisabled(true);
+    }
+}
+
+ShowHashcode::~ShowHashcode() = default;
+
+void ShowHashcode::Init(bool editable, bool fromObject)
+{
+    ui.setupUi(this);
+    setWindowTitle(tr("Hashcode of file \"%1\"").arg(hashcode->fileName));
+    ui.textEdit->setPlainText(Hashcode::Readable(hashcode->text));
+    ui.filename->setText(hashcode->fileName);
+    ui.password->setPlaceholderText(tr("[Password hidden]"));
+    ui.deleteFile->setIcon(QIcon(QStringLiteral(":/Zevra/menu_delete_hover")));
+    // The form's width limit fits the text in the font it was drawn with; a
+    // larger font must not cut it off.
+    ui.deleteFile->setMaximumWidth(qMax(ui.deleteFile->maximumWidth(), ui.deleteFile->sizeHint().width()));
+
+    const bool owned = hashcode->uploader == Global::UserAccount.login;
+    if (!editable && !owned) {
+        ui.edit->hide();
+        ui.groupBox->hide();
+    }
+    if (fromObject)
+        ui.groupBox->hide();
+}
+
+void ShowHashcode::Watch()
+{
+    // A task's hashcode goes with its task: the dialog must never show or
+    // edit it afterwards.
+    connect(hashcode, &QObject::destroyed, this, [this] {
+        hashcode = nullptr;
+        close();
+    });
+    if (Task *task = OwnerTask()) {
+        connect(Tasks::instance(), &Tasks::taskLeft, this, [this, task](Task *gone) {
+            if (gone == task)
+                close();
+        });
+    }
+}
+
+Task *ShowHashcode::OwnerTask() const
+{
+    return hashcode ? qobject_cast<Task *>(hashcode->parent()) : nullptr;
+}
+
+void ShowHashcode::on_pushButton_clicked()
+{
+    // The main window takes hashcodes that appear in the clipboard as new
+    // downloads; a copy made here is none.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->blockSignals(true);
+    clipboard->setText(ui.textEdit->toPlainText(), QClipboard::Clipboard);
+    clipboard->blockSignals(false);
+}
+
+void ShowHashcode::on_edit_clicked()
+{
+    ui.groupBox->setVisible(!ui.groupBox->isVisible());
+}
+
+void ShowHashcode::on_deletePassword_stateChanged(int state)
+{
+    ui.password->setEnabled(state == 0);
+}
+
+void ShowHashcode::on_saveHashcode_clicked()
+{
+    if (!hashcode)
+        return;
+
+    // A task finds its local file by the hashcode's file name: renaming it
+    // in place would aim the resume, a folder change and a removal from
+    // disk at another file. A transfer under way also reads the hashcode.
+    Task *task = OwnerTask();
+    if (task
+        && (task->status == Task::Starting || task->status == Task::Transferring
+            || task->status == Task::Reconnecting)) {
+        QMessageBox::information(
+            this, tr("Cannot save"), tr("The file is being transferred; stop the transfer to save its hashcode."));
+        return;
+    }
+
+    const bool removePassword = ui.deletePassword->isChecked();
+    const QString password = removePassword ? QString() : ui.password->text();
+    const bool newDigest = !ui.password->text().isEmpty() || removePassword;
+    const QString name = ui.filename->text();
+
+    Hashcode *target = hashcode;
+    std::unique_ptr<Hashcode> copy;
+    if (task && name != hashcode->fileName) {
+        copy.reset(new Hashcode(*hashcode));
+        target = copy.get();
+    }
+
+    const QString oldName = target->fileName;
+    const QByteArray oldDigest = target->passwordHash;
+    target->fileName = name;
+    if (newDigest)
+        target->passwordHash = Hashcode::PasswordDigest(password);
+    if (target->Encrypt().isEmpty()) {
+        target->fileName = oldName;
+        target->passwordHash = oldDigest;
+        qCWarning(lcDialogs) << "The hashcode cannot be rewritten: its file's key cannot be carried over";
+        QMessageBox::information(this, tr("Cannot save"),
+            tr("This hashcode cannot be changed; files uploaded by older versions keep theirs."));
+        return;
+    }
+    ui.textEdit->setPlainText(Hashcode::Readable(target->text));
+    if (copy) {
+        QMessageBox::information(this, tr("Hashcode saved"),
+            tr("The transfer keeps its file name; the renamed file's hashcode is shown here for copying."));
+    }
+}
+
+void ShowHashcode::on_deleteFile_clicked()
+{
+    if (!hashcode)
+        return;
+    const QPointer<ShowHashcode> guard(this);
+    if (!Tools::instance()->Question(tr("Are you sure?"),
+            tr("Do you really want to delete this file <b>from the server</b>?<b style=\"color:red\">You can't undo "
+               "this operation!</b>"),
+            true, false, 0)
+        || !guard || !hashcode)
+        return;
+
+    const Task *task = OwnerTask();
+    QString key = task ? task->deleteKey : QString();
+    if (key.isEmpty()) {
+        // The key deletes the file: it is typed like a password.
+        key = QInputDialog::getText(this, tr("Deleting"),
+            tr("Enter deletion key<br /><br /><em><b>Where is that key?</b><br />Deletion key is in the .txt file "
+               "generated on file upload.<br />Files uploaded by Zevra below version 0.9 can't be deleted due to "
+               "the security reasons. </em>"),
+            QLineEdit::Password);
+        if (!guard || !hashcode || key.isEmpty())
+            return;
+    }
+
+    // Repeated clicks replace the handlers, so one outcome shows one box.
+    for (const QMetaObject::Connection &connection : qAsConst(deletionHandlers))
+        disconnect(connection);
+    deletionHandlers.clear();
+
+    // The values are taken now: the hashcode may go before the server answers.
+    const QString remoteName = hashcode->remoteName;
+    const QString fileName = hashcode->fileName;
+    const int serverId = hashcode->serverId;
+    const QString ownerKey = key + QLatin1Char('|') + QString::number(serverId);
+    deletionHandlers << connect(
+        &provider, &AbstractProvider::connected, &provider, [this, remoteName, fileName, ownerKey] {
+            provider.DeleteFile(remoteName, fileName, ownerKey, AbstractProvider::DeleteByKey, 0);
+        });
+    deletionHandlers << connect(&provider, &AbstractProvider::error, &provider,
+        [this](AbstractProvider::Error error) { ShowDeletionError(error); });
+    deletionHandlers << connect(&provider, &AbstractProvider::finished, &provider, [this] {
+        QMessageBox::information(this, tr("File has been removed"), tr("File has been removed from server."));
+    });
+
+    // Only the file's own server holds it: an id the list does not know is
+    // not tried on another server.
+    Server server = Servers::instance()->GetServerById(serverId);
+    if (server.id != serverId || server.address.isEmpty()) {
+        qCWarning(lcDialogs) << "Cannot delete a file: its server" << serverId << "is not in the server list";
+        ShowDeletionError(AbstractProvider::ConnectionError);
+        return;
+    }
+    provider.Connect(server);
+}
+
+void ShowHashcode::ShowDeletionError(AbstractProvider::Error error)
+{
+    if (error != AbstractProvider::ConnectionError)
+        qCWarning(lcDialogs) << "The file server refused to delete a file:" << error;
+    QMessageBox::information(this, tr("Error"),
+        error == AbstractProvider::ConnectionError ? tr("Cannot connect to server!") : tr("Cannot delete this file!"));
+}

@@ -1,0 +1,403 @@
+// The moderator panel against stand-in file servers on loopback: the rows
+// pasted hashcodes give, the header box, the check's outcomes and details,
+// moderator deletions, and the bound on operations running at once.
+#include "core/Global.h"
+#include "core/HostCrypto.h"
+#include "core/ZevraHostClient.h"
+#include "dialogs/ModPanel.h"
+#include "standin/HashcodeMaker.h"
+#include "standin/StandinFileServer.h"
+#include "support/ClosedPort.h"
+#include "support/ModalAnswerer.h"
+#include "support/ProgramState.h"
+#include "support/Screenshot.h"
+#include "support/TestDataFolder.h"
+#include "transfer/Servers.h"
+#include "widgets/MyHeaderView.h"
+#include "widgets/MyListWidget.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+const int ServerId = 1;
+const int RefusingServerId = 2;
+const int Wait = 20000;
+const qint64 ModeratorValue = 424242;
+
+Server MakeServer(int id, quint16 port)
+{
+    Server server;
+    server.id = id;
+    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(port));
+    server.uploadEnabled = server.downloadEnabled = true;
+    return server;
+}
+
+QString Status(const QTreeWidgetItem *row)
+{
+    return row->text(4);
+}
+} // namespace
+
+class TestModPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsAndHeaderBox();
+    void checkOutcomes();
+    void atMostEightAtOnce();
+    void typingWhileChecksRunIsSafe();
+    void silentServerFreesItsSlot();
+    void deletion_data();
+    void deletion();
+    void noModeratorBitNoWindow();
+    void markupInAFileNameIsText();
+
+private:
+    // A file on the stand-in, `stored` bytes long, named by a hashcode that
+    // says `size` bytes.
+    HashcodeMaker Store(const QString &name, qint64 size, qint64 stored, int serverId = ServerId);
+    ModPanel *Open(const QString &texts);
+    MyListWidget *List() const { return m_panel->findChild<MyListWidget *>(QStringLiteral("hcList")); }
+    QPushButton *Button(const char *name) const { return m_panel->findChild<QPushButton *>(QLatin1String(name)); }
+    QString Details() const { return m_panel->findChild<QLabel *>(QStringLiteral("label"))->text(); }
+    bool WaitForStatuses(const QStringList &notThese);
+
+    std::unique_ptr<TestDataFolder> m_data;
+    std::unique_ptr<StandinFileServer> m_files;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    QPointer<ModPanel> m_panel;
+};
+
+void TestModPanel::init()
+{
+    m_data = std::make_unique<TestDataFolder>();
+    ResetProgramState();
+    m_files = std::make_unique<StandinFileServer>();
+    const quint16 filePort = m_files->Listen();
+    m_files->serverId = ServerId;
+    m_files->moderators.insert(QStringLiteral("mod"), ModeratorValue);
+    const quint16 closed = ClosedPort();
+    QSettings *settings = m_data->settings();
+    settings->setValue("Connection/FSPort", closed);
+    settings->setValue("Connection/FSFallbackPorts", QString::number(closed));
+
+    Global::UserAccount.id = 9;
+    Global::UserAccount.login = QStringLiteral("mod");
+    Global::UserAccount.permissionFlags = Account::MayDownload | Account::MayUpload | Account::Moderator;
+    Global::UserAccount.moderatorValue = ModeratorValue;
+    Servers::instance()->servers = { MakeServer(ServerId, filePort), MakeServer(RefusingServerId, closed) };
+    m_answerer = std::make_unique<ModalAnswerer>();
+}
+
+void TestModPanel::cleanup()
+{
+    delete m_panel;
+    m_answerer.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_files.reset();
+    m_data.reset();
+}
+
+HashcodeMaker TestModPanel::Store(const QString &name, qint64 size, qint64 stored, int serverId)
+{
+    HashcodeMaker maker = HashcodeMaker::ForFile(name, size, serverId);
+    maker.uploader = QStringLiteral("uploader");
+    if (stored >= 0)
+        m_files->Store(maker.remoteName, QByteArray(int(stored), 'z'), maker.FileKey(), maker.FileIv());
+    return maker;
+}
+
+ModPanel *TestModPanel::Open(const QString &texts)
+{
+    m_panel = new ModPanel(nullptr, texts);
+    m_panel->setAttribute(Qt::WA_DeleteOnClose);
+    m_panel->show();
+    return m_panel;
+}
+
+bool TestModPanel::WaitForStatuses(const QStringList &notThese)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (const QTreeWidgetItem *row : List()->getAllItems(false)) {
+                if (notThese.contains(Status(row)))
+                    return false;
+            }
+            return true;
+        },
+        Wait);
+}
+
+void TestModPanel::rowsAndHeaderBox()
+{
+    const QString a = Store(QStringLiteral("a.bin"), 10, 10).Text();
+    const QString b = Store(QStringLiteral("b.bin"), 10, 10).Text();
+    QString damaged = Store(QStringLiteral("c.bin"), 10, 10).Text();
+    damaged.replace(damaged.size() - 40, 30, QString(30, QLatin1Char('A')));
+    Open(a + "\n" + damaged + "\n" + b + "\n");
+
+    MyListWidget *list = List();
+    MyHeaderView *header = list->header();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("a.bin"));
+    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("b.bin"));
+    for (const QTreeWidgetItem *row : list->getAllItems(false)) {
+        QCOMPARE(row->checkState(0), Qt::Checked);
+        QCOMPARE(Status(row), QStringLiteral("Not checked"));
+    }
+    QCOMPARE(header->checkState, 1);
+    QCOMPARE(list->selectedItems().value(0), list->topLevelItem(0));
+    QVERIFY(Details().startsWith(QStringLiteral("File name: <b>a.bin</b><br />File size in hashcode:\t<br />")));
+    QVERIFY(!Button("deleteFile")->isEnabled());
+    QVERIFY(!Button("save")->isEnabled());
+
+    // The header box follows the rows; a click on it sets them all.
+    list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(header->checkState, 2);
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(header->checkState, 0);
+    const QPoint box(header->sectionViewportPosition(0) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+    QCOMPARE(header->checkState, 1);
+    QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Checked);
+    list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(header->checkState, 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+    QCOMPARE(header->checkState, 0);
+    QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+}
+
+void TestModPanel::checkOutcomes()
+{
+    const HashcodeMaker equal = Store(QStringLiteral("equal.bin"), 1000, 1000);
+    const HashcodeMaker longer = Store(QStringLiteral("longer.bin"), 1001, 1000);
+    const HashcodeMaker missing = Store(QStringLiteral("missing.bin"), 1000, -1);
+    const HashcodeMaker refused = Store(QStringLiteral("refused.bin"), 1000, -1, RefusingServerId);
+    const HashcodeMaker unknown = Store(QStringLiteral("unknown.bin"), 1000, -1, 99);
+    const qint64 uploaded = QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)).toSecsSinceEpoch();
+    const qint64 downloaded = QDateTime(QDate(2022, 8, 9), QTime(10, 11, 12)).toSecsSinceEpoch();
+    for (const QString &name : { equal.remoteName, longer.remoteName }) {
+        m_files->files[name].uploadTime = uploaded;
+        m_files->files[name].lastDownloadTime = downloaded;
+    }
+    Open(QStringList { equal.Text(), longer.Text(), missing.Text(), refused.Text(), unknown.Text() }.join('\n'));
+    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
+    QVERIFY(Button("deleteFile")->isEnabled());
+    QVERIFY(Button("save")->isEnabled());
+    QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
+
+    const QList<QTreeWidgetItem *> rows = List()->getAllItems(false);
+    struct Expected
+    {
+        QString status;
+        Qt::CheckState check;
+        QColor colour;
+    };
+    const QList<Expected> expected {
+        { "OK", Qt::Unchecked, Qt::darkGreen },
+        { "INCOMPLETE", Qt::Checked, Qt::red },
+        { "File doesn't exist!", Qt::Checked, Qt::red },
+        { "Connection error!", Qt::Checked, Qt::red },
+        { "Connection error!", Qt::Checked, Qt::red },
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(Status(rows.at(i)), expected.at(i).status);
+        QCOMPARE(rows.at(i)->checkState(0), expected.at(i).check);
+        QCOMPARE(rows.at(i)->foreground(4).color(), expected.at(i).colour);
+    }
+    // Nothing but the good server was asked: the unknown id tried no other.
+    QCOMPARE(m_files->requests.size(), 3);
+
+    // A second check runs again on the rows still checked, and only there.
+    // (The port that worked is tried on every server: the refusing one is
+    // kept refusing.)
+    m_data->settings()->setValue("Connection/FSPort", ClosedPort());
+    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
+    QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
+    QCOMPARE(m_files->requests.size(), 5);
+
+    // Each time on its own line: the upload-finished time, then the last download.
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    List()->setCurrentItem(rows.at(0));
+    QTRY_VERIFY(Details().contains(QStringLiteral("Upload finished on:\t<b style=\"color: green;\">%1</b>")
+                                       .arg(QDateTime::fromSecsSinceEpoch(uploaded).toString(format))));
+    QVERIFY(Details().contains(QStringLiteral("Last download:\t<b style=\"color: green;\">%1</b>")
+                                   .arg(QDateTime::fromSecsSinceEpoch(downloaded).toString(format))));
+    QVERIFY(Details().contains(QStringLiteral("File size on server:\t<b style=\"color: green;\">")));
+    QVERIFY(Details().contains(QStringLiteral("(1000 bytes)</b>")));
+    List()->setCurrentItem(rows.at(1));
+    QTRY_VERIFY(Details().contains(QStringLiteral("Last download:\t<b style=\"color: red;\"><i> ---- </i></b>")));
+    QVERIFY(Details().contains(QStringLiteral("(1001 bytes)")));
+    SaveScreenshot(m_panel, QStringLiteral("modpanel-checked"));
+
+    // Deleting the rows still checked: the incomplete file goes; the missing
+    // one cannot be deleted; the others reach no server.
+    m_data->settings()->setValue("Connection/FSPort", ClosedPort());
+    m_answerer->answer(QStringLiteral("Yes"));
+    QTest::mouseClick(Button("deleteFile"), Qt::LeftButton);
+    QVERIFY(WaitForStatuses({ QStringLiteral("Deleting...") }));
+    QCOMPARE(Status(rows.at(1)), QStringLiteral("File has been removed from server."));
+    QCOMPARE(Status(rows.at(2)), QStringLiteral("Cannot delete this file!"));
+    QCOMPARE(Status(rows.at(3)), QStringLiteral("Connection error!"));
+    QCOMPARE(m_files->deletions, QStringList { longer.remoteName });
+    SaveScreenshot(m_panel, QStringLiteral("modpanel-outcomes"));
+
+    // "Edit hashcode" opens the selected row's hashcode, modally.
+    List()->setCurrentItem(rows.at(2));
+    m_answerer->answer(QStringLiteral("no such button: close it"));
+    QTest::mouseClick(Button("save"), Qt::LeftButton);
+    QCOMPARE(m_answerer->seen.last().title, QStringLiteral("Hashcode of file \"missing.bin\""));
+
+}
+
+void TestModPanel::atMostEightAtOnce()
+{
+    m_files->replyDelay = 40;
+    QStringList texts;
+    for (int i = 0; i < 30; ++i)
+        texts << Store(QStringLiteral("f%1.bin").arg(i), 100, 100).Text();
+    Open(texts.join('\n'));
+    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
+    int seen = 0;
+    for (const QTreeWidgetItem *row : List()->getAllItems(false))
+        seen += Status(row) == QLatin1String("Checking...") ? 1 : 0;
+    QCOMPARE(seen, 30);
+    QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
+    for (const QTreeWidgetItem *row : List()->getAllItems(false))
+        QCOMPARE(Status(row), QStringLiteral("OK"));
+    QCOMPARE(m_files->requests.size(), 30);
+    QCOMPARE(m_files->mostConnectionsOpen, ModPanel::MaxRunning);
+}
+
+void TestModPanel::typingWhileChecksRunIsSafe()
+{
+    m_files->replyDelay = 30;
+    QStringList texts;
+    for (int i = 0; i < 20; ++i)
+        texts << Store(QStringLiteral("f%1.bin").arg(i), 100, 100).Text();
+    Open(texts.join('\n'));
+    auto *edit = m_panel->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
+    QTest::qWait(45);
+    // Every keystroke rebuilds the rows under the running checks.
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("xyz"));
+    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
+    edit->setPlainText(texts.mid(0, 3).join('\n'));
+    QCOMPARE(List()->topLevelItemCount(), 3);
+    QTest::qWait(300);
+    for (const QTreeWidgetItem *row : List()->getAllItems(false))
+        QCOMPARE(Status(row), QStringLiteral("Not checked"));
+    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
+    QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
+    for (const QTreeWidgetItem *row : List()->getAllItems(false))
+        QCOMPARE(Status(row), QStringLiteral("OK"));
+}
+
+void TestModPanel::silentServerFreesItsSlot()
+{
+    m_data->settings()->setValue("Connection/ModeratorTimeout", 1000);
+    m_files->replyDelay = 60000; // takes the query and never answers
+    QStringList texts;
+    for (int i = 0; i < 9; ++i)
+        texts << Store(QStringLiteral("f%1.bin").arg(i), 100, 100).Text();
+    Open(texts.join('\n'));
+    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
+    // Eight time out, then the ninth gets its slot and times out too.
+    QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
+    for (const QTreeWidgetItem *row : List()->getAllItems(false))
+        QCOMPARE(Status(row), QStringLiteral("Connection error!"));
+    QTRY_COMPARE(m_files->connectionsAccepted, 9);
+}
+
+void TestModPanel::deletion_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("moderator") << "mod" << ModeratorValue << "File has been removed from server.";
+    QTest::newRow("wrong moderator value") << "mod" << ModeratorValue + 1 << "Cannot delete this file!";
+    QTest::newRow("claims the bit, is no moderator") << "eve" << ModeratorValue << "Cannot delete this file!";
+}
+
+void TestModPanel::deletion()
+{
+    QFETCH(QString, login);
+    QFETCH(qint64, value);
+    QFETCH(QString, status);
+
+    Global::UserAccount.login = login;
+    Global::UserAccount.moderatorValue = value;
+    const HashcodeMaker kept = Store(QStringLiteral("kept.bin"), 100, 100);
+    const HashcodeMaker gone = Store(QStringLiteral("gone.bin"), 100, 100);
+    Open(kept.Text() + '\n' + gone.Text());
+    QTreeWidgetItem *keptRow = List()->topLevelItem(0);
+    QTreeWidgetItem *goneRow = List()->topLevelItem(1);
+
+    // Both are whole: the check leaves them unchecked and enables deletion.
+    QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
+    QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
+    QCOMPARE(keptRow->checkState(0), Qt::Unchecked);
+    QCOMPARE(goneRow->checkState(0), Qt::Unchecked);
+    m_answerer->answer(QStringLiteral("OK"));
+    QTest::mouseClick(Button("deleteFile"), Qt::LeftButton);
+    QCOMPARE(m_answerer->seen.value(0).title, QStringLiteral("No files selected!"));
+
+    goneRow->setCheckState(0, Qt::Checked);
+    m_answerer->answer(QStringLiteral("Yes"));
+    QTest::mouseClick(Button("deleteFile"), Qt::LeftButton);
+    QVERIFY(WaitForStatuses({ QStringLiteral("Deleting...") }));
+    QCOMPARE(Status(goneRow), status);
+    QCOMPARE(Status(keptRow), QStringLiteral("OK"));
+    QVERIFY(m_files->files.contains(kept.remoteName));
+    const bool removed = status.startsWith(QLatin1String("File has been removed"));
+    QCOMPARE(m_files->files.contains(gone.remoteName), !removed);
+    QCOMPARE(m_files->deletions, removed ? QStringList { gone.remoteName } : QStringList());
+    QCOMPARE(m_files->requests.last().key, QString());
+    QCOMPARE(m_files->requests.last().value, value);
+    QCOMPARE(goneRow->checkState(0), removed ? Qt::Unchecked : Qt::Checked);
+    if (removed) {
+        for (int role = Qt::UserRole; role <= Qt::UserRole + 3; ++role)
+            QVERIFY(!goneRow->data(2, role).isValid());
+        QCOMPARE(goneRow->foreground(4).color(), QColor(Qt::darkYellow));
+    }
+}
+
+void TestModPanel::noModeratorBitNoWindow()
+{
+    Global::UserAccount.permissionFlags = Account::MayDownload | Account::MayUpload;
+    Open(Store(QStringLiteral("a.bin"), 10, 10).Text());
+    QVERIFY(!m_panel.isNull());
+    QVERIFY(!m_panel->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_panel.isNull());
+}
+
+void TestModPanel::markupInAFileNameIsText()
+{
+    HashcodeMaker maker = Store(QStringLiteral("<b>bold</b>.bin"), 10, 10);
+    maker.uploader = QStringLiteral("<i>who</i>");
+    Open(maker.Text());
+    QCOMPARE(List()->topLevelItem(0)->text(1), QStringLiteral("<b>bold</b>.bin"));
+    QVERIFY(Details().contains(QStringLiteral("File name: <b>&lt;b&gt;bold&lt;/b&gt;.bin</b>")));
+    QVERIFY(Details().contains(QStringLiteral("Uploaded from account: <b>&lt;i&gt;who&lt;/i&gt;</b>")));
+}
+
+QTEST_MAIN(TestModPanel)
+#include "tst_modpanel.moc"

@@ -1,0 +1,527 @@
+// The show-hashcode dialog against the stand-in file server on loopback:
+// what it shows to whom, how saving rewrites a hashcode (and when it must
+// not), and the deletion of a file with its key.
+#include "core/Global.h"
+#include "core/HostCrypto.h"
+#include "core/ZevraHostClient.h"
+#include "dialogs/ShowHashcode.h"
+#include "standin/HashcodeMaker.h"
+#include "standin/StandinFileServer.h"
+#include "standin/StandinHostServer.h"
+#include "standin/StandinUploadRegister.h"
+#include "support/ClosedPort.h"
+#include "support/ModalAnswerer.h"
+#include "support/ProgramState.h"
+#include "support/Screenshot.h"
+#include "support/TestDataFolder.h"
+#include "support/TestFiles.h"
+#include "transfer/Hashcode.h"
+#include "transfer/Servers.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyListWidget.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+const int ServerId = 1;
+const int RefusingServerId = 2;
+const int Wait = 20000;
+
+QByteArray RandomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->generate());
+    return bytes;
+}
+
+// The hashcode text a dialog shows, without the line breaks of its
+// readable form.
+QString Shown(const QWidget *dialog)
+{
+    return Hashcode::Match(dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText()).value(0);
+}
+
+Server MakeServer(int id, quint16 port)
+{
+    Server server;
+    server.id = id;
+    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(port));
+    server.uploadEnabled = server.downloadEnabled = true;
+    return server;
+}
+} // namespace
+
+class TestShowHashcode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void visibility_data();
+    void visibility();
+    void save_data();
+    void save();
+    void editedHashcodeDownloadsTheSameFile();
+    void taskHashcode_data();
+    void taskHashcode();
+    void closesWhenItsTaskLeaves();
+    void deletion_data();
+    void deletion();
+    void repeatedClicksShowOneBoxPerOutcome();
+    void keyOfANewUploadDeletes();
+    void invalidTextGivesAnEmptyDisabledDialog();
+    void copyIsNoNewInput();
+
+private:
+    // A stored file of the stand-in and its hashcode, with password "old".
+    HashcodeMaker StoreFile(char variant = 'd', int serverId = ServerId);
+    Task *MakeTask(const QString &text, Task::TaskStatus status);
+    template<typename T>
+    static T *Child(QWidget *dialog, const char *name)
+    {
+        return dialog->findChild<T *>(QLatin1String(name));
+    }
+
+    std::unique_ptr<TestDataFolder> m_data;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StandinHostServer> m_host;
+    std::unique_ptr<StandinFileServer> m_files;
+    std::unique_ptr<QObject> m_owner;
+    QList<MyListWidget *> m_lists;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+};
+
+void TestShowHashcode::initTestCase()
+{
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+}
+
+void TestShowHashcode::init()
+{
+    m_data = std::make_unique<TestDataFolder>();
+    ResetProgramState();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_host = std::make_unique<StandinHostServer>();
+    const quint16 hostPort = m_host->Listen();
+    m_files = std::make_unique<StandinFileServer>();
+    const quint16 filePort = m_files->Listen();
+    m_files->serverId = ServerId;
+    // Only the ports a server names are tried: a refused one fails at once.
+    const quint16 closed = ClosedPort();
+    QSettings *settings = m_data->settings();
+    settings->setValue("Connection/HostName", "127.0.0.1");
+    settings->setValue("Connection/LSPort", hostPort);
+    settings->setValue("Connection/HostFallbackPorts", QString::number(hostPort));
+    settings->setValue("Connection/FSPort", closed);
+    settings->setValue("Connection/FSFallbackPorts", QString::number(closed));
+
+    Global::UserAccount.id = 7;
+    Global::UserAccount.login = QStringLiteral("alice");
+    Global::UserAccount.accountFlags = Account::Premium;
+    Global::UserAccount.hardwareHash = TestMachineHash;
+    Servers::instance()->servers = { MakeServer(ServerId, filePort), MakeServer(RefusingServerId, closed) };
+
+    m_owner = std::make_unique<QObject>();
+    for (int i = 0; i < 4; ++i)
+        m_lists << new MyListWidget;
+    Tasks *tasks = Tasks::instance();
+    tasks->tables = m_lists;
+    tasks->ResetLoaded();
+    tasks->Load(m_owner.get());
+    m_answerer = std::make_unique<ModalAnswerer>();
+}
+
+void TestShowHashcode::cleanup()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (qobject_cast<ShowHashcode *>(window))
+            delete window;
+    }
+    m_answerer.reset();
+    m_owner.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ZevraHostClient::ResetInstance();
+    qDeleteAll(m_lists);
+    m_lists.clear();
+    Tasks::instance()->tables.clear();
+    Tasks::instance()->tasks.clear();
+    Tasks::instance()->ResetLoaded();
+    m_files.reset();
+    m_host.reset();
+    m_dir.reset();
+    m_data.reset();
+}
+
+HashcodeMaker TestShowHashcode::StoreFile(char variant, int serverId)
+{
+    HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 5000, serverId, variant);
+    maker.uploader = QStringLiteral("alice");
+    maker.passwordHash = Hashcode::PasswordDigest(QStringLiteral("old"));
+    m_files->Store(maker.remoteName, RandomBytes(5000), maker.FileKey(), maker.FileIv());
+    return maker;
+}
+
+Task *TestShowHashcode::MakeTask(const QString &text, Task::TaskStatus status)
+{
+    auto *task = new Task(m_owner.get());
+    task->hashcode.Decrypt(text);
+    task->folder = m_dir->path();
+    task->PrepareRow(m_lists.at(Tasks::DownloadList), Task::ActiveRow);
+    Tasks::instance()->Add(task);
+    task->status = status;
+    return task;
+}
+
+void TestShowHashcode::visibility_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("owner");
+    QTest::addColumn<bool>("fromObject");
+    QTest::addColumn<bool>("editButton");
+    QTest::addColumn<bool>("editGroup");
+
+    QTest::newRow("object, someone else's") << false << false << true << false << false;
+    QTest::newRow("object, own") << false << true << true << true << false;
+    QTest::newRow("object, editable") << true << false << true << true << false;
+    QTest::newRow("text, someone else's") << false << false << false << false << false;
+    QTest::newRow("text, own") << false << true << false << true << true;
+    QTest::newRow("text, editable") << true << false << false << true << true;
+}
+
+void TestShowHashcode::visibility()
+{
+    QFETCH(bool, editable);
+    QFETCH(bool, owner);
+    QFETCH(bool, fromObject);
+    QFETCH(bool, editButton);
+    QFETCH(bool, editGroup);
+
+    Global::UserAccount.login = owner ? QStringLiteral("alice") : QStringLiteral("bob");
+    const QString text = StoreFile().Text();
+    Hashcode hashcode(text);
+    ShowHashcode *dialog
+        = fromObject ? new ShowHashcode(nullptr, &hashcode, editable) : new ShowHashcode(nullptr, text, editable);
+    dialog->show();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Hashcode of file \"file.bin\""));
+    QCOMPARE(Shown(dialog), text);
+    QVERIFY(Child<QTextEdit>(dialog, "textEdit")->toPlainText().contains(QLatin1Char('\n')));
+    QCOMPARE(Child<QPushButton>(dialog, "edit")->isVisible(), editButton);
+    QCOMPARE(Child<QGroupBox>(dialog, "groupBox")->isVisible(), editGroup);
+    if (editButton) {
+        Child<QPushButton>(dialog, "edit")->click();
+        QCOMPARE(Child<QGroupBox>(dialog, "groupBox")->isVisible(), !editGroup);
+    }
+    delete dialog;
+}
+
+void TestShowHashcode::save_data()
+{
+    QTest::addColumn<char>("variant");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("removePassword");
+    QTest::addColumn<QString>("validPassword"); // null: the hashcode stays as it was
+
+    QTest::newRow("empty field keeps the password") << 'd' << "file.bin"
+                                                    << "" << false << "old";
+    QTest::newRow("typed password") << 'd' << "file.bin"
+                                    << "new one" << false << "new one";
+    QTest::newRow("remove password") << 'd' << "file.bin"
+                                     << "ignored" << true << "";
+    QTest::newRow("rename") << 'd' << "renamed <1>.bin"
+                            << "" << false << "old";
+    QTest::newRow("older hashcode cannot be rewritten") << 'a' << "renamed.bin"
+                                                        << "new one" << false << QString();
+}
+
+void TestShowHashcode::save()
+{
+    QFETCH(char, variant);
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(bool, removePassword);
+    QFETCH(QString, validPassword);
+
+    const QString original = StoreFile(variant).Text();
+    Hashcode hashcode(original);
+    const QByteArray oldDigest = hashcode.passwordHash;
+    ShowHashcode dialog(nullptr, &hashcode, true);
+    dialog.show();
+    Child<QPushButton>(&dialog, "edit")->click();
+    auto *password = Child<QLineEdit>(&dialog, "password");
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    Child<QLineEdit>(&dialog, "filename")->setText(name);
+    password->setText(typed);
+    Child<QCheckBox>(&dialog, "deletePassword")->setChecked(removePassword);
+    QCOMPARE(password->isEnabled(), !removePassword);
+    if (validPassword.isNull())
+        m_answerer->answer(QStringLiteral("OK"));
+    Child<QPushButton>(&dialog, "saveHashcode")->click();
+
+    const QString shown = Shown(&dialog);
+    if (validPassword.isNull()) {
+        QCOMPARE(m_answerer->seen.size(), 1);
+        QCOMPARE(m_answerer->seen.first().title, QStringLiteral("Cannot save"));
+        QCOMPARE(hashcode.text, original);
+        QCOMPARE(hashcode.fileName, QStringLiteral("file.bin"));
+        QCOMPARE(hashcode.passwordHash, oldDigest);
+        QCOMPARE(shown, original);
+        return;
+    }
+    QVERIFY(m_answerer->seen.isEmpty());
+    QVERIFY(hashcode.text != original);
+    QCOMPARE(shown, hashcode.text);
+    // What the new text carries, read back from the text alone.
+    const Hashcode reread(hashcode.text);
+    QCOMPARE(reread.fileName, name);
+    QCOMPARE(reread.passwordHash, Hashcode::PasswordDigest(validPassword));
+    QVERIFY(!reread.passwordHash.isEmpty());
+    QCOMPARE(reread.remoteName, hashcode.remoteName);
+    QCOMPARE(reread.fileKey, Hashcode(original).fileKey);
+    QCOMPARE(reread.uploader, QStringLiteral("alice"));
+    SaveScreenshot(&dialog, QStringLiteral("showhashcode-edited-") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestShowHashcode::editedHashcodeDownloadsTheSameFile()
+{
+    const QByteArray plain = RandomBytes(40000);
+    HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("film.avi"), plain.size(), ServerId);
+    maker.uploader = QStringLiteral("alice");
+    m_files->Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
+
+    ShowHashcode dialog(nullptr, maker.Text(), true);
+    Child<QLineEdit>(&dialog, "filename")->setText(QStringLiteral("holiday.avi"));
+    Child<QLineEdit>(&dialog, "password")->setText(QStringLiteral("s3cret"));
+    Child<QPushButton>(&dialog, "saveHashcode")->click();
+    const QString edited = Shown(&dialog);
+    QVERIFY(!edited.isEmpty());
+
+    Task *task = MakeTask(edited, Task::Starting);
+    QCOMPARE(task->hashcode.passwordHash, Hashcode::PasswordDigest(QStringLiteral("s3cret")));
+    task->Start();
+    QVERIFY(QTest::qWaitFor([task] { return task->status == Task::Done; }, Wait));
+    QCOMPARE(ReadFile(m_dir->path() + QStringLiteral("/holiday.avi")), plain);
+}
+
+void TestShowHashcode::taskHashcode_data()
+{
+    QTest::addColumn<Task::TaskStatus>("status");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("starting") << Task::Starting << "file.bin"
+                              << "refused";
+    QTest::newRow("transferring") << Task::Transferring << "other.bin"
+                                  << "refused";
+    QTest::newRow("reconnecting") << Task::Reconnecting << "file.bin"
+                                  << "refused";
+    QTest::newRow("paused, password only") << Task::Paused << "file.bin"
+                                           << "in place";
+    QTest::newRow("paused, renamed") << Task::Paused << "other.bin"
+                                     << "copy";
+    QTest::newRow("done, renamed") << Task::Done << "other.bin"
+                                   << "copy";
+}
+
+void TestShowHashcode::taskHashcode()
+{
+    QFETCH(Task::TaskStatus, status);
+    QFETCH(QString, name);
+    QFETCH(QString, outcome);
+
+    const QString original = StoreFile().Text();
+    Task *task = MakeTask(original, status);
+    const QString path = task->LocalPath();
+    ShowHashcode dialog(nullptr, &task->hashcode, false);
+    Child<QPushButton>(&dialog, "edit")->click();
+    Child<QLineEdit>(&dialog, "filename")->setText(name);
+    Child<QLineEdit>(&dialog, "password")->setText(QStringLiteral("new one"));
+    if (outcome != QLatin1String("in place"))
+        m_answerer->answer(QStringLiteral("OK"));
+    Child<QPushButton>(&dialog, "saveHashcode")->click();
+    const QString shown = Shown(&dialog);
+
+    if (outcome == QLatin1String("refused")) {
+        QCOMPARE(m_answerer->seen.value(0).title, QStringLiteral("Cannot save"));
+        QCOMPARE(task->hashcode.text, original);
+        QCOMPARE(shown, original);
+    } else if (outcome == QLatin1String("in place")) {
+        QVERIFY(m_answerer->seen.isEmpty());
+        QVERIFY(task->hashcode.text != original);
+        QCOMPARE(task->hashcode.passwordHash, Hashcode::PasswordDigest(QStringLiteral("new one")));
+        QCOMPARE(shown, task->hashcode.text);
+    } else {
+        // The task keeps its file; the renamed hashcode is there to copy.
+        QCOMPARE(m_answerer->seen.value(0).title, QStringLiteral("Hashcode saved"));
+        QCOMPARE(task->hashcode.text, original);
+        QCOMPARE(task->LocalPath(), path);
+        const Hashcode copy(shown);
+        QCOMPARE(copy.fileName, name);
+        QCOMPARE(copy.passwordHash, Hashcode::PasswordDigest(QStringLiteral("new one")));
+        QCOMPARE(copy.fileKey, task->hashcode.fileKey);
+    }
+}
+
+void TestShowHashcode::closesWhenItsTaskLeaves()
+{
+    Task *task = MakeTask(StoreFile().Text(), Task::Paused);
+    QPointer<ShowHashcode> dialog = new ShowHashcode(nullptr, &task->hashcode, false);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    Tasks::instance()->RemoveFromList(task, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(dialog.isNull());
+}
+
+void TestShowHashcode::deletion_data()
+{
+    QTest::addColumn<QString>("source"); // "task" with its stored key, or "text"
+    QTest::addColumn<QString>("typed"); // the key typed when asked
+    QTest::addColumn<int>("serverId");
+    QTest::addColumn<QString>("box"); // the outcome's box text; empty: none
+    QTest::addColumn<bool>("sent"); // a deletion reached the server
+    QTest::addColumn<bool>("deleted");
+
+    QTest::newRow("task's key, unasked") << "task"
+                                         << "" << ServerId << "File has been removed from server." << true << true;
+    QTest::newRow("typed key") << "text"
+                               << "the-key" << ServerId << "File has been removed from server." << true << true;
+    QTest::newRow("empty key") << "text"
+                               << "" << ServerId << "" << false << false;
+    QTest::newRow("wrong key") << "text"
+                               << "not-the-key" << ServerId << "Cannot delete this file!" << true << false;
+    QTest::newRow("refused port") << "text"
+                                  << "the-key" << RefusingServerId << "Cannot connect to server!" << false << false;
+    QTest::newRow("server not in the list") << "text"
+                                            << "the-key" << 99 << "Cannot connect to server!" << false << false;
+}
+
+void TestShowHashcode::deletion()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, typed);
+    QFETCH(int, serverId);
+    QFETCH(QString, box);
+    QFETCH(bool, sent);
+    QFETCH(bool, deleted);
+
+    // The file lies on the good server whatever the hashcode names.
+    const HashcodeMaker maker = StoreFile('d', serverId);
+    m_files->deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
+    std::unique_ptr<ShowHashcode> dialog;
+    if (source == QLatin1String("task")) {
+        Task *task = MakeTask(maker.Text(), Task::Done);
+        task->deleteKey = QStringLiteral("the-key");
+        dialog.reset(new ShowHashcode(nullptr, &task->hashcode, false));
+    } else {
+        dialog.reset(new ShowHashcode(nullptr, maker.Text(), false));
+    }
+    dialog->show();
+
+    m_answerer->answer(QStringLiteral("Yes"));
+    if (source != QLatin1String("task"))
+        m_answerer->type(typed);
+    if (!box.isEmpty())
+        m_answerer->answer(QStringLiteral("OK"));
+    Child<QPushButton>(dialog.get(), "deleteFile")->click();
+    QVERIFY(QTest::qWaitFor([this] { return m_answerer->pending() == 0; }, Wait));
+    QTest::qWait(50); // nothing more may follow
+
+    const int boxes = box.isEmpty() ? 0 : 1;
+    const int asked = source == QLatin1String("task") ? 0 : 1;
+    QCOMPARE(m_answerer->seen.size(), 1 + asked + boxes);
+    if (asked)
+        QVERIFY(m_answerer->seen.at(1).passwordEcho);
+    if (boxes)
+        QCOMPARE(m_answerer->seen.last().text, box);
+    QCOMPARE(m_files->requests.size(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(m_files->requests.first().key, typed.isEmpty() ? QStringLiteral("the-key|1") : typed + "|1");
+    QCOMPARE(m_files->files.contains(maker.remoteName), !deleted);
+}
+
+void TestShowHashcode::repeatedClicksShowOneBoxPerOutcome()
+{
+    const HashcodeMaker maker = StoreFile();
+    m_files->deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
+    m_files->replyDelay = 300;
+    ShowHashcode dialog(nullptr, maker.Text(), false);
+    dialog.show();
+    for (int click = 0; click < 3; ++click) {
+        m_answerer->answer(QStringLiteral("Yes"));
+        m_answerer->type(QStringLiteral("the-key"));
+        Child<QPushButton>(&dialog, "deleteFile")->click();
+    }
+    m_answerer->answer(QStringLiteral("OK"));
+    QVERIFY(QTest::qWaitFor([this] { return m_answerer->pending() == 0; }, Wait));
+    QTest::qWait(600);
+    QCOMPARE(m_answerer->seen.size(), 7);
+    QCOMPARE(m_answerer->seen.last().title, QStringLiteral("File has been removed"));
+    QVERIFY(!m_files->files.contains(maker.remoteName));
+}
+
+void TestShowHashcode::keyOfANewUploadDeletes()
+{
+    // The service learns an upload's key from the new-upload packet.
+    StandinUploadRegister uploads(m_host.get());
+    uploads.AddFileServer(m_files.get());
+    const HashcodeMaker maker = StoreFile();
+    ZevraHostPacket packet(ZevraHostPacket::NewUploadCommand);
+    packet << qint32(ServerId) << maker.remoteName << QByteArray() << QString() << QStringLiteral("0123abcd");
+    ZevraHostClient::instance()->Request(this, packet);
+    QTRY_COMPARE_WITH_TIMEOUT(m_files->deleteKeys.value(maker.remoteName), QStringLiteral("0123abcd"), Wait);
+
+    ShowHashcode dialog(nullptr, maker.Text(), false);
+    m_answerer->answer(QStringLiteral("Yes"));
+    m_answerer->type(QStringLiteral("0123abcd"));
+    m_answerer->answer(QStringLiteral("OK"));
+    Child<QPushButton>(&dialog, "deleteFile")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_answerer->seen.size(), 3, Wait);
+    QCOMPARE(m_answerer->seen.last().title, QStringLiteral("File has been removed"));
+    QCOMPARE(m_files->deletions, QStringList { maker.remoteName });
+}
+
+void TestShowHashcode::invalidTextGivesAnEmptyDisabledDialog()
+{
+    ShowHashcode dialog(nullptr, QStringLiteral("<-hnothing0d->"), true);
+    QVERIFY(!dialog.isEnabled());
+    QVERIFY(dialog.findChildren<QWidget *>().isEmpty());
+}
+
+void TestShowHashcode::copyIsNoNewInput()
+{
+    const QString text = StoreFile().Text();
+    ShowHashcode dialog(nullptr, text, false);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    // Stands for the main window's clipboard watcher.
+    QSignalSpy watcher(clipboard, &QClipboard::dataChanged);
+    Child<QPushButton>(&dialog, "pushButton")->click();
+    QCOMPARE(clipboard->text(), Child<QTextEdit>(&dialog, "textEdit")->toPlainText());
+    QCOMPARE(Hashcode::Match(clipboard->text()), QStringList { text });
+    QCOMPARE(watcher.size(), 0);
+}
+
+QTEST_MAIN(TestShowHashcode)
+#include "tst_showhashcode.moc"
