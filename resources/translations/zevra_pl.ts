@@ -1596,6 +1596,310 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <source>Zevra is already running. Do you want to start another instance anyway?</source>
         <translation>Program Zevra jest już uruchomiony. Czy mimo to chcesz uruchomić kolejną kopię?</translation>
     </message>
+    <message>
+        <source>You ran out of transfer and download bandwidth has been limited. Transfer renews daily at 00:00, but you can buy additional transfer packages at </source>
+        <translation>Wyczerpał się Twój transfer, więc prędkość pobierania została ograniczona. Transfer odnawia się codziennie o 00:00, ale dodatkowe pakiety transferu możesz kupić w serwisie </translation>
+    </message>
+    <message>
+        <source>Main menu</source>
+        <translation>Menu główne</translation>
+    </message>
+    <message>
+        <source>Small menu</source>
+        <translation>Małe menu</translation>
+    </message>
+    <message>
+        <source>Download bandwidth chart</source>
+        <translation>Wykres prędkości pobierania</translation>
+    </message>
+    <message>
+        <source>Upload bandwidth chart</source>
+        <translation>Wykres prędkości wysyłania</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Stan</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>wyłączony</translation>
+    </message>
+    <message>
+        <source> KB/s</source>
+        <translation> KB/s</translation>
+    </message>
+    <message>
+        <source>Look for hashcode in clipboard</source>
+        <translation>Szukaj hashcode’ów w schowku</translation>
+    </message>
+    <message>
+        <source>Download bandwidth is limited for free account. If you want to download files with no limits, buy premium account at </source>
+        <translation>Prędkość pobierania na darmowym koncie jest ograniczona. Jeśli chcesz pobierać pliki bez ograniczeń, kup konto premium w serwisie </translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Pobierane</translation>
+    </message>
+    <message>
+        <source>Downloaded</source>
+        <translation>Pobrano</translation>
+    </message>
+    <message>
+        <source>Uploads</source>
+        <translation>Wysyłane</translation>
+    </message>
+    <message>
+        <source>Uploaded</source>
+        <translation>Wysłano</translation>
+    </message>
+    <message>
+        <source>Closing</source>
+        <translation>Zamykanie</translation>
+    </message>
+    <message>
+        <source>Do you really want to close the application?</source>
+        <translation>Czy na pewno chcesz zamknąć program?</translation>
+    </message>
+    <message>
+        <source>Error!</source>
+        <translation>Błąd!</translation>
+    </message>
+    <message>
+        <source>Somebody just logged in to this account from another computer and this instance can&apos;t stay running and application will be closed.
+Make sure nobody knows your password. If this problem will keep occuring contact us at </source>
+        <translation>Ktoś właśnie zalogował się na to konto z innego komputera, więc ta kopia programu nie może dalej działać i zostanie zamknięta.
+Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się powtarzał, skontaktuj się z nami pod adresem </translation>
+    </message>
+    <message>
+        <source>Use login and password from </source>
+        <translation>Użyj loginu i hasła z serwisu </translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Hasło</translation>
+    </message>
+    <message>
+        <source>Remind password</source>
+        <translation>Przypomnij hasło</translation>
+    </message>
+    <message>
+        <source>Sign up</source>
+        <translation>Zarejestruj się</translation>
+    </message>
+    <message>
+        <source>Remember password?</source>
+        <translation>Zapamiętać hasło?</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Tak</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Nieznany błąd</translation>
+    </message>
+    <message>
+        <source>Unknown error occurred. Try again in few minutes.</source>
+        <translation>Wystąpił nieznany błąd. Spróbuj ponownie za kilka minut.</translation>
+    </message>
+    <message>
+        <source>Logged in successfully as free account. Free account has bandwidth limit and you can download only one file at once. &lt;br /&gt;If you want to download files with no limits, buy premium account at </source>
+        <translation>Zalogowano na darmowe konto. Darmowe konto ma ograniczoną prędkość i pozwala pobierać tylko jeden plik naraz. &lt;br /&gt;Jeśli chcesz pobierać pliki bez ograniczeń, kup konto premium w serwisie </translation>
+    </message>
+    <message>
+        <source>Logged in successfully. Premium account expires after &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;.&lt;br /&gt;Happy file-sharing!</source>
+        <translation>Zalogowano. Konto premium jest ważne do &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;.&lt;br /&gt;Udanej wymiany plików!</translation>
+    </message>
+    <message>
+        <source>yyyy-MM-dd</source>
+        <translation>yyyy-MM-dd</translation>
+    </message>
+    <message>
+        <source>Logged in successfully. You have &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt; transfer left.&lt;br /&gt;Happy file-sharing!</source>
+        <translation>Zalogowano. Pozostało Ci &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt; transferu.&lt;br /&gt;Udanej wymiany plików!</translation>
+    </message>
+    <message>
+        <source>Logged in successfully</source>
+        <translation>Zalogowano</translation>
+    </message>
+    <message>
+        <source>Enter login and password</source>
+        <translation>Wpisz login i hasło</translation>
+    </message>
+    <message>
+        <source>Both fields must be filled!</source>
+        <translation>Oba pola muszą być wypełnione!</translation>
+    </message>
+    <message>
+        <source>Incorrect login</source>
+        <translation>Nieprawidłowy login</translation>
+    </message>
+    <message>
+        <source>Username not found in our database.</source>
+        <translation>Nie znaleziono takiego użytkownika w naszej bazie.</translation>
+    </message>
+    <message>
+        <source>Incorrect login or password</source>
+        <translation>Nieprawidłowy login lub hasło</translation>
+    </message>
+    <message>
+        <source>Login and password doesn&apos;t match.</source>
+        <translation>Login i hasło nie pasują do siebie.</translation>
+    </message>
+    <message>
+        <source>Server unavailable</source>
+        <translation>Serwer niedostępny</translation>
+    </message>
+    <message>
+        <source>Zevra&apos;s servers are being maintenanced. They will be online as soon as possible. Please be patient.</source>
+        <translation>Trwają prace konserwacyjne serwerów Zevra. Serwery wrócą do działania najszybciej, jak to możliwe. Prosimy o cierpliwość.</translation>
+    </message>
+    <message>
+        <source>Too many users on this account.</source>
+        <translation>Zbyt wielu użytkowników na tym koncie.</translation>
+    </message>
+    <message>
+        <source>Maximum number of users logged in simultaneously to this account has been exceed. In order to login from this computer, all other users has to be logged out. Do you want to do that?</source>
+        <translation>Przekroczono największą liczbę użytkowników zalogowanych jednocześnie na to konto. Aby zalogować się z tego komputera, trzeba wylogować wszystkich pozostałych użytkowników. Czy chcesz to zrobić?</translation>
+    </message>
+    <message>
+        <source>/s</source>
+        <translation>/s</translation>
+    </message>
+    <message>
+        <source>[D: %1/s</source>
+        <translation>[P: %1/s</translation>
+    </message>
+    <message>
+        <source> | U: %1/s</source>
+        <translation> | W: %1/s</translation>
+    </message>
+    <message>
+        <source>] </source>
+        <translation>] </translation>
+    </message>
+    <message>
+        <source>[U: %1/s</source>
+        <translation>[W: %1/s</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 plików</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 pliku</translation>
+    </message>
+    <message>
+        <source>all files</source>
+        <translation>wszystkich plików</translation>
+    </message>
+    <message>
+        <source>shutdown computer.</source>
+        <translation>wyłącz komputer.</translation>
+    </message>
+    <message>
+        <source>close Zevra.</source>
+        <translation>zamknij program Zevra.</translation>
+    </message>
+    <message>
+        <source>restart computer.</source>
+        <translation>uruchom ponownie komputer.</translation>
+    </message>
+    <message>
+        <source>hibernate computer.</source>
+        <translation>hibernuj komputer.</translation>
+    </message>
+    <message>
+        <source>suspend computer.</source>
+        <translation>uśpij komputer.</translation>
+    </message>
+    <message>
+        <source>log off.</source>
+        <translation>wyloguj.</translation>
+    </message>
+    <message>
+        <source>upload</source>
+        <comment>shutdown</comment>
+        <translation>wysłaniu</translation>
+    </message>
+    <message>
+        <source>download</source>
+        <comment>shutdown</comment>
+        <translation>pobraniu</translation>
+    </message>
+    <message>
+        <source>After %1 %2 %3</source>
+        <translation>Po %1 %2: %3</translation>
+    </message>
+    <message>
+        <source>%1 speed limit:</source>
+        <translation>Limit prędkości %1:</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>wysyłania</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>pobierania</translation>
+    </message>
+    <message>
+        <source>Transfer left: &lt;b style=&quot;color: %1;&quot;&gt;%2&lt;/b&gt;</source>
+        <translation>Pozostały transfer: &lt;b style=&quot;color: %1;&quot;&gt;%2&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Collected points: &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;</source>
+        <translation>Zebrane punkty: &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Premium account expires: &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;&lt;br /&gt;</source>
+        <translation>Konto premium wygasa: &lt;b style=&quot;color: green;&quot;&gt;%1&lt;/b&gt;&lt;br /&gt;</translation>
+    </message>
+    <message>
+        <source>Free account</source>
+        <translation>Darmowe konto</translation>
+    </message>
+    <message>
+        <source>Limited account</source>
+        <translation>Konto z ograniczeniami</translation>
+    </message>
+    <message>
+        <source>Uploaded: </source>
+        <translation>Wysłane: </translation>
+    </message>
+    <message>
+        <source>Downloaded: </source>
+        <translation>Pobrane: </translation>
+    </message>
+    <message>
+        <source>Files in queue: </source>
+        <translation>Pliki w kolejce: </translation>
+    </message>
+    <message>
+        <source>Selected files: </source>
+        <translation>Zaznaczone pliki: </translation>
+    </message>
+    <message>
+        <source>%1 speed: %2/s</source>
+        <translation>Prędkość %1: %2/s</translation>
+    </message>
+    <message>
+        <source>Remaining: </source>
+        <translation>Pozostało: </translation>
+    </message>
+    <message>
+        <source>Free account has download speed limit. If you want to download files without limits, buy premium account at </source>
+        <translation>Darmowe konto ma ograniczoną prędkość pobierania. Jeśli chcesz pobierać pliki bez ograniczeń, kup konto premium w serwisie </translation>
+    </message>
 </context>
 <context>
     <name>ZevraClass</name>
