@@ -659,6 +659,54 @@
         <source>The settings could not be moved to %1, so they stay in %2.</source>
         <translation>Nie udało się przenieść ustawień do %1, więc pozostają w %2.</translation>
     </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edytuj</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Usuń</translation>
+    </message>
+    <message>
+        <source>Open in browser</source>
+        <translation>Otwórz w przeglądarce</translation>
+    </message>
+    <message>
+        <source>Open target directory</source>
+        <translation>Otwórz folder docelowy</translation>
+    </message>
+    <message>
+        <source>Checking...</source>
+        <translation>Sprawdzanie...</translation>
+    </message>
+    <message>
+        <source>Select directory for files from this feed</source>
+        <translation>Wybierz folder na pliki z tego kanału</translation>
+    </message>
+    <message>
+        <source>System startup</source>
+        <translation>Start systemu</translation>
+    </message>
+    <message>
+        <source>The system schedule could not be changed.</source>
+        <translation>Nie udało się zmienić harmonogramu systemowego.</translation>
+    </message>
+    <message>
+        <source>Create new translation</source>
+        <translation>Utwórz nowe tłumaczenie</translation>
+    </message>
+    <message>
+        <source>Load translation file</source>
+        <translation>Wczytaj plik tłumaczenia</translation>
+    </message>
+    <message>
+        <source>Select translation file</source>
+        <translation>Wybierz plik tłumaczenia</translation>
+    </message>
+    <message>
+        <source>Translation files (*.qm)</source>
+        <translation>Pliki tłumaczeń (*.qm)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsClass</name>
@@ -1899,6 +1947,134 @@ Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się p
     <message>
         <source>Free account has download speed limit. If you want to download files without limits, buy premium account at </source>
         <translation>Darmowe konto ma ograniczoną prędkość pobierania. Jeśli chcesz pobierać pliki bez ograniczeń, kup konto premium w serwisie </translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualizacja</translation>
+    </message>
+    <message>
+        <source>The new version of Zevra could not be downloaded. This version starts instead.</source>
+        <translation>Nie udało się pobrać nowej wersji programu Zevra. Zamiast niej uruchomi się ta wersja.</translation>
+    </message>
+    <message>
+        <source>Limit</source>
+        <translation>Limit</translation>
+    </message>
+    <message>
+        <source>Confirm deletion</source>
+        <translation>Potwierdź usunięcie</translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>i jeszcze %n</numerusform>
+            <numerusform>i jeszcze %n</numerusform>
+            <numerusform>i jeszcze %n</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Do you really want to remove following files:
+%1?</source>
+        <translation>Czy na pewno chcesz usunąć następujące pliki:
+%1?</translation>
+    </message>
+    <message>
+        <source>Do you really want to remove %1?</source>
+        <translation>Czy na pewno chcesz usunąć %1?</translation>
+    </message>
+    <message>
+        <source>Select destination directory</source>
+        <translation>Wybierz folder docelowy</translation>
+    </message>
+    <message>
+        <source>Show/edit hashcode</source>
+        <translation>Pokaż/edytuj hashcode</translation>
+    </message>
+    <message>
+        <source>Show hashcode</source>
+        <translation>Pokaż hashcode</translation>
+    </message>
+    <message>
+        <source>From list</source>
+        <translation>Z listy</translation>
+    </message>
+    <message>
+        <source>Invalid hashcode!</source>
+        <translation>Nieprawidłowy hashcode!</translation>
+    </message>
+    <message>
+        <source>Cannot download this file!</source>
+        <translation>Nie można pobrać tego pliku!</translation>
+    </message>
+    <message>
+        <source>Unfortunately downloads from this server were disabled.</source>
+        <translation>Niestety pobieranie z tego serwera zostało wyłączone.</translation>
+    </message>
+    <message>
+        <source>Free accounts users can %1 only one file simultaneously. Buy premium account at %2 to %1 more files simultaneously.</source>
+        <translation>Użytkownicy darmowych kont mogą %1 tylko jeden plik naraz. Kup konto premium w serwisie %2, aby %1 więcej plików naraz.</translation>
+    </message>
+    <message>
+        <source>download</source>
+        <comment>limit2</comment>
+        <translation>pobierać</translation>
+    </message>
+    <message>
+        <source>You can %1 max. %2 %3 at once.</source>
+        <translation>Możesz naraz %1 najwyżej %2 %3.</translation>
+    </message>
+    <message>
+        <source>download</source>
+        <comment>limit</comment>
+        <translation>pobierać</translation>
+    </message>
+    <message>
+        <source>upload</source>
+        <comment>limit</comment>
+        <translation>wysyłać</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>plików</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <comment>5</comment>
+        <translation>plików</translation>
+    </message>
+    <message>
+        <source>File name: %1<byte value="xd"/>
+File size: %2<byte value="xd"/>
+Password to file: %3<byte value="xd"/>
+Delete key: %4<byte value="xd"/>
+Hashcode: %5<byte value="xd"/>
+</source>
+        <translation>Nazwa pliku: %1<byte value="xd"/>
+Rozmiar pliku: %2<byte value="xd"/>
+Hasło do pliku: %3<byte value="xd"/>
+Klucz usuwania: %4<byte value="xd"/>
+Hashcode: %5<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>Select file to upload</source>
+        <translation>Wybierz plik do wysłania</translation>
+    </message>
+    <message>
+        <source>File is too big!</source>
+        <translation>Plik jest za duży!</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; size is %2. Maximum file size is %3!</source>
+        <translation>Rozmiar pliku „%1” to %2. Największy dozwolony rozmiar to %3!</translation>
+    </message>
+    <message>
+        <source>Cannot upload.</source>
+        <translation>Nie można wysłać.</translation>
+    </message>
+    <message>
+        <source>Cannot upload this file right now. Please try again later.</source>
+        <translation>Nie można teraz wysłać tego pliku. Spróbuj ponownie później.</translation>
     </message>
 </context>
 <context>

@@ -40,9 +40,32 @@ struct Message
 {
     QString context;
     QString source;
+    QString comment; // tells apart two uses of one source text
+    bool numerus = false; // one translation per plural form
     QStringList translations; // one, or one per plural form
     bool finished = false;
 };
+
+// The text of the current element; lupdate writes a control character such
+// as a carriage return as <byte value="xd"/>.
+QString readText(QXmlStreamReader &xml)
+{
+    QString text;
+    const QString element = xml.name().toString();
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isCharacters()) {
+            text += xml.text();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("byte")) {
+            const QString value = xml.attributes().value(QLatin1String("value")).toString();
+            text += value.startsWith(QLatin1Char('x')) ? QChar(value.midRef(1).toUInt(nullptr, 16))
+                                                       : QChar(value.toUInt());
+        } else if (xml.isEndElement() && xml.name() == element) {
+            break;
+        }
+    }
+    return text;
+}
 
 QList<Message> readTs(const QString &path)
 {
@@ -63,26 +86,33 @@ QList<Message> readTs(const QString &path)
         } else if (name == QLatin1String("message")) {
             message = Message();
             message.context = context;
+            message.numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
         } else if (name == QLatin1String("source")) {
-            message.source = xml.readElementText();
+            message.source = readText(xml);
+        } else if (name == QLatin1String("comment")) {
+            message.comment = readText(xml);
         } else if (name == QLatin1String("translation")) {
             const QStringRef type = xml.attributes().value(QLatin1String("type"));
             message.finished = type.isEmpty();
             // Obsolete and vanished texts are not compiled in.
             const bool used = type != QLatin1String("obsolete") && type != QLatin1String("vanished");
-            while (!(xml.isEndElement() && xml.name() == QLatin1String("translation")) && !xml.atEnd()) {
-                xml.readNext();
-                if (xml.isCharacters() && !xml.isWhitespace() && message.translations.isEmpty())
-                    message.translations << xml.text().toString();
-                else if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
-                    message.translations << xml.readElementText();
+            if (message.numerus) {
+                while (!xml.atEnd() && !(xml.isEndElement() && xml.name() == QLatin1String("translation"))) {
+                    xml.readNext();
+                    if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                        message.translations << readText(xml);
+                }
+            } else {
+                const QString text = readText(xml);
+                if (!text.isEmpty())
+                    message.translations << text;
             }
             if (used)
                 messages << message;
         }
     }
     if (xml.hasError())
-        qWarning() << path << xml.errorString();
+        qWarning() << path << xml.lineNumber() << xml.errorString();
     return messages;
 }
 
@@ -241,10 +271,10 @@ void TranslationsTest::everyTextHasPolish()
 
     // lupdate brings a vanished text back when it is found again; the
     // program's file must hold it as it stands, or it is not compiled in.
-    QSet<QPair<QString, QString>> committed;
+    QSet<QStringList> committed;
     const QList<Message> ownMessages = readTs(QStringLiteral(ZEVRA_SOURCE_DIR "/resources/translations/zevra_pl.ts"));
     for (const Message &m : ownMessages)
-        committed.insert({ m.context, m.source });
+        committed.insert({ m.context, m.source, m.comment });
 
     const QList<Message> messages = readTs(ts);
     QVERIFY(messages.size() > 100);
@@ -254,7 +284,7 @@ void TranslationsTest::everyTextHasPolish()
         const bool empty = m.translations.isEmpty()
             || std::any_of(m.translations.cbegin(), m.translations.cend(),
                 [](const QString &t) { return t.isEmpty(); });
-        if (!committed.contains({ m.context, m.source })) {
+        if (!committed.contains({ m.context, m.source, m.comment })) {
             fault = QStringLiteral("missing, or kept as vanished and so not compiled in");
         } else if (!m.finished || empty) {
             fault = QStringLiteral("no finished translation");
@@ -268,7 +298,9 @@ void TranslationsTest::everyTextHasPolish()
             }
         }
         if (!fault.isEmpty())
-            faults << QStringLiteral("%1 \"%2\": %3").arg(m.context, m.source, fault);
+            faults << QStringLiteral("%1 \"%2\"%3: %4")
+                          .arg(m.context, m.source,
+                              m.comment.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m.comment), fault);
     }
     QVERIFY2(faults.isEmpty(),
         qPrintable(QStringLiteral("%1 text(s) in resources/translations/zevra_pl.ts:\n").arg(faults.size())
