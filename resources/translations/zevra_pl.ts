@@ -629,7 +629,7 @@
     </message>
     <message>
         <source>disabled</source>
-        <translation>wyłączone</translation>
+        <translation>wyłączony</translation>
     </message>
     <message>
         <source>file</source>
