@@ -122,6 +122,8 @@ int run(int argc, char **argv)
         QtWin::extendFrameIntoClientArea(&window, -1, -1, -1, -1);
         window.setContentsMargins(0, 0, 0, 0);
     }
+    // A window that starts minimised shows as such: without it, nothing on
+    // the screen would lead to the running program.
     window.show();
 
     if (feeds) {

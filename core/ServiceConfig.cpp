@@ -23,6 +23,7 @@ const int DefaultReconnectDelayMax = 30000;
 const int DefaultLoginTimeout = 60000;
 const int DefaultUpdateTimeout = 60000;
 const int DefaultInstanceMessageTimeout = 5000;
+const int DefaultStartupMessageTimeout = 60000;
 const int DefaultSpaceQueryTimeout = 2000;
 const int DefaultStopGrace = 2000;
 const int DefaultCountdownTick = 1000;
@@ -143,6 +144,11 @@ int ServiceConfig::UpdateTimeout()
 int ServiceConfig::InstanceMessageTimeout()
 {
     return Setting("Main/InstanceMessageTimeout", DefaultInstanceMessageTimeout).toInt();
+}
+
+int ServiceConfig::StartupMessageTimeout()
+{
+    return Setting("Main/StartupMessageTimeout", DefaultStartupMessageTimeout).toInt();
 }
 
 int ServiceConfig::SpaceQueryTimeout()

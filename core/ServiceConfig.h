@@ -43,6 +43,10 @@ public:
     // How long a second start waits for the running instance to take its
     // message, in ms.
     static int InstanceMessageTimeout();
+    // How long a message of the start-up waits for an answer before it
+    // closes itself, in ms: an unattended start (a scheduled feed check)
+    // must end.
+    static int StartupMessageTimeout();
     // How long the free-space query waits for the connection, and then for
     // the reply, in ms.
     static int SpaceQueryTimeout();

@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -27,11 +28,13 @@ const int ScramblerBlock = 8;
 const int GuidLength = 64;
 const int ShortestMessage = 3;
 
-void ShowInformation(const QString &title, const QString &text)
+void ShowInformation(const QString &title, const QString &text, int timeout)
 {
     // The server's words are shown as they are, never as markup.
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    if (timeout > 0)
+        QTimer::singleShot(timeout, &box, &QMessageBox::accept);
     box.exec();
 }
 
@@ -185,7 +188,7 @@ void UserAuth::Finish(const QString &message)
         this,
         [this, message] {
             if (message.size() >= ShortestMessage && !silent)
-                ShowInformation(tr("Information"), message);
+                ShowInformation(tr("Information"), message, messageTimeout);
             emit loginStatus(status);
         },
         Qt::QueuedConnection);
@@ -218,7 +221,7 @@ void UserAuth::ReportConnectionError(QAbstractSocket::SocketError error, const Q
             break;
         default: text = tr("Server error occurred: %1.").arg(errorString); break;
         }
-        ShowInformation(tr("Zevra server"), text);
+        ShowInformation(tr("Zevra server"), text, messageTimeout);
     }
     qCWarning(lcLogin) << "Login failed: no connection to the host server";
     status = ZevraHostClient::ConnectionError;

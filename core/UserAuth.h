@@ -59,6 +59,9 @@ public:
     QByteArray hardwareHash;
     ZevraHostClient::LoginStatus status = ZevraHostClient::UnknownError;
     bool silent = false; // no message box
+    // How long a message box waits for the user before it closes itself, in
+    // ms; 0 waits for the answer.
+    int messageTimeout = 0;
 
 public slots:
     // The first connection to the host server failed on every port.

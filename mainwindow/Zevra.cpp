@@ -1,3 +1,5 @@
+// Zevra: the constructor and the interactive start-up (login, self-update,
+// theme, the form, the task queue).
 #include "Zevra.h"
 
 #include "core/Global.h"
@@ -7,28 +9,64 @@
 #include "core/SignalWaiter.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "crash/CrashHandler.h"
 #include "dialogs/SplashScreen.h"
+#include "settings/Settings.h"
+#include "transfer/Tasks.h"
+#include "widgets/QtWin.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
 
 #include <memory>
 
+namespace {
+// A message of the start-up. It closes itself after a while: a start that
+// nobody watches (a scheduled feed check) must still end.
+void ShowStartupMessage(SplashScreen &splash, const QString &title, const QString &text)
+{
+    const bool splashShown = splash.isVisible();
+    // The splash screen stays above other windows and would hide the box.
+    splash.hide();
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+    const int timeout = ServiceConfig::StartupMessageTimeout();
+    if (timeout > 0)
+        QTimer::singleShot(timeout, &box, &QMessageBox::accept);
+    box.exec();
+    if (splashShown)
+        splash.show();
+}
+} // namespace
+
 Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
+    , trayIcon(this)
+    , downloadChart(this, 205, 45, false)
+    , uploadChart(this, 205, 45, false)
+    , activeTabs(this, true)
+    , finishedTabs(this, false)
+    , speedTimer(this)
+    , sizeTimer(this)
+    , statusToolBar(this)
+    , keyFilter(this)
 {
     setWindowTitle(QStringLiteral("Zevra"));
+    QSettings *settings = Tools::instance()->Settings();
     // Painted at once: the start-up runs before the event loop does.
     SplashScreen splash(this);
     const auto say = [&splash](const char *text) {
         splash.message = QCoreApplication::translate("SplashScreen", text);
         splash.repaint();
     };
-    const bool splashShown
-        = Tools::instance()->Settings()->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool();
+    const bool splashShown = settings->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool();
     if (splashShown)
         splash.show();
     say(QT_TRANSLATE_NOOP("SplashScreen", "Logging in..."));
@@ -43,7 +81,64 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
             splash.show();
         say(QT_TRANSLATE_NOOP("SplashScreen", "New version is available!"));
         SelfUpdate(splash);
+        // The new version was started, or its file could not be written; a
+        // failed download lets this version start.
+        if (!isEnabled())
+            return;
     }
+
+    say(QT_TRANSLATE_NOOP("SplashScreen", "Loading interface..."));
+    // A first start of this version line starts with the default theme and
+    // tool bar layout.
+    if (!settings->contains(QStringLiteral("Main/ZevraVersion"))) {
+        settings->remove(QStringLiteral("Main/ApplicationTheme"));
+        settings->remove(QStringLiteral("States/MainToolBars"));
+    }
+    ApplyTheme();
+    if (!settings->contains(QStringLiteral("Main/BrowserIntegration"))) {
+        Settings light(nullptr, true);
+        QMetaObject::invokeMethod(&light, "on_browserintegration_stateChanged", Qt::DirectConnection, Q_ARG(int, 1));
+    }
+
+    ui.setupUi(this);
+    SetupWidgets();
+    Tools::instance()->UpdateWidgets(QApplication::palette());
+
+    say(QT_TRANSLATE_NOOP("SplashScreen", "Loading tasks..."));
+    if (QFile::exists(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))))
+        Tasks::instance()->Load(this);
+    if (splashShown)
+        splash.hide();
+
+    if (settings->value(QStringLiteral("Main/StartMinimized")).toBool())
+        setWindowState(Qt::WindowMinimized);
+    else
+        show();
+    transparentLook = settings->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()
+        && QtWin::isCompositionEnabled();
+    windowReady = true;
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (settings->value(QStringLiteral("Feed/CheckWithProgramStart"), true).toBool()
+        && (arguments.size() < 2 || arguments.at(1) != QLatin1String("check-feed")))
+        QTimer::singleShot(10, this, SLOT(checkFeed()));
+}
+
+void Zevra::ApplyTheme()
+{
+    QSettings *settings = Tools::instance()->Settings();
+    const QPalette kept = QApplication::palette();
+    const QString theme = settings->value(QStringLiteral("Main/ApplicationTheme"), QStringLiteral("Fusion")).toString();
+    if (!theme.isEmpty()) {
+        if (QStyle *style = QStyleFactory::create(theme)) {
+            QApplication::setStyle(style);
+            QApplication::setPalette(theme.contains(QLatin1String("Windows")) ? kept : style->standardPalette());
+        }
+    }
+    if (settings->value(QStringLiteral("Main/ModifyPalette"), false).toBool())
+        Tools::instance()->ModifyPalette(QApplication::palette(),
+            settings->value(QStringLiteral("Main/PaletteModifier"), 0).toInt(),
+            theme.contains(QLatin1String("Cleanlooks")));
 }
 
 bool Zevra::LogIn()
@@ -68,6 +163,7 @@ bool Zevra::LogIn()
 
 ZevraHostClient::LoginStatus Zevra::WaitForLogin(UserAuth &auth)
 {
+    auth.messageTimeout = ServiceConfig::StartupMessageTimeout();
     SignalWaiter waiter(ServiceConfig::LoginTimeout());
     waiter.EndOn(&auth, &UserAuth::loginStatus);
     auth.Login();
@@ -113,23 +209,30 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     waiter.RestartOn(reply.get(), &QNetworkReply::readyRead);
     const bool finished = waiter.Wait();
     reply->disconnect(this);
+    // A failed download is never started as the program: the start goes on
+    // with this version, and the user learns why it is not the new one.
+    const auto downloadFailed = [&] {
+        ShowStartupMessage(
+            splash, tr("Update"), tr("The new version of Zevra could not be downloaded. This version starts instead."));
+    };
     if (!finished) {
         reply->abort();
         qCWarning(lcStartup) << "Update download: the site sent nothing for" << ServiceConfig::UpdateTimeout() << "ms";
+        downloadFailed();
         return;
     }
     writeAvailable();
 
-    // A failed download is never started as the program: the start goes on
-    // with this version.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         qCWarning(lcStartup) << "Update download failed:" << status << reply->errorString();
+        downloadFailed();
         return;
     }
     if (written == 0 || (announced.isValid() && announced.toLongLong() != written)) {
         qCWarning(lcStartup) << "Update download incomplete:" << written << "of" << announced.toLongLong() << "bytes";
+        downloadFailed();
         return;
     }
     // A file that cannot be written whole ends the start, like one that
@@ -148,9 +251,7 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     // this one on the channel between instances and hand its start over.
     if (auto *app = qobject_cast<QtSingleApplication *>(QCoreApplication::instance()))
         app->stopListening();
-    Tools::instance()->StartProcess(file, { QStringLiteral("update"), QCoreApplication::applicationFilePath() });
+    // After an earlier update the program runs under the name it took over,
+    // which Qt does not know.
+    Tools::instance()->StartProcess(file, { QStringLiteral("update"), CrashHandler::instance()->ProgramPath() });
 }
-
-void Zevra::ProcessMessage(const QString &) { }
-
-void Zevra::AddDownloadTask(const QString &, const QString &, bool) { }

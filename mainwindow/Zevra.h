@@ -1,28 +1,220 @@
 #pragma once
 
 #include "core/ZevraHostClient.h"
+#include "settings/Settings.h"
+#include "ui_Zevra.h"
+#include "widgets/KeyEventFilter.h"
+#include "widgets/MyTabBar.h"
+#include "widgets/PerformanceChart.h"
+#include "widgets/QuickInfoOwner.h"
+#include "widgets/StatusToolBar.h"
+#include "widgets/TransparentToolBar.h"
+#include "widgets/TrayIcon.h"
 
+#include <QKeyEvent>
+#include <QList>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QRect>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 
+class AdToolBar;
+class AdsPopup;
+class ChartToolBar;
+class MyHeaderButton;
+class MyListWidget;
+class QLabel;
+class QTreeWidgetItem;
 class SplashScreen;
 class UserAuth;
 
-// The program's main window. Its constructor does the interactive start-up:
-// the login and, when the service names a newer version, the self-update.
-// When the start must end there, it leaves the window disabled.
-class Zevra : public QMainWindow
+// The program's one main window: the four transfer lists with their tab
+// row, the tool bars, status bar and tray icon. Its constructor does the
+// interactive start-up (login, self-update, the form, the task queue); when
+// the start must end there, it leaves the window disabled.
+//
+// The implementation is split into one file per concern, named in each
+// block below.
+class Zevra : public QMainWindow, public QuickInfoOwner
 {
     Q_OBJECT
 
 public:
+    // What UpdateStatusBar refreshes: everything, or only the speed texts.
+    enum StatusBarUpdateMode { FullUpdate = 0, SpeedUpdate = 1 };
+    Q_ENUM(StatusBarUpdateMode)
+
+    // --- Start-up (Zevra.cpp) ---
     explicit Zevra(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // --- Closing (ZevraClosing.cpp) ---
+    ~Zevra() override;
+
+    // The window's members, in the order the start-up sets them up. The tray
+    // popup and whether this window opened it are QuickInfoOwner's
+    // `quickInfo` and `quickInfoShown`.
+    Ui::ZevraClass ui;
+    bool windowReady = false;
+    bool minimized = false;
+    TrayIcon trayIcon;
+    QRect trayIconRect;
+    bool hoverPending = false;
+    bool popupByHover = false;
+    QMenu trayMenu;
+    PerformanceChart downloadChart;
+    PerformanceChart uploadChart;
+    ChartToolBar *downloadChartBar = nullptr;
+    ChartToolBar *uploadChartBar = nullptr;
+    MyTabBar activeTabs;
+    MyTabBar finishedTabs;
+    TransparentToolBar smallMenu;
+    QWidget *tabStrip = nullptr;
+    TransparentToolBar *loginForm = nullptr;
+    MyHeaderButton *extLoginForm = nullptr;
+    QTimer speedTimer;
+    QTimer sizeTimer;
+    QPointer<QTimer> adsTimer;
+    QPointer<AdToolBar> adToolBar;
+    QPointer<AdsPopup> adsPopup;
+    StatusToolBar statusToolBar;
+    QList<QLabel *> statusLabels;
+    QSpinBox limitBox;
+    QToolButton shutdownButton;
+    QToolButton clipboardButton;
+    KeyEventFilter keyFilter;
+    QPointer<Settings> settingsDialog;
+    bool transparentLook = false;
+
+    // --- Tray, quick info popup and list set-up (ZevraTray.cpp) ---
+    MyListWidget *activeDownloadList() const override;
+    MyListWidget *activeUploadList() const override;
+    void ShowQuickInfo(bool show);
+    void SetupLists(MyListWidget *active, MyListWidget *finished);
+
+    // --- Packed "States/" texts (ZevraClosing.cpp) ---
+    // Base64 of a saved Qt state with every "AAAA" written as "|", and back.
+    static QString PackState(const QByteArray &state);
+    static QByteArray UnpackState(const QString &text);
+
+    // --- Adding downloads (ZevraAdding.cpp) ---
+    bool CheckLimit(bool download);
+    void downloadFromText(const QString &text);
+
+    // --- Uploading (ZevraUploading.cpp) ---
+    void UploadFiles(QStringList files, QString &password);
+
+    // --- Actions (ZevraActions.cpp) ---
+    MyListWidget *GetVisibleList(bool activeOnly);
+
+    // --- Login form and account status (ZevraLoginForm.cpp) ---
+    void prepareAnonymousWidgets();
+    void Login(bool remember);
+
+    // --- Appearance (ZevraAppearance.cpp) ---
+    void SetTexts();
+    void correctToolbarButtons();
+    void removeToolbarAction(QAction *action);
+    void removeLastToolbarSeparator();
+
+    // --- Periodic updates and status bar (ZevraStatusBar.cpp) ---
+    void updateLimitSpinBox();
+
+signals:
+    // Emitted when the window is minimised into the tray; queued to
+    // slotPlaceToTray.
+    void signalPlaceToTray();
 
 public slots:
+    // --- Adding downloads (ZevraAdding.cpp) ---
+    void AddDownloadTask(const QString &hashcode, const QString &folder, bool queueOnly);
     // The argument of a later start, or of this one.
     void ProcessMessage(const QString &message);
-    void AddDownloadTask(const QString &hashcode, const QString &folder, bool queueOnly);
+    void checkFeed();
+    void clipboardChanged();
+    void processDroppedFiles(const QList<QUrl> &urls);
+
+    // --- Login form and account status (ZevraLoginForm.cpp) ---
+    // Also invoked by name, queued, by the account dialog's log-out.
+    void UpdateAccountStatus(bool relogin);
+    void LoadAds();
+
+    // --- Closing (ZevraClosing.cpp) ---
+    void userLoggedOut();
+
+    // --- Periodic updates and status bar (ZevraStatusBar.cpp) ---
+    // Also connected by signature text, as UpdateStatusBar(), to the
+    // settings dialog; moc gives each shorter form its own entry.
+    void UpdateStatusBar(
+        Zevra::StatusBarUpdateMode mode = FullUpdate, float transferSpeed = 0, qulonglong remaining = 0);
+    void UpdateSizes();
+    void UpdateSpeeds();
+    void statusBarLimitBox_valueChanged(int value);
+    void statusBarButton_triggered(bool checked);
+    void on_tabWidget_currentChanged(int index);
+
+    // --- Tray, quick info popup and list set-up (ZevraTray.cpp) ---
+    void ShowHoveredQI();
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void slotPlaceToTray();
+    void showTrayMessage(const QString &title, const QString &text);
+    void ShutdownActions(int action);
+
+    // --- Uploading (ZevraUploading.cpp) ---
+    void on_actionWyslij_plik_triggered();
+
+    // --- Actions (ZevraActions.cpp) ---
+    void on_actionDodaj_plik_triggered();
+    void on_actionAccount_Information_triggered();
+    void on_actionPanel_moderatora_triggered();
+    void on_actionModerate_triggered();
+    void on_actionPoka_hashcode_triggered();
+    void on_actionDodaj_transfer_triggered();
+    void on_actionInfo_triggered();
+    void on_actionZako_cz_triggered();
+    void on_actionPrzywr_triggered();
+    void on_actionOtw_rz_folder_z_danymi_upload_W_triggered();
+    void on_actionOtw_rz_folder_pobierania_triggered();
+    void on_actionPrzenie_do_kolejki_triggered();
+    void on_actionDelAllDone_triggered();
+    void on_actionWstrzymaj_triggered();
+    void on_actionWznow_triggered();
+    // Also the slot of actionUsu_z_dysku, which it tells by the sender.
+    void on_actionUsun_triggered();
+    void on_actionZmie_folder_docelowy_triggered();
+    void on_DownloadList_itemDoubleClicked(QTreeWidgetItem *item);
+    void on_DownloadedList_itemDoubleClicked(QTreeWidgetItem *item);
+    void ListKeyPress(QObject *watched, QKeyEvent *event);
+    void on_DownloadList_customContextMenuRequested(QPoint pos);
+    void on_UploadList_customContextMenuRequested(QPoint pos);
+    void on_DownloadedList_customContextMenuRequested(QPoint pos);
+    void on_UploadedList_customContextMenuRequested(QPoint pos);
+
+    // --- Appearance (ZevraAppearance.cpp) ---
+    void on_actionUstawienia_triggered();
+
+private slots:
+    // --- Login form and account status (ZevraLoginForm.cpp) ---
+    void loginSlot();
+    void hidePrompt();
+    void showExtLoginForm();
+    void hideExtLoginForm();
+    void handleLogin(ZevraHostClient::LoginStatus status);
+
+    // --- Appearance (ZevraAppearance.cpp) ---
+    void updateAppearance(Settings::SkinElement el, int param);
+
+protected:
+    // --- Closing (ZevraClosing.cpp) ---
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // --- Start-up (Zevra.cpp) ---
     // Logs in with the stored account, else anonymously; false when the
     // start must end.
     bool LogIn();
@@ -31,4 +223,9 @@ private:
     // Downloads the newer version beside the program and starts it to take
     // this program's place, showing the download's progress on the splash.
     void SelfUpdate(SplashScreen &splash);
+    // The stored theme and palette, applied before the form is built.
+    static void ApplyTheme();
+
+    // --- Window assembly (ZevraAssembly.cpp) ---
+    void SetupWidgets();
 };

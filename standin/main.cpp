@@ -2,6 +2,7 @@
 // the benchmarks. It prints each port it listens on, one "name port" line
 // each, on stdout, and logs what it serves on stderr. It keeps no files.
 #include "core/ServiceSecrets.h"
+#include "standin/HashcodeMaker.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLog.h"
@@ -11,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 namespace {
@@ -34,7 +36,32 @@ set it and LSPort to the tunnel port). FSPort is the file servers' port.
 
 Accounts: "Anonymous" with the built-in anonymous password, used by every
 start without a stored login, and those added with --account.
+With --samples the file server holds a few sample files, and a
+"hashcode <file name> <hashcode>" line for each follows the ports.
+
 Each request served is logged on stderr.)";
+
+// Files to try downloads with: a short text and two larger ones of
+// random bytes.
+struct SampleFile
+{
+    const char *name;
+    qint64 size;
+};
+const SampleFile SampleFiles[] = {
+    { "sample-notes.txt", 0 },
+    { "sample-photos.zip", 3 * 1024 * 1024 },
+    { "sample-video.mp4", 24 * 1024 * 1024 },
+};
+
+QByteArray SampleContent(const SampleFile &sample)
+{
+    if (sample.size == 0)
+        return QByteArrayLiteral("These notes came from the Zevra stand-in service.\n").repeated(40);
+    QByteArray bytes(int(sample.size), Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    return bytes;
+}
 
 // "login:password" or "login:password:premium".
 bool AddAccount(const QString &text, StandinLoginService &logins, StandinWebSite &site)
@@ -80,6 +107,9 @@ int main(int argc, char *argv[])
     parser.addOption(webPort);
     parser.addOption(filePort);
     parser.addOption(account);
+    const QCommandLineOption samples(
+        QStringLiteral("samples"), QStringLiteral("Stores a few sample files and prints their hashcodes."));
+    parser.addOption(samples);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -131,6 +161,15 @@ int main(int argc, char *argv[])
             return 1;
         }
         out << "tunnel-port " << tunnel << '\n';
+    }
+    if (parser.isSet(samples)) {
+        for (const SampleFile &sample : SampleFiles) {
+            const QByteArray content = SampleContent(sample);
+            const HashcodeMaker maker
+                = HashcodeMaker::ForFile(QLatin1String(sample.name), content.size(), fileServer.id);
+            files.Store(maker.remoteName, content, maker.FileKey(), maker.FileIv());
+            out << "hashcode " << sample.name << ' ' << maker.Text() << '\n';
+        }
     }
     out.flush();
     return app.exec();

@@ -508,8 +508,9 @@ void LoginTest::startupLogin()
     QFETCH(QStringList, logins);
     QFETCH(bool, enabled);
     QFETCH(QString, message);
-    if (!storedPassword.isEmpty())
-        folder->settings()->setValue("Main/UserData", UserAuth("jan", storedPassword).Encrypt());
+    const QString stored = storedPassword.isEmpty() ? QString() : UserAuth("jan", storedPassword).Encrypt();
+    if (!stored.isEmpty())
+        folder->settings()->setValue("Main/UserData", stored);
     if (!anonymousAccepted)
         service->AddAccount("Anonymous", Record("Quiltwork", 0, 6));
     if (host == "down")
@@ -536,6 +537,8 @@ void LoginTest::startupLogin()
     QCOMPARE(sent, logins);
     if (enabled)
         QCOMPARE(UserAuth().login, logins.last());
+    // A refused stored account is not forgotten: the next start tries it again.
+    QCOMPARE(folder->settings()->value("Main/UserData").toString(), stored);
     QCOMPARE(answerer.seen.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
         QCOMPARE(answerer.seen.first().text, message);
@@ -577,7 +580,10 @@ void LoginTest::startupUpdate()
     QFETCH(bool, started);
     QFETCH(bool, enabled);
     service->newestVersion = newest;
-    const QByteArray program = "#!/bin/sh\nexit 0\n" + QByteArray(120000, '#');
+    // The new program notes how it was started.
+    QFile recorder(ARGS_RECORDER);
+    QVERIFY(recorder.open(QIODevice::ReadOnly));
+    const QByteArray program = recorder.readAll();
     site->SetPage("/updates/Zevra-mac", program);
     site->pathKnobs["/updates/Zevra-mac"].status = httpStatus;
     if (fault == "cut")
@@ -598,6 +604,11 @@ void LoginTest::startupUpdate()
         earlier.write("earlier");
     }
 
+    // A download that failed is told once; the start goes on.
+    const bool downloadFailed = newest > 1.99f && !started && enabled;
+    ModalAnswerer answerer;
+    if (downloadFailed)
+        answerer.answer("OK");
     std::unique_ptr<Zevra> window;
     if (fault == "limited") {
         // Writes past the limit fail (EFBIG) instead of ending the process.
@@ -615,12 +626,18 @@ void LoginTest::startupUpdate()
     }
     QCOMPARE(window->isEnabled(), enabled);
     QCOMPARE(Global::ProgramState.startupAborted, started);
+    QCOMPARE(answerer.seen.size(), downloadFailed ? 1 : 0);
     QCOMPARE(QFileInfo(file).isFile(), started);
     if (started) {
         QCOMPARE(QFileInfo(file).size(), qint64(program.size()));
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), 0111);
+        // Started to take this program's place.
+        QFile arguments(file + ".args");
+        QVERIFY(QTest::qWaitFor([&] { return arguments.size() > 0; }, 10000));
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(arguments.readAll()), "update\n" + CrashHandler::instance()->ProgramPath() + "\n");
     }
     if (newest > 1.99f && fault != "blocked") {
         QFile old(file + "_old");
@@ -628,7 +645,10 @@ void LoginTest::startupUpdate()
         QCOMPARE(old.readAll(), QByteArray("earlier"));
     }
     // Nothing half-written is left behind under any name.
+    // (The started program's notes are the only other file.)
     QStringList expected { name + "_old" };
+    if (started)
+        expected.prepend(name + ".args");
     if (started || fault == "blocked")
         expected.prepend(name);
     if (newest > 1.99f)

@@ -84,7 +84,9 @@ private slots:
     void processFinishesUpdateThenForwards();
     void processRefusedStartEndsWithOne_data();
     void processRefusedStartEndsWithOne();
+    void processWithoutHostEndsWithOne();
     void processUpdatesItself();
+    void processUpdatesAgainUnderItsOldName();
     void processRemembersThePortThatWorked();
     void processSavesWhatItLearntBeforeEnding();
     void processCrashAfterUpdateStartsHandedOverFile();
@@ -568,6 +570,21 @@ void StartupTest::processRefusedStartEndsWithOne()
     QCOMPARE(service.logins.first().login, QString("Anonymous"));
 }
 
+void StartupTest::processWithoutHostEndsWithOne()
+{
+    // Nobody is there to answer the connection error: the message closes
+    // itself and the start still ends.
+    writeSettings(root->filePath("data/Zevra/settings.ini"), ClosedPort(), QUrl("http://127.0.0.1:1"));
+    QSettings(root->filePath("data/Zevra/settings.ini"), QSettings::IniFormat)
+        .setValue("Main/StartupMessageTimeout", 300);
+
+    QProcess start;
+    startProgram(start, ZEVRA_PROGRAM, {});
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 1);
+}
+
 void StartupTest::processUpdatesItself()
 {
     // The old program learns of a newer version, fetches it and starts it;
@@ -617,6 +634,55 @@ void StartupTest::processUpdatesItself()
     QVERIFY(!QFileInfo::exists(dir.filePath("app/Zevra_new-v2")));
     const QString channel = root->filePath("runtime/Zevra.instance");
     QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(channel); }, 20000));
+}
+
+void StartupTest::processUpdatesAgainUnderItsOldName()
+{
+    // After a self-update the program runs under the old program's name,
+    // though Qt still knows it by the name it was started with; its own next
+    // update must replace the file under the old name.
+    QFile built(ZEVRA_PROGRAM);
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    const QByteArray program = built.readAll();
+    QFile recorder(ARGS_RECORDER);
+    QVERIFY(recorder.open(QIODevice::ReadOnly));
+    const QByteArray recording = recorder.readAll();
+    const QDir dir(root->path());
+    dir.mkpath("app");
+    const QString old = dir.filePath("app/Zevra");
+    WriteFile(old, program);
+    QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
+
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service(&host);
+    StandinLoginService::AccountRecord anonymous;
+    anonymous.password = "Quiltwork";
+    service.AddAccount("Anonymous", anonymous);
+    StandinWebSite site;
+    QVERIFY(site.Listen());
+    site.SetPage("/updates/Zevra-mac", program);
+    // The first start fetches a copy of this program as version 2; the copy
+    // learns of version 2.5, which only notes how it was started.
+    service.newestVersion = 2.0f;
+    connect(&service, &StandinLoginService::loginAnswered, &service, [&] {
+        if (service.logins.size() == 1) {
+            service.newestVersion = 2.5f;
+        } else {
+            site.SetPage("/updates/Zevra-mac", recording);
+            service.newestVersion = 1.99f;
+        }
+    });
+    writeSettings(dir.filePath("app/settings.ini"), port, site.Url());
+
+    QProcess start;
+    startProgram(start, old, {});
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QCOMPARE(start.exitCode(), 1);
+    const QString notes = dir.filePath("app/Zevra_new-v2.5.args");
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(notes).size() > 0; }, 30000));
+    QCOMPARE(ReadFile(notes), QByteArray("update\n") + QFile::encodeName(old) + "\n");
 }
 
 void StartupTest::processRemembersThePortThatWorked()

@@ -33,6 +33,11 @@ void ResetProgramState()
     Tasks *tasks = Tasks::instance();
     tasks->tasks.clear();
     tasks->batch = false;
+    // The lists of a window an earlier test closed.
+    tasks->tables.clear();
+    tasks->statusIcons.clear();
+    tasks->mainWindow = nullptr;
+    tasks->ResetLoaded();
 
     const RateController defaults;
     RateController::instance()->setUploadLimit(defaults.uploadLimit);

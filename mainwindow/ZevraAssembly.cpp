@@ -1,0 +1,317 @@
+// Zevra: the window's widgets built in code, its restored layout, its
+// pictures and its signal connections.
+#include "Zevra.h"
+
+#include "core/Global.h"
+#include "core/Tools.h"
+#include "transfer/Tasks.h"
+#include "widgets/ChartToolBar.h"
+#include "widgets/MyHeaderView.h"
+#include "widgets/MyListWidget.h"
+#include "widgets/MyToolButton.h"
+#include "widgets/MyToolSeparator.h"
+#include "widgets/TabsStretch.h"
+#include "widgets/ToolBarSpacer.h"
+#include "widgets/ToolBarStretch.h"
+#include "widgets/Win7Label.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSettings>
+#include <QSignalBlocker>
+
+namespace {
+// Saved header states older than this version line do not fit the
+// columns of this one.
+constexpr float FirstVersionWithCurrentColumns = 1.96f;
+// A restored header narrower than this was saved broken.
+constexpr int NarrowestHeader = 100;
+
+QString programVersionText()
+{
+    return QString::number(1.99, 'g', 6);
+}
+
+// An expanding filler of the status bar.
+QWidget *newStretch()
+{
+    auto *stretch = new ToolBarStretch();
+    stretch->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    return stretch;
+}
+
+QWidget *newSpacer()
+{
+    auto *spacer = new ToolBarSpacer();
+    spacer->setFixedWidth(5);
+    return spacer;
+}
+
+void setUpToggleButton(QToolButton &button, const QString &on, const QString &off)
+{
+    QIcon icon;
+    icon.addFile(on, QSize(), QIcon::Normal, QIcon::On);
+    icon.addFile(off, QSize(), QIcon::Normal, QIcon::Off);
+    button.setIcon(icon);
+    button.setCheckable(true);
+    button.setStyleSheet(QStringLiteral("QToolButton { border: none; margin: 0; padding: 0; }"));
+    button.setCursor(Qt::PointingHandCursor);
+    button.setFixedSize(16, 16);
+}
+} // namespace
+
+void Zevra::SetupWidgets()
+{
+    QSettings *settings = Tools::instance()->Settings();
+    QList<QPointer<QWidget>> &paletteWidgets = Tools::instance()->widgets;
+    const qint8 rights = Global::UserAccount.permissionFlags;
+    const bool mayDownload = rights & 0x01;
+    const bool mayUpload = rights & 0x02;
+
+    setWindowIcon(QIcon(QStringLiteral(":/Zevra/icon")));
+    ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
+
+    // The status bar: five texts between stretches, then the speed limit,
+    // the clipboard watch and the after-transfer shutdown.
+    statusToolBar.setObjectName(QStringLiteral("StatusBar"));
+    addToolBar(Qt::BottomToolBarArea, &statusToolBar);
+    statusToolBar.setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    for (int i = 0; i < 5; ++i)
+        statusLabels.append(new Win7Label(QString()));
+    connect(&limitBox, SIGNAL(valueChanged(int)), this, SLOT(statusBarLimitBox_valueChanged(int)));
+    connect(&shutdownButton, &QToolButton::toggled, this, &Zevra::statusBarButton_triggered);
+    connect(&clipboardButton, &QToolButton::toggled, this, &Zevra::statusBarButton_triggered);
+    limitBox.setMaximumWidth(80);
+    limitBox.setSingleStep(50);
+    setUpToggleButton(shutdownButton, QStringLiteral(":/Zevra/shutdown_on"), QStringLiteral(":/Zevra/shutdown_off"));
+    setUpToggleButton(clipboardButton, QStringLiteral(":/Zevra/clipboard_on"), QStringLiteral(":/Zevra/clipboard_off"));
+    for (int i = 0; i < statusLabels.size(); ++i) {
+        if (i > 0)
+            statusToolBar.addWidget(new MyToolSeparator(true));
+        statusToolBar.addWidget(newStretch());
+        statusToolBar.addWidget(statusLabels.at(i));
+        if (i < statusLabels.size() - 1)
+            statusToolBar.addWidget(newStretch());
+    }
+    statusToolBar.addWidget(newSpacer());
+    statusToolBar.addWidget(&limitBox);
+    statusToolBar.addWidget(newSpacer());
+    statusToolBar.addWidget(new MyToolSeparator(true));
+    statusToolBar.addWidget(newSpacer());
+    statusToolBar.addWidget(&clipboardButton);
+    statusToolBar.addWidget(newSpacer());
+    statusToolBar.addWidget(new MyToolSeparator(true));
+    statusToolBar.addWidget(newSpacer());
+    statusToolBar.addWidget(&shutdownButton);
+    statusToolBar.addWidget(newSpacer());
+    paletteWidgets.append(&limitBox);
+
+    if (!mayUpload)
+        ui.toolBar->removeAction(ui.actionWyslij_plik);
+    if (!mayDownload)
+        ui.toolBar->removeAction(ui.actionDodaj_plik);
+
+    // The strip between the tab bars holds the small menu, the charts near
+    // the tabs and the login form.
+    tabStrip = new TabsStretch(this);
+    tabStrip->setObjectName(QStringLiteral("ts"));
+    tabStrip->setStyleSheet(QStringLiteral("QWidget#ts { border-bottom: 1px solid #828790; }"));
+    auto *stripLayout = new QHBoxLayout(tabStrip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->setSpacing(0);
+
+    smallMenu.setObjectName(QStringLiteral("SmallMenu"));
+    smallMenu.setStyleSheet(QStringLiteral("QToolBar { border: 0; margin-top: 2px; }"));
+    if (settings->value(QStringLiteral("Appearance/DraggableSmallMenu"), false).toBool())
+        addToolBar(Qt::TopToolBarArea, &smallMenu);
+    else
+        stripLayout->addWidget(&smallMenu, 0, Qt::AlignBottom);
+    if (mayDownload)
+        smallMenu.addWidget(new MyToolButton(nullptr, QStringLiteral("menu_download"), ui.actionDodaj_plik));
+    if (mayUpload)
+        smallMenu.addWidget(new MyToolButton(nullptr, QStringLiteral("menu_upload"), ui.actionWyslij_plik));
+    if (mayDownload || mayUpload)
+        smallMenu.addWidget(new MyToolSeparator(false));
+    smallMenu.addWidget(new MyToolButton(nullptr, QStringLiteral("menu_start"), ui.actionWznow));
+    smallMenu.addWidget(new MyToolButton(nullptr, QStringLiteral("menu_pause"), ui.actionWstrzymaj));
+    smallMenu.addWidget(new MyToolButton(nullptr, QStringLiteral("menu_delete"), ui.actionUsun));
+    smallMenu.addWidget(new MyToolSeparator(false));
+    smallMenu.addWidget(new MyToolButton(nullptr, QStringLiteral("menu_settings"), ui.actionUstawienia));
+    correctToolbarButtons();
+    ui.toolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
+    prepareAnonymousWidgets();
+
+    const int chartHeight = settings->value(QStringLiteral("Appearance/SpeedChartHeight"), 24).toInt();
+    const auto setUpChartBar = [&](PerformanceChart &chart, const QString &nearTabsKey, const QString &name) {
+        auto *bar = new ChartToolBar(this);
+        bar->setStyleSheet(QStringLiteral("QToolBar { border: 0; padding: 0; }"));
+        bar->setMinimumWidth(100);
+        bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+        if (settings->value(nearTabsKey, true).toBool()) {
+            stripLayout->addWidget(bar);
+            bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        } else {
+            addToolBar(bar);
+        }
+        bar->setObjectName(name);
+        bar->addWidget(&chart);
+        bar->resize(chart.size());
+        bar->setFixedHeight(chartHeight);
+        return bar;
+    };
+    downloadChartBar
+        = setUpChartBar(downloadChart, QStringLiteral("Appearance/DownloadChartNearTabs"), QStringLiteral("DlChart"));
+    uploadChartBar
+        = setUpChartBar(uploadChart, QStringLiteral("Appearance/UploadChartNearTabs"), QStringLiteral("UlChart"));
+
+    // The layout the user left.
+    restoreState(UnpackState(settings->value(QStringLiteral("States/MainToolBars"), QString()).toString()), 0);
+    const QString geometry = settings->value(QStringLiteral("States/WindowGeometry")).toString();
+    if (!geometry.isEmpty())
+        restoreGeometry(UnpackState(geometry));
+
+    const QStringList headerKeys { QStringLiteral("States/DlList"), QStringLiteral("States/UlList"),
+        QStringLiteral("States/DdList"), QStringLiteral("States/UdList") };
+    const QList<MyListWidget *> headerLists { ui.DownloadList, ui.UploadList, ui.DownloadedList, ui.UploadedList };
+    if (settings->value(QStringLiteral("Main/ZevraVersion"), 0).toFloat() < FirstVersionWithCurrentColumns) {
+        for (const QString &key : headerKeys)
+            settings->remove(key);
+        settings->sync();
+    }
+    for (int i = 0; i < headerLists.size(); ++i) {
+        const QString state = settings->value(headerKeys.at(i)).toString();
+        if (!state.isEmpty())
+            headerLists.at(i)->header()->restoreState(UnpackState(state));
+    }
+    for (int i = 0; i < headerLists.size(); ++i) {
+        QHeaderView *header = headerLists.at(i)->header();
+        if (header->length() < NarrowestHeader) {
+            header->reset();
+            header->setStretchLastSection(true);
+            settings->remove(headerKeys.at(i));
+            setProperty("dontSaveStates", 1);
+        } else if (settings->contains(headerKeys.at(i))) {
+            // The list set-up keeps the widths the user chose.
+            headerLists.at(i)->setProperty("headerStateRestored", true);
+        }
+    }
+
+    paletteWidgets.append(&smallMenu);
+    paletteWidgets.append(&activeTabs);
+    paletteWidgets.append(&finishedTabs);
+
+    if (mayDownload) {
+        activeTabs.addTab(QIcon(QStringLiteral(":/Zevra/tab_download")), QString());
+        finishedTabs.addTab(QIcon(QStringLiteral(":/Zevra/tab_done")), QString());
+    }
+    if (mayUpload) {
+        activeTabs.addTab(QIcon(QStringLiteral(":/Zevra/tab_upload")), QString());
+        finishedTabs.addTab(QIcon(QStringLiteral(":/Zevra/tab_done")), QString());
+    }
+    connect(&activeTabs, &MyTabBar::currentChanged, this, &Zevra::on_tabWidget_currentChanged);
+    connect(&finishedTabs, &MyTabBar::currentChanged, this, &Zevra::on_tabWidget_currentChanged);
+    const auto activeTab = MyTabBar::TabName(settings->value(QStringLiteral("Main/ActiveTab"), 0).toInt());
+    activeTabs.setCurrentTab(activeTab);
+    finishedTabs.setCurrentTab(activeTab);
+    if (!mayDownload && !mayUpload)
+        ui.tabWidget->hide();
+    ui.horizontalLayout_2->addWidget(&activeTabs, 0, Qt::AlignBottom);
+    ui.horizontalLayout_2->addWidget(tabStrip, 1, Qt::AlignBottom);
+    ui.horizontalLayout_2->addWidget(&finishedTabs, 0, Qt::AlignBottom);
+
+    {
+        // The controls take their stored state; that is no user's toggle,
+        // which would reset the after-transfer counters or switch the
+        // clipboard watch.
+        const QSignalBlocker shutdownBlocker(shutdownButton);
+        const QSignalBlocker clipboardBlocker(clipboardButton);
+        const QSignalBlocker limitBlocker(limitBox);
+        UpdateStatusBar(FullUpdate);
+    }
+
+    trayMenu.addAction(ui.actionInfo);
+    trayMenu.addAction(ui.actionPrzywr);
+    trayMenu.addAction(ui.actionZako_cz);
+    trayIcon.setIcon(QIcon(QStringLiteral(":/Zevra/icon")));
+    trayIcon.setContextMenu(&trayMenu);
+
+    Tasks *tasks = Tasks::instance();
+    connect(this, &Zevra::signalPlaceToTray, this, &Zevra::slotPlaceToTray, Qt::QueuedConnection);
+    connect(&trayIcon, &QSystemTrayIcon::activated, this, &Zevra::iconActivated);
+    connect(tasks, &Tasks::signalMessage, this, &Zevra::showTrayMessage);
+    connect(tasks, &Tasks::signalShutdown, this, &Zevra::ShutdownActions);
+    connect(ui.actionUsu_z_dysku, &QAction::triggered, this, &Zevra::on_actionUsun_triggered);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Zevra::clipboardChanged);
+    connect(&keyFilter, &KeyEventFilter::KeyPressed, this, &Zevra::ListKeyPress);
+    setWindowTitle(QStringLiteral("Zevra v") + programVersionText());
+    trayIcon.setToolTip(windowTitle());
+
+    // In the order of Tasks::Table.
+    tasks->tables = { ui.DownloadList, ui.DownloadedList, ui.UploadList, ui.UploadedList };
+    SetupLists(ui.DownloadList, ui.DownloadedList);
+    SetupLists(ui.UploadList, ui.UploadedList);
+
+    const struct
+    {
+        QAction *action;
+        const char *picture;
+        const char *hover;
+    } pictures[] = {
+        { ui.actionDodaj_plik, "download_big", "menu_download" },
+        { ui.actionWyslij_plik, "upload_big", "menu_upload" },
+        { ui.actionWznow, "start", "start" },
+        { ui.actionWstrzymaj, "pause_big", "pause_big" },
+        { ui.actionUsun, "delete_big", "menu_delete" },
+        { ui.actionUstawienia, "settings_big", "menu_settings" },
+        { ui.actionPoka_hashcode, "showHC", "showHC" },
+        { ui.actionDelAllDone, "ok", "ok" },
+        { ui.actionZako_cz, "menu_delete_hover", nullptr },
+        { ui.actionPrzywr, "restore", nullptr },
+        { ui.actionPrzenie_do_kolejki, "queue_icon", "queue_icon" },
+        { ui.actionOtw_rz_folder_pobierania, "folder", "folder" },
+        { ui.actionOtw_rz_folder_z_danymi_upload_W, "folder", "folder" },
+        { ui.actionInfo, "info", nullptr },
+        { ui.actionPanel_moderatora, "moderator", nullptr },
+        { ui.actionZmie_folder_docelowy, "edit_folder", "edit_folder" },
+        { ui.actionDodaj_transfer, "add_transfer", nullptr },
+        { ui.actionUsu_z_dysku, "trash_delete", "trash_delete" },
+        { ui.actionAccount_Information, "account_info_big", nullptr },
+        { ui.actionModerate, "menu_moderator", "menu_moderator" },
+    };
+    for (const auto &entry : pictures) {
+        entry.action->setIcon(QIcon(QStringLiteral(":/Zevra/") + QLatin1String(entry.picture)));
+        if (entry.hover)
+            entry.action->setProperty("hover", QString::fromLatin1(entry.hover));
+    }
+
+    tasks->statusIcons.insert(Task::Connecting, QIcon(QStringLiteral(":/Zevra/refresh")));
+    tasks->statusIcons.insert(Task::Transferring, QIcon(QStringLiteral(":/Zevra/start_hover")));
+    tasks->statusIcons.insert(Task::Paused, QIcon(QStringLiteral(":/Zevra/pause_big_hover")));
+    tasks->statusIcons.insert(Task::Done, QIcon(QStringLiteral(":/Zevra/ok_hover")));
+    tasks->statusIcons.insert(Task::Reconnecting, QIcon(QStringLiteral(":/Zevra/menu_delete_hover")));
+    tasks->statusIcons.insert(Task::Queueing, QIcon(QStringLiteral(":/Zevra/queue_icon_hover")));
+
+    SetTexts();
+    paletteWidgets.append(&statusToolBar);
+
+    downloadChart.setStyle(PerformanceChart::readChartStyle(PerformanceChart::chartStyleByNumber(
+        settings->value(QStringLiteral("Appearance/DownloadChartStyle"), 0).toInt())));
+    uploadChart.setStyle(PerformanceChart::readChartStyle(PerformanceChart::chartStyleByNumber(
+        settings->value(QStringLiteral("Appearance/UploadChartStyle"), 0).toInt())));
+    paletteWidgets.append(&downloadChart);
+    paletteWidgets.append(&uploadChart);
+
+    ui.toolBar->setVisible(settings->value(QStringLiteral("Appearance/BigMenuIcons"), false).toBool());
+    if (!settings->value(QStringLiteral("Appearance/SmallMenuIcons"), true).toBool())
+        smallMenu.hide();
+
+    connect(&speedTimer, &QTimer::timeout, this, &Zevra::UpdateSpeeds);
+    speedTimer.start(2000);
+    connect(&sizeTimer, &QTimer::timeout, this, &Zevra::UpdateSizes);
+    sizeTimer.start(100);
+
+    connect(ZevraHostClient::instance(), &ZevraHostClient::forceLogout, this, &Zevra::userLoggedOut);
+    settings->setValue(QStringLiteral("Main/ZevraVersion"), programVersionText());
+}
