@@ -1094,31 +1094,31 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
     </message>
     <message>
         <source>Monday</source>
-        <translation>poniedziałek</translation>
+        <translation>Poniedziałek</translation>
     </message>
     <message>
         <source>Tuesday</source>
-        <translation>wtorek</translation>
+        <translation>Wtorek</translation>
     </message>
     <message>
         <source>Wednesday</source>
-        <translation>środa</translation>
+        <translation>Środa</translation>
     </message>
     <message>
         <source>Thursday</source>
-        <translation>czwartek</translation>
+        <translation>Czwartek</translation>
     </message>
     <message>
         <source>Friday</source>
-        <translation>piątek</translation>
+        <translation>Piątek</translation>
     </message>
     <message>
         <source>Saturday</source>
-        <translation>sobota</translation>
+        <translation>Sobota</translation>
     </message>
     <message>
         <source>Sunday</source>
-        <translation>niedziela</translation>
+        <translation>Niedziela</translation>
     </message>
     <message>
         <source>at</source>
