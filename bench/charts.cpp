@@ -1,5 +1,6 @@
 // What the speed chart's step and paint cost, and what the tray popup's
 // repaint costs with many transfers in the lists.
+#include "BenchSetup.h"
 #include "core/Tools.h"
 #include "transfer/Task.h"
 #include "widgets/MyListWidget.h"
@@ -47,9 +48,7 @@ int main(int argc, char **argv)
 {
     // Never the user's own settings: a throw-away data folder.
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseThrowAwayDataFolder(home);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
     Tools::instance()->SetApplicationDir(home.path());

@@ -4,6 +4,7 @@
 // 50 running rows while the list is sorted, one paint of the visible rows,
 // and the memory a row takes.
 // Usage: bench_lists [rows, default 10000] [refresh passes, default 50]
+#include "BenchSetup.h"
 #include "core/Tools.h"
 #include "transfer/Task.h"
 #include "widgets/ItemProgressBar.h"
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
 {
     // The settings store lives in a folder of its own, never the user's.
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    UseThrowAwayDataFolder(home);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
     Tools *tools = Tools::instance();

@@ -2,6 +2,7 @@
 // uploads, queued, paused and finished) and loads it again with its rows,
 // as a start of the program does.
 // Usage: bench_queue [tasks, default 10000] [rounds, default 5]
+#include "BenchSetup.h"
 #include "standin/HashcodeMaker.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
@@ -34,20 +35,16 @@ int main(int argc, char *argv[])
 {
     // Never the real data folder: the queue file goes to a temporary one.
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseThrowAwayDataFolder(home);
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Zevra"));
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
 
     Tasks *tasks = Tasks::instance();
-    QList<MyListWidget *> lists;
-    for (int i = 0; i < 4; ++i)
-        lists << new MyListWidget;
-    tasks->tables = lists;
     auto owner = std::make_unique<QObject>();
-    tasks->Load(owner.get());
+    BenchTaskLists taskLists(owner.get());
+    const QList<MyListWidget *> &lists = taskLists.lists;
 
     const Task::TaskStatus statuses[] = { Task::Queued, Task::Paused, Task::Done, Task::Queued };
     for (int i = 0; i < count; ++i) {
@@ -99,6 +96,5 @@ int main(int argc, char *argv[])
     machine.insert(QStringLiteral("file_bytes"), fileSize);
     std::printf("BENCH queue %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
     owner.reset();
-    qDeleteAll(lists);
     return 0;
 }

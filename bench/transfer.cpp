@@ -5,6 +5,7 @@
 // HTTP server and this machine's own AES-256-CBC speed (openssl speed).
 // CPU seconds are those of this process, which also runs the stand-in.
 // Usage: bench_transfer [megabytes, default 512]
+#include "BenchSetup.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/Tools.h"
@@ -126,8 +127,7 @@ double Curl(const QString &folder, const QString &name)
 int main(int argc, char *argv[])
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseThrowAwayDataFolder(home);
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Zevra"));
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
@@ -153,12 +153,9 @@ int main(int argc, char *argv[])
     RateController::instance()->setDownloadLimit(0);
     RateController::instance()->setUploadLimit(0);
 
-    QList<MyListWidget *> lists;
-    for (int i = 0; i < 4; ++i)
-        lists << new MyListWidget;
-    Tasks::instance()->tables = lists;
     QObject owner;
-    Tasks::instance()->Load(&owner);
+    BenchTaskLists taskLists(&owner);
+    const QList<MyListWidget *> &lists = taskLists.lists;
 
     const QString source = home.path() + QStringLiteral("/source.bin");
     {
@@ -219,6 +216,5 @@ int main(int argc, char *argv[])
     machine.insert("download_vs_limit", downLimit > 0 ? down.mbPerSecond / downLimit : 0);
     machine.insert("upload_vs_limit", upLimit > 0 ? up.mbPerSecond / upLimit : 0);
     std::printf("BENCH transfer %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
-    qDeleteAll(lists);
     return 0;
 }

@@ -194,6 +194,13 @@ CustomCrashField CrashHandler::Field(const QString &key) const
     return fields.value(key);
 }
 
+void CrashHandler::ClearCustomFields()
+{
+    QMutexLocker lock(&mutex);
+    fields.clear();
+    renderCustomFields();
+}
+
 QString CrashHandler::Log() const
 {
     QMutexLocker lock(&mutex);

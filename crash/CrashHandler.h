@@ -45,6 +45,8 @@ public:
 
     void SetCustomField(const QString &key, const QByteArray &value, CustomCrashField::FieldType type);
     CustomCrashField Field(const QString &key) const;
+    // Removes every custom field, as before the first was set.
+    void ClearCustomFields();
     QString Log() const;
     // The serialised block as the ".details" file carries it: the fields,
     // then the log without its last line end.

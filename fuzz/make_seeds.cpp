@@ -11,10 +11,14 @@
 #include "core/UserAuth.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinCipher.h"
+#include "standin/StandinFileReply.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
+#include "transfer/QueueFile.h"
+#include "transfer/ZFSProtocol.h"
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -174,6 +178,51 @@ void MessageSeeds()
         LocalPeer::EncodeMessage(QString::fromUtf8("Pobierz: ") + Maker('d').Text()));
     Write(QStringLiteral("instance_message"), QStringLiteral("empty"), LocalPeer::EncodeMessage(QString()));
 }
+
+void QueueFileSeeds()
+{
+    QueueFile::Record download;
+    download.hashcode = Maker('d').Text();
+    download.folder = QStringLiteral("/home/jan/Pobrane");
+    download.status = 1;
+    download.elapsedMs = 1234.5;
+    download.date = QDateTime(QDate(2026, 5, 17), QTime(21, 4, 9), Qt::UTC);
+    QueueFile::Record upload = download;
+    upload.hashcode = Maker('e').Text();
+    upload.isUpload = true;
+    upload.folder = QString::fromUtf8("/home/jan/zdjęcia/holiday photos.zip");
+    upload.status = 3;
+    upload.deleteKey = QStringLiteral("0123456789abcdef");
+    upload.date = QDateTime(QDate(2026, 5, 18), QTime(8, 0), Qt::LocalTime);
+    Write(QStringLiteral("queue_file"), QStringLiteral("two"), QueueFile::Write({ download, upload }));
+    Write(QStringLiteral("queue_file"), QStringLiteral("empty"), QueueFile::Write({}));
+    // A file of version 2, from before the dates: the older stream, no date.
+    Write(QStringLiteral("queue_file"), QStringLiteral("version-2"), Stream([&](QDataStream &out) {
+        out.setVersion(11);
+        out << qint8(2) << download.hashcode << download.isUpload << download.folder << download.status
+            << download.elapsedMs << QString();
+    }));
+}
+
+void FileReplySeeds()
+{
+    const auto number = &StandinFileReply::Number;
+    const auto reply = &StandinFileReply::Encode;
+    const QByteArray pieces(1, '\5'); // pieces of six bytes
+    Write(QStringLiteral("file_replies"), QStringLiteral("download"),
+        pieces + reply(ZFSProtocol::Download, ZFSProtocol::Success, QByteArray()));
+    Write(QStringLiteral("file_replies"), QStringLiteral("upload"),
+        pieces + reply(ZFSProtocol::Upload, ZFSProtocol::Success, number(3 * 16384)));
+    Write(QStringLiteral("file_replies"), QStringLiteral("size"),
+        pieces
+            + reply(ZFSProtocol::Size, ZFSProtocol::Success,
+                number(123456789) + number(1778969049) + number(1779055449)));
+    Write(QStringLiteral("file_replies"), QStringLiteral("refusals"),
+        QByteArray(1, '\0') + reply(ZFSProtocol::Download, ZFSProtocol::NotFound, QByteArray())
+            + reply(ZFSProtocol::Upload, ZFSProtocol::Incomplete, QByteArray())
+            + reply(ZFSProtocol::Delete, ZFSProtocol::Success, QByteArray())
+            + reply(ZFSProtocol::Size, ZFSProtocol::Failure, QByteArray()));
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,5 +241,7 @@ int main(int argc, char **argv)
     LoginSeeds(login);
     StoredCredentialSeeds();
     MessageSeeds();
+    QueueFileSeeds();
+    FileReplySeeds();
     return g_failures == 0 ? 0 : 1;
 }

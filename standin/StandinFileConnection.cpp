@@ -1,6 +1,7 @@
 #include "StandinFileConnection.h"
 
 #include "standin/StandinCipher.h"
+#include "standin/StandinFileReply.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinLog.h"
 
@@ -10,12 +11,19 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 const QByteArray SpaceQuery = "GET /space?";
 const int MaxQuery = 4096;
 const quint32 MaxRequest = 64 * 1024;
 const int StreamVersion = 13;
 const int PaceMs = 10;
+// File data goes to the socket in slices of this size, at most two waiting.
+const qint64 SliceSize = 1024 * 1024;
+// An upload announcing more than this grows its array as bytes arrive.
+const qint64 MaxReserve = 256 * 1024 * 1024;
+const qint64 ReadBufferSize = 1024 * 1024;
 } // namespace
 
 StandinFileConnection::StandinFileConnection(QTcpSocket *socket, StandinFileServer *server)
@@ -24,8 +32,12 @@ StandinFileConnection::StandinFileConnection(QTcpSocket *socket, StandinFileServ
     , m_server(server)
 {
     socket->setParent(this);
+    // A bounded read buffer is refilled in place; an unbounded one takes a
+    // fresh block for every read of a fast upload.
+    socket->setReadBufferSize(ReadBufferSize);
     connect(&m_pacer, &QTimer::timeout, this, &StandinFileConnection::Pace);
     connect(socket, &QTcpSocket::readyRead, this, &StandinFileConnection::readyRead);
+    connect(socket, &QTcpSocket::bytesWritten, this, &StandinFileConnection::SendSlices);
     connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
 }
 
@@ -43,6 +55,10 @@ void StandinFileConnection::Close()
 
 void StandinFileConnection::readyRead()
 {
+    if (!m_uploadName.isEmpty() && m_incoming.isEmpty()) {
+        ReceiveUpload();
+        return;
+    }
     m_incoming += m_socket->readAll();
     if (!m_binary && !ReadSpaceQuery())
         return;
@@ -129,12 +145,6 @@ void StandinFileConnection::Handle(const QByteArray &plain)
     const quint8 status = m_server->replyStatus.value(command);
     auto &files = m_server->files;
     const auto stored = files.find(request.remoteName);
-    const auto number = [](qint64 value) {
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << value;
-        return bytes;
-    };
 
     switch (command) {
     case 1: {
@@ -148,7 +158,8 @@ void StandinFileConnection::Handle(const QByteArray &plain)
             return Reply(command, 4);
         stored->lastDownloadTime = QDateTime::currentSecsSinceEpoch();
         // Whole pieces before the offset take as many bytes as they hold.
-        return Reply(command, 1, QByteArray(), stored->cipher.mid(int(request.offset)));
+        return Reply(
+            command, 1, QByteArray(), request.remoteName, request.offset, stored->cipher.size() - request.offset);
     }
     case 2: {
         if (chosen && status != 1)
@@ -162,11 +173,13 @@ void StandinFileConnection::Handle(const QByteArray &plain)
         qint64 held
             = file.Complete() ? file.size : file.cipher.size() - file.cipher.size() % StandinFileServer::PieceSize;
         file.cipher.truncate(int(held == file.size ? file.cipher.size() : held));
+        // The whole file is received into one array that never moves.
+        file.cipher.reserve(int(qMin<qint64>(StandinFileServer::CipherSize(file.size), MaxReserve)));
         if (m_server->uploadHeldOverride != StandinFileServer::NoOverride)
             held = m_server->uploadHeldOverride;
         if (!file.Complete())
             m_uploadName = request.remoteName;
-        return Reply(command, 1, number(held));
+        return Reply(command, 1, StandinFileReply::Number(held));
     }
     case 3: {
         if (chosen)
@@ -181,7 +194,9 @@ void StandinFileConnection::Handle(const QByteArray &plain)
             return Reply(command, status);
         if (stored == files.end())
             return Reply(command, 2);
-        return Reply(command, 1, number(stored->size) + number(stored->uploadTime) + number(stored->lastDownloadTime));
+        return Reply(command, 1,
+            StandinFileReply::Number(stored->size) + StandinFileReply::Number(stored->uploadTime)
+                + StandinFileReply::Number(stored->lastDownloadTime));
     }
     default: qCWarning(lcStandin) << "file server: unknown command" << command; return;
     }
@@ -194,18 +209,29 @@ void StandinFileConnection::ReceiveUpload()
         Close();
         return;
     }
+    const bool direct = m_incoming.isEmpty();
     const qint64 wanted = StandinFileServer::CipherSize(file->size) - file->cipher.size();
-    QByteArray data = m_incoming.left(int(qMin<qint64>(wanted, m_incoming.size())));
-    m_incoming.remove(0, data.size());
+    qint64 count = qMin(wanted, direct ? m_socket->bytesAvailable() : qint64(m_incoming.size()));
     const qint64 limit = m_server->closeAfterBytes;
-    const bool breakOff = limit >= 0 && m_dataMoved + data.size() >= limit;
+    const bool breakOff = limit >= 0 && m_dataMoved + count >= limit;
     if (breakOff)
-        data.truncate(int(limit - m_dataMoved));
-    file->cipher += data;
-    m_dataMoved += data.size();
+        count = limit - m_dataMoved;
+    if (direct) {
+        // Straight from the socket into the file's array.
+        const int at = file->cipher.size();
+        file->cipher.resize(at + int(count));
+        count = qMax<qint64>(m_socket->read(file->cipher.data() + at, count), 0);
+        file->cipher.resize(at + int(count));
+    } else {
+        file->cipher.append(m_incoming.constData(), int(count));
+        m_incoming.remove(0, int(count));
+    }
+    m_dataMoved += count;
     if (file->Complete()) {
         file->uploadTime = QDateTime::currentSecsSinceEpoch();
         m_uploadName.clear();
+        // What follows the file waits for the next read, as any request.
+        m_incoming += m_socket->readAll();
     }
     if (breakOff) {
         if (!m_server->closeEveryTime)
@@ -215,65 +241,89 @@ void StandinFileConnection::ReceiveUpload()
     }
 }
 
-void StandinFileConnection::Reply(qint8 command, quint8 status, const QByteArray &arguments, const QByteArray &data)
+void StandinFileConnection::Reply(
+    qint8 command, quint8 status, const QByteArray &arguments, const QString &name, qint64 from, qint64 count)
 {
-    QByteArray content;
-    {
-        QDataStream out(&content, QIODevice::WriteOnly);
-        out.setVersion(StreamVersion);
-        out << qint8(0) << command << status;
-    }
-    content += arguments;
-    QByteArray reply;
-    {
-        QDataStream out(&reply, QIODevice::WriteOnly);
-        out.setVersion(StreamVersion);
-        out << content;
-    }
+    const QByteArray reply = m_server->replyPrefix + StandinFileReply::Encode(command, status, arguments);
 
-    QByteArray sent = data;
+    m_sendName = name;
+    m_sendAt = from;
+    m_sendEnd = from + count;
     bool breakOff = false;
     const qint64 limit = m_server->closeAfterBytes;
-    if (limit >= 0 && !sent.isEmpty()) {
-        sent.truncate(int(qMin<qint64>(limit, sent.size())));
+    if (limit >= 0 && count > 0) {
+        m_sendEnd = from + qMin(limit, count);
         breakOff = true;
         if (!m_server->closeEveryTime)
             m_server->closeAfterBytes = -1;
     }
+    m_closeWhenSent = breakOff;
     switch (m_server->writeMode) {
     case StandinFileServer::WriteMode::Whole:
         m_socket->write(reply);
         m_socket->flush();
-        m_socket->write(sent);
+        SendSlices();
         break;
-    case StandinFileServer::WriteMode::ReplyWithData: m_socket->write(reply + sent); break;
+    case StandinFileServer::WriteMode::ReplyWithData:
+        m_socket->write(reply + NextData(SliceSize));
+        SendSlices();
+        break;
     default:
-        m_outgoing += reply + sent;
+        m_outgoing += reply;
         if (!m_pacer.isActive())
             m_pacer.start(m_server->writeMode == StandinFileServer::WriteMode::Paced ? PaceMs : 0);
         break;
     }
-    if (breakOff) {
-        m_closeWhenSent = true;
-        if (m_outgoing.isEmpty())
-            m_socket->disconnectFromHost();
+}
+
+QByteArray StandinFileConnection::NextData(qint64 max)
+{
+    const auto file = m_server->files.constFind(m_sendName);
+    // A file deleted or cut back meanwhile ends the data where it ends.
+    const qint64 end = file == m_server->files.constEnd() ? 0 : qMin<qint64>(m_sendEnd, file->cipher.size());
+    if (end <= m_sendAt) {
+        m_sendAt = m_sendEnd;
+        return QByteArray();
     }
+    const qint64 count = qBound<qint64>(0, qMin(max, end - m_sendAt), std::numeric_limits<int>::max());
+    const QByteArray slice = file->cipher.mid(int(m_sendAt), int(count));
+    m_sendAt += count;
+    return slice;
+}
+
+void StandinFileConnection::SendSlices()
+{
+    const StandinFileServer::WriteMode mode = m_server->writeMode;
+    if (mode != StandinFileServer::WriteMode::Whole && mode != StandinFileServer::WriteMode::ReplyWithData)
+        return;
+    while (m_sendAt < m_sendEnd && m_socket->bytesToWrite() < 2 * SliceSize)
+        m_socket->write(NextData(SliceSize));
+    if (m_sendAt >= m_sendEnd)
+        SentAll();
 }
 
 void StandinFileConnection::Pace()
 {
-    int size = m_outgoing.size();
+    qint64 size = 1;
     switch (m_server->writeMode) {
-    case StandinFileServer::WriteMode::ByteByByte: size = 1; break;
-    case StandinFileServer::WriteMode::RandomChunks: size = int(QRandomGenerator::global()->bounded(1, 40000)); break;
+    case StandinFileServer::WriteMode::RandomChunks: size = QRandomGenerator::global()->bounded(1, 40000); break;
     case StandinFileServer::WriteMode::Paced: size = m_server->paceBytes; break;
-    default: break;
+    default: break; // byte by byte
     }
-    m_socket->write(m_outgoing.left(size));
-    m_outgoing.remove(0, qMin(size, m_outgoing.size()));
-    if (m_outgoing.isEmpty()) {
+    QByteArray piece = m_outgoing.left(int(qMin<qint64>(size, m_outgoing.size())));
+    m_outgoing.remove(0, piece.size());
+    piece += NextData(size - piece.size());
+    m_socket->write(piece);
+    if (m_outgoing.isEmpty() && m_sendAt >= m_sendEnd) {
         m_pacer.stop();
-        if (m_closeWhenSent)
-            m_socket->disconnectFromHost();
+        SentAll();
+    }
+}
+
+void StandinFileConnection::SentAll()
+{
+    if (m_closeWhenSent) {
+        m_closeWhenSent = false;
+        m_socket->disconnectFromHost();
     }
 }

@@ -93,6 +93,7 @@ public:
     QHash<qint8, quint8> replyStatus; // a chosen status per command
     static constexpr qint64 NoOverride = std::numeric_limits<qint64>::min();
     qint64 uploadHeldOverride = NoOverride; // the upload reply names this count instead
+    QByteArray replyPrefix; // sent before every reply (replies the client does not know)
 
     // Records and storage
     QHash<QString, StoredFile> files;

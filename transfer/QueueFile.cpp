@@ -6,6 +6,26 @@ namespace {
 // Files below version 4 store their dates as the older stream did.
 const int OldStreamVersion = 11;
 const int StreamVersion = 13;
+
+// Qt's reader of the current date form crashes on a damaged date, an
+// invalid day with a time-spec byte it does not know; such a date is read
+// as no date. The older form takes any byte.
+QDateTime ReadDate(QDataStream &stream)
+{
+    QDateTime date;
+    if (stream.version() == StreamVersion) {
+        const qint64 start = stream.device()->pos();
+        QDate day;
+        QTime time;
+        qint8 spec = 0;
+        stream >> day >> time >> spec;
+        if (stream.status() != QDataStream::Ok || spec < Qt::LocalTime || spec > Qt::TimeZone)
+            return date;
+        stream.device()->seek(start);
+    }
+    stream >> date;
+    return date;
+}
 } // namespace
 
 QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *records)
@@ -34,7 +54,7 @@ QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *recor
         if (version >= 2)
             stream >> record.deleteKey;
         if (version >= 3)
-            stream >> record.date;
+            record.date = ReadDate(stream);
         if (stream.status() != QDataStream::Ok)
             return Outcome::Truncated;
         records->append(record);

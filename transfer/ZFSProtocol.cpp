@@ -2,9 +2,8 @@
 
 #include "core/Global.h"
 #include "core/HostCrypto.h"
-#include "transfer/ZFSProvider.h"
 
-#include <QTcpSocket>
+#include <QIODevice>
 #include <QtEndian>
 
 namespace {
@@ -12,8 +11,8 @@ const qint8 RequestFormat = 2;
 const int StreamVersion = 13;
 } // namespace
 
-ZFSProtocol::ZFSProtocol(ZFSProvider *owner, Command command)
-    : provider(owner)
+ZFSProtocol::ZFSProtocol(QIODevice *connection, Command command)
+    : socket(connection)
     , stream(&data, QIODevice::WriteOnly)
 {
     stream.setVersion(StreamVersion);
@@ -26,24 +25,25 @@ ZFSProtocol::ZFSProtocol(ZFSProvider *owner, Command command)
 
 ZFSProtocol::~ZFSProtocol()
 {
-    if (!provider)
+    if (!socket)
         return;
-    QDataStream out(provider->socket);
+    QDataStream out(socket);
     out.setVersion(StreamVersion);
     out << HostCrypto::Encrypt(data);
 }
 
-int ZFSProtocol::TakeReply(QByteArray &buffer, Reply *reply)
+int ZFSProtocol::TakeReply(const QByteArray &buffer, int *offset, Reply *reply)
 {
-    if (buffer.size() < 4)
+    const int available = buffer.size() - *offset;
+    if (available < 4)
         return 0;
-    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData() + *offset);
     if (length > quint32(MaxReplySize))
         return -1;
-    if (quint32(buffer.size() - 4) < length)
+    if (quint32(available - 4) < length)
         return 0;
-    const QByteArray content = buffer.mid(4, int(length));
-    buffer.remove(0, 4 + int(length));
+    const QByteArray content = buffer.mid(*offset + 4, int(length));
+    *offset += 4 + int(length);
     return ParseReply(content, reply) ? 1 : -1;
 }
 

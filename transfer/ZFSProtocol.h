@@ -3,12 +3,12 @@
 #include <QByteArray>
 #include <QDataStream>
 
-class ZFSProvider;
+class QIODevice;
 
-// One message of the file-server protocol. Built with a provider and a
-// command, it writes a request, which goes out enciphered and
-// length-prefixed when this object goes out of scope. Built over the bytes
-// of a reply, it reads one.
+// One message of the file-server protocol. Built with the connection's
+// socket and a command, it writes a request, which goes out enciphered and
+// length-prefixed when this object goes out of scope. The replies are read
+// by the static functions, which take bytes only.
 class ZFSProtocol
 {
 public:
@@ -26,7 +26,7 @@ public:
         qint64 values[3] = { 0, 0, 0 };
     };
 
-    ZFSProtocol(ZFSProvider *provider, Command command);
+    ZFSProtocol(QIODevice *socket, Command command);
     ~ZFSProtocol();
     Q_DISABLE_COPY(ZFSProtocol)
 
@@ -37,14 +37,16 @@ public:
         return *this;
     }
 
-    // Takes one whole reply off the front of `buffer` into `reply`. Returns
-    // 1 when a reply was taken, 0 when more bytes are needed, -1 when the
-    // bytes cannot be a reply.
-    static int TakeReply(QByteArray &buffer, Reply *reply);
+    // Reads the whole reply that starts at `*offset` in `buffer` into
+    // `reply` and moves `*offset` past it. Returns 1 when a reply was taken,
+    // 0 when more bytes are needed, -1 when the bytes cannot be a reply. The
+    // caller drops what was taken once, however many replies came: a server
+    // may send thousands in one read.
+    static int TakeReply(const QByteArray &buffer, int *offset, Reply *reply);
     // Reads the content of one reply; false when it is cut short.
     static bool ParseReply(const QByteArray &content, Reply *reply);
 
-    ZFSProvider *provider;
+    QIODevice *socket;
     QByteArray data;
     QDataStream stream;
 };

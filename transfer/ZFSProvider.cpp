@@ -304,7 +304,7 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
     const Hashcode &hashcode = task->hashcode;
     const QByteArray digest = Md5(account.login + hashcode.uploader + QString::number(hashcode.fileSize)
         + hashcode.remoteName + QString::number(quint32(hashcode.serverId)));
-    ZFSProtocol(this, ZFSProtocol::Download) << total << offset << digest << remote;
+    ZFSProtocol(socket, ZFSProtocol::Download) << total << offset << digest << remote;
 }
 
 void ZFSProvider::UploadFile(const QString &local, const QString &remote)
@@ -330,7 +330,7 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
     }
     task->tries = 0;
     task->isActive = true;
-    ZFSProtocol(this, ZFSProtocol::Upload) << remote << uploadSize;
+    ZFSProtocol(socket, ZFSProtocol::Upload) << remote << uploadSize;
 }
 
 void ZFSProvider::GetFileSize(const QString &name)
@@ -339,7 +339,7 @@ void ZFSProvider::GetFileSize(const QString &name)
         emit error(UnknownError);
         return;
     }
-    ZFSProtocol(this, ZFSProtocol::Size) << name;
+    ZFSProtocol(socket, ZFSProtocol::Size) << name;
 }
 
 void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName, QString key,
@@ -359,7 +359,7 @@ void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName,
         emit error(UnknownError);
         return;
     }
-    ZFSProtocol(this, ZFSProtocol::Delete) << qint8(type) << remoteName << key << token << qint64(value);
+    ZFSProtocol(socket, ZFSProtocol::Delete) << qint8(type) << remoteName << key << token << qint64(value);
 }
 
 void ZFSProvider::readyRead()
@@ -371,20 +371,32 @@ void ZFSProvider::readyRead()
     if (state == StateConnected || state == StateUploading) {
         ReadReplies();
     } else if (state == StateDownloading) {
-        pending += socket->readAll();
-        ReceiveData();
+        // Read in slices straight after what the last one left: readAll()
+        // would gather everything in small reads into an array of its own,
+        // to be copied once more.
+        while (state == StateDownloading && socket->bytesAvailable() > 0) {
+            const int kept = pending.size();
+            const int wanted = int(qMin<qint64>(socket->bytesAvailable(), ReadSlice));
+            pending.resize(kept + wanted);
+            const qint64 got = socket->read(pending.data() + kept, wanted);
+            pending.resize(kept + int(qMax<qint64>(got, 0)));
+            if (got <= 0)
+                break;
+            ReceiveData();
+        }
     }
 }
 
 void ZFSProvider::ReadReplies()
 {
     replies += socket->readAll();
+    int taken = 0;
     while (state == StateConnected || state == StateUploading) {
         ZFSProtocol::Reply reply;
-        const int taken = ZFSProtocol::TakeReply(replies, &reply);
-        if (taken == 0)
-            return;
-        if (taken < 0) {
+        const int result = ZFSProtocol::TakeReply(replies, &taken, &reply);
+        if (result == 0)
+            break;
+        if (result < 0) {
             errorDetail = tr("unreadable reply");
             qCWarning(lcTransfer) << "The file server sent an unreadable reply";
             replies.clear();
@@ -395,12 +407,13 @@ void ZFSProvider::ReadReplies()
         HandleReply(reply);
         if (state == StateDownloading) {
             // File data may follow the reply in the same read.
-            pending = replies;
+            pending = replies.mid(taken);
             replies.clear();
             ReceiveData();
             return;
         }
     }
+    replies.remove(0, taken);
 }
 
 void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
@@ -489,10 +502,10 @@ void ZFSProvider::ReceiveData()
         const int pieceLength = last ? PaddedSize(int(remaining)) : PieceSize;
         if (pending.size() - consumed < pieceLength)
             break;
-        std::memcpy(inBuffer.get(), pending.constData() + consumed, size_t(pieceLength));
         unsigned char iv[16];
         std::memcpy(iv, pieceIv.constData(), sizeof(iv));
-        mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_DECRYPT, size_t(pieceLength), iv, inBuffer.get(), outBuffer.get());
+        mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_DECRYPT, size_t(pieceLength), iv,
+            reinterpret_cast<const unsigned char *>(pending.constData()) + consumed, outBuffer.get());
         int plain = pieceLength;
         if (last) {
             const int padding = outBuffer[pieceLength - 1];

@@ -32,6 +32,8 @@ public:
     static constexpr int MaxPieceSize = PieceSize + 32;
     // An upload keeps at most this much waiting in the socket.
     static constexpr qint64 UploadBacklog = 3932160;
+    // A download takes at most this much from the socket at a time.
+    static constexpr qint64 ReadSlice = 4 * 1024 * 1024;
 
     ZFSProvider(Task *task, bool rateControlled);
     ~ZFSProvider() override;

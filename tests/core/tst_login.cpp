@@ -107,7 +107,6 @@ void LoginTest::init()
     folder = std::make_unique<TestDataFolder>();
     ResetProgramState();
     Global::UserAccount.hardwareHash = TestMachineHash;
-    CrashHandler::instance()->SetCustomField("Login", QByteArray(), CustomCrashField::ReportField);
 
     host = std::make_unique<StandinHostServer>();
     port = host->Listen();

@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "core/ZevraHostClient.h"
+#include "crash/CrashHandler.h"
 #include "support/PowerPrograms.h"
 #include "support/StandinCrontab.h"
 #include "transfer/RateController.h"
@@ -42,6 +43,8 @@ void ResetProgramState()
     const RateController defaults;
     RateController::instance()->setUploadLimit(defaults.uploadLimit);
     RateController::instance()->setDownloadLimit(defaults.downloadLimit);
+
+    CrashHandler::instance()->ClearCustomFields();
 
     UseStandinCrontab();
     UseRecordedPowerPrograms();

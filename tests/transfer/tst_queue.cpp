@@ -83,6 +83,7 @@ private slots:
     void olderVersions();
     void damagedFilesAreKeptAside_data();
     void damagedFilesAreKeptAside();
+    void damagedDateIsNoDate();
     void statusesOnLoad_data();
     void statusesOnLoad();
     void uploadsNeedTheirOwnFile_data();
@@ -313,6 +314,26 @@ void QueueTest::damagedFilesAreKeptAside()
     QList<QueueFile::Record> records;
     QCOMPARE(QueueFile::Read(ReadFile(QueuePath()), &records), QueueFile::Outcome::Complete);
     QCOMPARE(records.size(), tasks->tasks.size());
+}
+
+void QueueTest::damagedDateIsNoDate()
+{
+    // An invalid day with a time-spec byte no version writes: Qt's own
+    // reader of the date crashes on it.
+    const QDateTime date(QDate(2019, 1, 2), QTime(3, 4, 5));
+    QByteArray bytes = OldQueueFile(4, { Queued(Hashcode(QStringLiteral("one.avi"))) });
+    bytes[bytes.size() - 1] = '\xff';
+    OldRecord second = Queued(Hashcode(QStringLiteral("two.avi")));
+    second.date = date;
+    bytes += OldQueueFile(4, { second }).mid(1);
+    WriteFile(QueuePath(), bytes);
+
+    Tasks *tasks = Tasks::instance();
+    tasks->Load(m_owner.get());
+    QCOMPARE(tasks->tasks.size(), 2);
+    QCOMPARE(tasks->tasks.at(0)->date, QDateTime());
+    QCOMPARE(tasks->tasks.at(1)->hashcode.fileName, QStringLiteral("two.avi"));
+    QCOMPARE(tasks->tasks.at(1)->date, date);
 }
 
 void QueueTest::statusesOnLoad_data()

@@ -5,6 +5,7 @@
 #include "core/Tools.h"
 #include "core/ZevraHostClient.h"
 #include "standin/HashcodeMaker.h"
+#include "standin/StandinFileReply.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
 #include "support/ProgramState.h"
@@ -112,6 +113,7 @@ private slots:
     void unknownServerIsAnError();
     void refusedPortMovesOn();
     void sizeAndDelete();
+    void unknownRepliesAreSkipped();
 
 private:
     Task *MakeTask(const QString &hashcode, bool upload, const QString &folder);
@@ -632,6 +634,26 @@ void TransferTest::sizeAndDelete()
     std::reverse(token.begin(), token.end());
     QCOMPARE(request.digest, token);
     QCOMPARE(request.machineHash, TestMachineHash);
+}
+
+void TransferTest::unknownRepliesAreSkipped()
+{
+    QByteArray plain;
+    HashcodeMaker maker;
+    StoreFile(777, &plain, &maker);
+    // Thousands of replies in one read, all taken before the one awaited.
+    const QByteArray unknown = StandinFileReply::Encode(9, ZFSProtocol::Success);
+    m_files->replyPrefix = unknown.repeated(20000);
+
+    ZFSProvider sizes(nullptr, false);
+    QSignalSpy finished(&sizes, &AbstractProvider::finished);
+    QSignalSpy errors(&sizes, &AbstractProvider::error);
+    connect(&sizes, &AbstractProvider::connected, &sizes, [&] { sizes.GetFileSize(maker.remoteName); });
+    Server server = Servers::instance()->GetServerById(ServerId);
+    sizes.Connect(server);
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(sizes.remoteSize, qint64(777));
+    QCOMPARE(errors.count(), 0);
 }
 
 QTEST_MAIN(TransferTest)

@@ -2,8 +2,8 @@
 // dragging rows (start, placeholder, reorder, other lists, files, leave,
 // rows gone during the drag), the rubber band, and what a list looks like.
 #include "core/Tools.h"
-#include "support/Screenshot.h"
 #include "support/ProgramState.h"
+#include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Task.h"
 #include "widgets/ItemProgressBar.h"
@@ -81,15 +81,12 @@ private slots:
     void queueRules_data();
     void queueRules();
     void sortOnClickOnly();
-    void reorderQueuedRows_data();
-    void reorderQueuedRows();
-    void noReorderWithoutPermission();
-    void dropWithoutPlaceholderMovesNothing();
+    void dragRowsInTheirList_data();
+    void dragRowsInTheirList();
     void rowsFromAnotherList();
     void droppedFiles_data();
     void droppedFiles();
     void dragLeaveRemovesPlaceholder();
-    void rowsGoneDuringDrag();
     void dragStartCapsPicture();
     void dragNeedsTaskUnderCursor_data();
     void dragNeedsTaskUnderCursor();
@@ -366,38 +363,62 @@ void ListsTest::sortOnClickOnly()
     QCOMPARE(Names(*list), QStringList({ "z", "b", "c" }));
 }
 
-void ListsTest::reorderQueuedRows_data()
+void ListsTest::dragRowsInTheirList_data()
 {
     QTest::addColumn<QList<int>>("dragged");
     QTest::addColumn<int>("targetRow"); // -1: below the last row
     QTest::addColumn<int>("offset"); // from the target row's top
+    QTest::addColumn<bool>("allowReorder");
+    QTest::addColumn<bool>("moved"); // a move event before the drop
+    QTest::addColumn<int>("removed"); // the row whose transfer goes during the drag, or -1
+    QTest::addColumn<int>("rowsWhileDragging");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QStringList>("droppedRows"); // that the drop reports, sorted
 
-    QTest::newRow("2,3 onto 7") << QList<int> { 2, 3 } << 7 << 5 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9"
-                                << QList<int> { 5, 6 };
+    const QString unchanged = "t0 t1 t2 t3 t4 t5 t6 t7 t8 t9";
+    QTest::newRow("2,3 onto 7") << QList<int> { 2, 3 } << 7 << 5 << true << true << -1 << 11
+                                << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9" << QList<int> { 5, 6 } << QStringList { "t2", "t3" };
     QTest::newRow("10 px into 7 is still 7")
-        << QList<int> { 2, 3 } << 7 << 10 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9" << QList<int> { 5, 6 };
-    QTest::newRow("11 px into 7 is 8") << QList<int> { 2, 3 } << 7 << 11 << "t0 t1 t4 t5 t6 t7 t2 t3 t8 t9"
-                                       << QList<int> { 6, 7 };
-    QTest::newRow("5,6 onto 1") << QList<int> { 5, 6 } << 1 << 5 << "t0 t5 t6 t1 t2 t3 t4 t7 t8 t9"
-                                << QList<int> { 1, 2 };
-    QTest::newRow("1 and 5 onto 3") << QList<int> { 5, 1 } << 3 << 5 << "t0 t2 t1 t5 t3 t4 t6 t7 t8 t9"
-                                    << QList<int> { 2, 3 };
-    QTest::newRow("below the last row") << QList<int> { 2, 3 } << -1 << 0 << "t0 t1 t4 t5 t6 t7 t8 t9 t2 t3"
-                                        << QList<int> { 8, 9 };
-    QTest::newRow("onto itself") << QList<int> { 4 } << 4 << 5 << "t0 t1 t2 t3 t4 t5 t6 t7 t8 t9" << QList<int> { 4 };
+        << QList<int> { 2, 3 } << 7 << 10 << true << true << -1 << 11 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9"
+        << QList<int> { 5, 6 } << QStringList { "t2", "t3" };
+    QTest::newRow("11 px into 7 is 8") << QList<int> { 2, 3 } << 7 << 11 << true << true << -1 << 11
+                                       << "t0 t1 t4 t5 t6 t7 t2 t3 t8 t9" << QList<int> { 6, 7 }
+                                       << QStringList { "t2", "t3" };
+    QTest::newRow("5,6 onto 1") << QList<int> { 5, 6 } << 1 << 5 << true << true << -1 << 11
+                                << "t0 t5 t6 t1 t2 t3 t4 t7 t8 t9" << QList<int> { 1, 2 } << QStringList { "t5", "t6" };
+    QTest::newRow("1 and 5 onto 3") << QList<int> { 5, 1 } << 3 << 5 << true << true << -1 << 11
+                                    << "t0 t2 t1 t5 t3 t4 t6 t7 t8 t9" << QList<int> { 2, 3 }
+                                    << QStringList { "t1", "t5" };
+    QTest::newRow("below the last row") << QList<int> { 2, 3 } << -1 << 0 << true << true << -1 << 11
+                                        << "t0 t1 t4 t5 t6 t7 t8 t9 t2 t3" << QList<int> { 8, 9 }
+                                        << QStringList { "t2", "t3" };
+    QTest::newRow("onto itself") << QList<int> { 4 } << 4 << 5 << true << true << -1 << 11 << unchanged
+                                 << QList<int> { 4 } << QStringList { "t4" };
+    QTest::newRow("no reorder without permission") << QList<int> { 1 } << 3 << 5 << false << true << -1 << 10
+                                                   << unchanged << QList<int> { 1 } << QStringList { "t1" };
+    QTest::newRow("drop without placeholder moves nothing") << QList<int> { 1 } << 3 << 5 << true << false << -1 << 10
+                                                            << unchanged << QList<int> { 1 } << QStringList { "t1" };
+    QTest::newRow("a dragged row gone during the drag")
+        << QList<int> { 2, 3 } << 7 << 5 << true << true << 3 << 11 << "t0 t1 t4 t5 t6 t2 t7 t8 t9" << QList<int> { 5 }
+        << QStringList { "t2" };
 }
 
-void ListsTest::reorderQueuedRows()
+void ListsTest::dragRowsInTheirList()
 {
     QFETCH(QList<int>, dragged);
     QFETCH(int, targetRow);
     QFETCH(int, offset);
+    QFETCH(bool, allowReorder);
+    QFETCH(bool, moved);
+    QFETCH(int, removed);
+    QFETCH(int, rowsWhileDragging);
     QFETCH(QString, expected);
     QFETCH(QList<int>, selected);
+    QFETCH(QStringList, droppedRows);
 
     MyListWidget *list = QueuedList(10);
+    list->allowReorder = allowReorder;
     for (int row : dragged)
         list->selectRow(row);
     std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
@@ -408,9 +429,17 @@ void ListsTest::reorderQueuedRows()
     QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     Send(list->viewport(), &enter);
     QVERIFY(enter.isAccepted());
-    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    Send(list->viewport(), &move);
-    QCOMPARE(list->topLevelItemCount(), 11);
+    if (moved) {
+        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        Send(list->viewport(), &move);
+    }
+    QCOMPARE(list->topLevelItemCount(), rowsWhileDragging);
+    if (removed >= 0) {
+        // The transfer is removed while the user still drags.
+        QTreeWidgetItem *gone = list->topLevelItem(removed);
+        delete MyListWidgetItem::TaskOf(gone);
+        delete gone;
+    }
     QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     Send(list->viewport(), &drop);
 
@@ -419,49 +448,17 @@ void ListsTest::reorderQueuedRows()
     QCOMPARE(dropped.count(), 1);
     const auto data = dropped.first().first().value<MyDragDropData>();
     QCOMPARE(data.dropPosition, at);
-    QCOMPARE(data.tasks.size(), dragged.size());
+    QStringList rows;
+    for (QTreeWidgetItem *item : data.items)
+        rows << item->text(0);
+    rows.sort();
+    QCOMPARE(rows, droppedRows);
+    QCOMPARE(data.tasks.size(), droppedRows.size());
     QVERIFY(list->hasAutoScroll());
 
     // Sorting stays on: the re-sort that Qt schedules keeps the queue order.
     QTest::qWait(20);
     QCOMPARE(Names(*list).join(' '), expected);
-}
-
-void ListsTest::noReorderWithoutPermission()
-{
-    MyListWidget *list = QueuedList(5);
-    list->allowReorder = false;
-    list->selectRow(1);
-    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
-    QSignalSpy dropped(list, &MyListWidget::taskDropped);
-    const QPoint at = RowPoint(list, 3);
-
-    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    Send(list->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    Send(list->viewport(), &move);
-    QCOMPARE(list->topLevelItemCount(), 5);
-    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    Send(list->viewport(), &drop);
-    QCOMPARE(Names(*list).join(' '), QString("t0 t1 t2 t3 t4"));
-    QCOMPARE(dropped.count(), 1);
-}
-
-void ListsTest::dropWithoutPlaceholderMovesNothing()
-{
-    MyListWidget *list = QueuedList(5);
-    list->selectRow(1);
-    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
-    QSignalSpy dropped(list, &MyListWidget::taskDropped);
-    const QPoint at = RowPoint(list, 3);
-
-    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    Send(list->viewport(), &enter);
-    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    Send(list->viewport(), &drop);
-    QCOMPARE(Names(*list).join(' '), QString("t0 t1 t2 t3 t4"));
-    QCOMPARE(dropped.count(), 1);
-    QVERIFY(list->hasAutoScroll());
 }
 
 void ListsTest::rowsFromAnotherList()
@@ -554,35 +551,6 @@ void ListsTest::dragLeaveRemovesPlaceholder()
     QCOMPARE(list->topLevelItemCount(), 5);
     QVERIFY(!floatingRed());
     QCOMPARE(Names(*list).join(' '), QString("t0 t1 t2 t3 t4"));
-}
-
-void ListsTest::rowsGoneDuringDrag()
-{
-    MyListWidget *list = QueuedList(10);
-    list->selectRow(2);
-    list->selectRow(3);
-    std::unique_ptr<MyDragDropMimeData> mime(DragOf(list));
-    QSignalSpy dropped(list, &MyListWidget::taskDropped);
-    const QPoint at = RowPoint(list, 7);
-
-    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    Send(list->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    Send(list->viewport(), &move);
-
-    // The transfer of t3 is removed while the user still drags.
-    QTreeWidgetItem *gone = list->topLevelItem(3);
-    delete MyListWidgetItem::TaskOf(gone);
-    delete gone;
-
-    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-    Send(list->viewport(), &drop);
-    QCOMPARE(Names(*list).join(' '), QString("t0 t1 t4 t5 t6 t2 t7 t8 t9"));
-    QCOMPARE(dropped.count(), 1);
-    const auto data = dropped.first().first().value<MyDragDropData>();
-    QCOMPARE(data.items.size(), 1);
-    QCOMPARE(data.items.first()->text(0), QString("t2"));
-    QCOMPARE(data.tasks.size(), 1);
 }
 
 void ListsTest::dragStartCapsPicture()

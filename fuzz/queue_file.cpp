@@ -1,0 +1,44 @@
+// The queue file "tasks.bin" as it is found at start-up: written by this
+// program or an older one, cut short by a crash, or damaged on disk.
+
+#include "FuzzSupport.h"
+
+#include "transfer/QueueFile.h"
+
+#include <cstring>
+
+namespace {
+// A damaged date reads as an invalid one, which may be saved in another
+// invalid form: all invalid dates are the same. A double is compared by its
+// bits, so that NaN equals itself.
+bool Same(const QueueFile::Record &a, const QueueFile::Record &b)
+{
+    const bool sameDate = a.date.isValid() == b.date.isValid() && (!a.date.isValid() || a.date == b.date);
+    return a.hashcode == b.hashcode && a.isUpload == b.isUpload && a.folder == b.folder && a.status == b.status
+        && std::memcmp(&a.elapsedMs, &b.elapsedMs, sizeof(double)) == 0 && a.deleteKey == b.deleteKey && sameDate;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    StartFuzzProcess(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    QList<QueueFile::Record> records;
+    const QueueFile::Outcome outcome = QueueFile::Read(bytes, &records);
+    if (outcome == QueueFile::Outcome::UnknownVersion)
+        FUZZ_CHECK(records.isEmpty());
+
+    // What was read is saved in the current version, and the save reads
+    // back whole to the same records.
+    QList<QueueFile::Record> again;
+    FUZZ_CHECK(QueueFile::Read(QueueFile::Write(records), &again) == QueueFile::Outcome::Complete);
+    FUZZ_CHECK(again.size() == records.size());
+    for (int i = 0; i < records.size(); ++i)
+        FUZZ_CHECK(Same(records.at(i), again.at(i)));
+    return 0;
+}
