@@ -217,32 +217,33 @@ void RssController::ShowResults(int keptCount)
 void RssController::Download()
 {
     Tasks *tasks = Tasks::instance();
-    tasks->batch = true;
-    QSettings *settings = Tools::instance()->Settings();
-    // By position and on copies: a receiver may run a nested event loop (a
-    // message box) in which the list changes.
-    for (int index = 0; index < m_items.size(); ++index) {
-        const QString destination = m_items.at(index).destination;
-        const QString folder = destination.isEmpty()
-            ? settings
-                  ->value(QStringLiteral("Main/DownloadsFolder"),
-                      Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
-                  .toString()
-            : destination;
-        const QList<Hashcode> found = m_items.at(index).found;
-        for (const Hashcode &hashcode : found) {
-            if (!hashcode.selected)
-                continue;
-            if (index < m_items.size()) {
-                const quint16 checksum = Checksum(hashcode.text);
-                m_items[index].AddToCache(checksum);
-                m_items[index].pending.remove(checksum);
+    {
+        const Tasks::Batch batch;
+        QSettings *settings = Tools::instance()->Settings();
+        // By position and on copies: a receiver may run a nested event loop (a
+        // message box) in which the list changes.
+        for (int index = 0; index < m_items.size(); ++index) {
+            const QString destination = m_items.at(index).destination;
+            const QString folder = destination.isEmpty()
+                ? settings
+                      ->value(QStringLiteral("Main/DownloadsFolder"),
+                          Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
+                      .toString()
+                : destination;
+            const QList<Hashcode> found = m_items.at(index).found;
+            for (const Hashcode &hashcode : found) {
+                if (!hashcode.selected)
+                    continue;
+                if (index < m_items.size()) {
+                    const quint16 checksum = Checksum(hashcode.text);
+                    m_items[index].AddToCache(checksum);
+                    m_items[index].pending.remove(checksum);
+                }
+                const bool automatic = settings->value(QStringLiteral("Feed/DownloadAutomatically"), true).toBool();
+                emit UpdateReady(hashcode.text, folder, !automatic);
             }
-            const bool automatic = settings->value(QStringLiteral("Feed/DownloadAutomatically"), true).toBool();
-            emit UpdateReady(hashcode.text, folder, !automatic);
         }
     }
-    tasks->batch = false;
     tasks->Save(false);
 }
 

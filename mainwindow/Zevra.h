@@ -23,10 +23,13 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <functional>
+
 class AdToolBar;
 class AdsPopup;
 class ChartToolBar;
 class MyHeaderButton;
+class MyHoverMenu;
 class MyListWidget;
 class QLabel;
 class QTreeWidgetItem;
@@ -228,4 +231,21 @@ private:
 
     // --- Window assembly (ZevraAssembly.cpp) ---
     void SetupWidgets();
+
+    // --- Adding downloads (ZevraAdding.cpp) ---
+    // How many transfers of the direction may run at once for this account,
+    // and the text that says so.
+    int ActiveLimit(bool download, QString &message);
+
+    // --- Actions (ZevraActions.cpp) ---
+    // Opens the task's downloaded file, when it exists.
+    void OpenTaskFile(QTreeWidgetItem *item, bool onlyDone);
+    // Adds the row under `pos` to the selection, or clears the selection
+    // beside the rows; whether a row was hit.
+    bool SelectRowAt(MyListWidget *list, const QPoint &pos);
+    // Runs a list's context menu, filled by `fill` (given whether the click
+    // hit a row); on the upload lists "Show hashcode" reads "Show/edit
+    // hashcode" meanwhile.
+    void RunListMenu(MyListWidget *list, const QPoint &pos,
+        const std::function<void(MyHoverMenu &menu, bool onRow)> &fill, bool editsHashcode = false);
 };

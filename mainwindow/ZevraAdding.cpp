@@ -2,22 +2,237 @@
 // start, feeds) and the texts handed over by later starts.
 #include "Zevra.h"
 
-void Zevra::AddDownloadTask(const QString &, const QString &, bool) { }
+#include "core/Global.h"
+#include "core/LocalPeer.h"
+#include "core/Logging.h"
+#include "core/ServiceConfig.h"
+#include "core/Tools.h"
+#include "dialogs/AddDownloadDialog.h"
+#include "feeds/RssController.h"
+#include "transfer/Hashcode.h"
+#include "transfer/Servers.h"
+#include "transfer/Tasks.h"
 
-bool Zevra::CheckLimit(bool)
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+// Outside text names at most so many downloads at once.
+const int MaxCodesFromText = 500;
+
+QSettings *Store()
 {
-    return true;
+    return Tools::instance()->Settings();
 }
 
-void Zevra::downloadFromText(const QString &) { }
+QString DownloadsFolder()
+{
+    return QDir::toNativeSeparators(Store()
+                                        ->value(QStringLiteral("Main/DownloadsFolder"),
+                                            Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
+                                        .toString());
+}
 
-void Zevra::clipboardChanged() { }
+// A query item as a second start sends it: Qt's pretty-decoded value,
+// percent-decoded once more.
+QString QueryValue(const QUrlQuery &query, const QString &key)
+{
+    return QUrl::fromPercentEncoding(query.queryItemValue(key, QUrl::PrettyDecoded).toLatin1());
+}
+} // namespace
 
-void Zevra::ProcessMessage(const QString &) { }
+void Zevra::AddDownloadTask(const QString &hashcode, const QString &folder, bool queueOnly)
+{
+    if (!(Global::UserAccount.permissionFlags & Account::MayDownload) || hashcode.isEmpty() || folder.isEmpty()
+        || Global::ProgramState.quitting)
+        return;
+
+    auto *task = new Task(this);
+    task->folder = folder;
+    task->isUpload = false;
+    // A name that would lead out of the folder ("../x") has no local path:
+    // such a code is refused like one that does not read.
+    if (!task->hashcode.Decrypt(hashcode) || task->LocalPath().isEmpty()) {
+        delete task;
+        QMessageBox::information(this, tr("Invalid hashcode!"), tr("Invalid hashcode!"), QMessageBox::Ok);
+        return;
+    }
+    if (!Servers::instance()->GetServerById(task->hashcode.serverId).downloadEnabled) {
+        delete task;
+        QMessageBox::information(this, tr("Cannot download this file!"),
+            tr("Unfortunately downloads from this server were disabled."), QMessageBox::Ok);
+        return;
+    }
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        qCWarning(lcTransfer) << "Cannot make the download folder" << folder;
+
+    Tools *tools = Tools::instance();
+    const QIcon icon = tools->GetFileIcon(tools->CleanFilename(task->hashcode.fileName), false);
+    {
+        // The folder is set before the task joins the collection: a name
+        // another task or file holds there is replaced by a free one. No
+        // save comes between joining and the row: a task without its row
+        // would leave the queue.
+        const Tasks::Batch batch;
+        if (!Tasks::instance()->Add(task)) {
+            delete task;
+            return;
+        }
+        task->PrepareRow(ui.DownloadList, Task::ActiveRow, icon, false);
+    }
+    if (Tasks::instance()->GetActiveTasks(true) > 0 || queueOnly) {
+        task->status = Task::Queued;
+        task->setTableStatus(Task::Queued, QString());
+    } else {
+        task->status = Task::Starting;
+        QTimer::singleShot(0, task, SLOT(Start()));
+    }
+    task->doneBytes = 0;
+    Tasks::instance()->Save(false);
+}
+
+int Zevra::ActiveLimit(bool download, QString &message)
+{
+    if (download && !(Global::UserAccount.accountFlags & Account::Premium)) {
+        const QString site = ServiceConfig::WebSite().toString();
+        message = tr("Free accounts users can %1 only one file simultaneously. Buy premium account at %2 to %1 more "
+                     "files simultaneously.")
+                      .arg(tr("download", "limit2"),
+                          QStringLiteral("<a href=\"%1\">%2</a>").arg(site.toHtmlEscaped(), site.toHtmlEscaped()));
+        return Tasks::MaxFreeDownloads;
+    }
+    const int limit = download ? Tasks::MaxPremiumDownloads : Tasks::MaxUploads;
+    message = tr("You can %1 max. %2 %3 at once.")
+                  .arg(download ? tr("download", "limit") : tr("upload", "limit"))
+                  .arg(limit)
+                  .arg(download ? tr("files") : tr("files", "5"));
+    return limit;
+}
+
+bool Zevra::CheckLimit(bool download)
+{
+    QString message;
+    if (Tasks::instance()->GetActiveTasks(download) < ActiveLimit(download, message))
+        return true;
+    QMessageBox::information(this, tr("Limit"), message, QMessageBox::Ok);
+    return false;
+}
+
+void Zevra::downloadFromText(const QString &text)
+{
+    QStringList codes = Hashcode::Match(text);
+    if (codes.size() > MaxCodesFromText) {
+        qCWarning(lcTransfer) << "A text names" << codes.size() << "hashcodes; the" << codes.size() - MaxCodesFromText
+                              << "after the first" << MaxCodesFromText << "are dropped";
+        codes = codes.mid(0, MaxCodesFromText);
+    }
+    if (codes.isEmpty() || Global::ProgramState.quitting)
+        return;
+
+    QSettings *settings = Store();
+    if (settings->value(QStringLiteral("Main/ClipboardAutoDownload"), false).toBool()) {
+        const QString downloads = DownloadsFolder();
+        const QString lastDir = settings->value(QStringLiteral("Main/DownloadLastDir"), downloads).toString();
+        QStringList history
+            = settings->value(QStringLiteral("Main/DownloadDirHistory"), QStringList { lastDir }).toStringList();
+        if (settings->value(QStringLiteral("Main/ClipboardAutoLocation"), QStringLiteral("Last")).toString()
+            == QLatin1String("Default"))
+            history.prepend(downloads);
+        // A history stored empty names no folder: the last one used stands in.
+        const QString folder = history.isEmpty() ? lastDir : history.first();
+        const QString defaultPassword = settings->value(QStringLiteral("Main/DefaultPassword")).toString();
+        const QByteArray digest = Hashcode::PasswordDigest(
+            settings->value(QStringLiteral("Main/LastDownloadPassword"), defaultPassword).toString());
+
+        {
+            const Tasks::Batch batch;
+            ui.DownloadList->setSortingEnabled(false);
+            const QStringList found = codes;
+            for (const QString &code : found) {
+                Hashcode hashcode;
+                if (!hashcode.Decrypt(code) || (!hashcode.passwordHash.isEmpty() && hashcode.passwordHash != digest))
+                    continue;
+                codes.removeAll(code);
+                AddDownloadTask(code, folder, false);
+            }
+            ui.DownloadList->setSortingEnabled(true);
+        }
+        Tasks::instance()->Save(false);
+    }
+
+    if (codes.isEmpty())
+        return;
+    auto *dialog = new AddDownloadDialog(this, codes.join(QLatin1String("\r\n")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
+void Zevra::clipboardChanged()
+{
+    if (!Store()->value(QStringLiteral("Main/LookForHashcodeInClipboard"), false).toBool())
+        return;
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    // A huge copy is no list of hashcodes: it is not even searched.
+    if (text.size() > LocalPeer::MaxMessageSize) {
+        qCInfo(lcTransfer) << "The clipboard holds" << text.size() << "characters; not searched for hashcodes";
+        return;
+    }
+    downloadFromText(text);
+}
+
+void Zevra::ProcessMessage(const QString &message)
+{
+    // A message of a second start is outside text: bounded as the channel
+    // bounds it, also when it is this start's own argument.
+    if (message.size() > LocalPeer::MaxMessageSize || message.toUtf8().size() > LocalPeer::MaxMessageSize) {
+        qCWarning(lcStartup) << "Ignored a message of" << message.size() << "characters";
+        return;
+    }
+    if (Global::ProgramState.quitting)
+        return;
+    if (message == QLatin1String("check-feed")) {
+        // The feed check's own guard drops it while another check runs.
+        RssController feeds(this);
+        connect(&feeds, &RssController::UpdateReady, this, &Zevra::AddDownloadTask);
+        feeds.CheckAndDownload();
+        return;
+    }
+    const QUrl url(message, QUrl::TolerantMode);
+    const QUrlQuery query(url);
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("upload")) {
+        QString password = QueryValue(query, QStringLiteral("password"));
+        if (password.isEmpty())
+            password = Store()->value(QStringLiteral("Main/DefaultPassword")).toString();
+        UploadFiles(QStringList(), password);
+    } else if (host == QLatin1String("download")) {
+        downloadFromText(QueryValue(query, QStringLiteral("hashcode")));
+    }
+}
 
 void Zevra::checkFeed()
 {
     ProcessMessage(QStringLiteral("check-feed"));
 }
 
-void Zevra::processDroppedFiles(const QList<QUrl> &) { }
+void Zevra::processDroppedFiles(const QList<QUrl> &urls)
+{
+    // Only files are uploaded: a dropped folder is no file of the service.
+    QStringList files;
+    for (const QUrl &url : urls) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            files << path;
+    }
+    if (files.isEmpty())
+        return;
+    QString password = Store()->value(QStringLiteral("Main/DefaultPassword")).toString();
+    UploadFiles(files, password);
+}

@@ -2,6 +2,8 @@
 // and the set-up of each pair of transfer lists.
 #include "Zevra.h"
 
+#include "widgets/MyListWidget.h"
+
 MyListWidget *Zevra::activeDownloadList() const
 {
     return ui.DownloadList;
@@ -24,4 +26,14 @@ void Zevra::showTrayMessage(const QString &, const QString &) { }
 
 void Zevra::ShutdownActions(int) { }
 
-void Zevra::SetupLists(MyListWidget *, MyListWidget *) { }
+void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
+{
+    // Only the uploads list takes files dropped from outside.
+    if (active == ui.UploadList) {
+        active->acceptFiles = true;
+        connect(active, &MyListWidget::filesDropped, this, &Zevra::processDroppedFiles);
+    }
+    active->allowReorder = true;
+    active->installEventFilter(&keyFilter);
+    finished->installEventFilter(&keyFilter);
+}

@@ -4,6 +4,7 @@
 #include "core/KeyDerivation.h"
 #include "core/ServiceSecrets.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QRandomGenerator>
 
@@ -52,6 +53,14 @@ HashcodeMaker HashcodeMaker::ForFile(const QString &fileName, qint64 fileSize, i
     maker.p1 = int(random->bounded(1, 250));
     maker.p2 = int(random->bounded(1, 250));
     return maker;
+}
+
+HashcodeMaker &HashcodeMaker::SetPassword(const QString &password)
+{
+    QString reversed = Rotate13(password);
+    std::reverse(reversed.begin(), reversed.end());
+    passwordHash = QCryptographicHash::hash(reversed.toLocal8Bit(), QCryptographicHash::Md5);
+    return *this;
 }
 
 QString HashcodeMaker::Digits() const

@@ -15,6 +15,10 @@ public:
     // nine-digit remote name, a key modifier and random key material.
     static HashcodeMaker ForFile(const QString &fileName, qint64 fileSize, int serverId, char variant = 'd');
 
+    // Protects the file with `password`: the digest the service stores,
+    // MD5 of the password rot13-ed and reversed, in local 8-bit encoding.
+    HashcodeMaker &SetPassword(const QString &password);
+
     QString Text() const;
     // The plain payload that Text() enciphers.
     QByteArray Payload() const;

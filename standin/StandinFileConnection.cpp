@@ -90,8 +90,9 @@ bool StandinFileConnection::ReadSpaceQuery()
         qCInfo(lcStandin) << "file server: free-space query left unanswered";
         return false;
     }
-    const QByteArray reply
-        = m_server->spaceReply.isEmpty() ? QByteArray::number(m_server->freeSpace) : m_server->spaceReply;
+    const QByteArray reply = m_server->spaceReply.isEmpty()
+        ? QByteArray::number(m_server->freeSpaceByQuery.value(query, m_server->freeSpace))
+        : m_server->spaceReply;
     qCInfo(lcStandin) << "file server: free-space query answered" << reply;
     m_socket->write(reply);
     return false;

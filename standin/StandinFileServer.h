@@ -81,6 +81,9 @@ public:
 
     // Knobs
     qint64 freeSpace = Q_INT64_C(1) << 40;
+    // The free space named for one query text (a server's remote-name
+    // prefix), so that one listener can stand for several servers.
+    QHash<QByteArray, qint64> freeSpaceByQuery;
     QByteArray spaceReply; // sent instead of the free space when not empty
     bool silent = false; // takes queries and never answers them
     WriteMode writeMode = WriteMode::Whole;

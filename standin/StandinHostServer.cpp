@@ -1,8 +1,10 @@
 #include "StandinHostServer.h"
 
+#include "core/AesCbc.h"
 #include "standin/StandinHostConnection.h"
 #include "standin/StandinLog.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -160,10 +162,36 @@ void StandinHostServer::Flush()
 void StandinHostServer::Received(const StandinHostRequest &request)
 {
     requests.append(request);
+    if (request.command == 4)
+        uploads.append(ReadUpload(request));
     qCInfo(lcStandin) << "host: request with command" << request.command << "from account" << request.accountId;
     const Handler handler = m_handlers.value(request.command);
     if (handler)
         handler(request);
     else if (echoCommands.contains(request.command))
         Answer(request, request.body);
+}
+
+StandinHostServer::UploadRegistration StandinHostServer::ReadUpload(const StandinHostRequest &request) const
+{
+    UploadRegistration upload;
+    upload.requestId = request.uuid;
+    upload.accountId = request.accountId;
+    QDataStream in(request.body);
+    in.setVersion(QDataStream::Qt_5_0);
+    in >> upload.serverId >> upload.remoteName >> upload.hashcodeCipher >> upload.password >> upload.deleteKey;
+    upload.complete = in.status() == QDataStream::Ok;
+    if (upload.hashcodeCipher.isEmpty())
+        return upload;
+
+    // The client's account cipher: AES-256-CBC, zero vector, under the SHA-1
+    // of the account password stretched to 32 bytes, padded to 32 bytes with
+    // the count of fill bytes.
+    const QByteArray digest
+        = QCryptographicHash::hash(accountPasswords.value(request.accountId).toUtf8(), QCryptographicHash::Sha1);
+    const QByteArray plain = AesCbc::Decrypt(digest + digest.left(12), AesCbc::ZeroIv(), upload.hashcodeCipher);
+    const int fill = plain.isEmpty() ? 0 : quint8(plain.back());
+    if (fill >= 1 && fill <= 32 && fill <= plain.size() && plain.endsWith(QByteArray(fill, char(fill))))
+        upload.hashcode = QString::fromLocal8Bit(plain.left(plain.size() - fill));
+    return upload;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QString>
+#include <QUuid>
 
 #include <functional>
 
@@ -34,6 +36,19 @@ public:
         PointsPush = 0xC2,
     };
     using Handler = std::function<void(const StandinHostRequest &)>;
+    // A new upload (command 4) as the client registered it.
+    struct UploadRegistration
+    {
+        QUuid requestId;
+        qint32 accountId = 0;
+        qint32 serverId = 0;
+        QString remoteName;
+        QByteArray hashcodeCipher; // field 3 as sent; null in an anonymous session
+        QString hashcode; // field 3 deciphered under the account's password; empty when it does not open
+        QString password;
+        QString deleteKey;
+        bool complete = false; // every field was there
+    };
 
     explicit StandinHostServer(QObject *parent = nullptr);
     ~StandinHostServer() override;
@@ -68,9 +83,11 @@ public:
     int dropAnswers = 0; // so many answers are never sent
     QByteArray tunnelStatus = "HTTP/1.1 200 Connection established"; // empty: never reply
     QSet<qint8> echoCommands; // requests of these commands without a handler are answered with their own body
+    QHash<qint32, QString> accountPasswords; // by account id: what opens field 3 of an upload registration
 
     // Records
     QList<StandinHostRequest> requests;
+    QList<UploadRegistration> uploads; // every command-4 request, decoded
     QList<QByteArray> tunnelRequests;
     int keepAliveEchoes = 0;
     int undecipherable = 0; // frames that did not open: the client holds other keys
@@ -82,6 +99,7 @@ private:
 
     quint16 Open(quint16 port, bool tunnel);
     void Received(const StandinHostRequest &request);
+    UploadRegistration ReadUpload(const StandinHostRequest &request) const;
 
     QList<QTcpServer *> m_listeners;
     QHash<qint8, Handler> m_handlers;

@@ -31,6 +31,7 @@ StandinLoginService::StandinLoginService(StandinHostServer *server)
 void StandinLoginService::AddAccount(const QString &login, const AccountRecord &account)
 {
     m_accounts.insert(login, account);
+    m_server->accountPasswords.insert(account.id, account.password);
 }
 
 void StandinLoginService::Answer(const StandinHostRequest &request)

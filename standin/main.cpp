@@ -143,11 +143,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     // The login answer names the file server; its free-space query comes to
-    // the client's "Connection/FSPort".
+    // the client's "Connection/FSPort" and is also the folder part of the
+    // remote names of the files uploaded to it.
     StandinLoginService::FileServer fileServer;
     fileServer.id = 1;
     fileServer.address = QStringLiteral("127.0.0.1:%1").arg(fileListening);
-    fileServer.spaceQuery = QStringLiteral("server=1");
+    fileServer.spaceQuery = QStringLiteral("store/");
     fileServer.freeSpace = files.freeSpace;
     logins.fileServers.append(fileServer);
 

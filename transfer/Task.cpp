@@ -253,9 +253,10 @@ void Task::RemovalHandler(bool fromDisk)
     }
 
     Tasks *tasks = Tasks::instance();
-    tasks->batch = true;
-    tasks->RemoveFromList(this, true);
-    tasks->batch = false;
+    {
+        const Tasks::Batch batch;
+        tasks->RemoveFromList(this, true);
+    }
     tasks->Save(false);
 }
 

@@ -245,7 +245,7 @@ void Tasks::SortQueue()
 
 void Tasks::Save(bool stopActive)
 {
-    if (!loaded || (batch && !stopActive))
+    if (!loaded || (batch > 0 && !stopActive))
         return;
 
     QList<QueueFile::Record> records;

@@ -42,7 +42,7 @@ public:
     bool CanShutdown(bool download, bool both) const;
     void StartNextQueued(bool upload, bool alsoPaused);
     void RestartAll();
-    // Writes the queue file, unless `batch` is set and `stopActive` is not.
+    // Writes the queue file, unless `batch` is held and `stopActive` is not.
     // Writes nothing before Load has run: a queue not yet read must never
     // replace the one on disk.
     void Save(bool stopActive);
@@ -62,7 +62,20 @@ public:
     QHash<QString, QList<Task *>> tasksBySuffix;
     QObject *mainWindow = nullptr;
     QMutex mutex;
-    bool batch = false;
+    // While above 0, Save(false) writes nothing: the adding or removing of
+    // many tasks writes the queue once, when it is over. A count, because
+    // message boxes inside such a loop run nested loops in which another
+    // one starts and ends. Held through Batch.
+    int batch = 0;
+
+    // Holds `batch` up for its lifetime.
+    class Batch
+    {
+    public:
+        Batch() { ++Tasks::instance()->batch; }
+        ~Batch() { --Tasks::instance()->batch; }
+        Q_DISABLE_COPY(Batch)
+    };
 
 signals:
     void signalShutdown(int action);

@@ -1,9 +1,11 @@
 // Start-up: the modes of the command line, the update hand-over, the channel
 // between instances, and the built program started as a process.
 #include "core/LocalPeer.h"
+#include "core/ServiceConfig.h"
 #include "core/StartMode.h"
 #include "core/UpdateHandOver.h"
 #include "crash/CrashHandler.h"
+#include "standin/HashcodeMaker.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
@@ -11,6 +13,7 @@
 #include "support/ProgramState.h"
 #include "support/StrayProcesses.h"
 #include "support/TestFiles.h"
+#include "transfer/QueueFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +74,7 @@ private slots:
     void staleSocketIsRecovered();
     void channelIsPrivate();
     void heldMessagesComeInOrder();
+    void processHandsHeldTextsToTheWindow();
     void stoppedPeerLetsTheNextStartBeFirst();
 
     void messagesGoToTheLog();
@@ -316,6 +320,64 @@ void StartupTest::heldMessagesComeInOrder()
     for (const QList<QVariant> &signal : qAsConst(received))
         texts << signal.at(0).toString();
     QCOMPARE(texts, QStringList({ "one", "two", "three" }));
+}
+
+void StartupTest::processHandsHeldTextsToTheWindow()
+{
+    // The login is answered slowly: later starts send their texts meanwhile.
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service(&host);
+    StandinLoginService::AccountRecord anonymous;
+    anonymous.password = ServiceConfig::AnonymousPassword();
+    service.AddAccount(ServiceConfig::AnonymousLogin(), anonymous);
+    StandinLoginService::FileServer server;
+    server.id = 1;
+    server.address = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
+    service.fileServers << server;
+    host.answerDelay = 1500;
+    const QString data = root->filePath("data/Zevra");
+    QDir().mkpath(data);
+    writeSettings(data + "/settings.ini", port, QUrl("http://127.0.0.1:1"));
+    {
+        QSettings settings(data + "/settings.ini", QSettings::IniFormat);
+        settings.setValue("Main/ShowSplashScreen", false);
+        settings.setValue("Feed/CheckWithProgramStart", false);
+        settings.setValue("Main/ClipboardAutoDownload", true);
+        settings.setValue("Main/DownloadDirHistory", QStringList { root->filePath("downloads") });
+    }
+    WriteFile(data + "/tasks.bin", QueueFile::Write({}));
+
+    QProcess first;
+    startProgram(first, ZEVRA_PROGRAM, {});
+    const auto stop = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return !host.requests.isEmpty(); }, 20000));
+    QStringList codes;
+    for (const char *name : { "first.bin", "second.bin" }) {
+        codes << HashcodeMaker::ForFile(QLatin1String(name), 100, 1).Text();
+        QProcess later;
+        startProgram(later, ZEVRA_PROGRAM,
+            { "zevra://download?hashcode=" + QString::fromLatin1(QUrl::toPercentEncoding(codes.last())) });
+        QVERIFY(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(later.exitCode(), 0);
+    }
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // Once the window is up, both are added, in the order they were sent.
+    QList<QueueFile::Record> records;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            records.clear();
+            QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
+            return records.size() == 2;
+        },
+        20000));
+    QCOMPARE(records.at(0).hashcode, codes.at(0));
+    QCOMPARE(records.at(1).hashcode, codes.at(1));
+    QCOMPARE(records.at(1).folder, root->filePath("downloads"));
 }
 
 void StartupTest::stoppedPeerLetsTheNextStartBeFirst()

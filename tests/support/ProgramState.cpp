@@ -33,7 +33,7 @@ void ResetProgramState()
 
     Tasks *tasks = Tasks::instance();
     tasks->tasks.clear();
-    tasks->batch = false;
+    tasks->batch = 0;
     // The lists of a window an earlier test closed.
     tasks->tables.clear();
     tasks->statusIcons.clear();

@@ -223,12 +223,20 @@ void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
 
     tasks->Load(m_owner.get());
     QCOMPARE(tasks->tasks.size(), 1);
-    tasks->batch = true;
-    AddTask(QStringLiteral("second.avi"), Task::Queued);
-    QCOMPARE(ReadFile(QueuePath()), before);
-    tasks->Save(true);
-    QVERIFY(ReadFile(QueuePath()) != before);
-    tasks->batch = false;
+    {
+        const Tasks::Batch outer;
+        AddTask(QStringLiteral("second.avi"), Task::Queued);
+        {
+            // A batch that begins and ends inside another, as in a message
+            // box's loop during a long add, does not end the outer one.
+            const Tasks::Batch inner;
+        }
+        tasks->Save(false);
+        QCOMPARE(ReadFile(QueuePath()), before);
+        tasks->Save(true);
+        QVERIFY(ReadFile(QueuePath()) != before);
+    }
+    QCOMPARE(tasks->batch, 0);
 
     // A task without any row is not written and leaves the collection.
     Task *rowless = new Task(m_owner.get());

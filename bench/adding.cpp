@@ -1,0 +1,179 @@
+// Adding and removing many downloads in the real main window, offscreen,
+// against the stand-in: 2,000 hashcodes pasted into the add-download dialog
+// and handed over with Download, one refresh of the dialog's size lines with
+// those codes and 10,000 queued tasks in three folders, and the Delete of
+// the 2,000 new tasks. The queue file's writes are counted by inotify.
+// Usage: bench_adding [codes, default 2000] [queued, default 10000]
+#include "core/Tools.h"
+#include "dialogs/AddDownloadDialog.h"
+#include "mainwindow/Zevra.h"
+#include "mainwindow/WindowWorld.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyComboEdit.h"
+#include "widgets/MyListWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSettings>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+double Ms(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Counts the times the queue file is replaced in its folder.
+class WriteCounter
+{
+public:
+    explicit WriteCounter(const QString &file)
+        : m_name(QFileInfo(file).fileName().toLocal8Bit())
+    {
+        m_fd = inotify_init1(IN_NONBLOCK);
+        inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(file).path()).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~WriteCounter() { close(m_fd); }
+    int Take()
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        ssize_t length;
+        while ((length = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char *p = buffer; p < buffer + length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                if (event->len > 0 && m_name == event->name)
+                    ++count;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+};
+
+AddDownloadDialog *OpenDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<AddDownloadDialog *>(widget))
+            return dialog;
+    }
+    return nullptr;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Zevra"));
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
+    const int queuedCount = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+
+    WindowWorld world;
+    if (!world.Start(WindowWorld::Options())) {
+        std::fprintf(stderr, "the window did not start\n");
+        return 1;
+    }
+    Zevra *window = world.window.get();
+    // No transfer may start while measuring: everything is queued.
+    window->AddDownloadTask(WindowWorld::Code("running.bin"), world.Path("Downloads"), false);
+    world.data->settings()->setValue(
+        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    WriteCounter writes(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")));
+
+    QStringList codes;
+    for (int i = 0; i < count; ++i)
+        codes << WindowWorld::Code(QStringLiteral("file %1.avi").arg(i), 1000 + i);
+    const QString text = codes.join(QLatin1Char('\n'));
+
+    window->ui.actionDodaj_plik->trigger();
+    AddDownloadDialog *dialog = OpenDialog();
+    QElapsedTimer timer;
+    timer.start();
+    dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"))->setPlainText(text);
+    dialog->findChild<MyComboEdit *>(QStringLiteral("lineEdit"))->setEditText(world.Path("pasted"));
+    QCoreApplication::processEvents(); // the one size refresh of the paste
+    dialog->findChild<QPushButton *>(QStringLiteral("downloadButton"))->click();
+    const double pasteMs = Ms(timer);
+    const int pasteWrites = writes.Take();
+    const int added = world.Downloads().size() - 1;
+
+    // Queued tasks in three folders, for the size refresh to weigh.
+    window->ui.actionDodaj_plik->trigger();
+    dialog = OpenDialog();
+    const QStringList folders = { world.Path("q1"), world.Path("q2"), world.Path("q3/not yet") };
+    QDir().mkpath(world.Path("q1"));
+    QDir().mkpath(world.Path("q2"));
+    QList<Task *> extra;
+    for (int i = 0; i < queuedCount; ++i) {
+        auto *task = new Task(window);
+        task->hashcode.Decrypt(codes.at(i % count));
+        task->folder = folders.at(i % 3);
+        task->status = Task::Queued;
+        task->PrepareRow(world.DownloadList(), Task::ActiveRow, QIcon(), false);
+        Tasks::instance()->tasks << task;
+        extra << task;
+    }
+    dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"))->setPlainText(text);
+    QCoreApplication::processEvents();
+    timer.restart();
+    QMetaObject::invokeMethod(dialog, "updateSizeInfoLabel");
+    const double refreshMs = Ms(timer);
+    dialog->close();
+    for (Task *task : qAsConst(extra)) {
+        Tasks::instance()->tasks.removeAll(task);
+        delete task->activeRow;
+        delete task;
+    }
+    writes.Take();
+
+    // Delete of the pasted tasks, answered by the remembered question.
+    world.DownloadList()->clearSelection();
+    for (Task *task : world.Downloads()) {
+        if (task->folder == world.Path("pasted"))
+            task->activeRow->setSelected(true);
+    }
+    timer.restart();
+    window->ui.actionUsun->trigger();
+    const double deleteMs = Ms(timer);
+    QCoreApplication::sendPostedEvents();
+    const int deleteWrites = writes.Take();
+    const int left = world.Downloads().size() - 1;
+
+    std::printf("%-40s %12s\n", "measure", "value");
+    std::printf("%-40s %12d\n", "codes pasted", count);
+    std::printf("%-40s %12d\n", "tasks added", added);
+    std::printf("%-40s %12.1f\n", "paste and Download, ms (target < 2000)", pasteMs);
+    std::printf("%-40s %12d\n", "queue writes of the Download", pasteWrites);
+    std::printf("%-40s %12d\n", "queued tasks for the refresh", queuedCount);
+    std::printf("%-40s %12.1f\n", "one size refresh, ms (target < 50)", refreshMs);
+    std::printf("%-40s %12.1f\n", "Delete, ms (target < 1000)", deleteMs);
+    std::printf("%-40s %12d\n", "queue writes of the Delete", deleteWrites);
+    std::printf("%-40s %12d\n", "tasks left after the Delete", left);
+    QJsonObject json;
+    json["codes"] = count;
+    json["paste_2000_ms"] = pasteMs;
+    json["size_refresh_ms"] = refreshMs;
+    json["delete_2000_ms"] = deleteMs;
+    json["queue_writes"] = pasteWrites;
+    json["delete_queue_writes"] = deleteWrites;
+    std::printf("BENCH adding %s\n", QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}

@@ -1,0 +1,496 @@
+// The transfer actions of the real main window, offscreen, against the
+// stand-in: pause, resume and its limit, move to queue, delete and its
+// questions, change folder, double clicks, keys and the four context menus.
+#include "WindowWorld.h"
+
+#include "core/Global.h"
+#include "core/Tools.h"
+#include "mainwindow/Zevra.h"
+#include "support/ModalAnswerer.h"
+#include "support/Screenshot.h"
+#include "support/TestFiles.h"
+#include "support/UrlCapture.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyListWidget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+QString StatusName(const Task *task)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status));
+}
+
+QStringList Statuses(const QList<Task *> &tasks)
+{
+    QStringList names;
+    for (const Task *task : tasks)
+        names << StatusName(task);
+    return names;
+}
+
+void Select(MyListWidget *list, const QList<Task *> &tasks)
+{
+    list->clearSelection();
+    for (Task *task : tasks)
+        task->activeRow ? task->activeRow->setSelected(true) : task->finishedRow->setSelected(true);
+}
+
+// Grabs the first popup menu that opens, with its first submenu shown.
+void ScreenshotNextMenu(const QString &name)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, name] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->deleteLater();
+        // Painted here, without a pass of the event loop, in which the
+        // test's answer would already close the menu.
+        QMenu *opened = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (QMenu *sub = action->menu()) {
+                sub->popup(menu->mapToGlobal(menu->actionGeometry(action).topRight()));
+                opened = sub;
+                break;
+            }
+        }
+        const QRect area = opened ? menu->geometry() | opened->geometry() : menu->geometry();
+        QImage image(area.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.drawPixmap(menu->geometry().topLeft() - area.topLeft(), menu->grab());
+        if (opened) {
+            painter.drawPixmap(opened->geometry().topLeft() - area.topLeft(), opened->grab());
+            opened->hide();
+        }
+        painter.end();
+        SaveScreenshot(image, name);
+    });
+    poll->start();
+}
+} // namespace
+
+class TestActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void resumeStopsAtTheLimit();
+    void resumeStartsOnlyWaitingTasks();
+    void pauseAndQueue();
+    void deleteQuestions();
+    void bulkQuestionIsBounded();
+    void deleteFromDiskTouchesOnlyOwnFiles();
+    void changeFolderMovesDownloadsOnly();
+    void doubleClickOpensTheFile();
+    void keys();
+    void contextMenus_data();
+    void contextMenus();
+    void menusLeaveNothingBehind();
+
+private:
+    bool Start(const WindowWorld::Options &options = WindowWorld::Options());
+    // A download of a stored file, queued, in the downloads folder.
+    Task *Download(const QString &name, int size = 1000);
+    std::unique_ptr<WindowWorld> world;
+};
+
+void TestActions::initTestCase()
+{
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+}
+
+void TestActions::cleanup()
+{
+    world.reset();
+}
+
+bool TestActions::Start(const WindowWorld::Options &options)
+{
+    world = std::make_unique<WindowWorld>();
+    if (!world->Start(options))
+        return false;
+    // Downloads run slowly enough to be caught running.
+    world->files1.writeMode = StandinFileServer::WriteMode::Paced;
+    world->files1.paceBytes = 1024;
+    return true;
+}
+
+Task *TestActions::Download(const QString &name, int size)
+{
+    const QString code = world->Store(name, QByteArray(size, 'd'));
+    const int before = world->Downloads().size();
+    world->window->AddDownloadTask(code, world->Path("Downloads"), true);
+    return world->Downloads().size() > before ? world->Downloads().last() : nullptr;
+}
+
+void TestActions::resumeStopsAtTheLimit()
+{
+    QVERIFY(Start());
+    QList<Task *> paused;
+    for (int i = 0; i < 5; ++i) {
+        paused << Download(QStringLiteral("p%1.bin").arg(i), 200000);
+        paused.last()->setStatus(Task::Paused, true);
+    }
+    Select(world->DownloadList(), paused);
+    ModalAnswerer answerer;
+    answerer.answer("OK");
+    world->window->ui.actionWznow->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen.first().title, QStringLiteral("Limit"));
+    QCOMPARE(answerer.seen.first().text, QStringLiteral("You can download max. 3 files at once."));
+    QCOMPARE(Tasks::instance()->GetActiveTasks(true), 3);
+    QCOMPARE(Statuses(paused).mid(3), QStringList({ "Paused", "Paused" }));
+}
+
+void TestActions::resumeStartsOnlyWaitingTasks()
+{
+    QVERIFY(Start());
+    Task *done = Download("done.bin");
+    done->setStatus(Task::Done, true);
+    Task *starting = Download("starting.bin");
+    starting->status = Task::Starting;
+    Task *awaiting = Download("awaiting.bin");
+    awaiting->status = Task::Awaiting;
+    Task *failed = Download("failed.bin");
+    failed->setStatus(Task::Failed, true);
+    Select(world->DownloadList(), { done, starting, awaiting, failed });
+    world->window->ui.actionWznow->trigger();
+    QCOMPARE(
+        Statuses({ done, starting, awaiting, failed }), QStringList({ "Done", "Starting", "Awaiting", "Starting" }));
+    QCOMPARE(Tasks::instance()->GetActiveTasks(true), 2); // nothing runs twice
+
+    // With nothing selected the first waiting task of the list starts.
+    world->DownloadList()->clearSelection();
+    starting->setStatus(Task::Paused, true);
+    failed->setStatus(Task::Paused, true);
+    world->window->ui.actionWznow->trigger();
+    QCOMPARE(Statuses({ starting, failed }), QStringList({ "Starting", "Paused" }));
+}
+
+void TestActions::pauseAndQueue()
+{
+    QVERIFY(Start());
+    Task *running = Download("run1.bin", 400000);
+    Task *queued = Download("queued.bin");
+    world->window->ui.actionWznow->trigger(); // starts the first queued
+    QTRY_COMPARE(StatusName(running), QStringLiteral("Transferring"));
+    QTRY_VERIFY(running->doneBytes > 0);
+
+    // Pause with nothing selected: all but the queued ones.
+    world->DownloadList()->clearSelection();
+    world->window->ui.actionWstrzymaj->trigger();
+    QTRY_COMPARE(StatusName(running), QStringLiteral("Paused"));
+    QCOMPARE(StatusName(queued), QStringLiteral("Queued"));
+
+    // "Move to queue" on a finished page works on the uploads list.
+    WriteFile(world->Path("up.bin"), QByteArray(100, 'u'));
+    QString password;
+    world->window->UploadFiles({ world->Path("up.bin") }, password);
+    Task *upload = world->Uploads().first();
+    upload->setStatus(Task::Paused, true);
+    Select(world->UploadList(), { upload });
+    Select(world->DownloadList(), { running });
+    world->ShowPage(world->DownloadedList());
+    QCOMPARE(world->window->GetVisibleList(true), nullptr);
+    QCOMPARE(world->window->GetVisibleList(false), world->DownloadedList());
+    world->window->ui.actionPrzenie_do_kolejki->trigger();
+    QTRY_COMPARE(StatusName(upload), QStringLiteral("Queued"));
+    QCOMPARE(StatusName(running), QStringLiteral("Paused"));
+}
+
+void TestActions::deleteQuestions()
+{
+    QVERIFY(Start());
+    Task *marked = Download("<b>x</b>.bin");
+    Task *other = Download("other.bin");
+    Select(world->DownloadList(), { marked });
+    ModalAnswerer answerer;
+    answerer.answer("No");
+    world->window->ui.actionUsun->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen.first().title, QStringLiteral("Confirm deletion"));
+    // The name shows as it is: the label holds it escaped.
+    QVERIFY2(answerer.seen.first().text.contains("&lt;b&gt;x&lt;/b&gt;.bin"), qPrintable(answerer.seen.first().text));
+    QCOMPARE(world->Downloads().size(), 2);
+
+    // "Don't ask again" with Yes: neither question comes again.
+    answerer.answer("Yes", true);
+    world->window->ui.actionUsun->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    QTRY_COMPARE(world->Downloads(), QList<Task *>({ other }));
+    Task *third = Download("third.bin");
+    Select(world->DownloadList(), { other, third });
+    world->window->ui.actionUsun->trigger();
+    QTRY_VERIFY(world->Downloads().isEmpty());
+    QCOMPARE(answerer.seen.size(), 2);
+    QTRY_COMPARE(world->DownloadList()->topLevelItemCount(), 0);
+}
+
+void TestActions::bulkQuestionIsBounded()
+{
+    QVERIFY(Start());
+    QList<Task *> tasks;
+    for (int i = 0; i < 25; ++i)
+        tasks << Download(QStringLiteral("bulk%1.bin").arg(i, 2, 10, QLatin1Char('0')));
+    tasks.first()->setStatus(Task::Done, true); // finished ones are not named
+    Select(world->DownloadList(), tasks);
+
+    // Grab the question before answering it.
+    QTimer grab;
+    grab.setInterval(5);
+    connect(&grab, &QTimer::timeout, this, [&grab] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            grab.stop();
+            SaveScreenshot(box, "delete_bulk_question");
+            for (QAbstractButton *button : box->findChildren<QAbstractButton *>()) {
+                if (button->text().remove('&') == "No")
+                    button->click();
+            }
+        }
+    });
+    grab.start();
+    world->window->ui.actionUsun->trigger();
+    QCOMPARE(world->Downloads().size(), 25);
+
+    ModalAnswerer answerer;
+    answerer.answer("No");
+    world->window->ui.actionUsun->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    const QString text = answerer.seen.first().text;
+    QVERIFY2(text.contains("bulk01.bin,"), qPrintable(text));
+    QVERIFY(text.contains("bulk20.bin,"));
+    QVERIFY(!text.contains("bulk00.bin"));
+    QVERIFY(!text.contains("bulk21.bin"));
+    QVERIFY2(text.contains("and 4 more?"), qPrintable(text));
+}
+
+void TestActions::deleteFromDiskTouchesOnlyOwnFiles()
+{
+    QVERIFY(Start());
+    world->data->settings()->setValue(
+        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    // A partial download, paused.
+    Task *partial = Download("partial.bin", 300000);
+    world->DownloadList()->clearSelection();
+    world->window->ui.actionWznow->trigger();
+    QTRY_VERIFY(partial->doneBytes > 0);
+    Select(world->DownloadList(), { partial });
+    world->window->ui.actionWstrzymaj->trigger();
+    QTRY_COMPARE(StatusName(partial), QStringLiteral("Paused"));
+    const QString partialPath = partial->LocalPath();
+    QVERIFY(QFile::exists(partialPath));
+
+    // A queued task named like a file the user put there got its own name.
+    WriteFile(world->Path("Downloads/mine.bin"), "the user's");
+    Task *named = Download("mine.bin");
+    QCOMPARE(named->hashcode.fileName, QStringLiteral("mine (2).bin"));
+    WriteFile(world->Path("source.bin"), "upload source");
+    QString password;
+    world->window->UploadFiles({ world->Path("source.bin") }, password);
+    Task *upload = world->Uploads().first();
+    upload->setStatus(Task::Paused, true);
+
+    Select(world->DownloadList(), { partial, named });
+    world->window->ui.actionUsu_z_dysku->trigger();
+    QTRY_VERIFY(world->Downloads().isEmpty());
+    QVERIFY(!QFile::exists(partialPath));
+    QCOMPARE(ReadFile(world->Path("Downloads/mine.bin")), QByteArray("the user's"));
+
+    world->ShowPage(world->UploadList());
+    Select(world->UploadList(), { upload });
+    world->window->ui.actionUsu_z_dysku->trigger();
+    QTRY_VERIFY(world->Uploads().isEmpty());
+    QCOMPARE(ReadFile(world->Path("source.bin")), QByteArray("upload source"));
+}
+
+void TestActions::changeFolderMovesDownloadsOnly()
+{
+    QVERIFY(Start());
+    Task *download = Download("move.bin");
+    QDir(world->Path("")).mkpath("elsewhere");
+    Select(world->DownloadList(), { download });
+    ModalAnswerer answerer;
+    answerer.cancelFileDialog();
+    world->window->ui.actionZmie_folder_docelowy->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(download->folder, world->Path("Downloads"));
+    answerer.chooseFiles({ world->Path("elsewhere") });
+    world->window->ui.actionZmie_folder_docelowy->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen.last().title, QStringLiteral("Select destination directory"));
+    QCOMPARE(download->folder, Tools::instance()->FixPath(world->Path("elsewhere")));
+
+    WriteFile(world->Path("kept.bin"), "kept");
+    QString password;
+    world->window->UploadFiles({ world->Path("kept.bin") }, password);
+    world->ShowPage(world->UploadList());
+    Select(world->UploadList(), world->Uploads());
+    world->window->ui.actionZmie_folder_docelowy->trigger(); // no chooser for uploads
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(world->Uploads().first()->folder, world->dir.path());
+}
+
+void TestActions::doubleClickOpensTheFile()
+{
+    QVERIFY(Start());
+    Task *task = Download("a #1 ?.bin");
+    const QString path = task->LocalPath();
+    WriteFile(path, "content");
+    UrlCapture capture;
+    world->window->on_DownloadList_itemDoubleClicked(task->activeRow);
+    QVERIFY(capture.urls.isEmpty()); // not finished yet
+    task->setStatus(Task::Done, true);
+    world->window->on_DownloadList_itemDoubleClicked(task->activeRow);
+    QCOMPARE(capture.urls, QList<QUrl>({ QUrl::fromLocalFile(path) }));
+    QCOMPARE(capture.urls.first().toLocalFile(), path);
+    QFile::remove(path);
+    world->window->on_DownloadList_itemDoubleClicked(task->activeRow);
+    QCOMPARE(capture.urls.size(), 1);
+}
+
+void TestActions::keys()
+{
+    QVERIFY(Start());
+    world->data->settings()->setValue("Main/LookForHashcodeInClipboard", true);
+    Task *first = Download("c1.bin");
+    Task *second = Download("c2.bin");
+    Select(world->DownloadList(), { first, second });
+    world->DownloadList()->setFocus();
+    QTest::keyClick(world->DownloadList(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+        Hashcode::Readable(first->hashcode.text) + "\r\n" + Hashcode::Readable(second->hashcode.text) + "\r\n");
+    QCoreApplication::processEvents();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->inherits("AddDownloadDialog") || !widget->isVisible(), "the copy opened a dialog");
+
+    QTest::keyClick(world->DownloadList(), Qt::Key_Escape);
+    QVERIFY(world->DownloadList()->selectedItems().isEmpty());
+
+    // Delete asks, then removes from the list only.
+    world->DownloadList()->setCurrentItem(first->activeRow);
+    Select(world->DownloadList(), { first });
+    ModalAnswerer answerer;
+    answerer.answer("Yes");
+    QTest::keyClick(world->DownloadList(), Qt::Key_Delete);
+    QTRY_COMPARE(world->Downloads(), QList<Task *>({ second }));
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestActions::contextMenus_data()
+{
+    QTest::addColumn<int>("list"); // Tasks::Table
+    QTest::addColumn<bool>("onRow");
+    QTest::addColumn<bool>("moderator");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("downloads, empty space")
+        << int(Tasks::DownloadList) << false << false
+        << QStringList { "Remove all finished", "Download file", "Open download folder", "Settings" };
+    QTest::newRow("downloads, row") << int(Tasks::DownloadList) << true << false
+                                    << QStringList { "Resume", "Pause", "Move to queue", "Delete", "Delete/From list",
+                                           "Delete/From list and disk", "-", "Show hashcode",
+                                           "Change destination folder", "Open download folder" };
+    QTest::newRow("downloads, row, moderator")
+        << int(Tasks::DownloadList) << true << true
+        << QStringList { "Resume", "Pause", "Move to queue", "Delete", "Delete/From list", "Delete/From list and disk",
+               "-", "Show hashcode", "Moderate", "Change destination folder", "Open download folder" };
+    QTest::newRow("uploads, empty space")
+        << int(Tasks::UploadList) << false << false
+        << QStringList { "Remove all finished", "Upload file", "Settings", "Open uploads folder" };
+    QTest::newRow("uploads, row") << int(Tasks::UploadList) << true << true
+                                  << QStringList { "Resume", "Pause", "Move to queue", "Delete", "Show/edit hashcode",
+                                         "Moderate" };
+    QTest::newRow("finished downloads, empty space")
+        << int(Tasks::DownloadedList) << false << false << QStringList { "Open download folder" };
+    QTest::newRow("finished downloads, row") << int(Tasks::DownloadedList) << true << false
+                                             << QStringList { "Delete", "Show hashcode", "Open download folder" };
+    QTest::newRow("finished uploads, empty space")
+        << int(Tasks::UploadedList) << false << false << QStringList { "Open uploads folder" };
+    QTest::newRow("finished uploads, row")
+        << int(Tasks::UploadedList) << true << true << QStringList { "Delete", "Show/edit hashcode", "Moderate" };
+}
+
+void TestActions::contextMenus()
+{
+    QFETCH(int, list);
+    QFETCH(bool, onRow);
+    QFETCH(bool, moderator);
+    QFETCH(QStringList, entries);
+    WindowWorld::Options options;
+    if (moderator)
+        options.permissionFlags |= 0x04;
+    QVERIFY(Start(options));
+    MyListWidget *widget = Tasks::instance()->tables.at(list);
+    world->ShowPage(widget);
+    const bool upload = list == Tasks::UploadList || list == Tasks::UploadedList;
+    Task *task = nullptr;
+    if (upload) {
+        WriteFile(world->Path("u.bin"), "u");
+        QString password;
+        world->window->UploadFiles({ world->Path("u.bin") }, password);
+        task = world->Uploads().first();
+    } else {
+        task = Download("row.bin");
+    }
+    if (list == Tasks::DownloadedList || list == Tasks::UploadedList)
+        task->PrepareRow(widget, Task::FinishedRow, QIcon(), false);
+    QTreeWidgetItem *row
+        = list == Tasks::DownloadedList || list == Tasks::UploadedList ? task->finishedRow : task->activeRow;
+    const QPoint pos = onRow ? widget->visualItemRect(row).center() : QPoint(5, widget->viewport()->height() - 5);
+
+    ModalAnswerer answerer;
+    answerer.pickMenuEntry({});
+    if (list == Tasks::DownloadList && onRow && !moderator)
+        ScreenshotNextMenu("menu_download_row");
+    QMetaObject::invokeMethod(world->window.get(),
+        QStringLiteral("on_%1_customContextMenuRequested").arg(widget->objectName()).toLatin1(), Q_ARG(QPoint, pos));
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.menus.first(), entries);
+    QCOMPARE(widget->selectedItems().isEmpty(), !onRow);
+    QCOMPARE(world->window->ui.actionPoka_hashcode->text(), QStringLiteral("Show hashcode"));
+}
+
+void TestActions::menusLeaveNothingBehind()
+{
+    QVERIFY(Start());
+    Task *task = Download("menu.bin");
+    const QPoint pos = world->DownloadList()->visualItemRect(task->activeRow).center();
+    ModalAnswerer answerer;
+    answerer.pickMenuEntry({});
+    world->window->on_DownloadList_customContextMenuRequested(pos);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int children = world->window->findChildren<QObject *>().size();
+    for (int i = 0; i < 20; ++i) {
+        answerer.pickMenuEntry({});
+        world->window->on_DownloadList_customContextMenuRequested(pos);
+        QTRY_COMPARE(answerer.pending(), 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(world->window->findChildren<QObject *>().size(), children);
+
+    // A picked clone triggers its source: "From list" deletes from the list.
+    world->data->settings()->setValue(
+        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    answerer.pickMenuEntry({ "Delete", "From list" });
+    world->window->on_DownloadList_customContextMenuRequested(pos);
+    QTRY_VERIFY(world->Downloads().isEmpty());
+}
+
+QTEST_MAIN(TestActions)
+#include "tst_actions.moc"

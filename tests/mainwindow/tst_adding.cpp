@@ -1,0 +1,552 @@
+// Downloads and uploads entering the real main window, offscreen, against
+// the stand-in service: AddDownloadTask and its checks, the limits, hashcodes
+// in text and on the clipboard, second-start messages, dropped files and
+// UploadFiles with its registrations and receipts.
+#include "WindowWorld.h"
+
+#include "core/Global.h"
+#include "core/LocalPeer.h"
+#include "core/Tools.h"
+#include "dialogs/AddDownloadDialog.h"
+#include "mainwindow/Zevra.h"
+#include "support/ModalAnswerer.h"
+#include "support/TestFiles.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyListWidget.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTest>
+#include <QTextEdit>
+#include <QUrl>
+
+namespace {
+QList<AddDownloadDialog *> OpenDialogs()
+{
+    QList<AddDownloadDialog *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<AddDownloadDialog *>(widget))
+            found << dialog;
+    }
+    return found;
+}
+
+QString DialogText(AddDownloadDialog *dialog)
+{
+    return dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
+}
+
+QStringList Texts(const QList<ModalAnswerer::Seen> &seen)
+{
+    QStringList texts;
+    for (const ModalAnswerer::Seen &box : seen)
+        texts << box.title + QLatin1String(" / ") + box.text;
+    return texts;
+}
+
+// A task that counts as running, without any transfer behind it.
+Task *Running(bool upload)
+{
+    auto *task = new Task(Tasks::instance());
+    task->isUpload = upload;
+    task->status = Task::Transferring;
+    Tasks::instance()->tasks << task;
+    return task;
+}
+} // namespace
+
+class TestAdding : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void addDownloadTask_data();
+    void addDownloadTask();
+    void checkLimit_data();
+    void checkLimit();
+    void downloadFromText_data();
+    void downloadFromText();
+    void textIsBounded();
+    void clipboardWatching();
+    void processMessage_data();
+    void processMessage();
+    void uploadFiles_data();
+    void uploadFiles();
+    void uploadShapesAndReceipts();
+    void chooserAndDrops();
+    void nothingEntersWhileQuitting();
+
+private:
+    bool Start(const WindowWorld::Options &options = WindowWorld::Options());
+    std::unique_ptr<WindowWorld> world;
+};
+
+void TestAdding::initTestCase()
+{
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+}
+
+void TestAdding::cleanup()
+{
+    world.reset();
+}
+
+bool TestAdding::Start(const WindowWorld::Options &options)
+{
+    world = std::make_unique<WindowWorld>();
+    return world->Start(options);
+}
+
+void TestAdding::addDownloadTask_data()
+{
+    QTest::addColumn<quint8>("permissions");
+    QTest::addColumn<QString>("code"); // "file", "", "invalid", a name, or "server:<id>"
+    QTest::addColumn<QString>("folder"); // relative to the temporary folder
+    QTest::addColumn<bool>("queueOnly");
+    QTest::addColumn<int>("alreadyActive");
+    QTest::addColumn<QString>("status"); // empty: no task
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no download right") << quint8(0x02) << "file"
+                                       << "in" << false << 0 << ""
+                                       << "";
+    QTest::newRow("empty code") << quint8(0x03) << ""
+                                << "in" << false << 0 << ""
+                                << "";
+    QTest::newRow("empty folder") << quint8(0x03) << "file"
+                                  << "" << false << 0 << ""
+                                  << "";
+    QTest::newRow("invalid") << quint8(0x03) << "invalid"
+                             << "in" << false << 0 << ""
+                             << "Invalid hashcode! / Invalid hashcode!";
+    QTest::newRow("name leading out of the folder") << quint8(0x03) << "../x"
+                                                    << "in" << false << 0 << "Starting"
+                                                    << "";
+    QTest::newRow("unknown server") << quint8(0x03) << "server:42"
+                                    << "in" << false << 0 << ""
+                                    << "Cannot download this file! / Unfortunately downloads from this server were "
+                                       "disabled.";
+    QTest::newRow("downloads off") << quint8(0x03) << "server:3"
+                                   << "in" << false << 0 << ""
+                                   << "Cannot download this file! / Unfortunately downloads from this server were "
+                                      "disabled.";
+    QTest::newRow("first starts") << quint8(0x03) << "file"
+                                  << "in/new/deep" << false << 0 << "Starting"
+                                  << "";
+    QTest::newRow("second queued") << quint8(0x03) << "file"
+                                   << "in" << false << 1 << "Queued"
+                                   << "";
+    QTest::newRow("queue only") << quint8(0x03) << "file"
+                                << "in" << true << 0 << "Queued"
+                                << "";
+}
+
+void TestAdding::addDownloadTask()
+{
+    QFETCH(quint8, permissions);
+    QFETCH(QString, code);
+    QFETCH(QString, folder);
+    QFETCH(bool, queueOnly);
+    QFETCH(int, alreadyActive);
+    QFETCH(QString, status);
+    QFETCH(QString, box);
+    WindowWorld::Options options;
+    options.permissionFlags = permissions;
+    options.downloadsOffServer = true;
+    QVERIFY(Start(options));
+    for (int i = 0; i < alreadyActive; ++i)
+        Running(false);
+
+    QString text;
+    if (code == "file")
+        text = WindowWorld::Code("a file.bin");
+    else if (code == "invalid")
+        text = "<-hnothing->";
+    else if (code.startsWith("server:"))
+        text = WindowWorld::Code("a.bin", 10, code.mid(7).toInt());
+    else if (!code.isEmpty())
+        text = WindowWorld::Code(code);
+    const QString path = folder.isEmpty() ? QString() : world->Path(folder);
+
+    ModalAnswerer answerer;
+    if (!box.isEmpty())
+        answerer.answer("OK");
+    world->window->AddDownloadTask(text, path, queueOnly);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(Texts(answerer.seen), box.isEmpty() ? QStringList() : QStringList { box });
+
+    const QList<Task *> added = world->Downloads();
+    if (status.isEmpty()) {
+        QVERIFY(added.isEmpty());
+        QCOMPARE(world->DownloadList()->topLevelItemCount(), 0);
+        return;
+    }
+    QCOMPARE(added.size(), 1);
+    Task *task = added.first();
+    QCOMPARE(QString::fromLatin1(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status)), status);
+    QCOMPARE(task->folder, path);
+    QVERIFY(!task->isUpload);
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(world->DownloadList()->getAllTasks(), added);
+    // The file stays inside the folder, whatever the hashcode names.
+    QVERIFY(task->LocalPath().startsWith(QDir::toNativeSeparators(path + "/")));
+    if (status == "Queued")
+        QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Queued"));
+}
+
+void TestAdding::checkLimit_data()
+{
+    QTest::addColumn<bool>("premium");
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<QString>("box"); // empty: allowed
+    QTest::newRow("premium, 2 downloads") << true << true << 2 << "";
+    QTest::newRow("premium, 3 downloads") << true << true << 3 << "You can download max. 3 files at once.";
+    QTest::newRow("free, none") << false << true << 0 << "";
+    QTest::newRow("free, 1 download") << false << true << 1 << "Free accounts users can download only one file";
+    QTest::newRow("4 uploads") << false << false << 4 << "";
+    QTest::newRow("5 uploads") << true << false << 5 << "You can upload max. 5 files at once.";
+}
+
+void TestAdding::checkLimit()
+{
+    QFETCH(bool, premium);
+    QFETCH(bool, download);
+    QFETCH(int, active);
+    QFETCH(QString, box);
+    WindowWorld::Options options;
+    options.accountFlags = premium ? 0x02 : 0x00;
+    QVERIFY(Start(options));
+    for (int i = 0; i < active; ++i)
+        Running(!download);
+    Running(download); // the other direction does not count
+
+    ModalAnswerer answerer;
+    if (!box.isEmpty())
+        answerer.answer("OK");
+    QCOMPARE(world->window->CheckLimit(download), box.isEmpty());
+    QTRY_COMPARE(answerer.pending(), 0);
+    if (!box.isEmpty()) {
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.first().title, QStringLiteral("Limit"));
+        QVERIFY2(answerer.seen.first().text.startsWith(box), qPrintable(answerer.seen.first().text));
+    }
+}
+
+void TestAdding::downloadFromText_data()
+{
+    QTest::addColumn<QString>("location"); // absent when empty
+    QTest::addColumn<QStringList>("history"); // "-" leaves it unset
+    QTest::addColumn<QString>("expectedFolder");
+    QTest::newRow("Default") << "Default" << QStringList { "/h/first" } << "@Downloads";
+    QTest::newRow("Last") << "Last" << QStringList { "/h/first", "/h/second" } << "/h/first";
+    QTest::newRow("any other text") << "Elsewhere" << QStringList { "/h/first" } << "/h/first";
+    QTest::newRow("empty history") << "Last" << QStringList() << "/h/last";
+    QTest::newRow("no history") << "" << QStringList { "-" } << "/h/last";
+}
+
+void TestAdding::downloadFromText()
+{
+    QFETCH(QString, location);
+    QFETCH(QStringList, history);
+    QFETCH(QString, expectedFolder);
+    QVERIFY(Start());
+    QSettings *settings = world->data->settings();
+    settings->setValue("Main/ClipboardAutoDownload", true);
+    if (!location.isEmpty())
+        settings->setValue("Main/ClipboardAutoLocation", location);
+    if (history != QStringList { "-" })
+        settings->setValue("Main/DownloadDirHistory", history);
+    settings->setValue("Main/DownloadLastDir", world->Path("h/last"));
+    settings->setValue("Main/LastDownloadPassword", "right");
+    expectedFolder.replace("@", world->Path(""));
+    expectedFolder.replace("/h/", world->Path("h/"));
+    for (QString &entry : history)
+        entry.replace("/h/", world->Path("h/"));
+    if (history != QStringList { "-" })
+        settings->setValue("Main/DownloadDirHistory", history);
+
+    HashcodeMaker wrong = HashcodeMaker::ForFile("locked.bin", 10, 1);
+    wrong.SetPassword("other");
+    HashcodeMaker right = HashcodeMaker::ForFile("open.bin", 10, 1);
+    right.SetPassword("right");
+    const QString plain = WindowWorld::Code("plain.bin");
+    const QString bad = "<-hAAAAbroken1ad->";
+    const QString refused = wrong.Text();
+    world->window->downloadFromText(
+        "see " + plain + " and " + refused + "\n" + bad + " " + right.Text() + " again " + plain);
+
+    QStringList added;
+    for (const Task *task : world->Downloads()) {
+        added << task->hashcode.fileName;
+        QCOMPARE(task->folder, expectedFolder);
+    }
+    // The same code twice is added twice, the second under a free name.
+    QCOMPARE(added, QStringList({ "plain.bin", "open.bin", "plain (2).bin" }));
+    const QList<AddDownloadDialog *> dialogs = OpenDialogs();
+    QCOMPARE(dialogs.size(), 1);
+    QCOMPARE(DialogText(dialogs.first()), refused + "\n" + bad);
+    QCOMPARE(dialogs.first()->parentWidget(), world->window.get());
+}
+
+void TestAdding::textIsBounded()
+{
+    QVERIFY(Start());
+    world->data->settings()->setValue("Main/ClipboardAutoDownload", true);
+    QStringList codes;
+    for (int i = 0; i < 600; ++i)
+        codes << WindowWorld::Code(QStringLiteral("f%1.bin").arg(i));
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(codes.join(' ')));
+    world->window->ProcessMessage("zevra://download?hashcode=" + encoded);
+    QCOMPARE(world->Downloads().size(), 500);
+    QCOMPARE(world->Downloads().last()->hashcode.text, codes.at(499));
+
+    // A message longer than the channel allows is not read at all.
+    const QString huge = "zevra://download?hashcode=" + QString(200 * 1024, 'x') + codes.first();
+    world->window->ProcessMessage(huge);
+    QCOMPARE(world->Downloads().size(), 500);
+}
+
+void TestAdding::clipboardWatching()
+{
+    QVERIFY(Start());
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString code = WindowWorld::Code("clip.bin");
+    // Never switched on: the clipboard is not looked at.
+    clipboard->setText("copied " + code);
+    QCoreApplication::processEvents();
+    QVERIFY(OpenDialogs().isEmpty());
+
+    world->data->settings()->setValue("Main/LookForHashcodeInClipboard", true);
+    clipboard->setText("copied again " + code);
+    QTRY_COMPARE(OpenDialogs().size(), 1);
+    QCOMPARE(DialogText(OpenDialogs().first()), code);
+    QVERIFY(OpenDialogs().first()->windowFlags() & Qt::WindowStaysOnTopHint);
+    clipboard->clear();
+}
+
+void TestAdding::processMessage_data()
+{
+    QTest::addColumn<QString>("message"); // "@" stands for the code
+    QTest::addColumn<QString>("outcome"); // "dialog", "chooser", "nothing"
+    QTest::newRow("download") << "zevra://download?hashcode=@"
+                              << "dialog";
+    QTest::newRow("host in capitals") << "zevra://DownLoad?hashcode=@"
+                                      << "dialog";
+    QTest::newRow("code as it stands") << "x://download?hashcode=@@"
+                                       << "dialog";
+    QTest::newRow("upload") << "zevra://upload"
+                            << "chooser";
+    QTest::newRow("UPLOAD with password") << "any://UPLOAD?password=abc"
+                                          << "chooser";
+    QTest::newRow("check-feed in capitals") << "CHECK-FEED"
+                                            << "nothing";
+    QTest::newRow("other host") << "zevra://delete?hashcode=@"
+                                << "nothing";
+    QTest::newRow("bare text with a code") << "look: @"
+                                           << "nothing";
+    QTest::newRow("edit of a bad code") << "zevra://edit?hashcode=nothing"
+                                        << "nothing";
+}
+
+void TestAdding::processMessage()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, outcome);
+    QVERIFY(Start());
+    const QString code = WindowWorld::Code("msg.bin");
+    const QString once = QString::fromLatin1(QUrl::toPercentEncoding(code));
+    message.replace("@@", code);
+    message.replace(message.startsWith("look") ? "@" : "@", message.startsWith("look") ? code : once);
+
+    ModalAnswerer answerer;
+    if (outcome == "chooser")
+        answerer.cancelFileDialog();
+    world->window->ProcessMessage(message);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(OpenDialogs().size(), outcome == "dialog" ? 1 : 0);
+    if (outcome == "dialog")
+        QCOMPARE(DialogText(OpenDialogs().first()), code);
+    QCOMPARE(answerer.seen.size(), outcome == "chooser" ? 1 : 0);
+    if (outcome == "chooser")
+        QCOMPARE(answerer.seen.first().title, QStringLiteral("Select file to upload"));
+    QVERIFY(world->Downloads().isEmpty() && world->Uploads().isEmpty());
+}
+
+void TestAdding::uploadFiles_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<qint64>("freeSpace");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QStringList>("boxes");
+    const qint64 plenty = Q_INT64_C(1) << 40;
+    const QString cannot = "Cannot upload. / Cannot upload this file right now. Please try again later.";
+    QTest::newRow("at the maximum") << QList<qint64> { 1000 } << qint64(1000) << plenty << QStringList()
+                                    << QStringList { "File is too big! / \"f0.bin\" size is "
+                                           + Tools::instance()->ReadableSize(1000) + ". Maximum file size is "
+                                           + Tools::instance()->ReadableSize(1000) + "!" };
+    QTest::newRow("one byte less") << QList<qint64> { 999 } << qint64(1000) << plenty << QStringList { "Starting" }
+                                   << QStringList();
+    QTest::newRow("three files") << QList<qint64> { 10, 20, 30 } << plenty << plenty
+                                 << QStringList { "Starting", "Queued", "Queued" } << QStringList();
+    // Each of the two servers has room for one of them.
+    QTest::newRow("room taken by the earlier files") << QList<qint64> { 600, 600, 600 } << plenty << qint64(1000)
+                                                     << QStringList { "Starting", "Queued" } << QStringList { cannot };
+    QTest::newRow("empty file") << QList<qint64> { 0 } << plenty << plenty << QStringList() << QStringList { cannot };
+}
+
+void TestAdding::uploadFiles()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(qint64, maximum);
+    QFETCH(qint64, freeSpace);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, boxes);
+    WindowWorld::Options options;
+    options.maxUploadSize = maximum;
+    options.freeSpace = freeSpace;
+    QVERIFY(Start(options));
+    QStringList files;
+    for (int i = 0; i < sizes.size(); ++i) {
+        files << world->Path(QStringLiteral("f%1.bin").arg(i));
+        WriteFile(files.last(), QByteArray(int(sizes.at(i)), 'u'));
+    }
+    ModalAnswerer answerer;
+    for (int i = 0; i < boxes.size(); ++i)
+        answerer.answer("OK");
+    QString password = "pw";
+    world->window->UploadFiles(files, password);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(Texts(answerer.seen), boxes);
+
+    // A box's loop may have let the first one start already.
+    QStringList shown;
+    for (const Task *task : world->Uploads())
+        shown << (task->status == Task::Transferring
+                ? QStringLiteral("Starting")
+                : QString::fromLatin1(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status)));
+    QCOMPARE(shown, statuses);
+    QCOMPARE(world->UploadList()->topLevelItemCount(), statuses.size());
+    QTRY_COMPARE(world->host.uploads.size(), statuses.size());
+    QSet<QUuid> ids;
+    QSet<QString> keys;
+    for (int i = 0; i < statuses.size(); ++i) {
+        const StandinHostServer::UploadRegistration &upload = world->host.uploads.at(i);
+        const Task *task = world->Uploads().at(i);
+        ids << upload.requestId;
+        keys << upload.deleteKey;
+        QVERIFY(upload.complete);
+        QCOMPARE(upload.serverId, task->hashcode.serverId);
+        QCOMPARE(upload.remoteName, task->hashcode.remoteName);
+        QCOMPARE(upload.hashcode, task->hashcode.text);
+        QCOMPARE(upload.password, password);
+        QCOMPARE(upload.deleteKey, task->deleteKey);
+        QVERIFY(QFile::exists(world->Path("Receipts/") + task->hashcode.fileName + ".txt"));
+    }
+    QCOMPARE(ids.size(), statuses.size());
+    QCOMPARE(keys.size(), statuses.size());
+}
+
+void TestAdding::uploadShapesAndReceipts()
+{
+    WindowWorld::Options options;
+    options.anonymous = true;
+    options.askFreeSpace = true;
+    QVERIFY(Start(options));
+    QVERIFY(Global::UserAccount.accountFlags & Account::NoAccountPages);
+    const QString file = world->Path("same name.txt");
+    WriteFile(file, "first");
+    QString password;
+    world->window->UploadFiles({ file }, password);
+    WriteFile(file, "second, longer");
+    world->window->UploadFiles({ file }, password);
+    QTRY_COMPARE(world->host.uploads.size(), 2);
+
+    // Both servers were asked for their space, by their prefixes.
+    QCOMPARE(QSet<QByteArray>(world->files1.spaceQueries.begin(), world->files1.spaceQueries.end()),
+        QSet<QByteArray>({ "s1/", "s2/" }));
+    static const QRegularExpression key(QStringLiteral("^[0-9a-f]{32}$"));
+    static const QRegularExpression name(QStringLiteral("^s[12]/[a-zA-Z0-9]{21,43}\\.bin$"));
+    for (const StandinHostServer::UploadRegistration &upload : qAsConst(world->host.uploads)) {
+        // An anonymous session registers no hashcode.
+        QVERIFY(upload.hashcodeCipher.isNull());
+        QVERIFY2(key.match(upload.deleteKey).hasMatch(), qPrintable(upload.deleteKey));
+        QVERIFY2(name.match(upload.remoteName).hasMatch(), qPrintable(upload.remoteName));
+        QCOMPARE(upload.remoteName.count(QRegularExpression("[0-9]")), 10); // "sN/" and nine digits
+    }
+
+    // The second upload of a name replaced the first receipt; only the
+    // user may read it, in a folder only the user may enter.
+    const QString receipt = world->Path("Receipts/same name.txt.txt");
+    const Task *second = world->Uploads().last();
+    QCOMPARE(ReadFile(receipt),
+        QStringLiteral("File name: same name.txt\r\nFile size: %1\r\nPassword to file: \r\nDelete key: %2\r\n"
+                       "Hashcode: %3\r\n")
+            .arg(Tools::instance()->ReadableSize(14), second->deleteKey, Hashcode::Readable(second->hashcode.text))
+            .toLocal8Bit());
+    QCOMPARE(QFile::permissions(receipt) & 0x0077, QFile::Permissions());
+    QCOMPARE(QFile::permissions(world->Path("Receipts")) & 0x0077, QFile::Permissions());
+}
+
+void TestAdding::chooserAndDrops()
+{
+    QVERIFY(Start());
+    QSettings *settings = world->data->settings();
+    settings->setValue("Main/DefaultPassword", "dropped");
+    settings->setValue("Main/UploadLastDir", world->Path(""));
+    QDir(world->Path("")).mkpath("folder");
+    WriteFile(world->Path("one.bin"), "1");
+    WriteFile(world->Path("two.bin"), "22");
+
+    // A cancelled chooser changes nothing, not even the last folder.
+    ModalAnswerer answerer;
+    answerer.cancelFileDialog();
+    world->window->ui.actionWyslij_plik->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    QVERIFY(world->Uploads().isEmpty());
+    QCOMPARE(settings->value("Main/UploadLastDir").toString(), world->Path(""));
+
+    // Dropped: files only, in order; folders and remote or missing files are
+    // left out.
+    world->window->processDroppedFiles({ QUrl::fromLocalFile(world->Path("folder")), QUrl("http://example.org/x.bin"),
+        QUrl::fromLocalFile(world->Path("missing.bin")), QUrl::fromLocalFile(world->Path("two.bin")),
+        QUrl::fromLocalFile(world->Path("one.bin")) });
+    QCOMPARE(world->Uploads().size(), 2);
+    QCOMPARE(world->Uploads().at(0)->hashcode.fileName, QStringLiteral("two.bin"));
+    QTRY_COMPARE(world->host.uploads.size(), 2);
+    QCOMPARE(world->host.uploads.first().password, QStringLiteral("dropped"));
+
+    // The action's chooser starts in the last folder and uploads the choice.
+    answerer.chooseFiles({ world->Path("one.bin") });
+    world->window->ui.actionWyslij_plik->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(world->Uploads().size(), 3);
+    world->window->processDroppedFiles({ QUrl::fromLocalFile(world->Path("folder")) });
+    QCOMPARE(world->Uploads().size(), 3);
+}
+
+void TestAdding::nothingEntersWhileQuitting()
+{
+    QVERIFY(Start());
+    WriteFile(world->Path("late.bin"), "late");
+    Global::ProgramState.quitting = true;
+    world->window->AddDownloadTask(WindowWorld::Code("late.bin"), world->Path("in"), false);
+    QString password;
+    world->window->UploadFiles({ world->Path("late.bin") }, password);
+    world->window->downloadFromText(WindowWorld::Code("late.bin"));
+    QVERIFY(Tasks::instance()->tasks.isEmpty());
+    QVERIFY(OpenDialogs().isEmpty());
+}
+
+QTEST_MAIN(TestAdding)
+#include "tst_adding.moc"

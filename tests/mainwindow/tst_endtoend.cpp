@@ -1,0 +1,176 @@
+// The main road through the real window, offscreen, against the stand-in
+// with two file servers: files uploaded through the chooser with their
+// receipts, their hashcodes pasted into the add-download dialog and
+// downloaded again, paused and resumed from the tool bar and the row menu.
+#include "WindowWorld.h"
+
+#include "core/Tools.h"
+#include "dialogs/AddDownloadDialog.h"
+#include "mainwindow/Zevra.h"
+#include "support/ModalAnswerer.h"
+#include "support/Screenshot.h"
+#include "support/TestFiles.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyComboEdit.h"
+#include "widgets/MyListWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+const int Wait = 60000;
+
+QByteArray RandomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+AddDownloadDialog *OpenDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<AddDownloadDialog *>(widget))
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Pastes the text into a new add-download dialog and presses Download.
+void DownloadThroughDialog(Zevra *window, const QString &text, const QString &folder)
+{
+    window->ui.actionDodaj_plik->trigger();
+    AddDownloadDialog *dialog = OpenDialog();
+    QVERIFY(dialog);
+    dialog->findChild<QTextEdit *>("textEdit")->setPlainText(text);
+    dialog->findChild<MyComboEdit *>("lineEdit")->setEditText(folder);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("downloadButton"), Qt::LeftButton);
+    QTRY_VERIFY(!OpenDialog());
+}
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void uploadThenDownload();
+    void pausedAndResumedFromMenus();
+};
+
+void TestEndToEnd::initTestCase()
+{
+    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
+    qRegisterMetaType<Task::RowType>("Task::RowType");
+    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+}
+
+void TestEndToEnd::uploadThenDownload()
+{
+    WindowWorld world;
+    WindowWorld::Options options;
+    options.askFreeSpace = true;
+    QVERIFY(world.Start(options));
+    QDir(world.Path("")).mkpath("mine");
+    const QByteArray small = RandomBytes(49157);
+    const QByteArray large = RandomBytes(5 * 1024 * 1024);
+    WriteFile(world.Path("mine/small.bin"), small);
+    WriteFile(world.Path("mine/large file.bin"), large);
+
+    ModalAnswerer answerer;
+    answerer.chooseFiles({ world.Path("mine/small.bin"), world.Path("mine/large file.bin") });
+    world.ShowPage(world.UploadList());
+    world.window->ui.actionWyslij_plik->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(world.Uploads().size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        world.Uploads().at(0)->status == Task::Done && world.Uploads().at(1)->status == Task::Done, Wait);
+
+    // Each receipt names what the stand-in registered.
+    QCOMPARE(world.host.uploads.size(), 2);
+    QStringList codes;
+    for (const StandinHostServer::UploadRegistration &upload : qAsConst(world.host.uploads)) {
+        const Task *task = nullptr;
+        for (const Task *candidate : world.Uploads()) {
+            if (candidate->hashcode.remoteName == upload.remoteName)
+                task = candidate;
+        }
+        QVERIFY(task);
+        const QString receipt = world.Path("Receipts/") + task->hashcode.fileName + ".txt";
+        const QString text = QString::fromLocal8Bit(ReadFile(receipt));
+        QCOMPARE(text,
+            QStringLiteral("File name: %1\r\nFile size: %2\r\nPassword to file: \r\nDelete key: %3\r\nHashcode: %4\r\n")
+                .arg(task->hashcode.fileName, Tools::instance()->ReadableSize(task->hashcode.fileSize),
+                    upload.deleteKey, Hashcode::Readable(upload.hashcode)));
+        QCOMPARE(QFile::permissions(receipt) & 0x0077, QFile::Permissions());
+        QVERIFY(upload.remoteName.startsWith(upload.serverId == 1 ? "s1/" : "s2/"));
+        // The hashcode as the receipt shows it, line breaks and all.
+        codes << text.section("Hashcode: ", 1).chopped(2);
+    }
+
+    // Pasted as they stand into the dialog, to another folder.
+    world.ShowPage(world.DownloadList());
+    DownloadThroughDialog(world.window.get(), codes.join("\r\n"), world.Path("again"));
+    QCOMPARE(world.Downloads().size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        world.Downloads().at(0)->status == Task::Done && world.Downloads().at(1)->status == Task::Done, Wait);
+    QCOMPARE(ReadFile(world.Path("again/small.bin")), small);
+    QCOMPARE(ReadFile(world.Path("again/large file.bin")), large);
+    // The sources stay where they were.
+    QCOMPARE(ReadFile(world.Path("mine/small.bin")), small);
+    SaveScreenshot(world.window.get(), "window_after_transfers");
+}
+
+void TestEndToEnd::pausedAndResumedFromMenus()
+{
+    WindowWorld world;
+    QVERIFY(world.Start(WindowWorld::Options()));
+    world.files1.writeMode = StandinFileServer::WriteMode::Paced;
+    world.files1.paceBytes = 16 * 1024;
+    const QByteArray content = RandomBytes(1024 * 1024);
+    const QString code = world.Store("paced.bin", content);
+
+    // One code twice into one folder: two tasks, two files.
+    DownloadThroughDialog(world.window.get(), code + "\n" + code, world.Path("twice"));
+    QCOMPARE(world.Downloads().size(), 2);
+    Task *first = world.Downloads().at(0);
+    Task *second = world.Downloads().at(1);
+    QCOMPARE(second->status, Task::Queued);
+    QTRY_VERIFY_WITH_TIMEOUT(first->doneBytes > 0, Wait);
+
+    // Pause from the tool bar's action, with the row selected.
+    first->activeRow->setSelected(true);
+    world.window->ui.actionWstrzymaj->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(first->status, Task::Paused, Wait);
+
+    // Resume from the row's menu.
+    ModalAnswerer answerer;
+    answerer.pickMenuEntry({ "Resume" });
+    world.window->on_DownloadList_customContextMenuRequested(
+        world.DownloadList()->visualItemRect(first->activeRow).center());
+    QTRY_COMPARE(answerer.pending(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(first->status, Task::Transferring, Wait);
+
+    // Into the queue, then Resume with nothing selected starts the first
+    // waiting task again.
+    world.window->ui.actionPrzenie_do_kolejki->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(first->status, Task::Queued, Wait);
+    world.DownloadList()->clearSelection();
+    world.files1.writeMode = StandinFileServer::WriteMode::Whole;
+    world.window->ui.actionWznow->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(first->status == Task::Done && second->status == Task::Done, Wait);
+    QCOMPARE(ReadFile(first->LocalPath()), content);
+    QCOMPARE(ReadFile(second->LocalPath()), content);
+    QVERIFY(first->LocalPath() != second->LocalPath());
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
