@@ -49,6 +49,8 @@ const char DefaultCrontabProgram[] = "/usr/bin/crontab";
 const int DefaultCrontabTimeout = 30000;
 const int DefaultCrashUploadTimeout = 60000;
 const int DefaultAdFetchTimeout = 30000;
+const int DefaultTrayHoverDelay = 500;
+const char DefaultSupportEmail[] = "support@zevra.example";
 const char DefaultSystemctlProgram[] = "/usr/bin/systemctl";
 const char DefaultLoginctlProgram[] = "/usr/bin/loginctl";
 
@@ -258,6 +260,16 @@ int ServiceConfig::CrashUploadTimeout()
 int ServiceConfig::AdFetchTimeout()
 {
     return Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt();
+}
+
+int ServiceConfig::TrayHoverDelay()
+{
+    return Setting("Notify/HoverDelay", DefaultTrayHoverDelay).toInt();
+}
+
+QString ServiceConfig::SupportEmail()
+{
+    return Setting("Main/SupportEmail", QLatin1String(DefaultSupportEmail)).toString();
 }
 
 QString ServiceConfig::SystemctlProgram()

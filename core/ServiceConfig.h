@@ -36,8 +36,9 @@ public:
     // the longest wait the doubling delays grow to, in ms.
     static int ReconnectDelay();
     static int ReconnectDelayMax();
-    // How long the start waits for the login's outcome, and for the next
-    // piece of the update download, in ms.
+    // How long a login waits for its outcome, at the start and from the
+    // login form, and how long the update download waits for its next
+    // piece, in ms.
     static int LoginTimeout();
     static int UpdateTimeout();
     // How long a second start waits for the running instance to take its
@@ -94,6 +95,12 @@ public:
 
     // How long an ad picture may take to arrive, in milliseconds.
     static int AdFetchTimeout();
+
+    // How long the mouse rests on the tray icon before its popup opens, in ms.
+    static int TrayHoverDelay();
+
+    // Where users write when something about their account goes wrong.
+    static QString SupportEmail();
 
     // The programs the after-transfer actions start, by absolute path.
     static QString SystemctlProgram();

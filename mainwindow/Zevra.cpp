@@ -105,8 +105,9 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     Tools::instance()->UpdateWidgets(QApplication::palette());
 
     say(QT_TRANSLATE_NOOP("SplashScreen", "Loading tasks..."));
-    if (QFile::exists(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))))
-        Tasks::instance()->Load(this);
+    // Loaded also on a first start, when there is no queue file yet: only a
+    // loaded collection saves, and the first downloads must not be lost.
+    Tasks::instance()->Load(this);
     if (splashShown)
         splash.hide();
 

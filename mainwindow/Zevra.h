@@ -116,15 +116,30 @@ public:
     // --- Login form and account status (ZevraLoginForm.cpp) ---
     void prepareAnonymousWidgets();
     void Login(bool remember);
+    // The form's edits, its ">" button and the links drop-down.
+    void BuildLoginForm();
+    void SetLoginFormEnabled(bool enabled);
+    // Sends the login and takes its outcome to handleLogin, waiting no
+    // longer than the start-up's login does.
+    void StartLogin(UserAuth *auth);
 
     // --- Appearance (ZevraAppearance.cpp) ---
     void SetTexts();
     void correctToolbarButtons();
     void removeToolbarAction(QAction *action);
     void removeLastToolbarSeparator();
+    // Puts a tool bar into the tab strip at `index` (-1: its end) or into
+    // the top tool bar area, keeping it shown or hidden.
+    void MoveToolBar(QToolBar *bar, bool intoTabStrip, int index);
+    // The limit box's tip for a premium account out of transfer.
+    static QString LimitedTransferToolTip();
 
     // --- Periodic updates and status bar (ZevraStatusBar.cpp) ---
     void updateLimitSpinBox();
+    // "Zevra v" and the program's version, with ".0" for a whole number.
+    static QString VersionText();
+    // The uploads or the uploaded list is shown.
+    bool uploadPageShown() const;
 
 signals:
     // Emitted when the window is minimised into the tray; queued to

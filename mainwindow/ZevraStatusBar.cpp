@@ -1,17 +1,445 @@
-// Zevra: the two polling timers, the status bar and its controls, and the
-// switching between the list tabs.
+// The window's two polling ticks, the status bar's texts and controls, and
+// the switches between the four list tabs.
 #include "Zevra.h"
 
-void Zevra::UpdateSizes() { }
+#include "core/Global.h"
+#include "core/ServiceConfig.h"
+#include "core/Tools.h"
+#include "mainwindow/SystemTray.h"
+#include "transfer/RateController.h"
+#include "transfer/Servers.h"
+#include "widgets/ChartToolBar.h"
+#include "transfer/Tasks.h"
+#include "widgets/ItemProgressBar.h"
+#include "widgets/MyListWidget.h"
 
-void Zevra::UpdateSpeeds() { }
+#include <QLabel>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QTimer>
 
-void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode, float, qulonglong) { }
+#include <algorithm>
 
-void Zevra::updateLimitSpinBox() { }
+namespace {
+// The status labels, in the order the assembly makes them.
+enum StatusLabel { SpeedLabel, RemainingLabel, FilesLabel, AccountLabel, LimitLabel, StatusLabelCount };
+// The largest speed limit the box offers, in KB/s.
+constexpr int MaxSpeedLimit = 102400;
+// Below this a limit is taken as a typing step, not as a limit.
+constexpr int SmallestSpeedLimit = 11;
+const char LimitStyleNormal[] = "QSpinBox { font-weight: normal; }";
+const char LimitStyleSet[] = "QSpinBox { color: red; font-weight: bold; }";
 
-void Zevra::statusBarLimitBox_valueChanged(int) { }
+QSettings *Store()
+{
+    return Tools::instance()->Settings();
+}
 
-void Zevra::statusBarButton_triggered(bool) { }
+bool Flag(quint32 flags, quint32 flag)
+{
+    return (flags & flag) != 0;
+}
 
-void Zevra::on_tabWidget_currentChanged(int) { }
+// The smaller of two limits in KB/s, where 0 stands for none.
+int Lowered(int limit, int other)
+{
+    return other > 0 && (limit == 0 || limit > other) ? other : limit;
+}
+
+// Rewriting a cell with what it holds would still repaint and re-sort the
+// list; an idle tick must leave the rows alone.
+void SetCellText(QTreeWidgetItem *row, int column, const QString &text)
+{
+    if (row->text(column) != text)
+        row->setText(column, text);
+}
+
+void SetProgress(QTreeWidgetItem *row, quint8 percent)
+{
+    const QVariant current = row->data(Task::ProgressColumn, Qt::DisplayRole);
+    if (current.userType() == qMetaTypeId<ItemProgressBar>()) {
+        const ItemProgressBar bar = current.value<ItemProgressBar>();
+        if (bar.percent == percent && !bar.finished)
+            return;
+    }
+    ItemProgressBar bar;
+    bar.percent = percent;
+    row->setData(Task::ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
+}
+
+void SetStyle(QWidget &widget, const char *style)
+{
+    const QString text = QLatin1String(style);
+    if (widget.styleSheet() != text)
+        widget.setStyleSheet(text);
+}
+} // namespace
+
+QString Zevra::VersionText()
+{
+    QString version = QString::number(double(ZevraHostPacket::ProgramVersion), 'g', 6);
+    if (!version.contains(QLatin1Char('.')))
+        version += QLatin1String(".0");
+    return QStringLiteral("Zevra v") + version;
+}
+
+bool Zevra::uploadPageShown() const
+{
+    const int page = ui.tabWidget->currentIndex();
+    return page == MyTabBar::UploadTab || page == MyTabBar::UploadedTab;
+}
+
+void Zevra::UpdateSizes()
+{
+    if (!minimized) {
+        Tools *tools = Tools::instance();
+        const QList<Task *> tasks = Tasks::instance()->tasks;
+        for (Task *task : tasks) {
+            if (!task->isActive || !task->activeRow)
+                continue;
+            const qint64 size = qMax<qint64>(task->hashcode.fileSize, 1);
+            const qint64 percent = qint64(task->doneBytes) * 100 / size;
+            SetProgress(task->activeRow, quint8(qBound<qint64>(0, percent, 100)));
+            SetCellText(task->activeRow, Task::DoneColumn, tools->ReadableSize(qint64(task->doneBytes)));
+        }
+    }
+
+    if (trayIconRect.isNull() || Global::ProgramState.quitting)
+        return;
+    if (!trayIconRect.contains(SystemTray::instance()->CursorPosition())) {
+        hoverPending = false;
+        if (popupByHover) {
+            ShowQuickInfo(false);
+            popupByHover = false;
+        }
+    } else if (!hoverPending) {
+        QTimer::singleShot(ServiceConfig::TrayHoverDelay(), this, &Zevra::ShowHoveredQI);
+        hoverPending = true;
+    }
+}
+
+void Zevra::UpdateSpeeds()
+{
+    QSettings *settings = Store();
+    Servers *servers = Servers::instance();
+    Tools *tools = Tools::instance();
+    int dlLimit = settings->value(QStringLiteral("Connection/DownloadSpeedLimit"), 0).toInt();
+    int ulLimit = settings->value(QStringLiteral("Connection/UploadSpeedLimit"), 0).toInt();
+    double dlSpeed = 0;
+    double ulSpeed = 0;
+    qint64 dlRemaining = 0;
+    qint64 ulRemaining = 0;
+    bool dlRunning = false;
+    bool ulRunning = false;
+    // A minimised window shows its rows only through the tray popup.
+    const bool writeCells = !minimized || quickInfoShown;
+    QList<Task *> stalled;
+
+    const QList<Task *> tasks = Tasks::instance()->tasks;
+    for (Task *task : tasks) {
+        if (!task->isActive)
+            continue;
+        const bool upload = task->isUpload;
+        // -1 says the transfer made no progress for a while: it moved nothing.
+        const float measured = task->speed();
+        const double speed = measured < 0 ? 0.0 : double(measured);
+        (upload ? ulSpeed : dlSpeed) += speed;
+        (upload ? ulRunning : dlRunning) = true;
+
+        const Server &server = servers->GetServerById(task->hashcode.serverId);
+        int &limit = upload ? ulLimit : dlLimit;
+        limit = Lowered(limit, upload ? server.uploadLimit : server.downloadLimit);
+        limit = Lowered(limit, upload ? servers->freeUploadLimit : servers->freeDownloadLimit);
+
+        if (writeCells && task->activeRow) {
+            const qint64 remaining = qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes));
+            (upload ? ulRemaining : dlRemaining) += remaining;
+            SetCellText(task->activeRow, Task::SpeedColumn,
+                measured < 0 ? QString() : tools->ReadableSize(qint64(speed)) + tr("/s"));
+            const double seconds = task->elapsedMs / 1000 > 0 ? task->elapsedMs / 1000 : 1.0;
+            const double average = double(task->doneBytes) / seconds;
+            QString text = tools->ReadableSize(remaining);
+            if (average > 0)
+                text += QStringLiteral(" (") + tools->ReadableTime(qint64(remaining / average)) + QLatin1Char(')');
+            SetCellText(task->activeRow, Task::RemainingColumn, text);
+        }
+        if (measured < 0)
+            stalled.append(task);
+    }
+
+    // Once per tick, the smallest of the limits that apply to what runs.
+    if (dlRunning)
+        RateController::instance()->setDownloadLimit(dlLimit * 1024);
+    if (ulRunning)
+        RateController::instance()->setUploadLimit(ulLimit * 1024);
+
+    // Outside the loop: a pause may save the queue.
+    for (Task *task : qAsConst(stalled)) {
+        task->isActive = false;
+        task->status = Task::Reconnecting;
+        task->Pause(Task::PauseReconnect);
+    }
+
+    downloadChart.addSample(qRound(dlSpeed / 1024));
+    uploadChart.addSample(qRound(ulSpeed / 1024));
+
+    if (uploadPageShown())
+        UpdateStatusBar(SpeedUpdate, float(ulSpeed), qulonglong(ulRemaining));
+    else
+        UpdateStatusBar(SpeedUpdate, float(dlSpeed), qulonglong(dlRemaining));
+
+    QString prefix;
+    if (settings->value(QStringLiteral("Connection/TitleSpeedInfo"), true).toBool()) {
+        if (dlSpeed > 0) {
+            prefix = tr("[D: %1/s").arg(tools->ReadableSize(qint64(dlSpeed)));
+            if (ulSpeed > 0)
+                prefix += tr(" | U: %1/s").arg(tools->ReadableSize(qint64(ulSpeed)));
+            prefix += tr("] ");
+        } else if (ulSpeed > 0) {
+            prefix = tr("[U: %1/s").arg(tools->ReadableSize(qint64(ulSpeed))) + tr("] ");
+        }
+    }
+    setWindowTitle(prefix + VersionText() + QStringLiteral(" beta"));
+
+    statusToolBar.update();
+
+    if (minimized && trayIcon.isVisible()
+        && settings->value(QStringLiteral("Main/MinimizeToTray"), true).toBool()
+        && settings->value(QStringLiteral("Notify/ShowWhenHovered"), false).toBool())
+        trayIconRect = SystemTray::instance()->IconGeometry(trayIcon);
+    else
+        trayIconRect = QRect();
+}
+
+void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed, qulonglong remaining)
+{
+    if (mode == SpeedUpdate && statusToolBar.isHidden())
+        return;
+    if (statusLabels.size() < StatusLabelCount)
+        return;
+    const bool upload = uploadPageShown();
+    const QString dir = upload ? QStringLiteral("Up") : QStringLiteral("Down");
+    QSettings *settings = Store();
+    Tools *tools = Tools::instance();
+    updateLimitSpinBox();
+
+    if (mode == FullUpdate) {
+        const int files = settings->value(QStringLiteral("Shutdown/") + dir + QStringLiteral("loadShutdownFiles"), 0).toInt();
+        // The default the after-transfer code itself reads, so that the tip
+        // names what will happen.
+        const int action
+            = settings->value(QStringLiteral("Shutdown/") + dir + QStringLiteral("loadShutdownAction"), 1).toInt();
+        const QString filesText = files >= 2 ? tr("%1 files").arg(files) : files == 1 ? tr("1 file") : tr("all files");
+        QString actionText;
+        switch (action) {
+        case 0: actionText = tr("shutdown computer."); break;
+        case 1: actionText = tr("close Zevra."); break;
+        case 2: actionText = tr("restart computer."); break;
+        case 3: actionText = tr("hibernate computer."); break;
+        case 4: actionText = tr("suspend computer."); break;
+        case 5: actionText = tr("log off."); break;
+        default: break;
+        }
+        const QString direction = upload ? tr("upload", "shutdown") : tr("download", "shutdown");
+        const QString tip = tr("After %1 %2 %3").arg(direction, filesText, actionText);
+        if (shutdownButton.toolTip() != tip)
+            shutdownButton.setToolTip(tip);
+        {
+            // Showing the stored state is no toggle by the user: it must
+            // neither store anything nor restart a count.
+            const QSignalBlocker shutdownBlocker(shutdownButton);
+            const QSignalBlocker clipboardBlocker(clipboardButton);
+            shutdownButton.setChecked(
+                settings->value(QStringLiteral("Shutdown/") + dir + QStringLiteral("loadShutdownEnabled"), false)
+                    .toBool());
+            // Absent means off, as the clipboard watcher reads it.
+            clipboardButton.setChecked(
+                settings->value(QStringLiteral("Main/LookForHashcodeInClipboard"), false).toBool());
+        }
+        statusLabels.at(LimitLabel)->setText(tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")));
+    }
+
+    // The account.
+    const Account &account = Global::UserAccount;
+    const QString transferText = tr("Transfer left: <b style=\"color: %1;\">%2</b>")
+                                     .arg(account.transfer > 0 ? QStringLiteral("green") : QStringLiteral("red"),
+                                         tools->ReadableSize(account.transfer));
+    const QString pointsText = Flag(account.accountFlags, Account::NoAccountPages)
+        ? QString()
+        : tr("Collected points: <b style=\"color: green;\">%1</b>").arg(account.points);
+    const QString expiryText = account.expiryDate.isNull() || account.expiryDate < QDate::currentDate()
+        ? QString()
+        : tr("Premium account expires: <b style=\"color: green;\">%1</b><br />")
+              .arg(account.expiryDate.toString(QStringLiteral("yyyy-MM-dd")));
+    QString accountText = transferText;
+    QString accountTip = transferText + QStringLiteral("<br />") + expiryText + pointsText;
+    if (Flag(account.accountFlags, Account::TransferExhausted)) {
+        if (!Flag(account.accountFlags, Account::Premium)) {
+            accountText = tr("Free account");
+            accountTip = pointsText;
+        } else {
+            accountText = tr("Limited account");
+        }
+    }
+    QLabel *accountLabel = statusLabels.at(AccountLabel);
+    accountLabel->setText(accountText);
+    if (accountLabel->toolTip() != accountTip)
+        accountLabel->setToolTip(accountTip);
+
+    // The files of the shown list: the selected ones, else the queue, or
+    // all that finished.
+    MyListWidget *list;
+    QString prefix;
+    bool finished = true;
+    const int page = ui.tabWidget->currentIndex();
+    if (page == MyTabBar::UploadedTab) {
+        list = ui.UploadedList;
+        prefix = tr("Uploaded: ");
+    } else if (page == MyTabBar::DownloadedTab) {
+        list = ui.DownloadedList;
+        prefix = tr("Downloaded: ");
+    } else {
+        list = upload ? ui.UploadList : ui.DownloadList;
+        prefix = tr("Files in queue: ");
+        finished = false;
+    }
+    QList<Task *> tasks = list->getSelectedTasks();
+    if (!tasks.isEmpty()) {
+        prefix = tr("Selected files: ");
+    } else {
+        tasks = list->getAllTasks();
+        if (!finished)
+            tasks.erase(std::remove_if(tasks.begin(), tasks.end(), [](Task *task) { return task->status != Task::Queued; }),
+                tasks.end());
+    }
+    qint64 total = 0;
+    {
+        QMutexLocker lock(&Tasks::instance()->mutex);
+        for (Task *task : qAsConst(tasks)) {
+            total += task->hashcode.fileSize;
+            // A speed tick has counted what runs already.
+            if (!finished && !(mode == SpeedUpdate && task->isActive))
+                remaining += qulonglong(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
+        }
+    }
+    if (finished)
+        remaining = 0;
+    statusLabels.at(FilesLabel)->setText(
+        prefix + QString::number(tasks.size()) + QStringLiteral(" (") + tools->ReadableSize(total) + QLatin1Char(')'));
+
+    if (transferSpeed >= 0) {
+        statusLabels.at(SpeedLabel)
+            ->setText(tr("%1 speed: %2/s")
+                          .arg(upload ? tr("Upload") : tr("Download"), tools->ReadableSize(qint64(transferSpeed))));
+        QString text = tr("Remaining: ") + tools->ReadableSize(qint64(remaining));
+        if (transferSpeed > 0)
+            text += QStringLiteral(" (") + tools->ReadableTime(qint64(remaining / transferSpeed)) + QLatin1Char(')');
+        statusLabels.at(RemainingLabel)->setText(text);
+    }
+}
+
+void Zevra::updateLimitSpinBox()
+{
+    const QSignalBlocker blocker(limitBox);
+    const Account &account = Global::UserAccount;
+    const bool upload = uploadPageShown();
+    const int stored = Store()
+                           ->value(QStringLiteral("Connection/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
+                                   + QStringLiteral("loadSpeedLimit"),
+                               0)
+                           .toInt();
+    const int freeLimit = Servers::instance()->freeDownloadLimit;
+    int maximum = MaxSpeedLimit;
+    int value = stored;
+    QString tip;
+    // A free limit of 0 is none: the account then sets its own as any other.
+    if (!upload && Flag(account.accountFlags, Account::TransferExhausted) && freeLimit > 0) {
+        maximum = freeLimit;
+        value = stored > 0 && stored < maximum ? stored : maximum;
+        tip = Flag(account.accountFlags, Account::Premium) ? LimitedTransferToolTip()
+                                                           : tr("Free account has download speed limit. If you want "
+                                                                "to download files without limits, buy premium "
+                                                                "account at ")
+                + ServiceConfig::WebSite().host();
+    }
+    if (limitBox.maximum() != maximum)
+        limitBox.setMaximum(maximum);
+    if (limitBox.value() != value)
+        limitBox.setValue(value);
+    if (limitBox.toolTip() != tip)
+        limitBox.setToolTip(tip);
+    SetStyle(limitBox, value >= SmallestSpeedLimit ? LimitStyleSet : LimitStyleNormal);
+}
+
+void Zevra::statusBarLimitBox_valueChanged(int value)
+{
+    // On the way to a larger number: nothing is stored or restyled.
+    if (value > 0 && value < SmallestSpeedLimit)
+        return;
+    SetStyle(limitBox, value == 0 ? LimitStyleNormal : LimitStyleSet);
+    const bool upload = uploadPageShown();
+    const int freeLimit = Servers::instance()->freeDownloadLimit;
+    const bool limited = !upload && Flag(Global::UserAccount.accountFlags, Account::TransferExhausted) && freeLimit > 0;
+    if (!limited || (value > 0 && value <= freeLimit))
+        Store()->setValue(QStringLiteral("Connection/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
+                + QStringLiteral("loadSpeedLimit"),
+            value);
+    else
+        updateLimitSpinBox();
+}
+
+void Zevra::statusBarButton_triggered(bool checked)
+{
+    if (sender() == &shutdownButton) {
+        const bool upload = uploadPageShown();
+        Store()->setValue(QStringLiteral("Shutdown/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
+                + QStringLiteral("loadShutdownEnabled"),
+            checked);
+        // The count of files after which the action runs starts anew.
+        (upload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone) = 0;
+    } else if (sender() == &clipboardButton) {
+        Store()->setValue(QStringLiteral("Main/LookForHashcodeInClipboard"), checked);
+    }
+}
+
+void Zevra::on_tabWidget_currentChanged(int)
+{
+    auto *bar = qobject_cast<MyTabBar *>(sender());
+    if (bar != &activeTabs && bar != &finishedTabs)
+        return;
+    const MyTabBar::TabName tab = bar->currentTab();
+    if (tab == MyTabBar::NoTab)
+        return;
+    (bar == &activeTabs ? finishedTabs : activeTabs).setCurrentTab(MyTabBar::NoTab);
+    ui.tabWidget->setCurrentIndex(tab);
+    QSettings *settings = Store();
+    settings->setValue(QStringLiteral("Main/ActiveTab"), int(tab));
+
+    const auto key = [settings](const char *name, bool builtIn) {
+        return settings->value(QLatin1String(name), builtIn).toBool();
+    };
+    const bool dlAlways = key("Connection/DownloadSpeedChartAlwaysVisible", false);
+    const bool ulAlways = key("Connection/UploadSpeedChartAlwaysVisible", false);
+    switch (tab) {
+    case MyTabBar::DownloadTab:
+        if (!ulAlways)
+            uploadChartBar->hide();
+        if (key("Connection/DisplayDownloadSpeedChart", true))
+            downloadChartBar->show();
+        break;
+    case MyTabBar::UploadTab:
+        if (!dlAlways)
+            downloadChartBar->hide();
+        if (key("Connection/DisplayUploadSpeedChart", true))
+            uploadChartBar->show();
+        break;
+    default:
+        if (!dlAlways)
+            downloadChartBar->hide();
+        if (!ulAlways)
+            uploadChartBar->hide();
+        break;
+    }
+    UpdateStatusBar(FullUpdate);
+}

@@ -1,8 +1,26 @@
-// Zevra: the tray icon, the quick info popup, the after-transfer shutdown
-// and the set-up of each pair of transfer lists.
+// The tray icon and its messages, the tray popup, the after-transfer
+// warning, and what each pair of transfer lists is given at start.
 #include "Zevra.h"
 
+#include "core/Global.h"
+#include "core/Tools.h"
+#include "dialogs/ShutdownWarning.h"
+#include "mainwindow/SystemTray.h"
+#include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
+#include "widgets/QuickInfo.h"
+
+#include <QHeaderView>
+#include <QSettings>
+
+#include <iterator>
+
+namespace {
+// How long a balloon stays, in ms.
+constexpr int BalloonTime = 10000;
+const int ActiveColumnWidths[] = { 240, 70, 70, 70, 200, 110, 130 };
+const int FinishedColumnWidths[] = { 400, 70, 80, 80, 115, 400 };
+} // namespace
 
 MyListWidget *Zevra::activeDownloadList() const
 {
@@ -14,26 +32,110 @@ MyListWidget *Zevra::activeUploadList() const
     return ui.UploadList;
 }
 
-void Zevra::ShowQuickInfo(bool) { }
+void Zevra::ShowQuickInfo(bool show)
+{
+    QList<QPointer<QWidget>> &restyled = Tools::instance()->widgets;
+    if (show) {
+        if (quickInfo)
+            return;
+        quickInfo = new QuickInfo(this);
+        for (MyListWidget *list : { ui.DownloadList, ui.UploadList }) {
+            const QAbstractItemModel *model = list->model();
+            connect(model, &QAbstractItemModel::layoutChanged, quickInfo, &QuickInfo::updateTasks);
+            connect(model, &QAbstractItemModel::rowsInserted, quickInfo, &QuickInfo::updateTasks);
+            connect(model, &QAbstractItemModel::rowsRemoved, quickInfo, &QuickInfo::updateTasks);
+        }
+        // Popups that closed by themselves left empty entries behind.
+        restyled.removeAll(QPointer<QWidget>());
+        restyled.append(quickInfo.data());
+        quickInfo->show();
+        quickInfoShown = true;
+        return;
+    }
+    if (QuickInfo *popup = quickInfo) {
+        popupByHover = false;
+        restyled.removeAll(QPointer<QWidget>(popup));
+        popup->close();
+        delete popup;
+        quickInfo = nullptr;
+    }
+    quickInfoShown = false;
+}
 
-void Zevra::ShowHoveredQI() { }
+void Zevra::ShowHoveredQI()
+{
+    if (Global::ProgramState.quitting || !trayIcon.isVisible()
+        || !trayIconRect.contains(SystemTray::instance()->CursorPosition()))
+        return;
+    if (!quickInfoShown) {
+        popupByHover = true;
+        ShowQuickInfo(true);
+    }
+}
 
-void Zevra::iconActivated(QSystemTrayIcon::ActivationReason) { }
+void Zevra::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+        trayIcon.hide();
+        setWindowState(Qt::WindowActive);
+        show();
+        break;
+    case QSystemTrayIcon::MiddleClick:
+        if (Tools::instance()->Settings()->value(QStringLiteral("Notify/NotifyOnMMB"), true).toBool())
+            ShowQuickInfo(!quickInfo);
+        break;
+    default:
+        break;
+    }
+}
 
-void Zevra::slotPlaceToTray() { }
+void Zevra::slotPlaceToTray()
+{
+    trayIcon.show();
+    hide();
+}
 
-void Zevra::showTrayMessage(const QString &, const QString &) { }
+void Zevra::showTrayMessage(const QString &title, const QString &text)
+{
+    // A shown window tells of its transfers itself.
+    if (trayIcon.isVisible())
+        SystemTray::instance()->ShowMessage(trayIcon, title, text, BalloonTime);
+}
 
-void Zevra::ShutdownActions(int) { }
+void Zevra::ShutdownActions(int action)
+{
+    auto *warning = new ShutdownWarning(action, this);
+    warning->setAttribute(Qt::WA_DeleteOnClose);
+    warning->show();
+}
 
 void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
 {
-    // Only the uploads list takes files dropped from outside.
     if (active == ui.UploadList) {
         active->acceptFiles = true;
         connect(active, &MyListWidget::filesDropped, this, &Zevra::processDroppedFiles);
     }
+    connect(finished, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateStatusBar(FullUpdate); });
+
+    const QString style = QStringLiteral("QTreeWidget { outline: none; border: 1px solid #828790; border-top: 0; } "
+                                         "QTreeWidget::item { height: 21px; }");
+    active->setStyleSheet(style);
+    finished->setStyleSheet(style);
     active->allowReorder = true;
     active->installEventFilter(&keyFilter);
     finished->installEventFilter(&keyFilter);
+
+    // Widths the user left, restored with the layout, stay.
+    if (!active->property("headerStateRestored").toBool()) {
+        for (int column = 0; column < int(std::size(ActiveColumnWidths)); ++column)
+            active->setColumnWidth(column, ActiveColumnWidths[column]);
+    }
+    if (!finished->property("headerStateRestored").toBool()) {
+        for (int column = 0; column < int(std::size(FinishedColumnWidths)); ++column)
+            finished->setColumnWidth(column, FinishedColumnWidths[column]);
+    }
+    finished->setDragDropEnabled(false);
+
+    Tools::instance()->widgets << active->header() << finished->header() << active << finished;
 }

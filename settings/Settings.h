@@ -1,10 +1,45 @@
 #pragma once
 
-#include <QDialog>
+#include "feeds/RssController.h"
+#include "ui_Settings.h"
+#include "widgets/KeyEventFilter.h"
 
-// The options dialog. A light instance (no form) serves the main window's
-// start-up; the full one edits every option on its pages and writes each
-// change to the settings store at once.
+#include <QByteArray>
+#include <QCompleter>
+#include <QDialog>
+#include <QFileSystemModel>
+#include <QList>
+#include <QPair>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QUrl>
+
+class MyListWidgetItem;
+class PerformanceChart;
+class QCloseEvent;
+class QKeyEvent;
+class QLabel;
+class QStyle;
+class QTreeWidgetItem;
+struct RssItem;
+
+// A two-letter country code and the locale row that gets its flag.
+typedef QPair<QString, MyListWidgetItem *> mympair;
+
+// The options dialog. Every control is read from the settings store when the
+// dialog is built and writes its key the moment it changes: there is nothing
+// to apply or cancel. A light instance (no form) serves the main window's
+// start-up.
+//
+// The implementation is split by concern: Settings.cpp (construction, page
+// list, closing), SettingsKeys.cpp (one-key writers), SettingsEffects.cpp
+// (appearance, charts, palette, theme, shutdown), SettingsProxyFolders.cpp
+// (proxy, folders, settings move), SettingsFeeds.cpp (feeds page and its
+// schedule), SettingsLanguages.cpp (languages and translations),
+// SettingsChartStyles.cpp (chart styles).
 class Settings : public QDialog
 {
     Q_OBJECT
@@ -26,6 +61,35 @@ public:
     Q_ENUM(SkinElement)
 
     explicit Settings(QWidget *parent = nullptr, bool light = false);
+    // Saves the feed list when the dialog dies without having been closed
+    // (the program quit with the dialog open).
+    ~Settings() override;
+
+    Ui_SettingsClass ui;
+    bool translationDialogOpen = false;
+    // While false (construction, retranslation) no slot writes to the store.
+    bool loaded = false;
+    QCompleter dirCompleter;
+    QFileSystemModel dirModel;
+    RssController rss;
+    KeyEventFilter keyFilter;
+    QStringList defaultChartStyles;
+    QStringList customChartStyles;
+
+    // Sets the texts the form does not carry; again after each retranslation.
+    void setTexts();
+    // The page list takes the window colour, the pages the base colour.
+    void updatePalettes();
+
+    // --- Feeds page (SettingsFeeds.cpp) ---
+    void insertNewFeedItem(int row, const RssItem &item);
+    void updateSystemScheduler();
+
+    // --- Chart styles (SettingsChartStyles.cpp) ---
+    void loadChartStylesheets(bool selectLast, bool downloadCombo);
+
+    // --- Languages (SettingsLanguages.cpp) ---
+    Q_INVOKABLE void setIconHelper(QByteArray data, QList<mympair> lngs);
 
 signals:
     void showDlGraph();
@@ -38,4 +102,148 @@ signals:
 public slots:
     // The main window calls it by name on a light instance at a first start.
     void on_browserintegration_stateChanged(int state);
+
+    // --- Page list (Settings.cpp) ---
+    void on_listWidget_itemSelectionChanged();
+
+    // --- One-key writers (SettingsKeys.cpp) ---
+    void on_startMinimized_stateChanged(int state);
+    void on_minimizeToTray_stateChanged(int state);
+    void on_lookForHashcode_stateChanged(int state);
+    void on_askBeforeClosing_stateChanged(int state);
+    void on_autocleanup_stateChanged(int state);
+    void on_showSplash_stateChanged(int state);
+    void on_win7TaskbarMode_stateChanged(int state);
+    void on_downloadFolder_textChanged(const QString &text);
+    void on_uploadFolder_textChanged(const QString &text);
+    void on_defaultPassword_textChanged(const QString &text);
+    void on_downloadFromClipboardAutomatically_toggled(bool on);
+    void on_clipDlLocationLast_toggled(bool on);
+    void on_clipDlLocationDefault_toggled(bool on);
+    void on_dlSpeedLimit_valueChanged(int value);
+    void on_ulSpeedLimit_valueChanged(int value);
+    void on_DownloadSpeedChartAlwaysVisible_stateChanged(int state);
+    void on_UploadSpeedChartAlwaysVisible_stateChanged(int state);
+    void on_titleSpeedInfo_stateChanged(int state);
+    void on_fsport_currentIndexChanged(int index);
+    void on_lsport_currentIndexChanged(int index);
+    void on_notifyDownloaded_stateChanged(int state);
+    void on_notifyUploaded_stateChanged(int state);
+    void on_checkBox_3_stateChanged(int state);
+    void on_qiShowHovered_stateChanged(int state);
+    void on_closeQITimer_stateChanged(int state);
+    void on_spinBox_valueChanged(int value);
+    void on_QIDraggable_stateChanged(int state);
+    void on_QICloseOnClick_stateChanged(int state);
+    void on_quickInfoShowQueue_stateChanged(int state);
+    void on_proxyAuth_stateChanged(int state);
+
+    // --- Effects of changes (SettingsEffects.cpp) ---
+    void on_systemListItems_stateChanged(int state);
+    void on_systemProgressBar_stateChanged(int state);
+    void on_transparentStatusBar_stateChanged(int state);
+    void on_transparentMainWindow_stateChanged(int state);
+    void on_smallMenuIcons_stateChanged(int state);
+    void on_smallMenuDrag_stateChanged(int state);
+    void on_bigMenuIcons_stateChanged(int state);
+    void on_downloadChartNearTabs_stateChanged(int state);
+    void on_uploadChartNearTabs_stateChanged(int state);
+    void on_systemTabs_stateChanged(int state);
+    void on_tabRoundness_valueChanged(int value);
+    void on_performanceChartHeight_valueChanged(int value);
+    void on_showDlGraph_stateChanged(int state);
+    void on_showUlGraph_stateChanged(int state);
+    void on_PaletteModifier_valueChanged(int value);
+    void on_modifyPalette_stateChanged(int state);
+    void on_appStyle_currentIndexChanged(int index);
+    void on_downloadShutownCheckbox_stateChanged(int state);
+    void on_uploadShutdownCheckbox_stateChanged(int state);
+    void on_downloadShutdownFiles_valueChanged(int value);
+    void on_uploadShutdownFiles_valueChanged(int value);
+    void on_downloadShutdownAction_currentIndexChanged(int index);
+    void on_uploadShutdownAction_currentIndexChanged(int index);
+
+    // --- Proxy and folders (SettingsProxyFolders.cpp) ---
+    void setProxy();
+    void on_toolButton_2_clicked();
+    void on_toolButton_clicked();
+    void settingsDir_customContextMenuRequested(QPoint pos);
+    void settingsDir_toggled(bool checked);
+
+    // --- Feeds page (SettingsFeeds.cpp) ---
+    void rssListItemChanged(QTreeWidgetItem *item, int column);
+    void rssHeaderCheckBoxStateChanged(int state);
+    void rssListSelectionChanged();
+    void on_rssSource_textChanged(const QString &text);
+    void on_rssDestination_editTextChanged(const QString &text);
+    void on_rssPassword_textChanged(const QString &text);
+    void on_rssFilter_textChanged(const QString &text);
+    void on_rssItemGroupBox_toggled(bool on);
+    void on_rssList_customContextMenuRequested(QPoint pos);
+    void rssListKeyPress(QObject *obj, QKeyEvent *ev);
+    void on_rssCheckNow_clicked();
+    void on_rssDestinationBrowse_clicked();
+    void on_rssDownloadAutomatically_stateChanged(int state);
+    void on_rssCheckWithProgramStart_stateChanged(int state);
+    void on_rssCheckWhenIdle_stateChanged(int state);
+    void on_rssCheckWithSystemStart_stateChanged(int state);
+    void on_checkHourly_stateChanged(int state);
+    void on_checkDaily_stateChanged(int state);
+    void on_rssHoursInterval_valueChanged(double value);
+    void on_checkTime_timeChanged(const QTime &time);
+    void on_checkDays_checkedItemsChanged(const QStringList &list);
+    void on_systemStart_stateChanged(int state);
+
+    // --- Languages (SettingsLanguages.cpp) ---
+    void on_language_currentIndexChanged(int index);
+    void langFileDropped(const QList<QUrl> &urls);
+    void languageContextMenu(QPoint pos);
+
+    // --- Chart styles (SettingsChartStyles.cpp) ---
+    void on_downloadChartStyle_currentIndexChanged(int index);
+    void on_uploadChartStyle_currentIndexChanged(int index);
+    void editChartStyleContextMenu(QPoint pos);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // --- Construction and closing (Settings.cpp) ---
+    // The five widgets restyled with the application palette while the
+    // dialog is open.
+    QList<QWidget *> paletteWidgets() const;
+    // The main window's speed chart, when the dialog's parent is the main
+    // window; null otherwise (a dialog opened on its own restyles nothing).
+    PerformanceChart *mainWindowChart(bool download) const;
+    // A nested event loop (the feed check, a translation download) may not
+    // see the dialog deleted under it: while one runs, the feed list and its
+    // editors are disabled and a close waits for the loop to end.
+    void beginNestedLoop();
+    void endNestedLoop();
+    void saveFeeds();
+    bool light = false;
+    int nestedLoops = 0;
+    bool closePending = false;
+    bool feedsSaved = false;
+
+    // --- Effects of changes (SettingsEffects.cpp) ---
+    // Applies the palette modifier to the application palette and stores it.
+    void applyPaletteModifier(int value);
+    // Makes `style` the application style after the slot that chose it has
+    // returned, then the palettes follow.
+    void switchTheme(QStyle *style);
+    // The chart-visibility rule of one chart: show or hide signal.
+    void updateChartVisibility(bool download);
+
+    // --- Proxy and folders (SettingsProxyFolders.cpp) ---
+    // Moves "settings.ini" and "tasks.bin" from one folder into the other;
+    // returns whether "settings.ini" now lives in `to`.
+    bool moveSettingsFiles(const QString &from, const QString &to);
+
+    // --- Feeds page (SettingsFeeds.cpp) ---
+    void removeFeed(int index);
+
+    // --- Languages (SettingsLanguages.cpp) ---
+    void addLanguageFile(const QString &path);
+    void createNewTranslation();
 };

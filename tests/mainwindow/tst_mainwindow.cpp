@@ -3,6 +3,7 @@
 // migrations, the timers and the lists handed to the task collection.
 #include "core/Global.h"
 #include "core/ServiceConfig.h"
+#include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "core/ZevraHostClient.h"
 #include "mainwindow/Zevra.h"
@@ -17,6 +18,7 @@
 #include "widgets/MyListWidget.h"
 #include "widgets/MyToolButton.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QSettings>
 #include <QTest>
@@ -47,6 +49,7 @@ private slots:
     void packedState();
     void chartStyleOutOfRange();
     void startKeepsStatusBarSettings();
+    void firstStartSavesTheQueue();
     void screenshots();
 
 private:
@@ -314,6 +317,15 @@ void MainWindowTest::startKeepsStatusBarSettings()
     QCOMPARE(settings->value("Shutdown/DownloadShutdownEnabled").toBool(), true);
     QCOMPARE(settings->value("Main/LookForHashcodeInClipboard").toBool(), false);
     QCOMPARE(settings->value("Connection/DownloadSpeedLimit").toInt(), 150);
+}
+
+void MainWindowTest::firstStartSavesTheQueue()
+{
+    const QString queueFile = Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
+    QVERIFY(!QFile::exists(queueFile));
+    const auto window = StartWindow();
+    Tasks::instance()->Save(true);
+    QVERIFY(QFile::exists(queueFile));
 }
 
 void MainWindowTest::screenshots()

@@ -127,6 +127,8 @@ bool ModalAnswerer::AnswerModal(QWidget *modal, const Answer &answer)
             texts << label->text();
     }
     seen.last().text = texts.join(QLatin1Char('\n'));
+    if (onShown)
+        onShown(modal);
 
     if (answer.tick) {
         const auto boxes = modal->findChildren<QCheckBox *>();

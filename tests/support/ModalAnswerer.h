@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 // Answers the modal dialogs and popup menus a test provokes, one queued
 // answer each, in order: clicks the button with that text (ignoring "&"
 // mnemonics) in the next modal window, ticking its check boxes first when
@@ -39,6 +41,8 @@ public:
     // The entries of each menu answered: its action texts in order, "-" for
     // a separator, a submenu's entries as "title/entry" after its title.
     QList<QStringList> menus;
+    // Called with each modal window before it is answered, while it is up.
+    std::function<void(QWidget *modal)> onShown;
 
 private:
     enum class Kind { Button, Files, CancelFiles, Menu };

@@ -1,0 +1,297 @@
+// How the main window ends: the packed layout texts and their round trip,
+// the closing question, the queue saved on the way out, the forced
+// log-out, minimising, retranslation, and a window destroyed with
+// everything open.
+#include "WindowFixture.h"
+
+#include "core/Global.h"
+#include "core/Tools.h"
+#include "dialogs/AdToolBar.h"
+#include "dialogs/AdsPopup.h"
+#include "mainwindow/Zevra.h"
+#include "support/ModalAnswerer.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyHeaderView.h"
+#include "widgets/MyListWidget.h"
+#include "widgets/QuickInfo.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+QString QueueFile()
+{
+    return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
+}
+
+// Runs the application's own event loop, as the program does, with `start`
+// called in it; a close must end the loop. False when it did not end.
+bool RunUntilQuit(const std::function<void()> &start)
+{
+    bool ended = true;
+    QTimer::singleShot(0, qApp, start);
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [&ended] {
+        ended = false;
+        QCoreApplication::quit();
+    });
+    failsafe.start(10000);
+    QCoreApplication::exec();
+    return ended;
+}
+
+bool CloseInEventLoop(QWidget *window)
+{
+    return RunUntilQuit([window] { window->close(); });
+}
+
+QList<QByteArray> LayoutOf(Zevra &window)
+{
+    QApplication::processEvents();
+    QList<QByteArray> states { window.saveState(0) };
+    for (MyListWidget *list : { window.ui.DownloadList, window.ui.UploadList, window.ui.DownloadedList, window.ui.UploadedList })
+        states << list->header()->saveState();
+    return states;
+}
+} // namespace
+
+class WindowClosingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void packedText_data();
+    void packedText();
+    void layoutRoundTrip();
+    void brokenHeadersAreNotSaved();
+    void closingQuestion_data();
+    void closingQuestion();
+    void forcedLogout();
+    void minimiseWithoutTray_data();
+    void minimiseWithoutTray();
+    void noRetranslationBeforeReady();
+    void destroyedWithEverythingOpen();
+
+private:
+    std::unique_ptr<WindowFixture> world;
+    std::unique_ptr<Zevra> window;
+};
+
+void WindowClosingTest::init()
+{
+    world = std::make_unique<WindowFixture>();
+}
+
+void WindowClosingTest::cleanup()
+{
+    window.reset();
+    world.reset();
+}
+
+void WindowClosingTest::packedText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("packed");
+    QTest::newRow("eight A") << QByteArray(6, '\0') << "||";
+    QTest::newRow("five A") << QByteArray::fromHex("00000001") << "|AQ==";
+    QTest::newRow("no run") << QByteArray("Zevra") << "WmV2cmE=";
+    QTest::newRow("nothing") << QByteArray() << "";
+}
+
+void WindowClosingTest::packedText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, packed);
+    QCOMPARE(Zevra::PackState(bytes), packed);
+    QCOMPARE(Zevra::UnpackState(packed), bytes);
+}
+
+void WindowClosingTest::layoutRoundTrip()
+{
+    window = world->Open();
+    window->addToolBar(Qt::TopToolBarArea, &window->statusToolBar);
+    window->resize(900, 640);
+    window->ui.DownloadList->setColumnWidth(0, 333);
+    window->ui.UploadedList->setColumnWidth(5, 123);
+    const QList<QByteArray> before = LayoutOf(*window);
+    QVERIFY(CloseInEventLoop(window.get()));
+    window.reset();
+
+    window = world->Open();
+    QCOMPARE(window->toolBarArea(&window->statusToolBar), Qt::TopToolBarArea);
+    QCOMPARE(window->size(), QSize(900, 640));
+    QCOMPARE(window->ui.DownloadList->columnWidth(0), 333);
+    QCOMPARE(LayoutOf(*window), before);
+}
+
+void WindowClosingTest::brokenHeadersAreNotSaved()
+{
+    window = world->Open();
+    window->setProperty("dontSaveStates", 1);
+    QVERIFY(CloseInEventLoop(window.get()));
+    QSettings *settings = world->folder.settings();
+    QVERIFY(settings->contains("States/MainToolBars"));
+    QVERIFY(settings->contains("States/WindowGeometry"));
+    for (const char *key : { "States/DlList", "States/UlList", "States/DdList", "States/UdList" })
+        QVERIFY2(!settings->contains(key), key);
+}
+
+void WindowClosingTest::closingQuestion_data()
+{
+    QTest::addColumn<bool>("ask");
+    QTest::addColumn<bool>("shutdownAction");
+    QTest::addColumn<QString>("answer"); // empty: no question expected
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("No keeps the window") << true << false << "No" << false;
+    QTest::newRow("Yes closes") << true << false << "Yes" << true;
+    QTest::newRow("not asked when switched off") << false << false << "" << true;
+    QTest::newRow("not asked during a shutdown action") << true << true << "" << true;
+}
+
+void WindowClosingTest::closingQuestion()
+{
+    QFETCH(bool, ask);
+    QFETCH(bool, shutdownAction);
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    world->folder.settings()->setValue("Main/AskBeforeClose", ask);
+    window = world->Open();
+    Tasks::instance()->Load(window.get());
+    world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 1000);
+    Global::ProgramState.shutdownActionRunning = shutdownAction;
+    ModalAnswerer answerer;
+    if (!answer.isEmpty())
+        answerer.answer(answer);
+
+    if (closed) {
+        QVERIFY(CloseInEventLoop(window.get()));
+    } else {
+        QVERIFY(!window->close());
+    }
+
+    QCOMPARE(answerer.seen.size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty())
+        QCOMPARE(answerer.seen.first().title, QString("Closing"));
+    QCOMPARE(window->isVisible(), !closed);
+    QCOMPARE(Global::ProgramState.quitting, closed);
+    QCOMPARE(QFile::exists(QueueFile()), closed);
+    QCOMPARE(window->speedTimer.isActive(), !closed);
+    // The layout is saved whatever the answer.
+    QVERIFY(world->folder.settings()->contains("States/WindowGeometry"));
+}
+
+void WindowClosingTest::forcedLogout()
+{
+    // Asked before closing: a forced log-out must close without asking.
+    world->folder.settings()->setValue("Main/AskBeforeClose", true);
+    window = world->Open();
+    Tasks::instance()->Load(window.get());
+    Task *running = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1 << 20, 1000);
+    bool savedWhileUp = false;
+    Task::TaskStatus statusWhileUp = Task::Transferring;
+    QString text;
+    ModalAnswerer answerer;
+    answerer.onShown = [&](QWidget *modal) {
+        savedWhileUp = QFile::exists(QueueFile());
+        statusWhileUp = running->status;
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            text = box->text();
+        // A second save would write the file again.
+        QFile::remove(QueueFile());
+    };
+    answerer.answer("OK");
+
+    QVERIFY(RunUntilQuit([this] { world->host->PushForceLogout(); }));
+
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen.first().title, QString("Error!"));
+    QVERIFY(text.endsWith("contact us at support@zevra.example"));
+    QVERIFY(savedWhileUp);
+    QVERIFY(statusWhileUp != Task::Transferring);
+    QVERIFY(!QFile::exists(QueueFile()));
+    QVERIFY(!window->isVisible());
+    QVERIFY(Global::ProgramState.quitting);
+}
+
+void WindowClosingTest::minimiseWithoutTray_data()
+{
+    QTest::addColumn<bool>("trayPresent");
+    QTest::addColumn<bool>("toTrayKey");
+    QTest::addColumn<bool>("inTray");
+    QTest::newRow("into the tray") << true << true << true;
+    QTest::newRow("switched off") << true << false << false;
+    QTest::newRow("no tray") << false << true << false;
+}
+
+void WindowClosingTest::minimiseWithoutTray()
+{
+    QFETCH(bool, trayPresent);
+    QFETCH(bool, toTrayKey);
+    QFETCH(bool, inTray);
+    world->tray.available = trayPresent;
+    world->folder.settings()->setValue("Main/MinimizeToTray", toTrayKey);
+    window = world->Open();
+    QSignalSpy toTray(window.get(), &Zevra::signalPlaceToTray);
+
+    window->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+
+    QVERIFY(window->minimized);
+    QCOMPARE(toTray.count(), inTray ? 1 : 0);
+    QCOMPARE(window->isHidden(), inTray);
+    QCOMPARE(window->trayIcon.isVisible(), inTray);
+}
+
+void WindowClosingTest::noRetranslationBeforeReady()
+{
+    window = world->Open();
+    window->windowReady = false;
+    window->ui.toolBar->setWindowTitle("untouched");
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(window.get(), &change);
+    QCOMPARE(window->ui.toolBar->windowTitle(), QString("untouched"));
+
+    window->windowReady = true;
+    QApplication::sendEvent(window.get(), &change);
+    QCOMPARE(window->ui.toolBar->windowTitle(), QString("Main menu"));
+}
+
+void WindowClosingTest::destroyedWithEverythingOpen()
+{
+    StandinLoginService::AdRecord ad;
+    ad.url = world->site->Url().toString() + "/ad.png";
+    ad.id = 7;
+    world->service->toolbarAd = ad;
+    world->service->popupAd = ad;
+    world->service->popupAtStart = true;
+    world->service->popupInterval = 5;
+    world->StoreLogin(0x01);
+    window = world->Open();
+    QVERIFY(window->adToolBar);
+    QVERIFY(window->adsPopup);
+    window->ShowQuickInfo(true);
+    window->on_actionUstawienia_triggered();
+    QVERIFY(window->settingsDialog);
+    QPointer<QuickInfo> popup = window->quickInfo;
+    QPointer<AdsPopup> adsPopup = window->adsPopup;
+    QPointer<Settings> settings = window->settingsDialog;
+    QApplication::processEvents();
+
+    window.reset();
+    QVERIFY(!popup);
+    QVERIFY(!adsPopup);
+    QVERIFY(!settings);
+}
+
+QTEST_MAIN(WindowClosingTest)
+#include "tst_windowclosing.moc"

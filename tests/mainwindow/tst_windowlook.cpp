@@ -1,0 +1,252 @@
+// The main window's look: the tool bar buttons an account may use, the
+// settings dialog opened once, each appearance element, and the texts of
+// the widgets built in code.
+#include "WindowFixture.h"
+
+#include "core/Global.h"
+#include "mainwindow/Zevra.h"
+#include "widgets/ChartToolBar.h"
+#include "widgets/MyToolButton.h"
+#include "widgets/MyToolSeparator.h"
+
+#include <QSettings>
+#include <QToolButton>
+#include <QTest>
+#include <QWidgetAction>
+
+namespace {
+// The small menu's buttons by picture action, the main tool bar's actions,
+// and whether either ends in a separator.
+struct Bars
+{
+    QList<QAction *> smallMenuActions;
+    QList<QAction *> mainActions;
+    bool trailingSeparator = false;
+};
+
+Bars BarsOf(Zevra &window)
+{
+    Bars bars;
+    const QList<QAction *> entries = window.smallMenu.actions();
+    for (QAction *entry : entries) {
+        if (const auto *button = dynamic_cast<MyToolButton *>(window.smallMenu.widgetForAction(entry)))
+            bars.smallMenuActions << button->action;
+    }
+    for (QAction *action : window.ui.toolBar->actions()) {
+        if (!action->isSeparator())
+            bars.mainActions << action;
+    }
+    bars.trailingSeparator = window.ui.toolBar->actions().constLast()->isSeparator()
+        || dynamic_cast<MyToolSeparator *>(window.smallMenu.widgetForAction(entries.constLast()));
+    return bars;
+}
+} // namespace
+
+class WindowLookTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void toolbarButtons_data();
+    void toolbarButtons();
+    void settingsOpensOnce();
+    void appearance_data();
+    void appearance();
+    void chartHeight();
+    void tabTexts_data();
+    void tabTexts();
+
+private:
+    std::unique_ptr<WindowFixture> world;
+    std::unique_ptr<Zevra> window;
+};
+
+void WindowLookTest::init()
+{
+    world = std::make_unique<WindowFixture>();
+}
+
+void WindowLookTest::cleanup()
+{
+    window.reset();
+    world.reset();
+}
+
+void WindowLookTest::toolbarButtons_data()
+{
+    QTest::addColumn<quint8>("flags");
+    QTest::addColumn<quint8>("rights");
+    QTest::addColumn<bool>("account");
+    QTest::addColumn<bool>("addTransfer");
+    QTest::addColumn<bool>("moderator");
+    QTest::newRow("anonymous") << quint8(0x05) << quint8(0x03) << false << false << false;
+    QTest::newRow("free out of transfer") << quint8(0x01) << quint8(0x03) << true << true << false;
+    QTest::newRow("premium") << quint8(0x02) << quint8(0x03) << true << false << false;
+    QTest::newRow("moderator") << quint8(0x02) << quint8(0x07) << true << false << true;
+}
+
+void WindowLookTest::toolbarButtons()
+{
+    QFETCH(quint8, flags);
+    QFETCH(quint8, rights);
+    QFETCH(bool, account);
+    QFETCH(bool, addTransfer);
+    QFETCH(bool, moderator);
+    if (!(flags & 0x04))
+        world->StoreLogin(flags, rights);
+    window = world->Open();
+    const int children = window->smallMenu.children().size();
+
+    for (int round = 0; round < 2; ++round) {
+        window->correctToolbarButtons();
+        const Bars bars = BarsOf(*window);
+        QCOMPARE(bars.smallMenuActions.count(window->ui.actionAccount_Information), account ? 1 : 0);
+        QCOMPARE(bars.mainActions.count(window->ui.actionAccount_Information), account ? 1 : 0);
+        QCOMPARE(bars.smallMenuActions.count(window->ui.actionDodaj_transfer), addTransfer ? 1 : 0);
+        QCOMPARE(bars.mainActions.count(window->ui.actionDodaj_transfer), addTransfer ? 1 : 0);
+        QCOMPARE(bars.smallMenuActions.count(window->ui.actionPanel_moderatora), moderator ? 1 : 0);
+        QCOMPARE(bars.mainActions.count(window->ui.actionPanel_moderatora), moderator ? 1 : 0);
+        QVERIFY(!bars.trailingSeparator);
+        // The buttons taken away went with their entries.
+        QCOMPARE(window->smallMenu.children().size(), children);
+    }
+}
+
+void WindowLookTest::settingsOpensOnce()
+{
+    window = world->Open();
+    window->ui.actionUstawienia->trigger();
+    QPointer<Settings> first = window->settingsDialog;
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->isModal());
+    window->ui.actionUstawienia->trigger();
+    QCOMPARE(window->settingsDialog.data(), first.data());
+    QCOMPARE(window->findChildren<Settings *>().size(), 1);
+
+    // Its signals reach the window.
+    window->downloadChartBar->hide();
+    emit first->showDlGraph();
+    QVERIFY(!window->downloadChartBar->isHidden());
+    emit first->hideUlGraph();
+    QVERIFY(window->uploadChartBar->isHidden());
+    emit first->updateAppearance(Settings::SkinBigMenu, 1);
+    QVERIFY(!window->ui.toolBar->isHidden());
+    world->folder.settings()->setValue("Shutdown/DownloadShutdownFiles", 3);
+    emit first->updateMainStatusBar();
+    QCOMPARE(window->shutdownButton.toolTip(), QString("After download 3 files close Zevra."));
+
+    first->close();
+    QTRY_VERIFY(!window->settingsDialog);
+    window->ui.actionUstawienia->trigger();
+    QVERIFY(window->settingsDialog);
+}
+
+void WindowLookTest::appearance_data()
+{
+    QTest::addColumn<int>("element");
+    QTest::newRow("big menu") << int(Settings::SkinBigMenu);
+    QTest::newRow("small menu") << int(Settings::SkinSmallMenu);
+    QTest::newRow("small menu place") << int(Settings::SkinSmallMenuDrag);
+    QTest::newRow("download chart place") << int(Settings::SkinDownloadChartNearTabs);
+    QTest::newRow("upload chart place") << int(Settings::SkinUploadChartNearTabs);
+    QTest::newRow("transparency, no composition here") << int(Settings::SkinMainWindowTransparency);
+    QTest::newRow("unknown element") << 15;
+}
+
+void WindowLookTest::appearance()
+{
+    QFETCH(int, element);
+    window = world->Open();
+    QWidget *strip = window->tabStrip;
+    const int windowChildren = window->children().size();
+    const int stripChildren = strip->children().size();
+    const int stripItems = strip->layout()->count();
+    const QByteArray layout = window->saveState(0);
+    window->on_actionUstawienia_triggered();
+    Settings *settings = window->settingsDialog;
+    const int afterDialog = window->children().size();
+
+    QToolBar *bar = nullptr;
+    if (element == Settings::SkinDownloadChartNearTabs)
+        bar = window->downloadChartBar;
+    else if (element == Settings::SkinUploadChartNearTabs)
+        bar = window->uploadChartBar;
+    else if (element == Settings::SkinSmallMenuDrag)
+        bar = &window->smallMenu;
+    if (bar) {
+        // Near the tabs is 1 for the charts, 0 for the small menu.
+        const int intoTopArea = element == Settings::SkinSmallMenuDrag ? 1 : 0;
+        emit settings->updateAppearance(Settings::SkinElement(element), intoTopArea);
+        QCOMPARE(window->toolBarArea(bar), Qt::TopToolBarArea);
+        QCOMPARE(strip->layout()->indexOf(bar), -1);
+        emit settings->updateAppearance(Settings::SkinElement(element), 1 - intoTopArea);
+        QVERIFY(strip->layout()->indexOf(bar) >= 0);
+        QCOMPARE(window->toolBarArea(bar), Qt::NoToolBarArea);
+        QCOMPARE(bar->testAttribute(Qt::WA_TransparentForMouseEvents), element != Settings::SkinSmallMenuDrag);
+    } else {
+        for (int param : { 0, 1, 0, 1 })
+            emit settings->updateAppearance(Settings::SkinElement(element), param);
+    }
+    if (element == Settings::SkinBigMenu)
+        QVERIFY(!window->ui.toolBar->isHidden());
+    if (element == Settings::SkinSmallMenu)
+        QVERIFY(!window->smallMenu.isHidden());
+    if (element == Settings::SkinMainWindowTransparency || element == 15) {
+        QVERIFY(!window->transparentLook);
+        QVERIFY(!window->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(window->saveState(0), layout);
+    }
+    QCOMPARE(window->children().size(), afterDialog);
+    QCOMPARE(afterDialog, windowChildren + 1);
+    QCOMPARE(strip->children().size(), stripChildren);
+    QCOMPARE(strip->layout()->count(), stripItems);
+}
+
+void WindowLookTest::chartHeight()
+{
+    window = world->Open();
+    window->on_actionUstawienia_triggered();
+    emit window->settingsDialog->updateAppearance(Settings::SkinSpeedChartHeight, 40);
+    QCOMPARE(window->downloadChartBar->height(), 40);
+    QCOMPARE(window->uploadChartBar->height(), 40);
+    QCOMPARE(window->downloadChartBar->minimumHeight(), 40);
+    QCOMPARE(window->uploadChartBar->maximumHeight(), 40);
+}
+
+void WindowLookTest::tabTexts_data()
+{
+    QTest::addColumn<quint8>("rights");
+    QTest::addColumn<QStringList>("active");
+    QTest::addColumn<QStringList>("finished");
+    QTest::newRow("both") << quint8(0x03) << QStringList { "Downloads", "Uploads" }
+                          << QStringList { "Downloaded", "Uploaded" };
+    QTest::newRow("uploads only") << quint8(0x02) << QStringList { "Uploads" } << QStringList { "Uploaded" };
+    QTest::newRow("downloads only") << quint8(0x01) << QStringList { "Downloads" } << QStringList { "Downloaded" };
+}
+
+void WindowLookTest::tabTexts()
+{
+    QFETCH(quint8, rights);
+    QFETCH(QStringList, active);
+    QFETCH(QStringList, finished);
+    world->StoreLogin(0x02, rights);
+    window = world->Open();
+    QStringList activeTexts;
+    QStringList finishedTexts;
+    for (int i = 0; i < window->activeTabs.count(); ++i)
+        activeTexts << window->activeTabs.tabText(i);
+    for (int i = 0; i < window->finishedTabs.count(); ++i)
+        finishedTexts << window->finishedTabs.tabText(i);
+    QCOMPARE(activeTexts, active);
+    QCOMPARE(finishedTexts, finished);
+    QCOMPARE(window->limitBox.specialValueText(), QString("off"));
+    QCOMPARE(window->limitBox.suffix(), QString(" KB/s"));
+    QCOMPARE(window->statusToolBar.windowTitle(), QString("Status"));
+}
+
+QTEST_MAIN(WindowLookTest)
+#include "tst_windowlook.moc"

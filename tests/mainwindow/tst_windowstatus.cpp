@@ -1,0 +1,486 @@
+// The main window's two polling ticks and its status bar: speed limits,
+// stalled transfers, the title, the charts, the limit box, the toggle
+// buttons, the tab switches and the files label.
+#include "WindowFixture.h"
+
+#include "core/Global.h"
+#include "core/Tools.h"
+#include "mainwindow/Zevra.h"
+#include "support/Screenshot.h"
+#include "transfer/RateController.h"
+#include "transfer/Servers.h"
+#include "transfer/Tasks.h"
+#include "widgets/ChartToolBar.h"
+#include "widgets/ItemProgressBar.h"
+#include "widgets/MyListWidget.h"
+
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+enum Label { SpeedLabel, RemainingLabel, FilesLabel, AccountLabel, LimitLabel };
+
+QString Size(qint64 bytes)
+{
+    return Tools::instance()->ReadableSize(bytes);
+}
+
+// What a tick may write into an active row.
+QStringList Cells(const Task *task)
+{
+    QStringList cells;
+    for (int column : { Task::DoneColumn, Task::SpeedColumn, Task::RemainingColumn })
+        cells << task->activeRow->text(column);
+    cells << QString::number(task->activeRow->data(Task::ProgressColumn, Qt::DisplayRole).value<ItemProgressBar>().percent);
+    return cells;
+}
+} // namespace
+
+class WindowStatusTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void limits_data();
+    void limits();
+    void stalledTransferReconnects();
+    void sizesTick();
+    void title_data();
+    void title();
+    void idleChartStopsAndHiddenChartStaysBounded();
+    void minimisedWritesNoCell();
+    void limitBox_data();
+    void limitBox();
+    void shutdownButtonResetsItsDirectionOnly();
+    void tabSwitchStoresOnlyTheTab();
+    void chartBarsByTab_data();
+    void chartBarsByTab();
+    void filesLabel();
+    void accountLabel_data();
+    void accountLabel();
+    void screenshot();
+
+private:
+    std::unique_ptr<WindowFixture> world;
+    std::unique_ptr<Zevra> window;
+};
+
+void WindowStatusTest::init()
+{
+    world = std::make_unique<WindowFixture>();
+}
+
+void WindowStatusTest::cleanup()
+{
+    window.reset();
+    world.reset();
+}
+
+void WindowStatusTest::limits_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QList<int>>("serverLimits"); // one running task per server
+    QTest::addColumn<int>("freeLimit");
+    QTest::addColumn<int>("userLimit");
+    QTest::addColumn<int>("expected"); // bytes per second; -1: left as it was
+
+    for (bool upload : { false, true }) {
+        const QByteArray way = upload ? "upload: " : "download: ";
+        QTest::newRow(way + "server 100, free 50") << upload << QList<int> { 100 } << 50 << 0 << 51200;
+        QTest::newRow(way + "user 200 under server 300") << upload << QList<int> { 300 } << 0 << 200 << 204800;
+        QTest::newRow(way + "no limit anywhere") << upload << QList<int> { 0 } << 0 << 0 << 0;
+        QTest::newRow(way + "two servers, 80 and 60") << upload << QList<int> { 80, 60 } << 0 << 0 << 61440;
+        QTest::newRow(way + "user 0 never beats a server") << upload << QList<int> { 0, 70 } << 0 << 0 << 71680;
+        QTest::newRow(way + "nothing running") << upload << QList<int>() << 50 << 10 << -1;
+    }
+}
+
+void WindowStatusTest::limits()
+{
+    QFETCH(bool, upload);
+    QFETCH(QList<int>, serverLimits);
+    QFETCH(int, freeLimit);
+    QFETCH(int, userLimit);
+    QFETCH(int, expected);
+    window = world->Open();
+    Servers *servers = Servers::instance();
+    servers->servers.clear();
+    for (int i = 0; i < serverLimits.size(); ++i) {
+        Server server;
+        server.id = i + 1;
+        (upload ? server.uploadLimit : server.downloadLimit) = serverLimits.at(i);
+        servers->servers.append(server);
+        Task *task = world->AddTask(
+            *window, upload ? window->ui.UploadList : window->ui.DownloadList, upload, Task::Transferring, 1 << 20, 0, i + 1);
+        WindowFixture::SetSpeed(task, 1000);
+    }
+    (upload ? servers->freeUploadLimit : servers->freeDownloadLimit) = freeLimit;
+    world->folder.settings()->setValue(
+        upload ? "Connection/UploadSpeedLimit" : "Connection/DownloadSpeedLimit", userLimit);
+    RateController *rates = RateController::instance();
+    rates->setDownloadLimit(12345);
+    rates->setUploadLimit(12345);
+
+    window->UpdateSpeeds();
+
+    QCOMPARE(upload ? rates->uploadLimit : rates->downloadLimit, expected < 0 ? 12345 : expected);
+    // The other direction has nothing running.
+    QCOMPARE(upload ? rates->downloadLimit : rates->uploadLimit, 12345);
+}
+
+void WindowStatusTest::stalledTransferReconnects()
+{
+    world->folder.settings()->setValue("Connection/CountdownTick", 50);
+    window = world->Open();
+    Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1 << 20, 5000);
+    WindowFixture::Stall(task);
+
+    window->UpdateSpeeds();
+
+    QCOMPARE(task->status, Task::Reconnecting);
+    QVERIFY(!task->isActive);
+    QVERIFY(!task->activeRow->text(Task::SpeedColumn).contains("-1"));
+    QTRY_VERIFY_WITH_TIMEOUT(task->activeRow->text(Task::StatusColumn).contains("Reconnect in"), 2000);
+    // No longer counted: the next tick takes no speed from it.
+    QVERIFY(!window->windowTitle().startsWith('['));
+}
+
+void WindowStatusTest::sizesTick()
+{
+    window = world->Open();
+    Task *running = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1000, 250);
+    Task *over = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1000, 2500);
+    Task *empty = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 0, 10);
+    Task *queued = world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 1000, 600);
+    Task *rowless = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1000, 100);
+    delete rowless->activeRow;
+    rowless->activeRow = nullptr;
+
+    window->UpdateSizes();
+
+    QCOMPARE(Cells(running).first(), Size(250));
+    QCOMPARE(Cells(running).last(), QString("25"));
+    QCOMPARE(Cells(over).last(), QString("100"));
+    QCOMPARE(Cells(empty).last(), QString("100"));
+    QCOMPARE(Cells(queued).first(), Size(0));
+    QCOMPARE(Cells(queued).last(), QString("0"));
+}
+
+void WindowStatusTest::title_data()
+{
+    QTest::addColumn<int>("download");
+    QTest::addColumn<int>("upload");
+    QTest::addColumn<bool>("speedInTitle");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("idle") << 0 << 0 << true << "";
+    QTest::newRow("upload only") << 0 << 2048 << true << "[U: " + Size(2048) + "/s] ";
+    QTest::newRow("download only") << 4096 << 0 << true << "[D: " + Size(4096) + "/s] ";
+    QTest::newRow("both") << 4096 << 2048 << true << "[D: " + Size(4096) + "/s | U: " + Size(2048) + "/s] ";
+    QTest::newRow("speeds switched off") << 4096 << 2048 << false << "";
+}
+
+void WindowStatusTest::title()
+{
+    QFETCH(int, download);
+    QFETCH(int, upload);
+    QFETCH(bool, speedInTitle);
+    QFETCH(QString, prefix);
+    world->folder.settings()->setValue("Connection/TitleSpeedInfo", speedInTitle);
+    window = world->Open();
+    if (download)
+        WindowFixture::SetSpeed(
+            world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1 << 30), download);
+    if (upload)
+        WindowFixture::SetSpeed(
+            world->AddTask(*window, window->ui.UploadList, true, Task::Transferring, 1 << 30), upload);
+
+    window->UpdateSpeeds();
+
+    QCOMPARE(window->windowTitle(), prefix + "Zevra v1.99 beta");
+}
+
+void WindowStatusTest::idleChartStopsAndHiddenChartStaysBounded()
+{
+    window = world->Open();
+    for (int tick = 0; tick < 20; ++tick)
+        window->UpdateSpeeds();
+    QCOMPARE(window->downloadChart.samples.size(), 13);
+
+    // The upload chart is hidden while the downloads are shown; it still
+    // takes every sample, and keeps no more of them than it could draw.
+    QVERIFY(window->uploadChartBar->isHidden());
+    Task *task = world->AddTask(*window, window->ui.UploadList, true, Task::Transferring, 1LL << 40);
+    for (int tick = 0; tick < 5000; ++tick) {
+        WindowFixture::SetSpeed(task, 50 * 1024 + tick % 7 * 1024);
+        window->UpdateSpeeds();
+    }
+    const PerformanceChart &chart = window->uploadChart;
+    QVERIFY(chart.samples.size() > 13);
+    QVERIFY2(chart.samples.size() <= chart.width() / chart.sampleStep + 2, qPrintable(QString::number(chart.samples.size())));
+    QCOMPARE(window->downloadChart.samples.size(), 13);
+}
+
+void WindowStatusTest::minimisedWritesNoCell()
+{
+    world->tray.available = false;
+    window = world->Open();
+    Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1 << 30, 0);
+    window->UpdateSizes();
+    WindowFixture::SetSpeed(task, 8192);
+    window->UpdateSpeeds();
+    window->setWindowState(Qt::WindowMinimized);
+    QVERIFY(window->minimized);
+    const QStringList before = Cells(task);
+
+    task->doneBytes += 300000;
+    WindowFixture::SetSpeed(task, 4096);
+    window->UpdateSizes();
+    window->UpdateSpeeds();
+    QCOMPARE(Cells(task), before);
+    // Without a tray the window stays minimised, never hidden.
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->trayIcon.isVisible());
+
+    // The tray popup shows the rows: their speeds are written then.
+    window->quickInfoShown = true;
+    WindowFixture::SetSpeed(task, 4096);
+    window->UpdateSpeeds();
+    QVERIFY(Cells(task) != before);
+}
+
+void WindowStatusTest::limitBox_data()
+{
+    QTest::addColumn<quint8>("flags");
+    QTest::addColumn<bool>("uploadPage");
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<QVariant>("stored"); // invalid: nothing stored
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("5 is on the way") << quint8(0) << false << 5 << QVariant() << 5 << false;
+    QTest::newRow("0 is off") << quint8(0) << false << 0 << QVariant(0) << 0 << false;
+    QTest::newRow("10 stays plain") << quint8(0) << false << 10 << QVariant() << 10 << false;
+    QTest::newRow("11 is a limit") << quint8(0) << false << 11 << QVariant(11) << 11 << true;
+    QTest::newRow("free, above the maximum") << quint8(0x01) << false << 500 << QVariant() << 200 << true;
+    QTest::newRow("free, within the maximum") << quint8(0x01) << false << 150 << QVariant(150) << 150 << true;
+    QTest::newRow("free, off") << quint8(0x01) << false << 0 << QVariant() << 200 << true;
+    QTest::newRow("free, uploads are its own") << quint8(0x01) << true << 500 << QVariant(500) << 500 << true;
+}
+
+void WindowStatusTest::limitBox()
+{
+    QFETCH(quint8, flags);
+    QFETCH(bool, uploadPage);
+    QFETCH(int, typed);
+    QFETCH(QVariant, stored);
+    QFETCH(int, shown);
+    QFETCH(bool, red);
+    world->StoreLogin(flags);
+    world->service->freeDownloadLimit = 200;
+    window = world->Open();
+    if (uploadPage)
+        window->activeTabs.setCurrentTab(MyTabBar::UploadTab);
+    const QString key = uploadPage ? "Connection/UploadSpeedLimit" : "Connection/DownloadSpeedLimit";
+    QSettings *settings = world->folder.settings();
+    if (window->limitBox.value() == typed)
+        window->limitBox.setValue(typed + 50);
+    settings->remove(key);
+
+    window->limitBox.setValue(typed);
+
+    QCOMPARE(settings->value(key), stored);
+    QCOMPARE(window->limitBox.value(), shown);
+    QCOMPARE(window->limitBox.styleSheet().contains("red"), red);
+    if (shown == 0)
+        QCOMPARE(window->limitBox.text(), QString("off"));
+}
+
+void WindowStatusTest::shutdownButtonResetsItsDirectionOnly()
+{
+    window = world->Open();
+    window->activeTabs.setCurrentTab(MyTabBar::UploadTab);
+    Global::ProgramState.downloadsDone = 3;
+    Global::ProgramState.uploadsDone = 4;
+
+    window->shutdownButton.click();
+
+    QCOMPARE(Global::ProgramState.uploadsDone, 0);
+    QCOMPARE(Global::ProgramState.downloadsDone, 3);
+    QSettings *settings = world->folder.settings();
+    QCOMPARE(settings->value("Shutdown/UploadShutdownEnabled").toBool(), true);
+    QVERIFY(!settings->contains("Shutdown/DownloadShutdownEnabled"));
+    // The tip names what will happen: the after-transfer code's own default.
+    QCOMPARE(window->shutdownButton.toolTip(), QString("After upload all files close Zevra."));
+
+    window->clipboardButton.click();
+    QCOMPARE(settings->value("Main/LookForHashcodeInClipboard").toBool(), true);
+}
+
+void WindowStatusTest::tabSwitchStoresOnlyTheTab()
+{
+    QSettings *settings = world->folder.settings();
+    settings->setValue("Shutdown/UploadShutdownEnabled", true);
+    settings->setValue("Shutdown/UploadShutdownFiles", 2);
+    settings->setValue("Shutdown/UploadShutdownAction", 3);
+    window = world->Open();
+    // A first start writes no button key.
+    QVERIFY(!settings->contains("Main/LookForHashcodeInClipboard"));
+    QVERIFY(!window->clipboardButton.isChecked());
+    Global::ProgramState.uploadsDone = 1;
+    QHash<QString, QVariant> before = world->SettingsSnapshot();
+
+    window->activeTabs.setCurrentTab(MyTabBar::UploadTab);
+    window->finishedTabs.setCurrentTab(MyTabBar::UploadedTab);
+
+    QCOMPARE(window->ui.tabWidget->currentIndex(), 3);
+    QVERIFY(window->activeTabs.currentTab() == MyTabBar::NoTab);
+    QVERIFY(window->shutdownButton.isChecked());
+    QCOMPARE(window->shutdownButton.toolTip(), QString("After upload 2 files hibernate computer."));
+    QCOMPARE(Global::ProgramState.uploadsDone, 1);
+    QHash<QString, QVariant> after = world->SettingsSnapshot();
+    QCOMPARE(after.take("Main/ActiveTab").toInt(), 3);
+    before.remove("Main/ActiveTab");
+    QCOMPARE(after, before);
+}
+
+void WindowStatusTest::chartBarsByTab_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("keys"); // the chart keys set true, the others false
+    QTest::addColumn<bool>("shownBefore"); // both bars
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<bool>("upload");
+    const QString dl = "Connection/DisplayDownloadSpeedChart";
+    const QString ul = "Connection/DisplayUploadSpeedChart";
+    const QString dlAlways = "Connection/DownloadSpeedChartAlwaysVisible";
+    const QString ulAlways = "Connection/UploadSpeedChartAlwaysVisible";
+    QTest::newRow("downloads show theirs") << 0 << QStringList { dl, ul } << false << true << false;
+    QTest::newRow("downloads, chart off") << 0 << QStringList { ul } << false << false << false;
+    QTest::newRow("downloads hide the upload chart") << 0 << QStringList { dl, ul } << true << true << false;
+    QTest::newRow("downloads, upload chart kept") << 0 << QStringList { dl, ul, ulAlways } << true << true << true;
+    QTest::newRow("uploads") << 1 << QStringList { dl, ul } << true << false << true;
+    QTest::newRow("uploads, download chart kept") << 1 << QStringList { dl, ul, dlAlways } << true << true << true;
+    QTest::newRow("downloaded") << 2 << QStringList { dl, ul } << true << false << false;
+    QTest::newRow("uploaded, both kept") << 3 << QStringList { dl, ul, dlAlways, ulAlways } << true << true << true;
+}
+
+void WindowStatusTest::chartBarsByTab()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, keys);
+    QFETCH(bool, shownBefore);
+    QFETCH(bool, download);
+    QFETCH(bool, upload);
+    window = world->Open();
+    // From another tab, so that every row switches.
+    window->activeTabs.setCurrentTab(tab == 1 ? MyTabBar::DownloadTab : MyTabBar::UploadTab);
+    QSettings *settings = world->folder.settings();
+    for (const char *key : { "Connection/DisplayDownloadSpeedChart", "Connection/DisplayUploadSpeedChart",
+             "Connection/DownloadSpeedChartAlwaysVisible", "Connection/UploadSpeedChartAlwaysVisible" })
+        settings->setValue(key, keys.contains(key));
+    window->downloadChartBar->setVisible(shownBefore);
+    window->uploadChartBar->setVisible(shownBefore);
+
+    (tab < 2 ? window->activeTabs : window->finishedTabs).setCurrentTab(MyTabBar::TabName(tab));
+
+    QCOMPARE(window->ui.tabWidget->currentIndex(), tab);
+    QCOMPARE(!window->downloadChartBar->isHidden(), download);
+    QCOMPARE(!window->uploadChartBar->isHidden(), upload);
+}
+
+void WindowStatusTest::filesLabel()
+{
+    window = world->Open();
+    MyListWidget *downloads = window->ui.DownloadList;
+    world->AddTask(*window, downloads, false, Task::Queued, 1000, 100);
+    world->AddTask(*window, downloads, false, Task::Queued, 3000);
+    Task *running = world->AddTask(*window, downloads, false, Task::Transferring, 5000, 1000);
+    world->AddTask(*window, window->ui.DownloadedList, false, Task::Done, 7000, 7000);
+    QLabel *files = window->statusLabels.at(FilesLabel);
+    QLabel *remaining = window->statusLabels.at(RemainingLabel);
+
+    window->UpdateStatusBar(Zevra::FullUpdate);
+    QCOMPARE(files->text(), "Files in queue: 2 (" + Size(4000) + ")");
+    QCOMPARE(remaining->text(), "Remaining: " + Size(3900));
+    QCOMPARE(window->statusLabels.at(SpeedLabel)->text(), "Download speed: " + Size(0) + "/s");
+
+    // A selected running task is counted once: the speed tick brings it.
+    downloads->clearSelection();
+    running->activeRow->setSelected(true);
+    window->UpdateStatusBar(Zevra::SpeedUpdate, 1000, 4000);
+    QCOMPARE(files->text(), "Selected files: 1 (" + Size(5000) + ")");
+    QVERIFY(remaining->text().startsWith("Remaining: " + Size(4000) + " ("));
+
+    window->finishedTabs.setCurrentTab(MyTabBar::DownloadedTab);
+    QCOMPARE(files->text(), "Downloaded: 1 (" + Size(7000) + ")");
+    QCOMPARE(remaining->text(), "Remaining: " + Size(0));
+    QCOMPARE(window->statusLabels.at(LimitLabel)->text(), QString("Download speed limit:"));
+}
+
+void WindowStatusTest::accountLabel_data()
+{
+    QTest::addColumn<quint8>("flags");
+    QTest::addColumn<int>("expiryDays");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expiryInTip");
+    QTest::addColumn<bool>("pointsInTip");
+    const QString transfer = "Transfer left: <b style=\"color: green;\">" + Size(5000000000LL) + "</b>";
+    QTest::newRow("premium") << quint8(0x02) << 1 << transfer << true << true;
+    QTest::newRow("premium, expired") << quint8(0x02) << -1 << transfer << false << true;
+    QTest::newRow("premium out of transfer") << quint8(0x03) << 1 << "Limited account" << true << true;
+    QTest::newRow("free") << quint8(0x01) << 1 << "Free account" << false << true;
+    QTest::newRow("anonymous") << quint8(0x05) << 1 << "Free account" << false << false;
+}
+
+void WindowStatusTest::accountLabel()
+{
+    QFETCH(quint8, flags);
+    QFETCH(int, expiryDays);
+    QFETCH(QString, text);
+    QFETCH(bool, expiryInTip);
+    QFETCH(bool, pointsInTip);
+    StandinLoginService::AccountRecord account = WindowFixture::Record("secret", flags);
+    account.expiryDate = QDate::currentDate().addDays(expiryDays);
+    world->service->AddAccount("jan", account);
+    world->StoreLogin(flags);
+    world->service->AddAccount("jan", account);
+    window = world->Open();
+    const QLabel *label = window->statusLabels.at(AccountLabel);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->toolTip().contains("Premium account expires"), expiryInTip);
+    QCOMPARE(label->toolTip().contains("Collected points: <b style=\"color: green;\">77</b>"), pointsInTip);
+}
+
+void WindowStatusTest::screenshot()
+{
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->resize(1280, 551);
+    const qint64 sizes[] = { 700LL << 20, 4LL << 30, 90LL << 20, 1200LL << 20 };
+    for (int i = 0; i < 4; ++i) {
+        Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, sizes[i], sizes[i] / (i + 2));
+        task->setTableStatus(Task::Transferring, QString());
+        WindowFixture::SetSpeed(task, (300 + 150 * i) * 1024);
+    }
+    world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 2LL << 30)->setTableStatus(Task::Queued, QString());
+    Task *upload = world->AddTask(*window, window->ui.UploadList, true, Task::Transferring, 300LL << 20, 100LL << 20);
+    for (int tick = 0; tick < 40; ++tick) {
+        for (Task *task : Tasks::instance()->tasks) {
+            if (task->isActive) {
+                task->doneBytes += quint64((200 + tick % 9 * 40) * 1024 * 2);
+                WindowFixture::SetSpeed(task, (200 + (tick * 37 + task->id * 11) % 300) * 1024);
+            }
+        }
+        window->UpdateSizes();
+        window->UpdateSpeeds();
+    }
+    Q_UNUSED(upload);
+    QApplication::processEvents();
+    QVERIFY(!SaveScreenshot(window.get(), "window-transfers").isEmpty());
+}
+
+QTEST_MAIN(WindowStatusTest)
+#include "tst_windowstatus.moc"
