@@ -217,7 +217,7 @@ void showFileDialog(QFileDialog *dialog)
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
-class TranslationsTest : public QObject
+class TranslationCoverageTest : public QObject
 {
     Q_OBJECT
 
@@ -232,7 +232,7 @@ private:
     Tools *tools = nullptr;
 };
 
-void TranslationsTest::initTestCase()
+void TranslationCoverageTest::initTestCase()
 {
     tools = Tools::instance();
     QCoreApplication::installTranslator(&tools->qtTranslator);
@@ -245,7 +245,7 @@ void TranslationsTest::initTestCase()
 // lupdate extracts the texts of today's sources and forms and merges them
 // into a copy of zevra_pl.ts; a text that is new, changed or only half
 // translated is listed.
-void TranslationsTest::everyTextHasPolish()
+void TranslationCoverageTest::everyTextHasPolish()
 {
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -307,7 +307,7 @@ void TranslationsTest::everyTextHasPolish()
             + faults.join(QLatin1Char('\n'))));
 }
 
-void TranslationsTest::qtShowsPolish_data()
+void TranslationCoverageTest::qtShowsPolish_data()
 {
     QTest::addColumn<std::function<void()>>("show");
 
@@ -367,7 +367,7 @@ void TranslationsTest::qtShowsPolish_data()
 
 // Every text Qt looks up while it builds what the program shows has a
 // Polish translation, in the compiled-in qt_pl or the program's own file.
-void TranslationsTest::qtShowsPolish()
+void TranslationCoverageTest::qtShowsPolish()
 {
     QFETCH(std::function<void()>, show);
     RecordingTranslator recorder;
@@ -396,5 +396,5 @@ void TranslationsTest::qtShowsPolish()
         + missing.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(TranslationsTest)
-#include "tst_translations.moc"
+QTEST_MAIN(TranslationCoverageTest)
+#include "tst_translationcoverage.moc"
