@@ -8,6 +8,8 @@
 #include "core/Tools.h"
 #include "dialogs/AccountInfo.h"
 #include "dialogs/AddDownloadDialog.h"
+#include "dialogs/ModPanel.h"
+#include "dialogs/ShowHashcode.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHoverMenu.h"
 #include "widgets/MyListWidget.h"
@@ -77,11 +79,38 @@ void Zevra::on_actionAccount_Information_triggered()
     dialog->exec();
 }
 
-void Zevra::on_actionPanel_moderatora_triggered() { }
+void Zevra::on_actionPanel_moderatora_triggered()
+{
+    // Its own window: it outlives nothing of the main window's.
+    auto *panel = new ModPanel(nullptr, QString());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+}
 
-void Zevra::on_actionModerate_triggered() { }
+void Zevra::on_actionModerate_triggered()
+{
+    MyListWidget *list = GetVisibleList(false);
+    if (!list)
+        return;
+    QString texts;
+    for (const Task *task : list->getSelectedTasks())
+        texts += task->hashcode.text + QLatin1Char('\n');
+    auto *panel = new ModPanel(this, texts);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+}
 
-void Zevra::on_actionPoka_hashcode_triggered() { }
+void Zevra::on_actionPoka_hashcode_triggered()
+{
+    MyListWidget *list = GetVisibleList(false);
+    if (!list)
+        return;
+    for (Task *task : list->getSelectedTasks()) {
+        auto *dialog = new ShowHashcode(this, &task->hashcode, false);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    }
+}
 
 void Zevra::on_actionDodaj_transfer_triggered()
 {

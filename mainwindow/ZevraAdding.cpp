@@ -8,6 +8,7 @@
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
+#include "dialogs/ShowHashcode.h"
 #include "feeds/RssController.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Servers.h"
@@ -214,6 +215,14 @@ void Zevra::ProcessMessage(const QString &message)
         UploadFiles(QStringList(), password);
     } else if (host == QLatin1String("download")) {
         downloadFromText(QueryValue(query, QStringLiteral("hashcode")));
+    } else if (host == QLatin1String("edit")) {
+        auto *dialog = new ShowHashcode(this, QueryValue(query, QStringLiteral("hashcode")), false);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // A text that is no hashcode leaves the dialog disabled: not shown.
+        if (dialog->isEnabled())
+            dialog->show();
+        else
+            dialog->deleteLater();
     }
 }
 

@@ -3,6 +3,8 @@
 // questions, change folder, double clicks, keys and the four context menus.
 #include "WindowWorld.h"
 
+#include "dialogs/ShowHashcode.h"
+
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "mainwindow/Zevra.h"
@@ -100,6 +102,7 @@ private slots:
     void contextMenus_data();
     void contextMenus();
     void menusLeaveNothingBehind();
+    void hashcodeDialogs();
 
 private:
     bool Start(const WindowWorld::Options &options = WindowWorld::Options());
@@ -493,4 +496,30 @@ void TestActions::menusLeaveNothingBehind()
 }
 
 QTEST_MAIN(TestActions)
+// "Show hashcode" opens a dialog per selected task; an "edit" message opens
+// one for a valid text only.
+void TestActions::hashcodeDialogs()
+{
+    QVERIFY(Start());
+    Task *first = Download("first.bin");
+    Task *second = Download("second.bin");
+    world->ShowPage(world->DownloadList());
+    Select(world->DownloadList(), { first, second });
+    world->window->ui.actionPoka_hashcode->trigger();
+    const auto shown = [this] {
+        int count = 0;
+        for (const ShowHashcode *dialog : world->window->findChildren<ShowHashcode *>())
+            count += dialog->isVisible();
+        return count;
+    };
+    QCOMPARE(shown(), 2);
+
+    world->window->ProcessMessage(QStringLiteral("zevra://edit?hashcode=nothing"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(world->window->findChildren<ShowHashcode *>().size(), 2);
+    world->window->ProcessMessage(
+        QStringLiteral("zevra://edit?hashcode=") + QString::fromLatin1(QUrl::toPercentEncoding(first->hashcode.text)));
+    QCOMPARE(shown(), 3);
+}
+
 #include "tst_actions.moc"
