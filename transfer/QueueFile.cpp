@@ -8,7 +8,7 @@ const int OldStreamVersion = 11;
 const int StreamVersion = 13;
 
 // Qt's reader of the current date form crashes on a damaged date, an
-// invalid day with a time-spec byte it does not know; such a date is read
+// invalid day with a time-zone kind byte it does not know; such a date is read
 // as no date. The older form takes any byte.
 QDateTime ReadDate(QDataStream &stream)
 {
@@ -17,9 +17,9 @@ QDateTime ReadDate(QDataStream &stream)
         const qint64 start = stream.device()->pos();
         QDate day;
         QTime time;
-        qint8 spec = 0;
-        stream >> day >> time >> spec;
-        if (stream.status() != QDataStream::Ok || spec < Qt::LocalTime || spec > Qt::TimeZone)
+        qint8 zoneKind = 0;
+        stream >> day >> time >> zoneKind;
+        if (stream.status() != QDataStream::Ok || zoneKind < Qt::LocalTime || zoneKind > Qt::TimeZone)
             return date;
         stream.device()->seek(start);
     }

@@ -326,7 +326,7 @@ void QueueTest::damagedFilesAreKeptAside()
 
 void QueueTest::damagedDateIsNoDate()
 {
-    // An invalid day with a time-spec byte no version writes: Qt's own
+    // An invalid day with a time-zone kind byte no version writes: Qt's own
     // reader of the date crashes on it.
     const QDateTime date(QDate(2019, 1, 2), QTime(3, 4, 5));
     QByteArray bytes = OldQueueFile(4, { Queued(Hashcode(QStringLiteral("one.avi"))) });
