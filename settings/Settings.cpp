@@ -3,6 +3,7 @@
 
 #include "core/Tools.h"
 #include "feeds/Crontab.h"
+#include "feeds/FeedCheckGuard.h"
 #include "mainwindow/Zevra.h"
 #include "settings/SettingsItemDelegate.h"
 #include "widgets/MyHeaderView.h"
@@ -306,6 +307,10 @@ Settings::Settings(QWidget *parent, bool light)
     list->addTopLevelItem(newEntry);
     list->blockSignals(false);
     list->selectRow(0);
+    // Only one feed check runs at a time: the button offers none while a
+    // check started elsewhere (the schedule, the main window) runs.
+    connect(FeedCheckGuard::instance(), &FeedCheckGuard::runningChanged, this, &Settings::updateCheckNowButton);
+    updateCheckNowButton();
 
     updatePalettes();
     loaded = true;

@@ -226,6 +226,9 @@ private:
     int nestedLoops = 0;
     bool closePending = false;
     bool feedsSaved = false;
+    // This dialog's own feed check runs (its results dialog included).
+    bool checkingFeeds = false;
+    void updateCheckNowButton();
 
     // --- Effects of changes (SettingsEffects.cpp) ---
     // Applies the palette modifier to the application palette and stores it.

@@ -3,6 +3,7 @@
 #include "Settings.h"
 
 #include "core/Tools.h"
+#include "feeds/FeedCheckGuard.h"
 #include "feeds/QtSystemTaskScheduler.h"
 #include "settings/FeedSchedule.h"
 #include "widgets/MyHeaderView.h"
@@ -262,7 +263,8 @@ void Settings::on_rssCheckNow_clicked()
 {
     const QString text = ui.rssCheckNow->text();
     ui.rssCheckNow->setText(tr("Checking..."));
-    ui.rssCheckNow->setEnabled(false);
+    checkingFeeds = true;
+    updateCheckNowButton();
     // The check waits for pages and for its results dialog in nested loops,
     // in which the program may quit and delete the dialog.
     const QPointer<Settings> self(this);
@@ -271,8 +273,16 @@ void Settings::on_rssCheckNow_clicked()
     if (!self)
         return;
     ui.rssCheckNow->setText(text);
-    ui.rssCheckNow->setEnabled(true);
+    checkingFeeds = false;
+    updateCheckNowButton();
     endNestedLoop();
+}
+
+void Settings::updateCheckNowButton()
+{
+    // The guard is free again while this check's results are shown; the
+    // button waits for the results dialog as well.
+    ui.rssCheckNow->setEnabled(!checkingFeeds && !FeedCheckGuard::instance()->running());
 }
 
 void Settings::on_rssDestinationBrowse_clicked()

@@ -1,5 +1,6 @@
 // The Feeds page of the settings dialog: the feed list editor, the crontab
 // schedule and the system start-up boxes, against a stand-in crontab.
+#include "feeds/FeedCheckGuard.h"
 #include "feeds/FeedResultsDialog.h"
 #include "feeds/QtSystemTaskScheduler.h"
 #include "settings/FeedSchedule.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -61,7 +63,9 @@ void StoreFeed(QSettings *settings, int number, const QString &source, bool acti
     settings->setValue(QStringLiteral("Feed-%1/Password").arg(number), QStringLiteral("secret"));
 }
 
-// Runs `inspect` on the feed results dialog once it shows.
+// Runs `inspect` on the feed results dialog once it shows. The dialog is
+// closed afterwards even when a check inside `inspect` failed, so a failure
+// cannot leave the test waiting on it.
 void WhenResultsShow(std::function<void(FeedResultsDialog *)> inspect)
 {
     auto *poll = new QTimer;
@@ -72,7 +76,10 @@ void WhenResultsShow(std::function<void(FeedResultsDialog *)> inspect)
             return;
         poll->stop();
         poll->deleteLater();
+        const QPointer<FeedResultsDialog> shown(dialog);
         inspect(dialog);
+        if (shown && shown->isVisible())
+            shown->reject();
     });
     poll->start();
 }
@@ -99,6 +106,7 @@ private slots:
     void editsAreStoredAtClose_data();
     void editsAreStoredAtClose();
     void checkNowShowsTheResults();
+    void checkNowWaitsForAnotherCheck();
     void startUpBoxesReadTheCrontab();
     void startUpBoxesWriteOnlyTheirEntries();
     void refusedInstallPutsTheBoxBack();
@@ -361,10 +369,30 @@ void FeedsPageTest::checkNowShowsTheResults()
     dialog->ui.rssCheckNow->click();
     QVERIFY(shown);
     QCOMPARE(site.feeds.requests.size(), 1);
+    QVERIFY(dialog->ui.rssCheckNow->isEnabled());
+    QCOMPARE(dialog->ui.rssCheckNow->text(), QStringLiteral("Check for new files"));
     // The close asked for during the check happens now.
     QTRY_VERIFY(!dialog);
     QCOMPARE(m_data->settings()->value(QStringLiteral("Feed-1/Source")).toString(),
         site.Url().toString() + QStringLiteral("/feed"));
+}
+
+void FeedsPageTest::checkNowWaitsForAnotherCheck()
+{
+    // A check started elsewhere (the schedule, the main window) holds the
+    // button, at opening and while the dialog is open.
+    FeedCheckGuard *guard = FeedCheckGuard::instance();
+    QVERIFY(guard->TryStart());
+    auto finish = qScopeGuard([guard] { guard->Finish(); });
+    QPointer<Settings> dialog = Open();
+    QVERIFY(!dialog->ui.rssCheckNow->isEnabled());
+    guard->Finish();
+    QVERIFY(dialog->ui.rssCheckNow->isEnabled());
+    QVERIFY(guard->TryStart());
+    QVERIFY(!dialog->ui.rssCheckNow->isEnabled());
+    guard->Finish();
+    QVERIFY(dialog->ui.rssCheckNow->isEnabled());
+    dialog->close();
 }
 
 void FeedsPageTest::startUpBoxesReadTheCrontab()
