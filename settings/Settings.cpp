@@ -298,7 +298,6 @@ Settings::Settings(QWidget *parent, bool light)
     header->viewport()->update();
     auto *newEntry = new MyListWidgetItem();
     newEntry->setData(0, Qt::UserRole, true);
-    newEntry->setText(1, tr("[New entry]") + QString(18, QLatin1Char(' ')));
     QFont italic = newEntry->font(1);
     italic.setItalic(true);
     newEntry->setFont(1, italic);
@@ -333,6 +332,11 @@ void Settings::setTexts()
     ui.ulSpeedLimit->setSpecialValueText(tr("disabled"));
     ui.dlSpeedLimit->setSingleStep(50);
     ui.ulSpeedLimit->setSingleStep(50);
+    // The feed list ends with the new-entry row, which the form does not
+    // know of: it follows a language change here.
+    const int rows = ui.rssList->topLevelItemCount();
+    if (rows > 0)
+        ui.rssList->topLevelItem(rows - 1)->setText(1, tr("[New entry]") + QString(18, QLatin1Char(' ')));
 }
 
 void Settings::on_listWidget_itemSelectionChanged()

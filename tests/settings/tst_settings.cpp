@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
@@ -133,6 +134,7 @@ private slots:
     void settingsMove_data();
     void settingsMove();
 
+    void screenshotsOfPages_data();
     void screenshotsOfPages();
 
 private:
@@ -838,8 +840,18 @@ void TestSettings::settingsMove()
     QVERIFY(ReadFile(now).contains("Marker=42"));
 }
 
+void TestSettings::screenshotsOfPages_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("English") << 0 << QStringLiteral("en");
+    QTest::newRow("Polish") << 1 << QStringLiteral("pl");
+}
+
 void TestSettings::screenshotsOfPages()
 {
+    QFETCH(int, language);
+    QFETCH(QString, suffix);
     RssController feeds;
     feeds.Add(QStringLiteral("https://example.com/new-files.html"), QStringLiteral("/home/user/Downloads/"), QString(),
         QStringLiteral("*.*"));
@@ -847,7 +859,17 @@ void TestSettings::screenshotsOfPages()
         QStringLiteral("*.zip"));
     feeds.Save();
 
+    // As the program does at start; the later tests read English texts.
+    Tools *tools = Tools::instance();
+    QCoreApplication::installTranslator(&tools->qtTranslator);
+    QCoreApplication::installTranslator(&tools->appTranslator);
+    auto english = qScopeGuard([tools] {
+        tools->LoadLanguage(QLocale(QLocale::English), QString());
+        QCoreApplication::removeTranslator(&tools->appTranslator);
+        QCoreApplication::removeTranslator(&tools->qtTranslator);
+    });
     Settings *dialog = open();
+    dialog->ui.language->setCurrentIndex(language);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     const QStringList names { QStringLiteral("general"), QStringLiteral("connection"), QStringLiteral("notifications"),
@@ -855,7 +877,7 @@ void TestSettings::screenshotsOfPages()
     for (int row = 0; row < names.size(); ++row) {
         dialog->ui.listWidget->setCurrentRow(row);
         QCOMPARE(dialog->ui.stackedWidget->currentIndex(), row);
-        QVERIFY(!SaveScreenshot(dialog, QStringLiteral("settings-%1-en").arg(names.at(row))).isEmpty());
+        QVERIFY(!SaveScreenshot(dialog, QStringLiteral("settings-%1-%2").arg(names.at(row), suffix)).isEmpty());
     }
 }
 

@@ -45,6 +45,7 @@ class TranslationsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -66,6 +67,13 @@ private:
     std::unique_ptr<UrlCapture> m_urls;
     QString m_folder;
 };
+
+void TranslationsTest::initTestCase()
+{
+    // As the program does at start: a language change reloads these two.
+    QCoreApplication::installTranslator(&Tools::instance()->qtTranslator);
+    QCoreApplication::installTranslator(&Tools::instance()->appTranslator);
+}
 
 void TranslationsTest::init()
 {
@@ -226,7 +234,9 @@ void TranslationsTest::choosingALanguage()
     QCOMPARE(Tools::instance()->locale.language(), QLocale::Polish);
     QVERIFY(!Tools::instance()->appTranslator.isEmpty());
     // The form was translated again, in the new language.
-    QCOMPARE(dialog->ui.label_5->text(), QCoreApplication::translate("SettingsClass", "Application settings"));
+    QCOMPARE(dialog->ui.label_5->text(), QStringLiteral("Ustawienia programu"));
+    // The feed list's new-entry row is the program's own, not the form's.
+    QCOMPARE(dialog->ui.rssList->topLevelItem(0)->text(1).trimmed(), QStringLiteral("[Nowy wpis]"));
     QCOMPARE(dialog->ui.dlSpeedLimit->specialValueText(), QCoreApplication::translate("Settings", "disabled"));
     // No other key was written.
     QStringList after = m_data->settings()->allKeys();
@@ -258,7 +268,8 @@ void TranslationsTest::refilledListsSurviveALanguageChange()
     QCOMPARE(store->value(QStringLiteral("Connection/Proxy/Type")).toInt(), 1);
     QCOMPARE(store->value(QStringLiteral("Shutdown/UploadShutdownAction")).toInt(), 2);
     // The days are stored by the names the next opening finds.
-    QCOMPARE(store->value(QStringLiteral("Feed/CheckDays")).toStringList(), dialog->ui.checkDays->checkedItems());
+    QCOMPARE(store->value(QStringLiteral("Feed/CheckDays")).toStringList(),
+        QStringList({ QStringLiteral("Wtorek"), QStringLiteral("Niedziela") }));
     SaveScreenshot(dialog, QStringLiteral("settings-language-polish"));
     dialog->close();
     delete dialog;
