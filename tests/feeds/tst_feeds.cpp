@@ -14,6 +14,7 @@
 #include "support/Screenshot.h"
 #include "support/SilentPort.h"
 #include "support/TestDataFolder.h"
+#include "support/WhenFeedResultsShow.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
@@ -33,7 +34,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 #include <sys/inotify.h>
@@ -121,21 +121,6 @@ private:
     int m_count = 0;
 };
 
-// Runs `inspect` on the results dialog once it is shown.
-void WhenDialogShows(std::function<void(FeedResultsDialog *)> inspect)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, inspect] {
-        auto *dialog = qobject_cast<FeedResultsDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        inspect(dialog);
-    });
-    poll->start();
-}
 } // namespace
 
 class FeedsTest : public QObject
@@ -672,7 +657,7 @@ void FeedsTest::resultsDialog()
 
     QSignalSpy clipboardChanged(QApplication::clipboard(), &QClipboard::dataChanged);
     bool inspected = false;
-    WhenDialogShows([&](FeedResultsDialog *dialog) {
+    WhenFeedResultsShow([&](FeedResultsDialog *dialog) {
         const auto finish = qScopeGuard([&] { dialog->reject(); });
         MyListWidget *list = dialog->list();
         QCOMPARE(dialog->windowTitle(), QString("Feeds"));
@@ -747,7 +732,7 @@ void FeedsTest::resultsDialogDownloadsBeforeClosing()
         handed << code;
         visibleWhenHanded = QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible();
     });
-    WhenDialogShows([&](FeedResultsDialog *dialog) {
+    WhenFeedResultsShow([&](FeedResultsDialog *dialog) {
         dialog->list()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
         dialog->downloadButton()->click();
     });
@@ -765,7 +750,7 @@ void FeedsTest::resultsDialogTallList()
     RssController controller;
     AddFeed(controller, "/feed");
     int height = 0;
-    WhenDialogShows([&](FeedResultsDialog *dialog) {
+    WhenFeedResultsShow([&](FeedResultsDialog *dialog) {
         height = dialog->list()->minimumHeight();
         dialog->reject();
     });
@@ -775,7 +760,7 @@ void FeedsTest::resultsDialogTallList()
     // No active feed: an empty list and nothing new.
     controller.m_items.first().active = false;
     QString status, selection;
-    WhenDialogShows([&](FeedResultsDialog *dialog) {
+    WhenFeedResultsShow([&](FeedResultsDialog *dialog) {
         status = dialog->statusLabel()->text();
         selection = dialog->selectionLabel()->text();
         dialog->reject();
