@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -50,10 +51,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     UseThrowAwayDataFolder(home);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
-    Tools::instance()->SetApplicationDir(home.path());
-    Tools::instance()->Settings(true);
-    Tools::instance()->Settings()->setValue(QStringLiteral("Notify/CloseTimer"), false);
+    OpenThrowAwaySettings(home)->setValue(QStringLiteral("Notify/CloseTimer"), false);
     QJsonObject machine;
 
     std::printf("%-34s %12s %10s\n", "what", "us each", "samples");

@@ -52,6 +52,24 @@ bool leaveStaleSocket(const QString &path)
     ::close(fd);
     return bound;
 }
+
+// Where an update comes from: the stand-in host server, whose login service
+// knows the anonymous account a start logs in with, and the web site that
+// serves the update file (not listening yet).
+struct UpdateSource
+{
+    UpdateSource()
+    {
+        StandinLoginService::AccountRecord anonymous;
+        anonymous.password = "Quiltwork";
+        service.AddAccount("Anonymous", anonymous);
+    }
+
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service { &host };
+    StandinWebSite site;
+};
 } // namespace
 
 class StartupTest : public QObject
@@ -664,21 +682,15 @@ void StartupTest::processUpdatesItself()
     // must not outlive the test.
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    StandinHostServer host;
-    const quint16 port = host.Listen();
-    StandinLoginService service(&host);
-    StandinLoginService::AccountRecord anonymous;
-    anonymous.password = "Quiltwork";
-    service.AddAccount("Anonymous", anonymous);
-    service.newestVersion = 2.0f;
-    connect(&service, &StandinLoginService::loginAnswered, &service, [&] {
-        service.newestVersion = 1.99f;
-        service.forcedStatus = 6;
+    UpdateSource source;
+    source.service.newestVersion = 2.0f;
+    connect(&source.service, &StandinLoginService::loginAnswered, &source.service, [&] {
+        source.service.newestVersion = 1.99f;
+        source.service.forcedStatus = 6;
     });
-    StandinWebSite site;
-    QVERIFY(site.Listen());
-    site.SetPage("/updates/Zevra-mac", program + "\nnew");
-    writeSettings(dir.filePath("app/settings.ini"), port, site.Url());
+    QVERIFY(source.site.Listen());
+    source.site.SetPage("/updates/Zevra-mac", program + "\nnew");
+    writeSettings(dir.filePath("app/settings.ini"), source.port, source.site.Url());
 
     QProcess start;
     startProgram(start, old, {});
@@ -686,7 +698,7 @@ void StartupTest::processUpdatesItself()
     QCOMPARE(start.exitCode(), 1);
 
     // The new copy logs in once it has replaced the old file.
-    QVERIFY(QTest::qWaitFor([&] { return service.logins.size() == 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return source.service.logins.size() == 2; }, 20000));
     // The update file is execute-only; its owner may still make it readable.
     // (The "user" bits say what the running user may do, root anything.)
     const QFile::Permissions modeBits = QFileInfo(old).permissions() & ~QFile::Permissions(0x0700);
@@ -716,27 +728,21 @@ void StartupTest::processUpdatesAgainUnderItsOldName()
     QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    StandinHostServer host;
-    const quint16 port = host.Listen();
-    StandinLoginService service(&host);
-    StandinLoginService::AccountRecord anonymous;
-    anonymous.password = "Quiltwork";
-    service.AddAccount("Anonymous", anonymous);
-    StandinWebSite site;
-    QVERIFY(site.Listen());
-    site.SetPage("/updates/Zevra-mac", program);
+    UpdateSource source;
+    QVERIFY(source.site.Listen());
+    source.site.SetPage("/updates/Zevra-mac", program);
     // The first start fetches a copy of this program as version 2; the copy
     // learns of version 2.5, which only notes how it was started.
-    service.newestVersion = 2.0f;
-    connect(&service, &StandinLoginService::loginAnswered, &service, [&] {
-        if (service.logins.size() == 1) {
-            service.newestVersion = 2.5f;
+    source.service.newestVersion = 2.0f;
+    connect(&source.service, &StandinLoginService::loginAnswered, &source.service, [&] {
+        if (source.service.logins.size() == 1) {
+            source.service.newestVersion = 2.5f;
         } else {
-            site.SetPage("/updates/Zevra-mac", recording);
-            service.newestVersion = 1.99f;
+            source.site.SetPage("/updates/Zevra-mac", recording);
+            source.service.newestVersion = 1.99f;
         }
     });
-    writeSettings(dir.filePath("app/settings.ini"), port, site.Url());
+    writeSettings(dir.filePath("app/settings.ini"), source.port, source.site.Url());
 
     QProcess start;
     startProgram(start, old, {});
