@@ -13,6 +13,7 @@
 #include "support/ProgramState.h"
 #include "support/StrayProcesses.h"
 #include "support/TestFiles.h"
+#include "support/UseStandinHost.h"
 #include "transfer/QueueFile.h"
 
 #include <QDir>
@@ -612,11 +613,7 @@ void StartupTest::processCrashAfterUpdateStartsHandedOverFile()
 void StartupTest::writeSettings(const QString &file, quint16 hostPort, const QUrl &site)
 {
     QSettings settings(file, QSettings::IniFormat);
-    settings.setValue("Connection/HostName", "127.0.0.1");
-    settings.setValue("Connection/LSPort", hostPort);
-    settings.setValue("Connection/HostFallbackPorts", QString());
-    settings.setValue("Connection/TunnelPort", 0);
-    settings.setValue("Connection/WebSite", site.toString());
+    UseStandinHost(settings, hostPort, site);
 }
 
 void StartupTest::processRefusedStartEndsWithOne_data()

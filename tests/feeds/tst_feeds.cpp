@@ -14,6 +14,7 @@
 #include "support/Screenshot.h"
 #include "support/SilentPort.h"
 #include "support/TestDataFolder.h"
+#include "support/UseStandinHost.h"
 #include "support/WhenFeedResultsShow.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
@@ -611,11 +612,7 @@ void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
     const QString ini = root.filePath("data/Zevra/settings.ini");
     {
         QSettings settings(ini, QSettings::IniFormat);
-        settings.setValue("Connection/HostName", "127.0.0.1");
-        settings.setValue("Connection/LSPort", port);
-        settings.setValue("Connection/HostFallbackPorts", QString());
-        settings.setValue("Connection/TunnelPort", 0);
-        settings.setValue("Connection/WebSite", "http://127.0.0.1:1");
+        UseStandinHost(settings, port);
         settings.setValue("Main/StartupMessageTimeout", 300);
         settings.setValue("Feed/CrontabProgram", Tools::instance()->Settings()->value("Feed/CrontabProgram"));
         settings.setValue("Feed-1/Source", site->Url().toString() + "/feed");
