@@ -1,7 +1,7 @@
 // How long the settings dialog takes to open and close, with an empty feed
 // list and with many feeds.
-#include "BenchSetup.h"
 #include "settings/Settings.h"
+#include "BenchSetup.h"
 #include "feeds/RssController.h"
 
 #include <QApplication>

@@ -328,7 +328,8 @@ void TransferTest::lateSlotAnswerStartsNothing()
 {
     Global::UserAccount.accountFlags = 0;
     m_service->host.answerDelay = 300;
-    m_service->host.SetHandler(5, [this](const StandinHostRequest &request) { m_service->host.Answer(request, Fields(true, 0)); });
+    m_service->host.SetHandler(
+        5, [this](const StandinHostRequest &request) { m_service->host.Answer(request, Fields(true, 0)); });
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
     task->status = Task::Starting;
@@ -368,7 +369,8 @@ void TransferTest::reports()
     QFETCH(quint32, flags);
     QFETCH(QList<qint8>, commands);
     Global::UserAccount.accountFlags = flags;
-    m_service->host.SetHandler(5, [this](const StandinHostRequest &request) { m_service->host.Answer(request, Fields(true, 0)); });
+    m_service->host.SetHandler(
+        5, [this](const StandinHostRequest &request) { m_service->host.Answer(request, Fields(true, 0)); });
     QByteArray plain;
     HashcodeMaker maker;
     QString hashcode;
