@@ -10,6 +10,7 @@
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
 #include "support/ClosedPort.h"
+#include "support/ProgramSandbox.h"
 #include "support/ProgramState.h"
 #include "support/StrayProcesses.h"
 #include "support/TestFiles.h"
@@ -25,7 +26,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -116,19 +116,15 @@ private slots:
 
 private:
     static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
-    QProcessEnvironment processEnvironment() const;
     void startProgram(QProcess &process, const QString &program, const QStringList &arguments) const;
-    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<ProgramSandbox> root;
     QByteArray sandboxRuntime; // the runtime folder the test program was given
 };
 
 void StartupTest::init()
 {
     ResetProgramState();
-    root = std::make_unique<QTemporaryDir>();
-    for (const char *dir : { "runtime", "home", "data", "config" })
-        QDir(root->path()).mkdir(QLatin1String(dir));
-    QFile::setPermissions(root->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    root = std::make_unique<ProgramSandbox>();
     sandboxRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root->filePath("runtime")));
 }
@@ -142,20 +138,9 @@ void StartupTest::cleanup()
     root.reset();
 }
 
-QProcessEnvironment StartupTest::processEnvironment() const
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", root->filePath("home"));
-    environment.insert("XDG_RUNTIME_DIR", root->filePath("runtime"));
-    environment.insert("XDG_DATA_HOME", root->filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", root->filePath("config"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    return environment;
-}
-
 void StartupTest::startProgram(QProcess &process, const QString &program, const QStringList &arguments) const
 {
-    process.setProcessEnvironment(processEnvironment());
+    process.setProcessEnvironment(root->environment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
 }
@@ -464,12 +449,12 @@ void StartupTest::processSaysWhenTheRunningCopyIsFrozen()
     qstrncpy(address.sun_path, QFile::encodeName(channel).constData(), sizeof address.sun_path);
     QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     QCOMPARE(::listen(fd, 8), 0);
-    QSettings settings(root->filePath("data/Zevra/settings.ini"), QSettings::IniFormat);
+    QSettings settings(root->settingsFile(), QSettings::IniFormat);
     settings.setValue("Main/InstanceMessageTimeout", 300);
     settings.sync();
 
     QProcess second;
-    second.setProcessEnvironment(processEnvironment());
+    second.setProcessEnvironment(root->environment());
     second.start(ZEVRA_PROGRAM, { "<-habc->" });
     const bool finished = second.waitForFinished(20000);
     ::close(fd);
@@ -485,7 +470,7 @@ void StartupTest::processChecksFeedsWithoutWindow()
     StandinHostServer host;
     const quint16 port = host.Listen();
     StandinLoginService service(&host);
-    writeSettings(root->filePath("data/Zevra/settings.ini"), port, QUrl("http://127.0.0.1:1"));
+    writeSettings(root->settingsFile(), port, QUrl("http://127.0.0.1:1"));
 
     QProcess start;
     startProgram(start, ZEVRA_PROGRAM, { "check-feed" });
@@ -505,7 +490,7 @@ void StartupTest::processCrashModeRunsAlone()
     const QString dump = root->filePath("tmp/0f3c2a1e-5b6d-4e7f-8a9b-0c1d2e3f4a5b.dmp");
     WriteFile(dump, "dump");
     QProcess reporter;
-    QProcessEnvironment environment = processEnvironment();
+    QProcessEnvironment environment = root->environment();
     environment.insert("TMPDIR", root->filePath("tmp"));
     reporter.setProcessEnvironment(environment);
     reporter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -576,10 +561,10 @@ void StartupTest::processCrashAfterUpdateStartsHandedOverFile()
     closed.listen(QHostAddress::LocalHost);
     const quint16 closedPort = closed.serverPort();
     closed.close();
-    writeSettings(root->filePath("data/Zevra/settings.ini"), closedPort, QUrl("http://127.0.0.1:1"));
+    writeSettings(root->settingsFile(), closedPort, QUrl("http://127.0.0.1:1"));
 
     QProcess update;
-    QProcessEnvironment environment = processEnvironment();
+    QProcessEnvironment environment = root->environment();
     environment.insert("TMPDIR", dir.filePath("tmp"));
     update.setProcessEnvironment(environment);
     update.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -636,7 +621,7 @@ void StartupTest::processRefusedStartEndsWithOne()
     const quint16 port = host.Listen();
     StandinLoginService service(&host);
     service.forcedStatus = 6; // maintenance for everyone
-    writeSettings(root->filePath("data/Zevra/settings.ini"), port, QUrl("http://127.0.0.1:1"));
+    writeSettings(root->settingsFile(), port, QUrl("http://127.0.0.1:1"));
 
     QProcess start;
     startProgram(start, program, {});
@@ -651,8 +636,8 @@ void StartupTest::processWithoutHostEndsWithOne()
 {
     // Nobody is there to answer the connection error: the message closes
     // itself and the start still ends.
-    writeSettings(root->filePath("data/Zevra/settings.ini"), ClosedPort(), QUrl("http://127.0.0.1:1"));
-    QSettings(root->filePath("data/Zevra/settings.ini"), QSettings::IniFormat)
+    writeSettings(root->settingsFile(), ClosedPort(), QUrl("http://127.0.0.1:1"));
+    QSettings(root->settingsFile(), QSettings::IniFormat)
         .setValue("Main/StartupMessageTimeout", 300);
 
     QProcess start;
@@ -759,7 +744,7 @@ void StartupTest::processRemembersThePortThatWorked()
     service.forcedStatus = 6;
     const quint16 closed = host.Listen();
     host.Refuse(closed);
-    const QString file = root->filePath("data/Zevra/settings.ini");
+    const QString file = root->settingsFile();
     writeSettings(file, closed, QUrl("http://127.0.0.1:1"));
     {
         QSettings settings(file, QSettings::IniFormat);
@@ -778,7 +763,7 @@ void StartupTest::processSavesWhatItLearntBeforeEnding()
 {
     // A feed check that finds nothing ends without an event loop right after
     // saving the feed list: what it saved must reach the disk.
-    const QString file = root->filePath("data/Zevra/settings.ini");
+    const QString file = root->settingsFile();
     writeSettings(file, ClosedPort(), QUrl("http://127.0.0.1:1"));
     {
         QSettings settings(file, QSettings::IniFormat);

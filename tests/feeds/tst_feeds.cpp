@@ -10,6 +10,7 @@
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
 #include "support/ClosedPort.h"
+#include "support/ProgramSandbox.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/SilentPort.h"
@@ -607,9 +608,9 @@ void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
     const quint16 port = hostListens ? host.Listen() : ClosedPort();
     StandinLoginService service(&host);
     service.forcedStatus = 6; // maintenance for everyone
-    QTemporaryDir root;
+    ProgramSandbox root;
     QVERIFY(root.isValid());
-    const QString ini = root.filePath("data/Zevra/settings.ini");
+    const QString ini = root.settingsFile();
     {
         QSettings settings(ini, QSettings::IniFormat);
         UseStandinHost(settings, port);
@@ -622,12 +623,7 @@ void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
     site->feeds.Set("/feed", { 200, {}, Code("a.txt").toLatin1(), 0 });
 
     QProcess start;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", root.filePath("home"));
-    environment.insert("XDG_DATA_HOME", root.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    environment.insert("XDG_RUNTIME_DIR", root.path());
-    start.setProcessEnvironment(environment);
+    start.setProcessEnvironment(root.environment());
     start.start(ZEVRA_PROGRAM, { "check-feed" });
     QVERIFY(start.waitForStarted(10000));
     const bool ended = QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 30000);
