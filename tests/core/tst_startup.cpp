@@ -637,8 +637,7 @@ void StartupTest::processWithoutHostEndsWithOne()
     // Nobody is there to answer the connection error: the message closes
     // itself and the start still ends.
     writeSettings(root->settingsFile(), ClosedPort(), QUrl("http://127.0.0.1:1"));
-    QSettings(root->settingsFile(), QSettings::IniFormat)
-        .setValue("Main/StartupMessageTimeout", 300);
+    QSettings(root->settingsFile(), QSettings::IniFormat).setValue("Main/StartupMessageTimeout", 300);
 
     QProcess start;
     startProgram(start, ZEVRA_PROGRAM, {});
