@@ -113,7 +113,15 @@ QString Tools::FixPath(QString path)
 
 QString Tools::AppPath(const QString &path, bool trailingSeparator)
 {
+#ifdef Q_OS_MACOS
+    // From the executable's folder inside the bundle (Contents/MacOS) to the
+    // folder that holds the bundle.
     QString result = QDir::fromNativeSeparators(ApplicationDir()) + QLatin1String("/../../../") + path;
+#else
+    // No bundle here: the program's own folder is where it was installed.
+    // Three steps up from it would lead to the root of a usual install.
+    QString result = QDir::fromNativeSeparators(ApplicationDir()) + QLatin1Char('/') + path;
+#endif
     if (trailingSeparator)
         result += QLatin1Char('/');
     return QDir::toNativeSeparators(QDir::cleanPath(result));

@@ -251,7 +251,9 @@ void FoundationTest::paths()
     QFETCH(QString, fixed);
     QCOMPARE(tools->FixPath(path), fixed);
 
-    const QString expected = QDir::cleanPath(folder->appDir() + "/../../../Downloads");
+    // Beside the program: three folders up from it is the root of a usual
+    // install, where no user may write.
+    const QString expected = QDir::cleanPath(folder->appDir() + "/Downloads");
     QCOMPARE(tools->AppPath("Downloads", true), expected);
     QCOMPARE(tools->AppPath("Downloads", false), expected);
 }
