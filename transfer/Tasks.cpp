@@ -48,16 +48,44 @@ int Tasks::DownloadLimit()
     return Global::UserAccount.accountFlags & Account::Premium ? MaxPremiumDownloads : MaxFreeDownloads;
 }
 
-bool Tasks::PathTaken(const Task *task, const QString &path) const
+bool Tasks::PathTaken(const Task *task, const QString &path)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return true;
-    for (const Task *other : tasks) {
-        if (other && other != task && !other->isUpload && other->status != Task::Done && other->status != Task::Removed
-            && other->LocalPath() == path)
+    // A path a new download asks for is looked up, not compared with every
+    // task: pasting thousands of codes into a long queue stays linear.
+    IndexPaths();
+    for (auto other = pathIndex.constFind(path); other != pathIndex.cend() && other.key() == path; ++other) {
+        const Task *holder = other.value();
+        if (holder != task && !holder->isUpload && holder->status != Task::Done && holder->status != Task::Removed
+            && holder->LocalPath() == path)
             return true;
     }
     return false;
+}
+
+void Tasks::IndexPaths()
+{
+    if (tasks.isSharedWith(indexedTasks))
+        return;
+    pathIndex.clear();
+    for (Task *task : qAsConst(tasks)) {
+        if (task && !task->isUpload)
+            pathIndex.insert(task->LocalPath(), task);
+    }
+    indexedTasks = tasks;
+}
+
+void Tasks::ForgetPaths()
+{
+    pathIndex.clear();
+    indexedTasks = QList<Task *>();
+}
+
+void Tasks::PathChanged()
+{
+    QMutexLocker locker(&mutex);
+    ForgetPaths();
 }
 
 bool Tasks::Add(Task *task)
@@ -88,7 +116,18 @@ bool Tasks::Add(Task *task)
         }
     }
     task->id = maxId();
+    // The index follows the new task. Its copy of the list lets go first, so
+    // that the append does not copy the whole list.
+    const bool indexed = tasks.isSharedWith(indexedTasks);
+    indexedTasks = QList<Task *>();
     tasks.append(task);
+    if (indexed) {
+        if (!task->isUpload)
+            pathIndex.insert(task->LocalPath(), task);
+        indexedTasks = tasks;
+    } else {
+        ForgetPaths();
+    }
     locker.unlock();
     Save(false);
     return true;
@@ -100,6 +139,9 @@ void Tasks::RemoveFromList(Task *task, bool keep)
         return;
     {
         QMutexLocker locker(&mutex);
+        // Forgotten before the removal: the index's copy of the list would
+        // make the removal copy the whole list first.
+        ForgetPaths();
         tasks.removeAll(task);
         task->status = Task::Removed;
         if (!keep)
@@ -239,8 +281,12 @@ void Tasks::SortQueue()
         std::stable_sort(queued.begin(), queued.end(), [&rowIndex](Task *a, Task *b) {
             return rowIndex.value(a->activeRow, -1) < rowIndex.value(b->activeRow, -1);
         });
-        for (int i = 0; i < places.size(); ++i)
-            tasks[places.at(i)] = queued.at(i);
+        // Only a changed place is written: a write detaches `tasks` from the
+        // path index's copy, which is then made anew.
+        for (int i = 0; i < places.size(); ++i) {
+            if (tasks.at(places.at(i)) != queued.at(i))
+                tasks[places.at(i)] = queued.at(i);
+        }
     }
 }
 
@@ -254,10 +300,13 @@ void Tasks::Save(bool stopActive)
     QList<Task *> rowless;
     {
         QMutexLocker locker(&mutex);
-        const auto firstRowless = std::stable_partition(
-            tasks.begin(), tasks.end(), [](Task *task) { return task && (task->activeRow || task->finishedRow); });
-        rowless = QList<Task *>(firstRowless, tasks.end());
-        tasks.erase(firstRowless, tasks.end());
+        const auto hasRow = [](Task *task) { return task && (task->activeRow || task->finishedRow); };
+        // Read first: a write would detach `tasks` from the path index's copy.
+        if (!std::all_of(tasks.cbegin(), tasks.cend(), hasRow)) {
+            const auto firstRowless = std::stable_partition(tasks.begin(), tasks.end(), hasRow);
+            rowless = QList<Task *>(firstRowless, tasks.end());
+            tasks.erase(firstRowless, tasks.end());
+        }
         SortQueue();
         records.reserve(tasks.size());
         for (Task *task : qAsConst(tasks)) {

@@ -36,6 +36,9 @@ public:
     // Takes the task out of the collection and marks it Removed; unless
     // `keep`, it is deleted later.
     void RemoveFromList(Task *task, bool keep);
+    // A task of the collection now has another local path (a new folder):
+    // the paths known for the free-name rule are looked up anew.
+    void PathChanged();
     Task *Get(int id) const;
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);
@@ -96,7 +99,16 @@ private:
     void SortQueue();
     // Keeps a queue file that could not be read whole beside it, dated.
     static void SetAside(const QString &path, const QString &reason);
-    bool PathTaken(const Task *task, const QString &path) const;
+    bool PathTaken(const Task *task, const QString &path);
+    // Makes `pathIndex` anew unless `tasks` is still the very list it was
+    // made for. Any change of `tasks` outside Add, which keeps the index in
+    // step, detaches it from `indexedTasks`, its implicitly shared copy.
+    void IndexPaths();
+    void ForgetPaths();
 
     bool loaded = false;
+    // The local path of every download in `indexedTasks`, whatever its
+    // status: statuses change everywhere, so PathTaken checks them itself.
+    QMultiHash<QString, Task *> pathIndex;
+    QList<Task *> indexedTasks;
 };
