@@ -48,13 +48,10 @@ int Tasks::DownloadLimit()
     return Global::UserAccount.accountFlags & Account::Premium ? MaxPremiumDownloads : MaxFreeDownloads;
 }
 
-bool Tasks::PathTaken(const Task *task, const QString &path)
+bool Tasks::PathTaken(const Task *task, const QString &path) const
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return true;
-    // A path a new download asks for is looked up, not compared with every
-    // task: pasting thousands of codes into a long queue stays linear.
-    IndexPaths();
     for (auto other = pathIndex.constFind(path); other != pathIndex.cend() && other.key() == path; ++other) {
         const Task *holder = other.value();
         if (holder != task && !holder->isUpload && holder->status != Task::Done && holder->status != Task::Removed
@@ -69,9 +66,13 @@ void Tasks::IndexPaths()
     if (tasks.isSharedWith(indexedTasks))
         return;
     pathIndex.clear();
+    highestId = 0;
     for (Task *task : qAsConst(tasks)) {
-        if (task && !task->isUpload)
+        if (!task)
+            continue;
+        if (!task->isUpload)
             pathIndex.insert(task->LocalPath(), task);
+        highestId = qMax(highestId, task->id);
     }
     indexedTasks = tasks;
 }
@@ -91,6 +92,9 @@ void Tasks::PathChanged()
 bool Tasks::Add(Task *task)
 {
     QMutexLocker locker(&mutex);
+    // Pasting thousands of codes into a long queue stays linear: taken paths
+    // and the next id are looked up, not searched for per task.
+    IndexPaths();
     if (!task->isUpload) {
         // A new download never writes into a file it did not make: it takes
         // the first free name "name (n).ext" and keeps it in its hashcode, so
@@ -115,19 +119,15 @@ bool Tasks::Add(Task *task)
             }
         }
     }
-    task->id = maxId();
+    task->id = highestId + 1;
     // The index follows the new task. Its copy of the list lets go first, so
     // that the append does not copy the whole list.
-    const bool indexed = tasks.isSharedWith(indexedTasks);
     indexedTasks = QList<Task *>();
     tasks.append(task);
-    if (indexed) {
-        if (!task->isUpload)
-            pathIndex.insert(task->LocalPath(), task);
-        indexedTasks = tasks;
-    } else {
-        ForgetPaths();
-    }
+    if (!task->isUpload)
+        pathIndex.insert(task->LocalPath(), task);
+    highestId = task->id;
+    indexedTasks = tasks;
     locker.unlock();
     Save(false);
     return true;
@@ -193,6 +193,14 @@ int Tasks::GetActiveTasks(bool download, int serverId) const
         ++count;
     }
     return count;
+}
+
+bool Tasks::HasActiveTasks(bool download) const
+{
+    return std::any_of(tasks.cbegin(), tasks.cend(), [download](const Task *task) {
+        return task && task->isUpload != download
+            && (task->status == Task::Transferring || task->status == Task::Starting);
+    });
 }
 
 bool Tasks::CanShutdown(bool download, bool both) const

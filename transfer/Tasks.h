@@ -43,6 +43,8 @@ public:
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);
     int GetActiveTasks(bool download, int serverId = -1) const;
+    // Whether a download (or an upload) is starting or transferring.
+    bool HasActiveTasks(bool download) const;
     bool CanShutdown(bool download, bool both) const;
     void StartNextQueued(bool upload, bool alsoPaused);
     void RestartAll();
@@ -99,9 +101,11 @@ private:
     void SortQueue();
     // Keeps a queue file that could not be read whole beside it, dated.
     static void SetAside(const QString &path, const QString &reason);
-    bool PathTaken(const Task *task, const QString &path);
-    // Makes `pathIndex` anew unless `tasks` is still the very list it was
-    // made for. Any change of `tasks` outside Add, which keeps the index in
+    // Whether a file or another unfinished download holds `path`; asks
+    // `pathIndex`, which Add brings up to date first.
+    bool PathTaken(const Task *task, const QString &path) const;
+    // Makes `pathIndex` and `highestId` anew unless `tasks` is still the
+    // very list they were made for. Any change of `tasks` outside Add, which keeps the index in
     // step, detaches it from `indexedTasks`, its implicitly shared copy.
     void IndexPaths();
     void ForgetPaths();
@@ -110,5 +114,7 @@ private:
     // The local path of every download in `indexedTasks`, whatever its
     // status: statuses change everywhere, so PathTaken checks them itself.
     QMultiHash<QString, Task *> pathIndex;
+    // The highest id in `indexedTasks`: ids are given before a task joins.
+    int highestId = 0;
     QList<Task *> indexedTasks;
 };
