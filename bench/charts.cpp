@@ -104,9 +104,15 @@ int main(int argc, char **argv)
         machine.insert(QStringLiteral("popup_%1_tasks_height").arg(count), owner.quickInfo->height());
     }
 
-    const double icon = MicrosecondsPer(200, [] { Tools::instance()->GetFileIcon(QStringLiteral("a.zip"), false); });
+    // A new type each time: icons are kept per type, the first lookup is measured.
+    int type = 0;
+    const double icon = MicrosecondsPer(
+        200, [&type] { Tools::instance()->GetFileIcon(QStringLiteral("a.zip%1").arg(type++), false); });
+    const double cached = MicrosecondsPer(200, [] { Tools::instance()->GetFileIcon(QStringLiteral("a.zip"), false); });
     std::printf("%-34s %12.1f %10s\n", "file icon lookup, uncached", icon, "");
+    std::printf("%-34s %12.1f %10s\n", "file icon lookup, cached", cached, "");
     machine.insert(QStringLiteral("file_icon_uncached_us"), qRound(icon));
+    machine.insert(QStringLiteral("file_icon_cached_us"), qRound(cached));
 
     std::printf("BENCH charts %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
     return 0;

@@ -17,7 +17,6 @@
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryFile>
@@ -248,17 +247,27 @@ bool Tools::StartProcess(const QString &program, const QStringList &arguments)
 QIcon Tools::GetFileIcon(const QString &name, bool typeOnly)
 {
     QFileIconProvider provider;
-    if (!typeOnly && name.contains(QRegularExpression(QStringLiteral("[/\\\\]"))) && QFileInfo::exists(name))
+    if (!typeOnly && (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) && QFileInfo::exists(name))
         return provider.icon(QFileInfo(name));
     if (typeOnly)
         return QIcon();
 
     const QString extension
         = QLatin1Char('.') + (name.contains(QLatin1Char('.')) ? QFileInfo(name).suffix().toLower() : name);
+    // A type's icon costs a sample file and an image read: many downloads
+    // pasted at once share few types.
+    const auto known = m_typeIcons.constFind(extension);
+    if (known != m_typeIcons.cend())
+        return known.value();
     QTemporaryFile sample(QDir::tempPath() + QLatin1String("/XXXXXXXXXXXX") + extension);
     if (!sample.open())
         return QIcon();
-    return provider.icon(QFileInfo(sample.fileName()));
+    const QIcon icon = provider.icon(QFileInfo(sample.fileName()));
+    // Names come from outside: odd types must not grow the cache without end.
+    if (m_typeIcons.size() >= MaxTypeIcons)
+        m_typeIcons.clear();
+    m_typeIcons.insert(extension, icon);
+    return icon;
 }
 
 void Tools::UpdateWidgets(const QPalette &palette)

@@ -3,6 +3,7 @@
 #include <QAtomicPointer>
 #include <QColor>
 #include <QCoreApplication>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QLocale>
@@ -57,6 +58,8 @@ public:
     void OpenLink(const QString &link);
     bool OpenDir(const QString &path);
     bool StartProcess(const QString &program, const QStringList &arguments);
+    // The icon of an existing file (a path), or of a file type (a name or an
+    // extension), the latter kept per type.
     QIcon GetFileIcon(const QString &name, bool typeOnly);
     void UpdateWidgets(const QPalette &palette);
     void ModifyPalette(const QPalette &base, int modifier, bool unused = false);
@@ -79,4 +82,7 @@ private:
     static QAtomicPointer<Tools> m_Instance;
     QString m_applicationDir;
     QStringList m_sizeUnits;
+    // GetFileIcon's icons by lower-case extension, at most MaxTypeIcons.
+    static constexpr int MaxTypeIcons = 512;
+    QHash<QString, QIcon> m_typeIcons;
 };

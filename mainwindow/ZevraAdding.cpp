@@ -80,7 +80,7 @@ void Zevra::AddDownloadTask(const QString &hashcode, const QString &folder, bool
         }
         task->PrepareRow(ui.DownloadList, Task::ActiveRow, icon, false);
     }
-    if (Tasks::instance()->GetActiveTasks(true) > 0 || queueOnly) {
+    if (Tasks::instance()->HasActiveTasks(true) || queueOnly) {
         task->status = Task::Queued;
         task->setTableStatus(Task::Queued, QString());
     } else {

@@ -172,7 +172,7 @@ void Zevra::UploadFiles(QStringList files, QString &password)
             packet << qint32(server.id) << hashcode.remoteName << cipher << password << key;
             ZevraHostClient::instance()->Request(this, packet);
 
-            if (tasks->GetActiveTasks(false) > 0) {
+            if (tasks->HasActiveTasks(false)) {
                 task->status = Task::Queued;
                 task->setTableStatus(Task::Queued, QString());
             } else {

@@ -1,11 +1,18 @@
 #include "QueueFile.h"
 
+#include "core/UtcConverter.h"
+
 #include <QDataStream>
+
+#include <limits>
 
 namespace {
 // Files below version 4 store their dates as the older stream did.
 const int OldStreamVersion = 11;
 const int StreamVersion = 13;
+// A record's bytes beside its three texts' characters: the texts' lengths,
+// the flag, the status, the time spent and the date.
+const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1);
 
 // Qt's reader of the current date form crashes on a damaged date, an
 // invalid day with a time-zone kind byte it does not know; such a date is read
@@ -25,6 +32,20 @@ QDateTime ReadDate(QDataStream &stream)
     }
     stream >> date;
     return date;
+}
+
+// The current date form is the date's UTC day and time of day, then its own
+// time-zone kind byte, as QDataStream writes it. The UTC date of a local one
+// costs Qt a mktime call each: the converter shares the work among the
+// queue's dates and gives the same UTC date.
+void WriteDate(QDataStream &stream, const QDateTime &date, UtcConverter &converter)
+{
+    if (!date.isValid()) {
+        stream << date;
+        return;
+    }
+    const QDateTime utc = converter.ToUtc(date);
+    stream << utc.date() << utc.time() << qint8(date.timeSpec());
 }
 } // namespace
 
@@ -64,12 +85,21 @@ QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *recor
 
 QByteArray QueueFile::Write(const QList<Record> &records)
 {
+    // Sized at once: a queue of thousands of tasks is megabytes, grown by
+    // every field otherwise.
+    qint64 size = 1;
+    for (const Record &record : records)
+        size += RecordSize + 2 * (record.hashcode.size() + record.folder.size() + record.deleteKey.size());
     QByteArray bytes;
+    bytes.reserve(int(qMin<qint64>(size, std::numeric_limits<int>::max() / 2)));
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(StreamVersion);
     stream << CurrentVersion;
-    for (const Record &record : records)
+    UtcConverter converter;
+    for (const Record &record : records) {
         stream << record.hashcode << record.isUpload << record.folder << record.status << record.elapsedMs
-               << record.deleteKey << record.date;
+               << record.deleteKey;
+        WriteDate(stream, record.date, converter);
+    }
     return bytes;
 }

@@ -166,6 +166,7 @@ void Task::ChangeDownloadFolder(const QString &dir)
     const QString from = LocalPath();
     if (from.isEmpty() || !QFile::exists(from)) {
         folder = dir;
+        Tasks::instance()->PathChanged();
         return;
     }
     if (!activeRow)
@@ -179,6 +180,7 @@ void Task::ChangeDownloadFolder(const QString &dir)
         QFile file(from);
         if (!from.isEmpty() && !to.isEmpty() && file.rename(to)) {
             folder = dir;
+            Tasks::instance()->PathChanged();
         } else {
             qCWarning(lcTransfer) << "Cannot move" << from << "to" << to << ":" << file.errorString();
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));

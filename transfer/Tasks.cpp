@@ -52,17 +52,49 @@ bool Tasks::PathTaken(const Task *task, const QString &path) const
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return true;
-    for (const Task *other : tasks) {
-        if (other && other != task && !other->isUpload && other->status != Task::Done && other->status != Task::Removed
-            && other->LocalPath() == path)
+    for (auto other = pathIndex.constFind(path); other != pathIndex.cend() && other.key() == path; ++other) {
+        const Task *holder = other.value();
+        if (holder != task && !holder->isUpload && holder->status != Task::Done && holder->status != Task::Removed
+            && holder->LocalPath() == path)
             return true;
     }
     return false;
 }
 
+void Tasks::IndexPaths()
+{
+    if (tasks.isSharedWith(indexedTasks))
+        return;
+    pathIndex.clear();
+    highestId = 0;
+    for (Task *task : qAsConst(tasks)) {
+        if (!task)
+            continue;
+        if (!task->isUpload)
+            pathIndex.insert(task->LocalPath(), task);
+        highestId = qMax(highestId, task->id);
+    }
+    indexedTasks = tasks;
+}
+
+void Tasks::ForgetPaths()
+{
+    pathIndex.clear();
+    indexedTasks = QList<Task *>();
+}
+
+void Tasks::PathChanged()
+{
+    QMutexLocker locker(&mutex);
+    ForgetPaths();
+}
+
 bool Tasks::Add(Task *task)
 {
     QMutexLocker locker(&mutex);
+    // Pasting thousands of codes into a long queue stays linear: taken paths
+    // and the next id are looked up, not searched for per task.
+    IndexPaths();
     if (!task->isUpload) {
         // A new download never writes into a file it did not make: it takes
         // the first free name "name (n).ext" and keeps it in its hashcode, so
@@ -87,8 +119,15 @@ bool Tasks::Add(Task *task)
             }
         }
     }
-    task->id = maxId();
+    task->id = highestId + 1;
+    // The index follows the new task. Its copy of the list lets go first, so
+    // that the append does not copy the whole list.
+    indexedTasks = QList<Task *>();
     tasks.append(task);
+    if (!task->isUpload)
+        pathIndex.insert(task->LocalPath(), task);
+    highestId = task->id;
+    indexedTasks = tasks;
     locker.unlock();
     Save(false);
     return true;
@@ -100,6 +139,9 @@ void Tasks::RemoveFromList(Task *task, bool keep)
         return;
     {
         QMutexLocker locker(&mutex);
+        // Forgotten before the removal: the index's copy of the list would
+        // make the removal copy the whole list first.
+        ForgetPaths();
         tasks.removeAll(task);
         task->status = Task::Removed;
         if (!keep)
@@ -151,6 +193,14 @@ int Tasks::GetActiveTasks(bool download, int serverId) const
         ++count;
     }
     return count;
+}
+
+bool Tasks::HasActiveTasks(bool download) const
+{
+    return std::any_of(tasks.cbegin(), tasks.cend(), [download](const Task *task) {
+        return task && task->isUpload != download
+            && (task->status == Task::Transferring || task->status == Task::Starting);
+    });
 }
 
 bool Tasks::CanShutdown(bool download, bool both) const
@@ -239,8 +289,12 @@ void Tasks::SortQueue()
         std::stable_sort(queued.begin(), queued.end(), [&rowIndex](Task *a, Task *b) {
             return rowIndex.value(a->activeRow, -1) < rowIndex.value(b->activeRow, -1);
         });
-        for (int i = 0; i < places.size(); ++i)
-            tasks[places.at(i)] = queued.at(i);
+        // Only a changed place is written: a write detaches `tasks` from the
+        // path index's copy, which is then made anew.
+        for (int i = 0; i < places.size(); ++i) {
+            if (tasks.at(places.at(i)) != queued.at(i))
+                tasks[places.at(i)] = queued.at(i);
+        }
     }
 }
 
@@ -254,10 +308,13 @@ void Tasks::Save(bool stopActive)
     QList<Task *> rowless;
     {
         QMutexLocker locker(&mutex);
-        const auto firstRowless = std::stable_partition(
-            tasks.begin(), tasks.end(), [](Task *task) { return task && (task->activeRow || task->finishedRow); });
-        rowless = QList<Task *>(firstRowless, tasks.end());
-        tasks.erase(firstRowless, tasks.end());
+        const auto hasRow = [](Task *task) { return task && (task->activeRow || task->finishedRow); };
+        // Read first: a write would detach `tasks` from the path index's copy.
+        if (!std::all_of(tasks.cbegin(), tasks.cend(), hasRow)) {
+            const auto firstRowless = std::stable_partition(tasks.begin(), tasks.end(), hasRow);
+            rowless = QList<Task *>(firstRowless, tasks.end());
+            tasks.erase(firstRowless, tasks.end());
+        }
         SortQueue();
         records.reserve(tasks.size());
         for (Task *task : qAsConst(tasks)) {

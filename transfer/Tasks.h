@@ -36,10 +36,15 @@ public:
     // Takes the task out of the collection and marks it Removed; unless
     // `keep`, it is deleted later.
     void RemoveFromList(Task *task, bool keep);
+    // A task of the collection now has another local path (a new folder):
+    // the paths known for the free-name rule are looked up anew.
+    void PathChanged();
     Task *Get(int id) const;
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);
     int GetActiveTasks(bool download, int serverId = -1) const;
+    // Whether a download (or an upload) is starting or transferring.
+    bool HasActiveTasks(bool download) const;
     bool CanShutdown(bool download, bool both) const;
     void StartNextQueued(bool upload, bool alsoPaused);
     void RestartAll();
@@ -96,7 +101,20 @@ private:
     void SortQueue();
     // Keeps a queue file that could not be read whole beside it, dated.
     static void SetAside(const QString &path, const QString &reason);
+    // Whether a file or another unfinished download holds `path`; asks
+    // `pathIndex`, which Add brings up to date first.
     bool PathTaken(const Task *task, const QString &path) const;
+    // Makes `pathIndex` and `highestId` anew unless `tasks` is still the
+    // very list they were made for. Any change of `tasks` outside Add, which keeps the index in
+    // step, detaches it from `indexedTasks`, its implicitly shared copy.
+    void IndexPaths();
+    void ForgetPaths();
 
     bool loaded = false;
+    // The local path of every download in `indexedTasks`, whatever its
+    // status: statuses change everywhere, so PathTaken checks them itself.
+    QMultiHash<QString, Task *> pathIndex;
+    // The highest id in `indexedTasks`: ids are given before a task joins.
+    int highestId = 0;
+    QList<Task *> indexedTasks;
 };

@@ -91,6 +91,7 @@ private slots:
     void hashcodeNameStaysInFolder();
     void queueFollowsRowOrder();
     void newDownloadsTakeFreeNames();
+    void takenNamesFollowTheQueue();
     void statusTexts();
     void doneActions_data();
     void doneActions();
@@ -432,6 +433,55 @@ void QueueTest::newDownloadsTakeFreeNames()
     old->folder = m_dir->path();
     QVERIFY(!tasks->Add(old));
     QCOMPARE(tasks->tasks.size(), 2);
+}
+
+// The names unfinished downloads hold are looked up, not searched: the
+// look-up must follow every way a task gets, leaves or changes its path.
+void QueueTest::takenNamesFollowTheQueue()
+{
+    Tasks *tasks = Tasks::instance();
+    m_tasks->Load();
+    const QString other = m_dir->path() + QStringLiteral("/other");
+    QVERIFY(QDir().mkpath(other));
+    const auto nameOf = [this](const QString &name, const QString &folder) {
+        Task *task = AddTask(name, Task::Queued);
+        if (!task || folder == m_dir->path())
+            return task ? task->hashcode.fileName : QString();
+        // Another folder: the task leaves and comes back with it.
+        Tasks::instance()->RemoveFromList(task, true);
+        task->hashcode.Decrypt(Hashcode(name, 1000));
+        task->folder = folder;
+        task->status = Task::Queued;
+        return Tasks::instance()->Add(task) ? task->hashcode.fileName : QString();
+    };
+
+    Task *first = nullptr;
+    {
+        // Added together, each holds its name for the next.
+        const Tasks::Batch batch;
+        first = AddTask(QStringLiteral("a.avi"), Task::Queued);
+        QCOMPARE(nameOf(QStringLiteral("a.avi"), m_dir->path()), QStringLiteral("a (2).avi"));
+    }
+    QCOMPARE(first->hashcode.fileName, QStringLiteral("a.avi"));
+
+    // A task that moves to another folder takes its name along.
+    first->ChangeDownloadFolder(other);
+    QCOMPARE(first->folder, other);
+    QCOMPARE(nameOf(QStringLiteral("a.avi"), other), QStringLiteral("a (2).avi"));
+    Task *second = AddTask(QStringLiteral("a.avi"), Task::Queued);
+    QCOMPARE(second->hashcode.fileName, QStringLiteral("a.avi"));
+
+    // A removed task frees its name, a finished one holds none.
+    tasks->RemoveFromList(second, false);
+    Task *third = AddTask(QStringLiteral("a.avi"), Task::Queued);
+    QCOMPARE(third->hashcode.fileName, QStringLiteral("a.avi"));
+    third->status = Task::Done;
+    QCOMPARE(nameOf(QStringLiteral("a.avi"), m_dir->path()), QStringLiteral("a.avi"));
+
+    // Tasks read from the queue file hold theirs.
+    m_tasks->Restart();
+    QCOMPARE(nameOf(QStringLiteral("a.avi"), m_dir->path()), QStringLiteral("a (3).avi"));
+    QCOMPARE(nameOf(QStringLiteral("a.avi"), other), QStringLiteral("a (3).avi"));
 }
 
 void QueueTest::statusTexts()
