@@ -3,8 +3,10 @@
 #include "core/AesCbc.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
+#include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "core/ZevraHostClient.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinAdPictures.h"
 #include "standin/StandinCipher.h"
@@ -37,6 +39,8 @@ private slots:
 
     void classesLeaveTheClientSettingsAlone();
     void programServesTheReadmeRecipe();
+    void programLetsEveryAccountTransfer_data();
+    void programLetsEveryAccountTransfer();
     void programRefusesAMalformedAccount();
     void adPicturesDecode();
 
@@ -141,6 +145,63 @@ void StandinTest::programServesTheReadmeRecipe()
     // It kept no file anywhere it could have.
     QDirIterator files(root->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QVERIFY2(!files.hasNext(), qPrintable(files.hasNext() ? files.next() : QString()));
+}
+
+void StandinTest::programLetsEveryAccountTransfer_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("premium");
+    QTest::newRow("anonymous") << ServiceConfig::AnonymousLogin() << ServiceConfig::AnonymousPassword() << false;
+    QTest::newRow("free") << "jan" << "secret" << false;
+    QTest::newRow("premium") << "ola" << "hidden" << true;
+}
+
+void StandinTest::programLetsEveryAccountTransfer()
+{
+    // The demo's client starts anonymous: a free account, whose downloads
+    // first ask for a slot and do not start without the answer; and every
+    // account must be allowed uploads of some size.
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(bool, premium);
+    QProcess standin;
+    const QHash<QString, quint16> ports
+        = StartProgram(standin, { "--samples", "--account", "jan:secret", "--account", "ola:hidden:premium" });
+    QVERIFY2(ports.contains("host-port"), qPrintable(standin.readAllStandardError()));
+    TestDataFolder folder;
+    QSettings *settings = folder.settings();
+    settings->setValue("Connection/HostName", "127.0.0.1");
+    settings->setValue("Connection/LSPort", ports.value("host-port"));
+    settings->setValue("Connection/HostFallbackPorts", QString::number(ports.value("host-port")));
+    settings->setValue("Connection/TunnelPort", 0);
+    Global::UserAccount.hardwareHash = TestMachineHash;
+    UserAuth auth(login, password);
+    QSignalSpy status(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    QVERIFY(status.wait(10000));
+    QCOMPARE(auth.status, ZevraHostClient::LoggedIn);
+    QCOMPARE(bool(Global::UserAccount.accountFlags & Account::Premium), premium);
+    // The samples are 24 MB at most; files of a few GB are what users try.
+    QVERIFY(Global::UserAccount.maxUploadSize >= Q_INT64_C(1) << 30);
+
+    bool answered = false;
+    qint8 unused = -1;
+    bool startNow = false;
+    qint32 waitSeconds = -1;
+    ZevraHostClient::instance()->Request(
+        this, ZevraHostPacket(ZevraHostPacket::DownloadSlotCommand), [&](ZevraHostPacket answer) {
+            answer >> unused >> startNow >> waitSeconds;
+            answered = answer.ReadStream().status() == QDataStream::Ok;
+        });
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, 10000));
+    QVERIFY(startNow);
+    QCOMPARE(waitSeconds, 0);
+    ZevraHostClient::ResetInstance();
+
+    standin.terminate();
+    QVERIFY(standin.waitForFinished(5000));
+    QVERIFY(standin.readAllStandardError().contains("download slot"));
 }
 
 void StandinTest::programRefusesAMalformedAccount()
