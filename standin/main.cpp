@@ -160,6 +160,9 @@ int main(int argc, char *argv[])
     StandinLoginService::AccountRecord anonymous;
     anonymous.password = QLatin1String(ServiceSecrets::AnonymousPassword);
     anonymous.maxUploadSize = MaxUploadSize;
+    // An account without pages of its own: the client offers its login form
+    // for the other accounts instead of the account information.
+    anonymous.accountFlags = 0x04;
     logins.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous);
     site.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous.password);
     site.ServeTranslations();

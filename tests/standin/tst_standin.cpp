@@ -151,20 +151,23 @@ void StandinTest::programLetsEveryAccountTransfer_data()
 {
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("premium");
-    QTest::newRow("anonymous") << ServiceConfig::AnonymousLogin() << ServiceConfig::AnonymousPassword() << false;
-    QTest::newRow("free") << "jan" << "secret" << false;
-    QTest::newRow("premium") << "ola" << "hidden" << true;
+    QTest::addColumn<int>("accountFlags");
+    // The anonymous session has no account pages, so the client offers its
+    // login form for the other accounts.
+    QTest::newRow("anonymous") << ServiceConfig::AnonymousLogin() << ServiceConfig::AnonymousPassword()
+                               << int(Account::NoAccountPages);
+    QTest::newRow("free") << "jan" << "secret" << 0;
+    QTest::newRow("premium") << "ola" << "hidden" << int(Account::Premium);
 }
 
 void StandinTest::programLetsEveryAccountTransfer()
 {
-    // The demo's client starts anonymous: a free account, whose downloads
-    // first ask for a slot and do not start without the answer; and every
-    // account must be allowed uploads of some size.
+    // The demo's client starts anonymous: a free account without pages of
+    // its own, whose downloads first ask for a slot and do not start without
+    // the answer; and every account must be allowed uploads of some size.
     QFETCH(QString, login);
     QFETCH(QString, password);
-    QFETCH(bool, premium);
+    QFETCH(int, accountFlags);
     QProcess standin;
     const QHash<QString, quint16> ports
         = StartProgram(standin, { "--samples", "--account", "jan:secret", "--account", "ola:hidden:premium" });
@@ -181,7 +184,7 @@ void StandinTest::programLetsEveryAccountTransfer()
     auth.Login();
     QVERIFY(status.wait(10000));
     QCOMPARE(auth.status, ZevraHostClient::LoggedIn);
-    QCOMPARE(bool(Global::UserAccount.accountFlags & Account::Premium), premium);
+    QCOMPARE(int(Global::UserAccount.accountFlags), accountFlags);
     // The samples are 24 MB at most; files of a few GB are what users try.
     QVERIFY(Global::UserAccount.maxUploadSize >= Q_INT64_C(1) << 30);
 
