@@ -14,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QLoggingCategory>
 #include <QPair>
 #include <QRandomGenerator>
@@ -66,6 +67,8 @@ const SampleFile SampleFiles[] = {
 // The largest file any account may upload: a login that names none lets
 // the client upload nothing.
 const qint64 MaxUploadSize = Q_INT64_C(4) << 30;
+// What a premium account may still download, in bytes.
+const qint64 PremiumTransfer = Q_INT64_C(100) << 30;
 
 // The path of the page that lists the sample files' hashcodes.
 const char SamplesFeedPath[] = "/feeds/samples.html";
@@ -105,8 +108,13 @@ bool AddAccount(const QString &text, StandinLoginService &logins, StandinWebSite
     account.password = parts.at(1);
     account.id = qint32(qHash(parts.at(0)) & 0x7fffffff);
     account.maxUploadSize = MaxUploadSize;
-    if (parts.size() == 3)
+    if (parts.size() == 3) {
+        // A premium account runs for a year; without a date the client
+        // greets it with the transfer left, and shows none left in red.
         account.accountFlags = 0x02;
+        account.expiryDate = QDate::currentDate().addYears(1);
+        account.transfer = PremiumTransfer;
+    }
     if (kind == QLatin1String("moderator")) {
         account.permissionFlags = 0x07;
         account.moderatorValue = qint64(QRandomGenerator::global()->bounded(1, 1 << 30));

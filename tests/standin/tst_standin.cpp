@@ -185,6 +185,11 @@ void StandinTest::programLetsEveryAccountTransfer()
     QVERIFY(status.wait(10000));
     QCOMPARE(auth.status, ZevraHostClient::LoggedIn);
     QCOMPARE(int(Global::UserAccount.accountFlags), accountFlags);
+    // A premium account is greeted with its expiry date and has transfer left.
+    if (accountFlags & Account::Premium) {
+        QVERIFY(Global::UserAccount.expiryDate > QDate::currentDate());
+        QVERIFY(Global::UserAccount.transfer > 0);
+    }
     // The samples are 24 MB at most; files of a few GB are what users try.
     QVERIFY(Global::UserAccount.maxUploadSize >= Q_INT64_C(1) << 30);
 
