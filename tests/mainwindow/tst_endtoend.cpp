@@ -17,11 +17,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 const int Wait = 60000;
@@ -32,6 +35,26 @@ QByteArray RandomBytes(int size)
     for (char &byte : bytes)
         byte = char(QRandomGenerator::global()->bounded(256));
     return bytes;
+}
+
+bool AllDone(const QList<Task *> &tasks)
+{
+    return std::all_of(tasks.begin(), tasks.end(), [](const Task *task) { return task->status == Task::Done; });
+}
+
+// Where each task stands, for a failure message.
+QByteArray Progress(const QList<Task *> &tasks)
+{
+    QStringList states;
+    for (const Task *task : tasks) {
+        states << QStringLiteral("%1: %2, %3 of %4 bytes, tries %5")
+                      .arg(task->hashcode.fileName,
+                          QString::fromLatin1(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status)))
+                      .arg(task->doneBytes)
+                      .arg(task->hashcode.fileSize)
+                      .arg(task->tries);
+    }
+    return states.join(QStringLiteral("; ")).toUtf8();
 }
 
 AddDownloadDialog *OpenDialog()
@@ -91,8 +114,7 @@ void TestEndToEnd::uploadThenDownload()
     world.window->ui.actionWyslij_plik->trigger();
     QTRY_COMPARE(answerer.pending(), 0);
     QCOMPARE(world.Uploads().size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        world.Uploads().at(0)->status == Task::Done && world.Uploads().at(1)->status == Task::Done, Wait);
+    QTRY_VERIFY2_WITH_TIMEOUT(AllDone(world.Uploads()), Progress(world.Uploads()).constData(), Wait);
 
     // Each receipt names what the stand-in registered.
     QCOMPARE(world.host.uploads.size(), 2);
@@ -120,8 +142,7 @@ void TestEndToEnd::uploadThenDownload()
     world.ShowPage(world.DownloadList());
     DownloadThroughDialog(world.window.get(), codes.join("\r\n"), world.Path("again"));
     QCOMPARE(world.Downloads().size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        world.Downloads().at(0)->status == Task::Done && world.Downloads().at(1)->status == Task::Done, Wait);
+    QTRY_VERIFY2_WITH_TIMEOUT(AllDone(world.Downloads()), Progress(world.Downloads()).constData(), Wait);
     QCOMPARE(ReadFile(world.Path("again/small.bin")), small);
     QCOMPARE(ReadFile(world.Path("again/large file.bin")), large);
     // The sources stay where they were.
