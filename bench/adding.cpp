@@ -8,10 +8,10 @@
 #include "dialogs/AddDownloadDialog.h"
 #include "mainwindow/Zevra.h"
 #include "mainwindow/WindowWorld.h"
+#include "support/TaskMetaTypes.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyComboEdit.h"
-#include "widgets/MyListWidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,9 +82,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("Zevra"));
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
     const int queuedCount = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+    RegisterTaskMetaTypes();
 
     WindowWorld world;
     if (!world.Start(WindowWorld::Options())) {

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -50,10 +51,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     UseThrowAwayDataFolder(home);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
-    Tools::instance()->SetApplicationDir(home.path());
-    Tools::instance()->Settings(true);
-    Tools::instance()->Settings()->setValue(QStringLiteral("Notify/CloseTimer"), false);
+    OpenThrowAwaySettings(home)->setValue(QStringLiteral("Notify/CloseTimer"), false);
     QJsonObject machine;
 
     std::printf("%-34s %12s %10s\n", "what", "us each", "samples");

@@ -82,10 +82,8 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     UseThrowAwayDataFolder(home);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
+    OpenThrowAwaySettings(home);
     Tools *tools = Tools::instance();
-    tools->SetApplicationDir(home.path());
-    tools->Settings(true);
 
     const int rowCount = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int passes = argc > 2 ? QByteArray(argv[2]).toInt() : 50;

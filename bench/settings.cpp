@@ -1,13 +1,14 @@
 // How long the settings dialog takes to open and close, with an empty feed
 // list and with many feeds.
 #include "settings/Settings.h"
-#include "core/Tools.h"
+#include "BenchSetup.h"
 #include "feeds/RssController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -42,14 +43,9 @@ int main(int argc, char **argv)
     // Never the user's own settings or crontab: a throw-away data folder and
     // a crontab program that lists an empty table.
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseThrowAwayDataFolder(home);
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
-    Tools::instance()->SetApplicationDir(home.path());
-    Tools::instance()->Settings(true);
-    Tools::instance()->Settings()->setValue(QStringLiteral("Feed/CrontabProgram"), QStringLiteral("/bin/true"));
+    OpenThrowAwaySettings(home)->setValue(QStringLiteral("Feed/CrontabProgram"), QStringLiteral("/bin/true"));
     QJsonObject machine;
 
     std::printf("%-34s %12s\n", "what", "ms");

@@ -7,8 +7,8 @@
 // then, with nothing running, checks that a tick changes no cell, sample or
 // text and counts the timers other than the two ticks that fire in 10 s.
 // Usage: bench_window [tasks, default 10000] [ticks, default 200]
+#include "BenchSetup.h"
 #include "core/Global.h"
-#include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "core/ZevraHostClient.h"
 #include "mainwindow/SystemTray.h"
@@ -106,10 +106,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
-    Tools *tools = Tools::instance();
-    tools->SetApplicationDir(home.path());
-    QSettings *settings = tools->Settings(true);
+    QSettings *settings = OpenThrowAwaySettings(home);
     const int taskCount = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int ticks = argc > 2 ? QByteArray(argv[2]).toInt() : 200;
     QRandomGenerator random(20261213);

@@ -76,8 +76,17 @@ void RateController::setDownloadLimit(int bytesPerSecond)
     // buffer stay there and are metered like any others; it reads no more
     // from the network until it is below the new size.
     lastTransfer = clock.nsecsElapsed();
-    for (RcTcpSocket *socket : qAsConst(sockets))
+    for (RcTcpSocket *socket : qAsConst(sockets)) {
         socket->setReadBufferSize(ReadBufferSize());
+        // Bytes that arrived under the old limit sit in the inner socket,
+        // already announced there: once reads pass straight through,
+        // nothing else would tell the user, as no more may come.
+        if (bytesPerSecond <= 0)
+            QMetaObject::invokeMethod(socket, &RcTcpSocket::announceHeldBytes, Qt::QueuedConnection);
+    }
+    // Under a limit, the tick meters them out.
+    if (bytesPerSecond > 0)
+        scheduleTransfer();
 }
 
 void RateController::addSocket(RcTcpSocket *socket)

@@ -203,3 +203,9 @@ void RcTcpSocket::readAllPendingData()
         incoming.append(scratch, got);
     }
 }
+
+void RcTcpSocket::announceHeldBytes()
+{
+    if (passesDownloads() && bytesAvailable() > 0)
+        emit readyRead();
+}

@@ -32,6 +32,8 @@ public:
     qint64 readFromSocket(qint64 maxBytes);
     qint64 writeToSocket(qint64 maxBytes);
     void readAllPendingData();
+    // Emits readyRead() when reads pass straight through and bytes wait.
+    void announceHeldBytes();
 
     // The inner socket: the controller reads its buffers and limits.
     RcTcpSocketHelper &innerSocket() { return inner; }

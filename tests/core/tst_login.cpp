@@ -14,6 +14,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
+#include "support/UseStandinHost.h"
 #include "transfer/Servers.h"
 
 #include <QApplication>
@@ -117,11 +118,8 @@ void LoginTest::init()
     QVERIFY(site->Listen());
 
     QSettings *settings = folder->settings();
-    settings->setValue("Connection/HostName", "127.0.0.1");
-    settings->setValue("Connection/HostFallbackPorts", QString());
-    settings->setValue("Connection/TunnelPort", 0);
-    settings->setValue("Connection/WebSite", site->Url().toString());
-    UsePort(port);
+    UseStandinHost(*settings, port, site->Url());
+    ZevraHostClient::ResetInstance();
 }
 
 void LoginTest::cleanup()

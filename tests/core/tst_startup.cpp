@@ -10,9 +10,11 @@
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
 #include "support/ClosedPort.h"
+#include "support/ProgramSandbox.h"
 #include "support/ProgramState.h"
 #include "support/StrayProcesses.h"
 #include "support/TestFiles.h"
+#include "support/UseStandinHost.h"
 #include "transfer/QueueFile.h"
 
 #include <QDir>
@@ -24,7 +26,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -58,6 +59,24 @@ bool leaveStaleSocket(const QString &path)
     ::close(fd);
     return bound;
 }
+
+// Where an update comes from: the stand-in host server, whose login service
+// knows the anonymous account a start logs in with, and the web site that
+// serves the update file (not listening yet).
+struct UpdateSource
+{
+    UpdateSource()
+    {
+        StandinLoginService::AccountRecord anonymous;
+        anonymous.password = "Quiltwork";
+        service.AddAccount("Anonymous", anonymous);
+    }
+
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service { &host };
+    StandinWebSite site;
+};
 } // namespace
 
 class StartupTest : public QObject
@@ -103,25 +122,20 @@ private slots:
 
 private:
     static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
-    QProcessEnvironment processEnvironment() const;
     void startProgram(QProcess &process, const QString &program, const QStringList &arguments) const;
-    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<ProgramSandbox> root;
     QByteArray sandboxRuntime; // the runtime folder the test program was given
 };
 
 void StartupTest::init()
 {
     ResetProgramState();
-    root = std::make_unique<QTemporaryDir>();
-    for (const char *dir : { "runtime", "home", "data", "config" })
-        QDir(root->path()).mkdir(QLatin1String(dir));
-    QFile::setPermissions(root->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    root = std::make_unique<ProgramSandbox>();
     sandboxRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root->filePath("runtime")));
     // A later start hands its text over within this time; the running copy,
     // busy with its own start, may take long to take it.
-    QSettings(root->filePath("data/Zevra/settings.ini"), QSettings::IniFormat)
-        .setValue("Main/InstanceMessageTimeout", ProcessWait);
+    QSettings(root->settingsFile(), QSettings::IniFormat).setValue("Main/InstanceMessageTimeout", ProcessWait);
 }
 
 void StartupTest::cleanup()
@@ -133,20 +147,9 @@ void StartupTest::cleanup()
     root.reset();
 }
 
-QProcessEnvironment StartupTest::processEnvironment() const
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", root->filePath("home"));
-    environment.insert("XDG_RUNTIME_DIR", root->filePath("runtime"));
-    environment.insert("XDG_DATA_HOME", root->filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", root->filePath("config"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    return environment;
-}
-
 void StartupTest::startProgram(QProcess &process, const QString &program, const QStringList &arguments) const
 {
-    process.setProcessEnvironment(processEnvironment());
+    process.setProcessEnvironment(root->environment());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
 }
@@ -455,12 +458,12 @@ void StartupTest::processSaysWhenTheRunningCopyIsFrozen()
     qstrncpy(address.sun_path, QFile::encodeName(channel).constData(), sizeof address.sun_path);
     QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
     QCOMPARE(::listen(fd, 8), 0);
-    QSettings settings(root->filePath("data/Zevra/settings.ini"), QSettings::IniFormat);
+    QSettings settings(root->settingsFile(), QSettings::IniFormat);
     settings.setValue("Main/InstanceMessageTimeout", 300);
     settings.sync();
 
     QProcess second;
-    second.setProcessEnvironment(processEnvironment());
+    second.setProcessEnvironment(root->environment());
     second.start(ZEVRA_PROGRAM, { "<-habc->" });
     const bool finished = second.waitForFinished(ProcessWait);
     ::close(fd);
@@ -476,7 +479,7 @@ void StartupTest::processChecksFeedsWithoutWindow()
     StandinHostServer host;
     const quint16 port = host.Listen();
     StandinLoginService service(&host);
-    writeSettings(root->filePath("data/Zevra/settings.ini"), port, QUrl("http://127.0.0.1:1"));
+    writeSettings(root->settingsFile(), port, QUrl("http://127.0.0.1:1"));
 
     QProcess start;
     startProgram(start, ZEVRA_PROGRAM, { "check-feed" });
@@ -496,7 +499,7 @@ void StartupTest::processCrashModeRunsAlone()
     const QString dump = root->filePath("tmp/0f3c2a1e-5b6d-4e7f-8a9b-0c1d2e3f4a5b.dmp");
     WriteFile(dump, "dump");
     QProcess reporter;
-    QProcessEnvironment environment = processEnvironment();
+    QProcessEnvironment environment = root->environment();
     environment.insert("TMPDIR", root->filePath("tmp"));
     reporter.setProcessEnvironment(environment);
     reporter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -567,12 +570,11 @@ void StartupTest::processCrashAfterUpdateStartsHandedOverFile()
     // comes right after the hand-over, before the window and its login.
     QTcpServer silentHost;
     QVERIFY(silentHost.listen(QHostAddress::LocalHost));
-    const QString settingsFile = root->filePath("data/Zevra/settings.ini");
-    writeSettings(settingsFile, silentHost.serverPort(), QUrl("http://127.0.0.1:1"));
-    QSettings(settingsFile, QSettings::IniFormat).setValue("Connection/LoginTimeout", 10 * ProcessWait);
+    writeSettings(root->settingsFile(), silentHost.serverPort(), QUrl("http://127.0.0.1:1"));
+    QSettings(root->settingsFile(), QSettings::IniFormat).setValue("Connection/LoginTimeout", 10 * ProcessWait);
 
     QProcess update;
-    QProcessEnvironment environment = processEnvironment();
+    QProcessEnvironment environment = root->environment();
     environment.insert("TMPDIR", dir.filePath("tmp"));
     update.setProcessEnvironment(environment);
     update.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -605,11 +607,7 @@ void StartupTest::processCrashAfterUpdateStartsHandedOverFile()
 void StartupTest::writeSettings(const QString &file, quint16 hostPort, const QUrl &site)
 {
     QSettings settings(file, QSettings::IniFormat);
-    settings.setValue("Connection/HostName", "127.0.0.1");
-    settings.setValue("Connection/LSPort", hostPort);
-    settings.setValue("Connection/HostFallbackPorts", QString());
-    settings.setValue("Connection/TunnelPort", 0);
-    settings.setValue("Connection/WebSite", site.toString());
+    UseStandinHost(settings, hostPort, site);
 }
 
 void StartupTest::processRefusedStartEndsWithOne_data()
@@ -632,7 +630,7 @@ void StartupTest::processRefusedStartEndsWithOne()
     const quint16 port = host.Listen();
     StandinLoginService service(&host);
     service.forcedStatus = 6; // maintenance for everyone
-    writeSettings(root->filePath("data/Zevra/settings.ini"), port, QUrl("http://127.0.0.1:1"));
+    writeSettings(root->settingsFile(), port, QUrl("http://127.0.0.1:1"));
 
     QProcess start;
     startProgram(start, program, {});
@@ -647,9 +645,8 @@ void StartupTest::processWithoutHostEndsWithOne()
 {
     // Nobody is there to answer the connection error: the message closes
     // itself and the start still ends.
-    writeSettings(root->filePath("data/Zevra/settings.ini"), ClosedPort(), QUrl("http://127.0.0.1:1"));
-    QSettings(root->filePath("data/Zevra/settings.ini"), QSettings::IniFormat)
-        .setValue("Main/StartupMessageTimeout", 300);
+    writeSettings(root->settingsFile(), ClosedPort(), QUrl("http://127.0.0.1:1"));
+    QSettings(root->settingsFile(), QSettings::IniFormat).setValue("Main/StartupMessageTimeout", 300);
 
     QProcess start;
     startProgram(start, ZEVRA_PROGRAM, {});
@@ -675,21 +672,15 @@ void StartupTest::processUpdatesItself()
     // must not outlive the test.
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    StandinHostServer host;
-    const quint16 port = host.Listen();
-    StandinLoginService service(&host);
-    StandinLoginService::AccountRecord anonymous;
-    anonymous.password = "Quiltwork";
-    service.AddAccount("Anonymous", anonymous);
-    service.newestVersion = 2.0f;
-    connect(&service, &StandinLoginService::loginAnswered, &service, [&] {
-        service.newestVersion = 1.99f;
-        service.forcedStatus = 6;
+    UpdateSource source;
+    source.service.newestVersion = 2.0f;
+    connect(&source.service, &StandinLoginService::loginAnswered, &source.service, [&] {
+        source.service.newestVersion = 1.99f;
+        source.service.forcedStatus = 6;
     });
-    StandinWebSite site;
-    QVERIFY(site.Listen());
-    site.SetPage("/updates/Zevra-mac", program + "\nnew");
-    writeSettings(dir.filePath("app/settings.ini"), port, site.Url());
+    QVERIFY(source.site.Listen());
+    source.site.SetPage("/updates/Zevra-mac", program + "\nnew");
+    writeSettings(dir.filePath("app/settings.ini"), source.port, source.site.Url());
 
     QProcess start;
     startProgram(start, old, {});
@@ -697,7 +688,7 @@ void StartupTest::processUpdatesItself()
     QCOMPARE(start.exitCode(), 1);
 
     // The new copy logs in once it has replaced the old file.
-    QVERIFY(QTest::qWaitFor([&] { return service.logins.size() == 2; }, ProcessWait));
+    QVERIFY(QTest::qWaitFor([&] { return source.service.logins.size() == 2; }, ProcessWait));
     // The update file is execute-only; its owner may still make it readable.
     // (The "user" bits say what the running user may do, root anything.)
     const QFile::Permissions modeBits = QFileInfo(old).permissions() & ~QFile::Permissions(0x0700);
@@ -727,27 +718,21 @@ void StartupTest::processUpdatesAgainUnderItsOldName()
     QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    StandinHostServer host;
-    const quint16 port = host.Listen();
-    StandinLoginService service(&host);
-    StandinLoginService::AccountRecord anonymous;
-    anonymous.password = "Quiltwork";
-    service.AddAccount("Anonymous", anonymous);
-    StandinWebSite site;
-    QVERIFY(site.Listen());
-    site.SetPage("/updates/Zevra-mac", program);
+    UpdateSource source;
+    QVERIFY(source.site.Listen());
+    source.site.SetPage("/updates/Zevra-mac", program);
     // The first start fetches a copy of this program as version 2; the copy
     // learns of version 2.5, which only notes how it was started.
-    service.newestVersion = 2.0f;
-    connect(&service, &StandinLoginService::loginAnswered, &service, [&] {
-        if (service.logins.size() == 1) {
-            service.newestVersion = 2.5f;
+    source.service.newestVersion = 2.0f;
+    connect(&source.service, &StandinLoginService::loginAnswered, &source.service, [&] {
+        if (source.service.logins.size() == 1) {
+            source.service.newestVersion = 2.5f;
         } else {
-            site.SetPage("/updates/Zevra-mac", recording);
-            service.newestVersion = 1.99f;
+            source.site.SetPage("/updates/Zevra-mac", recording);
+            source.service.newestVersion = 1.99f;
         }
     });
-    writeSettings(dir.filePath("app/settings.ini"), port, site.Url());
+    writeSettings(dir.filePath("app/settings.ini"), source.port, source.site.Url());
 
     QProcess start;
     startProgram(start, old, {});
@@ -767,7 +752,7 @@ void StartupTest::processRemembersThePortThatWorked()
     service.forcedStatus = 6;
     const quint16 closed = host.Listen();
     host.Refuse(closed);
-    const QString file = root->filePath("data/Zevra/settings.ini");
+    const QString file = root->settingsFile();
     writeSettings(file, closed, QUrl("http://127.0.0.1:1"));
     {
         QSettings settings(file, QSettings::IniFormat);
@@ -786,7 +771,7 @@ void StartupTest::processSavesWhatItLearntBeforeEnding()
 {
     // A feed check that finds nothing ends without an event loop right after
     // saving the feed list: what it saved must reach the disk.
-    const QString file = root->filePath("data/Zevra/settings.ini");
+    const QString file = root->settingsFile();
     writeSettings(file, ClosedPort(), QUrl("http://127.0.0.1:1"));
     {
         QSettings settings(file, QSettings::IniFormat);

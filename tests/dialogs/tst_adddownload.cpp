@@ -10,6 +10,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
+#include "support/TaskMetaTypes.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 #include "transfer/Task.h"
@@ -102,8 +103,7 @@ private:
 
 void TestAddDownload::initTestCase()
 {
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
+    RegisterTaskMetaTypes();
 }
 
 void TestAddDownload::init()

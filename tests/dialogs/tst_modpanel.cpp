@@ -2,12 +2,12 @@
 // pasted hashcodes give, the header box, the check's outcomes and details,
 // moderator deletions, and the bound on operations running at once.
 #include "core/Global.h"
-#include "core/HostCrypto.h"
 #include "core/ZevraHostClient.h"
 #include "dialogs/ModPanel.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinFileServer.h"
 #include "support/ClosedPort.h"
+#include "support/LoopbackServer.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QTest>
 #include <QTextEdit>
@@ -32,15 +31,6 @@ const int ServerId = 1;
 const int RefusingServerId = 2;
 const int Wait = 20000;
 const qint64 ModeratorValue = 424242;
-
-Server MakeServer(int id, quint16 port)
-{
-    Server server;
-    server.id = id;
-    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(port));
-    server.uploadEnabled = server.downloadEnabled = true;
-    return server;
-}
 
 QString Status(const QTreeWidgetItem *row)
 {
@@ -99,7 +89,7 @@ void TestModPanel::init()
     Global::UserAccount.login = QStringLiteral("mod");
     Global::UserAccount.permissionFlags = Account::MayDownload | Account::MayUpload | Account::Moderator;
     Global::UserAccount.moderatorValue = ModeratorValue;
-    Servers::instance()->servers = { MakeServer(ServerId, filePort), MakeServer(RefusingServerId, closed) };
+    Servers::instance()->servers = { LoopbackServer(ServerId, filePort), LoopbackServer(RefusingServerId, closed) };
     m_answerer = std::make_unique<ModalAnswerer>();
 }
 

@@ -2,7 +2,6 @@
 // what it shows to whom, how saving rewrites a hashcode (and when it must
 // not), and the deletion of a file with its key.
 #include "core/Global.h"
-#include "core/HostCrypto.h"
 #include "core/ZevraHostClient.h"
 #include "dialogs/ShowHashcode.h"
 #include "standin/HashcodeMaker.h"
@@ -10,16 +9,19 @@
 #include "standin/StandinHostServer.h"
 #include "standin/StandinUploadRegister.h"
 #include "support/ClosedPort.h"
+#include "support/LoopbackServer.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
+#include "support/RandomBytes.h"
 #include "support/Screenshot.h"
+#include "support/StandinTransferService.h"
+#include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
-#include "widgets/MyListWidget.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -28,7 +30,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,32 +39,15 @@
 #include <memory>
 
 namespace {
-const int ServerId = 1;
+const int ServerId = StandinTransferService::FileServerId;
 const int RefusingServerId = 2;
 const int Wait = 20000;
-
-QByteArray RandomBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(QRandomGenerator::global()->generate());
-    return bytes;
-}
 
 // The hashcode text a dialog shows, without the line breaks of its
 // readable form.
 QString Shown(const QWidget *dialog)
 {
     return Hashcode::Match(dialog->findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText()).value(0);
-}
-
-Server MakeServer(int id, quint16 port)
-{
-    Server server;
-    server.id = id;
-    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(port));
-    server.uploadEnabled = server.downloadEnabled = true;
-    return server;
 }
 } // namespace
 
@@ -72,7 +56,6 @@ class TestShowHashcode : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -103,52 +86,27 @@ private:
 
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<StandinHostServer> m_host;
-    std::unique_ptr<StandinFileServer> m_files;
-    std::unique_ptr<QObject> m_owner;
-    QList<MyListWidget *> m_lists;
+    std::unique_ptr<StandinTransferService> m_service;
+    std::unique_ptr<TaskLists> m_tasks;
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
-
-void TestShowHashcode::initTestCase()
-{
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
-}
 
 void TestShowHashcode::init()
 {
     m_data = std::make_unique<TestDataFolder>();
     ResetProgramState();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_host = std::make_unique<StandinHostServer>();
-    const quint16 hostPort = m_host->Listen();
-    m_files = std::make_unique<StandinFileServer>();
-    const quint16 filePort = m_files->Listen();
-    m_files->serverId = ServerId;
+    QSettings *settings = m_data->settings();
+    m_service = std::make_unique<StandinTransferService>(settings);
+    m_service->files.serverId = ServerId;
     // Only the ports a server names are tried: a refused one fails at once.
     const quint16 closed = ClosedPort();
-    QSettings *settings = m_data->settings();
-    settings->setValue("Connection/HostName", "127.0.0.1");
-    settings->setValue("Connection/LSPort", hostPort);
-    settings->setValue("Connection/HostFallbackPorts", QString::number(hostPort));
     settings->setValue("Connection/FSPort", closed);
     settings->setValue("Connection/FSFallbackPorts", QString::number(closed));
+    Servers::instance()->servers << LoopbackServer(RefusingServerId, closed);
 
-    Global::UserAccount.id = 7;
-    Global::UserAccount.login = QStringLiteral("alice");
-    Global::UserAccount.accountFlags = Account::Premium;
-    Global::UserAccount.hardwareHash = TestMachineHash;
-    Servers::instance()->servers = { MakeServer(ServerId, filePort), MakeServer(RefusingServerId, closed) };
-
-    m_owner = std::make_unique<QObject>();
-    for (int i = 0; i < 4; ++i)
-        m_lists << new MyListWidget;
-    Tasks *tasks = Tasks::instance();
-    tasks->tables = m_lists;
-    tasks->ResetLoaded();
-    tasks->Load(m_owner.get());
+    m_tasks = std::make_unique<TaskLists>();
+    m_tasks->Load();
     m_answerer = std::make_unique<ModalAnswerer>();
 }
 
@@ -160,16 +118,8 @@ void TestShowHashcode::cleanup()
             delete window;
     }
     m_answerer.reset();
-    m_owner.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ZevraHostClient::ResetInstance();
-    qDeleteAll(m_lists);
-    m_lists.clear();
-    Tasks::instance()->tables.clear();
-    Tasks::instance()->tasks.clear();
-    Tasks::instance()->ResetLoaded();
-    m_files.reset();
-    m_host.reset();
+    m_tasks.reset();
+    m_service.reset();
     m_dir.reset();
     m_data.reset();
 }
@@ -179,17 +129,13 @@ HashcodeMaker TestShowHashcode::StoreFile(char variant, int serverId)
     HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 5000, serverId, variant);
     maker.uploader = QStringLiteral("alice");
     maker.passwordHash = Hashcode::PasswordDigest(QStringLiteral("old"));
-    m_files->Store(maker.remoteName, RandomBytes(5000), maker.FileKey(), maker.FileIv());
+    m_service->files.Store(maker.remoteName, RandomBytes(5000), maker.FileKey(), maker.FileIv());
     return maker;
 }
 
 Task *TestShowHashcode::MakeTask(const QString &text, Task::TaskStatus status)
 {
-    auto *task = new Task(m_owner.get());
-    task->hashcode.Decrypt(text);
-    task->folder = m_dir->path();
-    task->PrepareRow(m_lists.at(Tasks::DownloadList), Task::ActiveRow);
-    Tasks::instance()->Add(task);
+    Task *task = m_tasks->AddTask(text, m_dir->path());
     task->status = status;
     return task;
 }
@@ -309,7 +255,7 @@ void TestShowHashcode::editedHashcodeDownloadsTheSameFile()
     const QByteArray plain = RandomBytes(40000);
     HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("film.avi"), plain.size(), ServerId);
     maker.uploader = QStringLiteral("alice");
-    m_files->Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
+    m_service->files.Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
 
     ShowHashcode dialog(nullptr, maker.Text(), true);
     Child<QLineEdit>(&dialog, "filename")->setText(QStringLiteral("holiday.avi"));
@@ -429,7 +375,7 @@ void TestShowHashcode::deletion()
 
     // The file lies on the good server whatever the hashcode names.
     const HashcodeMaker maker = StoreFile('d', serverId);
-    m_files->deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
+    m_service->files.deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
     std::unique_ptr<ShowHashcode> dialog;
     if (source == QLatin1String("task")) {
         Task *task = MakeTask(maker.Text(), Task::Done);
@@ -456,17 +402,17 @@ void TestShowHashcode::deletion()
         QVERIFY(m_answerer->seen.at(1).passwordEcho);
     if (boxes)
         QCOMPARE(m_answerer->seen.last().text, box);
-    QCOMPARE(m_files->requests.size(), sent ? 1 : 0);
+    QCOMPARE(m_service->files.requests.size(), sent ? 1 : 0);
     if (sent)
-        QCOMPARE(m_files->requests.first().key, typed.isEmpty() ? QStringLiteral("the-key|1") : typed + "|1");
-    QCOMPARE(m_files->files.contains(maker.remoteName), !deleted);
+        QCOMPARE(m_service->files.requests.first().key, typed.isEmpty() ? QStringLiteral("the-key|1") : typed + "|1");
+    QCOMPARE(m_service->files.files.contains(maker.remoteName), !deleted);
 }
 
 void TestShowHashcode::repeatedClicksShowOneBoxPerOutcome()
 {
     const HashcodeMaker maker = StoreFile();
-    m_files->deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
-    m_files->replyDelay = 300;
+    m_service->files.deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
+    m_service->files.replyDelay = 300;
     ShowHashcode dialog(nullptr, maker.Text(), false);
     dialog.show();
     for (int click = 0; click < 3; ++click) {
@@ -479,19 +425,19 @@ void TestShowHashcode::repeatedClicksShowOneBoxPerOutcome()
     QTest::qWait(600);
     QCOMPARE(m_answerer->seen.size(), 7);
     QCOMPARE(m_answerer->seen.last().title, QStringLiteral("File has been removed"));
-    QVERIFY(!m_files->files.contains(maker.remoteName));
+    QVERIFY(!m_service->files.files.contains(maker.remoteName));
 }
 
 void TestShowHashcode::keyOfANewUploadDeletes()
 {
     // The service learns an upload's key from the new-upload packet.
-    StandinUploadRegister uploads(m_host.get());
-    uploads.AddFileServer(m_files.get());
+    StandinUploadRegister uploads(&m_service->host);
+    uploads.AddFileServer(&m_service->files);
     const HashcodeMaker maker = StoreFile();
     ZevraHostPacket packet(ZevraHostPacket::NewUploadCommand);
     packet << qint32(ServerId) << maker.remoteName << QByteArray() << QString() << QStringLiteral("0123abcd");
     ZevraHostClient::instance()->Request(this, packet);
-    QTRY_COMPARE_WITH_TIMEOUT(m_files->deleteKeys.value(maker.remoteName), QStringLiteral("0123abcd"), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->files.deleteKeys.value(maker.remoteName), QStringLiteral("0123abcd"), Wait);
 
     ShowHashcode dialog(nullptr, maker.Text(), false);
     m_answerer->answer(QStringLiteral("Yes"));
@@ -500,7 +446,7 @@ void TestShowHashcode::keyOfANewUploadDeletes()
     Child<QPushButton>(&dialog, "deleteFile")->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_answerer->seen.size(), 3, Wait);
     QCOMPARE(m_answerer->seen.last().title, QStringLiteral("File has been removed"));
-    QCOMPARE(m_files->deletions, QStringList { maker.remoteName });
+    QCOMPARE(m_service->files.deletions, QStringList { maker.remoteName });
 }
 
 void TestShowHashcode::invalidTextGivesAnEmptyDisabledDialog()

@@ -1,22 +1,18 @@
 #include "core/Global.h"
-#include "core/HostCrypto.h"
 #include "core/Tools.h"
-#include "core/ZevraHostClient.h"
 #include "dialogs/QtShutdownManager.h"
 #include "dialogs/ShutdownWarning.h"
 #include "standin/HashcodeMaker.h"
-#include "standin/StandinFileServer.h"
-#include "standin/StandinHostServer.h"
 #include "support/ProcessRecorder.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
+#include "support/StandinTransferService.h"
+#include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
 #include "transfer/QueueFile.h"
-#include "transfer/Servers.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
-#include "widgets/MyListWidget.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +50,7 @@ private slots:
 private:
     ShutdownWarning *openWarning(int action);
     // The task collection with its four lists, loaded from the test's data
-    // folder, its tasks children of `m_owner`.
+    // folder.
     void LoadTasks();
     QList<QueueFile::Record> SavedQueue() const;
     static QTimer *countdownTimer(ShutdownWarning *warning);
@@ -63,8 +59,7 @@ private:
     std::unique_ptr<ProcessRecorder> m_systemctl;
     std::unique_ptr<ProcessRecorder> m_loginctl;
     std::unique_ptr<QWidget> m_otherWindow;
-    std::unique_ptr<QObject> m_owner;
-    QList<MyListWidget *> m_lists;
+    std::unique_ptr<TaskLists> m_tasks;
 };
 
 void TestShutdownWarning::init()
@@ -83,14 +78,7 @@ void TestShutdownWarning::init()
 
 void TestShutdownWarning::cleanup()
 {
-    m_owner.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ZevraHostClient::ResetInstance();
-    qDeleteAll(m_lists);
-    m_lists.clear();
-    Tasks::instance()->tables.clear();
-    Tasks::instance()->tasks.clear();
-    Tasks::instance()->ResetLoaded();
+    m_tasks.reset();
     disconnect(Tasks::instance(), &Tasks::signalShutdown, nullptr, nullptr);
     m_otherWindow.reset();
     const auto windows = QApplication::topLevelWidgets();
@@ -112,16 +100,8 @@ ShutdownWarning *TestShutdownWarning::openWarning(int action)
 
 void TestShutdownWarning::LoadTasks()
 {
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
-    m_owner = std::make_unique<QObject>();
-    for (int i = 0; i < 4; ++i)
-        m_lists << new MyListWidget;
-    Tasks *tasks = Tasks::instance();
-    tasks->tables = m_lists;
-    tasks->ResetLoaded();
-    tasks->Load(m_owner.get());
+    m_tasks = std::make_unique<TaskLists>();
+    m_tasks->Load();
 }
 
 QList<QueueFile::Record> TestShutdownWarning::SavedQueue() const
@@ -294,10 +274,10 @@ void TestShutdownWarning::actingSavesTheQueueAndSettingsFirst()
     // A power-off may end the program before its windows close: the queue
     // and the settings are on disk when the action starts.
     LoadTasks();
-    auto *task = new Task(m_owner.get());
+    auto *task = new Task(m_tasks->owner());
     task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("done.bin"), 100, 1).Text());
     task->folder = QDir::tempPath();
-    task->PrepareRow(m_lists.at(Tasks::DownloadedList), Task::FinishedRow);
+    task->PrepareRow(m_tasks->list(Tasks::DownloadedList), Task::FinishedRow);
     QVERIFY(Tasks::instance()->Add(task));
     task->status = Task::Done;
     m_data->settings()->setValue(QStringLiteral("Main/ChangedJustNow"), 42);
@@ -315,30 +295,15 @@ void TestShutdownWarning::actingSavesTheQueueAndSettingsFirst()
 
 void TestShutdownWarning::lastDownloadWarnsThenPowersOff()
 {
-    StandinHostServer host;
-    StandinFileServer files;
-    const quint16 hostPort = host.Listen();
-    const quint16 filePort = files.Listen();
     QSettings *settings = m_data->settings();
-    settings->setValue("Connection/HostName", "127.0.0.1");
-    settings->setValue("Connection/LSPort", hostPort);
-    settings->setValue("Connection/HostFallbackPorts", QString::number(hostPort));
-    settings->setValue("Connection/FSPort", filePort);
-    settings->setValue("Connection/FSFallbackPorts", QString::number(filePort));
+    StandinTransferService service(settings);
     settings->setValue("Shutdown/DownloadShutdownEnabled", true);
     settings->setValue("Shutdown/DownloadShutdownFiles", 0);
     settings->setValue("Shutdown/DownloadShutdownAction", 0);
-    Global::UserAccount.id = 7;
-    Global::UserAccount.login = QStringLiteral("alice");
-    Global::UserAccount.accountFlags = Account::Premium;
-    Server server;
-    server.id = 1;
-    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(filePort));
-    server.downloadEnabled = true;
-    Servers::instance()->servers = { server };
 
-    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("last.bin"), 30000, 1);
-    files.Store(maker.remoteName, QByteArray(30000, 'q'), maker.FileKey(), maker.FileIv());
+    const HashcodeMaker maker
+        = HashcodeMaker::ForFile(QStringLiteral("last.bin"), 30000, StandinTransferService::FileServerId);
+    service.files.Store(maker.remoteName, QByteArray(30000, 'q'), maker.FileKey(), maker.FileIv());
     QTemporaryDir folder;
     LoadTasks();
     // What the main window does with the request: its warning, on top of it.
@@ -348,11 +313,8 @@ void TestShutdownWarning::lastDownloadWarnsThenPowersOff()
         warning->setAttribute(Qt::WA_DeleteOnClose);
         warning->show();
     });
-    auto *task = new Task(m_owner.get());
-    task->hashcode.Decrypt(maker.Text());
-    task->folder = folder.path();
-    task->PrepareRow(m_lists.at(Tasks::DownloadList), Task::ActiveRow);
-    QVERIFY(Tasks::instance()->Add(task));
+    Task *task = m_tasks->AddTask(maker.Text(), folder.path());
+    QVERIFY(task);
     task->status = Task::Starting;
     task->Start();
 

@@ -10,10 +10,13 @@
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
 #include "support/ClosedPort.h"
+#include "support/ProgramSandbox.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/SilentPort.h"
 #include "support/TestDataFolder.h"
+#include "support/UseStandinHost.h"
+#include "support/WhenFeedResultsShow.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
@@ -33,7 +36,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 #include <sys/inotify.h>
@@ -121,21 +123,6 @@ private:
     int m_count = 0;
 };
 
-// Runs `inspect` on the results dialog once it is shown.
-void WhenDialogShows(std::function<void(FeedResultsDialog *)> inspect)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, inspect] {
-        auto *dialog = qobject_cast<FeedResultsDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        inspect(dialog);
-    });
-    poll->start();
-}
 } // namespace
 
 class FeedsTest : public QObject
@@ -621,16 +608,12 @@ void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
     const quint16 port = hostListens ? host.Listen() : ClosedPort();
     StandinLoginService service(&host);
     service.forcedStatus = 6; // maintenance for everyone
-    QTemporaryDir root;
+    ProgramSandbox root;
     QVERIFY(root.isValid());
-    const QString ini = root.filePath("data/Zevra/settings.ini");
+    const QString ini = root.settingsFile();
     {
         QSettings settings(ini, QSettings::IniFormat);
-        settings.setValue("Connection/HostName", "127.0.0.1");
-        settings.setValue("Connection/LSPort", port);
-        settings.setValue("Connection/HostFallbackPorts", QString());
-        settings.setValue("Connection/TunnelPort", 0);
-        settings.setValue("Connection/WebSite", "http://127.0.0.1:1");
+        UseStandinHost(settings, port);
         settings.setValue("Main/StartupMessageTimeout", 300);
         settings.setValue("Feed/CrontabProgram", Tools::instance()->Settings()->value("Feed/CrontabProgram"));
         settings.setValue("Feed-1/Source", site->Url().toString() + "/feed");
@@ -640,12 +623,7 @@ void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
     site->feeds.Set("/feed", { 200, {}, Code("a.txt").toLatin1(), 0 });
 
     QProcess start;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", root.filePath("home"));
-    environment.insert("XDG_DATA_HOME", root.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", root.filePath("config"));
-    environment.insert("XDG_RUNTIME_DIR", root.path());
-    start.setProcessEnvironment(environment);
+    start.setProcessEnvironment(root.environment());
     start.start(ZEVRA_PROGRAM, { "check-feed" });
     QVERIFY(start.waitForStarted(10000));
     const bool ended = QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 30000);
@@ -672,7 +650,7 @@ void FeedsTest::resultsDialog()
 
     QSignalSpy clipboardChanged(QApplication::clipboard(), &QClipboard::dataChanged);
     bool inspected = false;
-    WhenDialogShows([&](FeedResultsDialog *dialog) {
+    WhenFeedResultsShow([&](FeedResultsDialog *dialog) {
         const auto finish = qScopeGuard([&] { dialog->reject(); });
         MyListWidget *list = dialog->list();
         QCOMPARE(dialog->windowTitle(), QString("Feeds"));
@@ -747,7 +725,7 @@ void FeedsTest::resultsDialogDownloadsBeforeClosing()
         handed << code;
         visibleWhenHanded = QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible();
     });
-    WhenDialogShows([&](FeedResultsDialog *dialog) {
+    WhenFeedResultsShow([&](FeedResultsDialog *dialog) {
         dialog->list()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
         dialog->downloadButton()->click();
     });
@@ -765,7 +743,7 @@ void FeedsTest::resultsDialogTallList()
     RssController controller;
     AddFeed(controller, "/feed");
     int height = 0;
-    WhenDialogShows([&](FeedResultsDialog *dialog) {
+    WhenFeedResultsShow([&](FeedResultsDialog *dialog) {
         height = dialog->list()->minimumHeight();
         dialog->reject();
     });
@@ -775,7 +753,7 @@ void FeedsTest::resultsDialogTallList()
     // No active feed: an empty list and nothing new.
     controller.m_items.first().active = false;
     QString status, selection;
-    WhenDialogShows([&](FeedResultsDialog *dialog) {
+    WhenFeedResultsShow([&](FeedResultsDialog *dialog) {
         status = dialog->statusLabel()->text();
         selection = dialog->selectionLabel()->text();
         dialog->reject();

@@ -7,6 +7,7 @@
 #include "mainwindow/Zevra.h"
 #include "standin/HashcodeMaker.h"
 #include "support/ProgramState.h"
+#include "support/UseStandinHost.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyListWidget.h"
 
@@ -39,11 +40,7 @@ WindowFixture::WindowFixture()
     site->Listen();
 
     QSettings *settings = folder.settings();
-    settings->setValue(QStringLiteral("Connection/HostName"), QStringLiteral("127.0.0.1"));
-    settings->setValue(QStringLiteral("Connection/HostFallbackPorts"), QString());
-    settings->setValue(QStringLiteral("Connection/TunnelPort"), 0);
-    settings->setValue(QStringLiteral("Connection/LSPort"), port);
-    settings->setValue(QStringLiteral("Connection/WebSite"), site->Url().toString());
+    UseStandinHost(*settings, port, site->Url());
     settings->setValue(QStringLiteral("Connection/LoginTimeout"), 5000);
     settings->setValue(QStringLiteral("Main/ShowSplashScreen"), false);
     settings->setValue(QStringLiteral("Main/BrowserIntegration"), false);

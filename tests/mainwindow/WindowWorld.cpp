@@ -6,6 +6,7 @@
 #include "core/UserAuth.h"
 #include "mainwindow/Zevra.h"
 #include "support/ProgramState.h"
+#include "support/UseStandinHost.h"
 #include "transfer/QueueFile.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
@@ -85,11 +86,7 @@ bool WindowWorld::Start(const Options &chosen)
     files1.freeSpaceByQuery = { { "s1/", options.freeSpace }, { "s2/", options.freeSpace } };
 
     QSettings *settings = data->settings();
-    settings->setValue("Connection/HostName", "127.0.0.1");
-    settings->setValue("Connection/LSPort", hostPort);
-    settings->setValue("Connection/HostFallbackPorts", QString());
-    settings->setValue("Connection/TunnelPort", 0);
-    settings->setValue("Connection/WebSite", site.Url().toString());
+    UseStandinHost(*settings, hostPort, site.Url());
     settings->setValue("Connection/FSPort", files1.Port());
     settings->setValue("Connection/FSFallbackPorts", QString());
     settings->setValue("Connection/RetryDelays", "1,1,1,1");

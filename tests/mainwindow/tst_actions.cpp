@@ -10,6 +10,7 @@
 #include "mainwindow/Zevra.h"
 #include "support/ModalAnswerer.h"
 #include "support/Screenshot.h"
+#include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
 #include "support/UrlCapture.h"
 #include "transfer/Task.h"
@@ -113,9 +114,7 @@ private:
 
 void TestActions::initTestCase()
 {
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+    RegisterTaskMetaTypes();
 }
 
 void TestActions::cleanup()

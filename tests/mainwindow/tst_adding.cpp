@@ -10,10 +10,10 @@
 #include "dialogs/AddDownloadDialog.h"
 #include "mainwindow/Zevra.h"
 #include "support/ModalAnswerer.h"
+#include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
-#include "widgets/MyListWidget.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -91,9 +91,7 @@ private:
 
 void TestAdding::initTestCase()
 {
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+    RegisterTaskMetaTypes();
 }
 
 void TestAdding::cleanup()

@@ -8,18 +8,18 @@
 #include "dialogs/AddDownloadDialog.h"
 #include "mainwindow/Zevra.h"
 #include "support/ModalAnswerer.h"
+#include "support/RandomBytes.h"
 #include "support/Screenshot.h"
+#include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyComboEdit.h"
-#include "widgets/MyListWidget.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMetaEnum>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
@@ -28,14 +28,6 @@
 
 namespace {
 const int Wait = 60000;
-
-QByteArray RandomBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &byte : bytes)
-        byte = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
 
 bool AllDone(const QList<Task *> &tasks)
 {
@@ -91,9 +83,7 @@ private slots:
 
 void TestEndToEnd::initTestCase()
 {
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
+    RegisterTaskMetaTypes();
 }
 
 void TestEndToEnd::uploadThenDownload()

@@ -12,6 +12,7 @@
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
+#include "support/UseStandinHost.h"
 #include "transfer/Tasks.h"
 #include "widgets/ChartToolBar.h"
 #include "widgets/MyHeaderView.h"
@@ -79,11 +80,7 @@ void MainWindowTest::init()
     anonymous.permissionFlags = 0x03;
 
     QSettings *settings = folder->settings();
-    settings->setValue("Connection/HostName", "127.0.0.1");
-    settings->setValue("Connection/LSPort", port);
-    settings->setValue("Connection/HostFallbackPorts", QString());
-    settings->setValue("Connection/TunnelPort", 0);
-    settings->setValue("Connection/WebSite", "http://127.0.0.1:1");
+    UseStandinHost(*settings, port);
     settings->setValue("Main/ShowSplashScreen", false);
     settings->setValue("Feed/CheckWithProgramStart", false);
     ZevraHostClient::ResetInstance();

@@ -11,6 +11,7 @@
 #include "support/Screenshot.h"
 #include "support/StandinCrontab.h"
 #include "support/TestDataFolder.h"
+#include "support/WhenFeedResultsShow.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 
@@ -22,9 +23,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -63,26 +62,6 @@ void StoreFeed(QSettings *settings, int number, const QString &source, bool acti
     settings->setValue(QStringLiteral("Feed-%1/Password").arg(number), QStringLiteral("secret"));
 }
 
-// Runs `inspect` on the feed results dialog once it shows. The dialog is
-// closed afterwards even when a check inside `inspect` failed, so a failure
-// cannot leave the test waiting on it.
-void WhenResultsShow(std::function<void(FeedResultsDialog *)> inspect)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, inspect] {
-        auto *dialog = qobject_cast<FeedResultsDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        const QPointer<FeedResultsDialog> shown(dialog);
-        inspect(dialog);
-        if (shown && shown->isVisible())
-            shown->reject();
-    });
-    poll->start();
-}
 } // namespace
 
 class FeedsPageTest : public QObject
@@ -354,7 +333,7 @@ void FeedsPageTest::checkNowShowsTheResults()
     QCOMPARE(dialog->rss.m_items.size(), 1);
 
     bool shown = false;
-    WhenResultsShow([&](FeedResultsDialog *results) {
+    WhenFeedResultsShow([&](FeedResultsDialog *results) {
         shown = true;
         QCOMPARE(dialog->ui.rssCheckNow->text(), QStringLiteral("Checking..."));
         QVERIFY(!dialog->ui.rssCheckNow->isEnabled());

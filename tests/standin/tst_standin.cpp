@@ -13,6 +13,7 @@
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
+#include "support/UseStandinHost.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Servers.h"
 
@@ -173,11 +174,7 @@ void StandinTest::programLetsEveryAccountTransfer()
         = StartProgram(standin, { "--samples", "--account", "jan:secret", "--account", "ola:hidden:premium" });
     QVERIFY2(ports.contains("host-port"), qPrintable(standin.readAllStandardError()));
     TestDataFolder folder;
-    QSettings *settings = folder.settings();
-    settings->setValue("Connection/HostName", "127.0.0.1");
-    settings->setValue("Connection/LSPort", ports.value("host-port"));
-    settings->setValue("Connection/HostFallbackPorts", QString::number(ports.value("host-port")));
-    settings->setValue("Connection/TunnelPort", 0);
+    UseStandinHost(*folder.settings(), ports.value("host-port"));
     Global::UserAccount.hardwareHash = TestMachineHash;
     UserAuth auth(login, password);
     QSignalSpy status(&auth, &UserAuth::loginStatus);

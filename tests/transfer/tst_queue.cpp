@@ -5,6 +5,7 @@
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
 #include "support/ProgramState.h"
+#include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
 #include "transfer/QueueFile.h"
@@ -73,7 +74,6 @@ class QueueTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -98,44 +98,24 @@ private slots:
 private:
     QString Hashcode(const QString &name, qint64 size = 1000);
     Task *AddTask(const QString &name, Task::TaskStatus status, bool upload = false, qint64 size = 1000);
-    void Restart();
     QString QueuePath() const { return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")); }
 
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QObject> m_owner;
-    QList<MyListWidget *> m_lists;
+    std::unique_ptr<TaskLists> m_tasks;
 };
-
-void QueueTest::initTestCase()
-{
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
-}
 
 void QueueTest::init()
 {
     m_data.reset(new TestDataFolder);
     m_dir.reset(new QTemporaryDir);
     ResetProgramState();
-    Tasks::instance()->ResetLoaded();
-    Tasks::instance()->statusIcons.clear();
-    m_owner.reset(new QObject);
-    for (int i = 0; i < 4; ++i)
-        m_lists << new MyListWidget;
-    Tasks::instance()->tables = m_lists;
+    m_tasks = std::make_unique<TaskLists>();
 }
 
 void QueueTest::cleanup()
 {
-    m_owner.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qDeleteAll(m_lists);
-    m_lists.clear();
-    Tasks::instance()->tables.clear();
-    Tasks::instance()->tasks.clear();
-    Tasks::instance()->ResetLoaded();
+    m_tasks.reset();
     m_dir.reset();
     m_data.reset();
 }
@@ -147,35 +127,23 @@ QString QueueTest::Hashcode(const QString &name, qint64 size)
 
 Task *QueueTest::AddTask(const QString &name, Task::TaskStatus status, bool upload, qint64 size)
 {
-    Task *task = new Task(m_owner.get());
+    Task *task = new Task(m_tasks->owner());
     task->hashcode.Decrypt(Hashcode(name, size));
     task->isUpload = upload;
     task->folder = m_dir->path();
     task->status = status;
     const int list = upload ? (status == Task::Done ? Tasks::UploadedList : Tasks::UploadList)
                             : (status == Task::Done ? Tasks::DownloadedList : Tasks::DownloadList);
-    task->PrepareRow(m_lists.at(list), status == Task::Done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
+    task->PrepareRow(m_tasks->list(list), status == Task::Done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
     if (!Tasks::instance()->Add(task))
         return nullptr;
     return task;
 }
 
-// What a new start of the program sees: no tasks, no rows, the file read.
-void QueueTest::Restart()
-{
-    Tasks *tasks = Tasks::instance();
-    tasks->tasks.clear();
-    m_owner.reset(new QObject);
-    for (MyListWidget *list : qAsConst(m_lists))
-        list->clear();
-    tasks->ResetLoaded();
-    tasks->Load(m_owner.get());
-}
-
 void QueueTest::roundTrip()
 {
     Tasks *tasks = Tasks::instance();
-    tasks->Load(m_owner.get());
+    m_tasks->Load();
     Task *queued = AddTask(QStringLiteral("queued.avi"), Task::Queued);
     Task *done = AddTask(QStringLiteral("done.zip"), Task::Done);
     done->elapsedMs = 12345.5;
@@ -192,7 +160,7 @@ void QueueTest::roundTrip()
     QCOMPARE(QFile::permissions(QueuePath()) & others, QFile::Permissions());
 
     const QStringList texts = { queued->hashcode.text, done->hashcode.text, upload->hashcode.text };
-    Restart();
+    m_tasks->Restart();
     QCOMPARE(tasks->tasks.size(), 3);
     QCOMPARE(StatusesOf(tasks->tasks), QStringList({ "Queued", "Done", "Paused" }));
     for (int i = 0; i < 3; ++i) {
@@ -203,7 +171,7 @@ void QueueTest::roundTrip()
     QCOMPARE(tasks->tasks.at(1)->elapsedMs, 12345.5);
     QCOMPARE(tasks->tasks.at(1)->date, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     QVERIFY(tasks->tasks.at(1)->finishedRow && !tasks->tasks.at(1)->activeRow);
-    QCOMPARE(tasks->tasks.at(1)->finishedRow->treeWidget(), m_lists.at(Tasks::DownloadedList));
+    QCOMPARE(tasks->tasks.at(1)->finishedRow->treeWidget(), m_tasks->list(Tasks::DownloadedList));
     QVERIFY(tasks->tasks.at(2)->isUpload);
     QCOMPARE(tasks->tasks.at(2)->deleteKey, QStringLiteral("key-1"));
     QCOMPARE(tasks->tasks.at(2)->activeRow->text(5), QStringLiteral("Paused"));
@@ -221,7 +189,7 @@ void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
     tasks->Save(true);
     QCOMPARE(ReadFile(QueuePath()), before);
 
-    tasks->Load(m_owner.get());
+    m_tasks->Load();
     QCOMPARE(tasks->tasks.size(), 1);
     {
         const Tasks::Batch outer;
@@ -239,7 +207,7 @@ void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
     QCOMPARE(tasks->batch, 0);
 
     // A task without any row is not written and leaves the collection.
-    Task *rowless = new Task(m_owner.get());
+    Task *rowless = new Task(m_tasks->owner());
     rowless->hashcode.Decrypt(Hashcode(QStringLiteral("rowless.avi")));
     tasks->tasks.append(rowless);
     tasks->Save(false);
@@ -277,7 +245,7 @@ void QueueTest::olderVersions()
     WriteFile(QueuePath(), OldQueueFile(version, records));
 
     Tasks *tasks = Tasks::instance();
-    tasks->Load(m_owner.get());
+    m_tasks->Load();
     // The record that does not decrypt is skipped; the ones after it are read.
     QCOMPARE(tasks->tasks.size(), 2);
     QCOMPARE(tasks->tasks.at(0)->hashcode.fileName, QStringLiteral("a.avi"));
@@ -309,7 +277,7 @@ void QueueTest::damagedFilesAreKeptAside()
     QFETCH(int, loaded);
     WriteFile(QueuePath(), bytes);
     Tasks *tasks = Tasks::instance();
-    tasks->Load(m_owner.get());
+    m_tasks->Load();
     QCOMPARE(tasks->tasks.size(), loaded);
 
     // Kept whole under a dated name; the next save writes a new file.
@@ -337,7 +305,7 @@ void QueueTest::damagedDateIsNoDate()
     WriteFile(QueuePath(), bytes);
 
     Tasks *tasks = Tasks::instance();
-    tasks->Load(m_owner.get());
+    m_tasks->Load();
     QCOMPARE(tasks->tasks.size(), 2);
     QCOMPARE(tasks->tasks.at(0)->date, QDateTime());
     QCOMPARE(tasks->tasks.at(1)->hashcode.fileName, QStringLiteral("two.avi"));
@@ -380,7 +348,7 @@ void QueueTest::statusesOnLoad()
         records << OldRecord { Hashcode(name), upload, m_dir->path(), saved.at(i), 0, {}, {} };
     }
     WriteFile(QueuePath(), OldQueueFile(4, records));
-    Tasks::instance()->Load(m_owner.get());
+    m_tasks->Load();
     QCOMPARE(StatusesOf(Tasks::instance()->tasks), loaded);
     const Task *first = Tasks::instance()->tasks.first();
     QCOMPARE(first->activeRow != nullptr, first->status != Task::Done);
@@ -410,7 +378,7 @@ void QueueTest::uploadsNeedTheirOwnFile()
     }
     WriteFile(QueuePath(),
         OldQueueFile(4, { { Hashcode(name), true, m_dir->path() + QStringLiteral("/in"), Task::Queued, 0, {}, {} } }));
-    Tasks::instance()->Load(m_owner.get());
+    m_tasks->Load();
     QCOMPARE(StatusesOf(Tasks::instance()->tasks), QStringList { status });
 }
 
@@ -418,7 +386,7 @@ void QueueTest::hashcodeNameStaysInFolder()
 {
     WriteFile(QueuePath(),
         OldQueueFile(4, { { Hashcode(QStringLiteral("../x")), false, m_dir->path(), Task::Queued, 0, {}, {} } }));
-    Tasks::instance()->Load(m_owner.get());
+    m_tasks->Load();
     QCOMPARE(Tasks::instance()->tasks.size(), 1);
     const QString path = Tasks::instance()->tasks.first()->LocalPath();
     QVERIFY(path.isEmpty() || QFileInfo(path).absolutePath() == QFileInfo(m_dir->path()).absoluteFilePath());
@@ -427,13 +395,13 @@ void QueueTest::hashcodeNameStaysInFolder()
 void QueueTest::queueFollowsRowOrder()
 {
     Tasks *tasks = Tasks::instance();
-    tasks->Load(m_owner.get());
+    m_tasks->Load();
     Task *a = AddTask(QStringLiteral("a.avi"), Task::Queued);
     Task *done = AddTask(QStringLiteral("done.avi"), Task::Done);
     Task *b = AddTask(QStringLiteral("b.avi"), Task::Queued);
     Task *paused = AddTask(QStringLiteral("p.avi"), Task::Paused);
     // The user dragged B above A.
-    MyListWidget *list = m_lists.at(Tasks::DownloadList);
+    MyListWidget *list = m_tasks->list(Tasks::DownloadList);
     list->insertTopLevelItem(0, list->takeTopLevelItem(list->indexOfTopLevelItem(b->activeRow)));
     tasks->Save(false);
     QCOMPARE(tasks->tasks, (QList<Task *> { b, done, a, paused }));
@@ -445,7 +413,7 @@ void QueueTest::queueFollowsRowOrder()
 void QueueTest::newDownloadsTakeFreeNames()
 {
     Tasks *tasks = Tasks::instance();
-    tasks->Load(m_owner.get());
+    m_tasks->Load();
     const QByteArray theirs = "a file the program did not make";
     WriteFile(m_dir->path() + QStringLiteral("/movie.avi"), theirs);
     Task *first = AddTask(QStringLiteral("movie.avi"), Task::Queued);
@@ -455,11 +423,11 @@ void QueueTest::newDownloadsTakeFreeNames()
     QCOMPARE(second->hashcode.fileName, QStringLiteral("movie (3).avi"));
     QCOMPARE(ReadFile(m_dir->path() + QStringLiteral("/movie.avi")), theirs);
     // The name is kept across a restart: the task resumes its own file only.
-    Restart();
+    m_tasks->Restart();
     QCOMPARE(tasks->tasks.at(0)->hashcode.fileName, QStringLiteral("movie (2).avi"));
 
     // An old hashcode cannot carry another name: it is not added.
-    Task *old = new Task(m_owner.get());
+    Task *old = new Task(m_tasks->owner());
     old->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("movie.avi"), 1000, 1, 'b').Text());
     old->folder = m_dir->path();
     QVERIFY(!tasks->Add(old));
@@ -516,12 +484,12 @@ void QueueTest::doneActions()
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
         Tools::instance()->Settings()->setValue(it.key(), it.value());
     Tasks *tasks = Tasks::instance();
-    tasks->Load(m_owner.get());
+    m_tasks->Load();
     if (upload)
         WriteFile(m_dir->path() + QStringLiteral("/100%1.bin"), QByteArray(1000, 'x'));
     Task *task = AddTask(QStringLiteral("100%1.bin"), Task::Done, upload);
     task->status = Task::Done;
-    task->PrepareRow(m_lists.at(upload ? Tasks::UploadList : Tasks::DownloadList), Task::ActiveRow);
+    task->PrepareRow(m_tasks->list(upload ? Tasks::UploadList : Tasks::DownloadList), Task::ActiveRow);
     for (int status : others)
         AddTask(QStringLiteral("other.bin"), Task::TaskStatus(status), upload);
 
@@ -544,7 +512,7 @@ void QueueTest::doneActions()
     }
     QCOMPARE(upload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone, 1);
     QTRY_VERIFY_WITH_TIMEOUT(task->finishedRow, 2000);
-    QCOMPARE(task->finishedRow->treeWidget(), m_lists.at(upload ? Tasks::UploadedList : Tasks::DownloadedList));
+    QCOMPARE(task->finishedRow->treeWidget(), m_tasks->list(upload ? Tasks::UploadedList : Tasks::DownloadedList));
     QCOMPARE(task->activeRow->text(3), Tools::instance()->ReadableSize(500) + QStringLiteral("/s"));
 }
 

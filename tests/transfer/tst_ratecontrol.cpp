@@ -108,6 +108,8 @@ private slots:
     void noLimitPassesBytesAsTheyArrive_data();
     void noLimitPassesBytesAsTheyArrive();
     void uploadWaitsForSlowPeer();
+    void limitChangesLeaveNothingWaiting_data();
+    void limitChangesLeaveNothingWaiting();
     void drainAfterPeerCloses();
     void socketDeletedWhileRegistered();
     void socketDeletedByItsReader();
@@ -478,6 +480,43 @@ void RateControlTest::uploadWaitsForSlowPeer()
     qint64 arrived = 0;
     QTRY_VERIFY_WITH_TIMEOUT((arrived += link.drainPeer()) == total, 15000);
     QCOMPARE(link.client->bytesToWrite(), qint64(0));
+}
+
+void RateControlTest::limitChangesLeaveNothingWaiting_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("limit lifted") << 8 * 1024 << 0;
+    QTest::newRow("limit set") << 0 << 1024 * 1024;
+}
+
+void RateControlTest::limitChangesLeaveNothingWaiting()
+{
+    // The download limit changes while transfers run (the window sets the
+    // smallest that applies to what runs). Bytes that wait when it changes,
+    // with nothing more coming from the peer, must still reach the reader.
+    QFETCH(int, before);
+    QFETCH(int, after);
+    RateController *controller = RateController::instance();
+    controller->setDownloadLimit(before);
+    Link link;
+    QVERIFY(link.open());
+    // Less than the smaller read buffer holds: it all leaves the network
+    // stack, so no later arrival there can make up for a lost notice.
+    const int total = 24 * 1024;
+    // Nothing is read while the bytes arrive: they wait in the inner socket.
+    QObject::disconnect(link.reader);
+    link.peer->write(QByteArray(total, 'd'));
+    QTRY_VERIFY_WITH_TIMEOUT(link.client->innerSocket().bytesAvailable() >= total / 2, 10000);
+    // Without a limit the controller has nothing more to do: the next tick
+    // only comes if the change asks for it.
+    if (before <= 0)
+        QTRY_VERIFY(!Tick()->isActive());
+    link.reader = QObject::connect(
+        link.client, &QIODevice::readyRead, link.client, [&link] { link.received += link.client->readAll().size(); });
+    controller->setDownloadLimit(after);
+    QTRY_COMPARE_WITH_TIMEOUT(link.received, qint64(total), 10000);
 }
 
 void RateControlTest::drainAfterPeerCloses()

@@ -3,6 +3,7 @@
 #include "core/Tools.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
+#include "support/TaskMetaTypes.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
 #include "transfer/Task.h"
@@ -71,8 +72,7 @@ private:
 
 void TaskTest::initTestCase()
 {
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
+    RegisterTaskMetaTypes();
 }
 
 void TaskTest::init()

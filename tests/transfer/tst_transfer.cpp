@@ -1,26 +1,26 @@
 // Transfers end to end: the real task, transfer manager, provider and rate
 // controller against the stand-in host and file servers on loopback.
 #include "core/Global.h"
-#include "core/HostCrypto.h"
 #include "core/Tools.h"
-#include "core/ZevraHostClient.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinFileReply.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
+#include "support/LoopbackServer.h"
 #include "support/ProgramState.h"
+#include "support/RandomBytes.h"
+#include "support/StandinTransferService.h"
+#include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "transfer/ZFSProvider.h"
-#include "widgets/MyListWidget.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,17 +33,9 @@
 Q_DECLARE_METATYPE(StandinFileServer::WriteMode)
 
 namespace {
-const int ServerId = 1;
+const int ServerId = StandinTransferService::FileServerId;
 const int Piece = 16384;
 const int Wait = 60000;
-
-QByteArray RandomBytes(qint64 size)
-{
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(QRandomGenerator::global()->generate());
-    return bytes;
-}
 
 QByteArray Md5(const QString &text)
 {
@@ -116,7 +108,6 @@ private slots:
     void unknownRepliesAreSkipped();
 
 private:
-    Task *MakeTask(const QString &hashcode, bool upload, const QString &folder);
     // Stores a random file on the file server and returns its hashcode.
     QString StoreFile(qint64 size, QByteArray *plain, HashcodeMaker *maker = nullptr);
     bool RunToDone(Task *task, int timeout = Wait);
@@ -124,17 +115,12 @@ private:
 
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<StandinHostServer> m_host;
-    std::unique_ptr<StandinFileServer> m_files;
-    std::unique_ptr<QObject> m_owner;
-    QList<MyListWidget *> m_lists;
+    std::unique_ptr<StandinTransferService> m_service;
+    std::unique_ptr<TaskLists> m_tasks;
 };
 
 void TransferTest::initTestCase()
 {
-    qRegisterMetaType<Task::TaskStatus>("Task::TaskStatus");
-    qRegisterMetaType<Task::RowType>("Task::RowType");
-    qRegisterMetaType<MyListWidget *>("MyListWidget *");
     qRegisterMetaType<AbstractProvider::Error>("AbstractProvider::Error");
 }
 
@@ -143,71 +129,29 @@ void TransferTest::init()
     m_data.reset(new TestDataFolder);
     m_dir.reset(new QTemporaryDir);
     ResetProgramState();
-    m_host.reset(new StandinHostServer);
-    const quint16 hostPort = m_host->Listen();
-    m_files.reset(new StandinFileServer);
-    const quint16 filePort = m_files->Listen();
     QSettings *settings = m_data->settings();
-    settings->setValue("Connection/HostName", "127.0.0.1");
-    settings->setValue("Connection/LSPort", hostPort);
-    settings->setValue("Connection/HostFallbackPorts", QString::number(hostPort));
-    settings->setValue("Connection/FSPort", filePort);
-    settings->setValue("Connection/FSFallbackPorts", QString::number(filePort));
+    m_service = std::make_unique<StandinTransferService>(settings);
     settings->setValue("Connection/RetryDelays", "1,1,1,1");
     settings->setValue("Connection/CountdownTick", 100);
     settings->setValue("Connection/SlotAnswerTimeout", 3000);
 
-    Global::UserAccount.id = 7;
-    Global::UserAccount.login = QStringLiteral("alice");
-    Global::UserAccount.accountFlags = Account::Premium;
-    Global::UserAccount.hardwareHash = TestMachineHash;
-    Server server;
-    server.id = ServerId;
-    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(filePort));
-    server.uploadEnabled = server.downloadEnabled = true;
-    Servers::instance()->servers = { server };
-
-    m_owner.reset(new QObject);
-    for (int i = 0; i < 4; ++i)
-        m_lists << new MyListWidget;
-    Tasks *tasks = Tasks::instance();
-    tasks->tables = m_lists;
-    tasks->ResetLoaded();
-    tasks->Load(m_owner.get());
+    m_tasks = std::make_unique<TaskLists>();
+    m_tasks->Load();
 }
 
 void TransferTest::cleanup()
 {
-    m_owner.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ZevraHostClient::ResetInstance();
-    qDeleteAll(m_lists);
-    m_lists.clear();
-    Tasks::instance()->tables.clear();
-    Tasks::instance()->tasks.clear();
-    Tasks::instance()->ResetLoaded();
-    m_files.reset();
-    m_host.reset();
+    m_tasks.reset();
+    m_service.reset();
     m_dir.reset();
     m_data.reset();
-}
-
-Task *TransferTest::MakeTask(const QString &hashcode, bool upload, const QString &folder)
-{
-    Task *task = new Task(m_owner.get());
-    task->hashcode.Decrypt(hashcode);
-    task->isUpload = upload;
-    task->folder = folder;
-    task->PrepareRow(m_lists.at(upload ? Tasks::UploadList : Tasks::DownloadList), Task::ActiveRow);
-    Tasks::instance()->Add(task);
-    return task;
 }
 
 QString TransferTest::StoreFile(qint64 size, QByteArray *plain, HashcodeMaker *made)
 {
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), size, ServerId);
     *plain = RandomBytes(size);
-    m_files->Store(maker.remoteName, *plain, maker.FileKey(), maker.FileIv());
+    m_service->files.Store(maker.remoteName, *plain, maker.FileKey(), maker.FileIv());
     if (made)
         *made = maker;
     return maker.Text();
@@ -227,18 +171,18 @@ void TransferTest::uploadThenDownload()
     WriteFile(m_dir->path() + QStringLiteral("/big.bin"), plain);
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("big.bin"), size, ServerId);
 
-    Task *upload = MakeTask(maker.Text(), true, m_dir->path());
+    Task *upload = m_tasks->AddTask(maker.Text(), m_dir->path(), true);
     QSignalSpy uploaded(upload->transfer.provider, &AbstractProvider::finished);
     QVERIFY(RunToDone(upload));
     QCOMPARE(uploaded.size(), 1);
     QCOMPARE(uploaded.at(0).at(0).toBool(), true);
     // The server holds ciphertext, never the plain file.
-    QVERIFY(WaitUntil([&] { return m_files->files.value(maker.remoteName).Complete(); }, Wait));
-    QVERIFY(m_files->Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
-    QVERIFY(!m_files->files.value(maker.remoteName).cipher.contains(plain.left(64)));
+    QVERIFY(WaitUntil([&] { return m_service->files.files.value(maker.remoteName).Complete(); }, Wait));
+    QVERIFY(m_service->files.Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
+    QVERIFY(!m_service->files.files.value(maker.remoteName).cipher.contains(plain.left(64)));
 
     QDir(m_dir->path()).mkpath(QStringLiteral("down"));
-    Task *download = MakeTask(maker.Text(), false, m_dir->path() + QStringLiteral("/down"));
+    Task *download = m_tasks->AddTask(maker.Text(), m_dir->path() + QStringLiteral("/down"));
     QVERIFY(RunToDone(download));
     QCOMPARE(Downloaded(download).size(), plain.size());
     QVERIFY(Downloaded(download) == plain);
@@ -271,9 +215,9 @@ void TransferTest::downloadMatrix()
 {
     QFETCH(qint64, size);
     QFETCH(StandinFileServer::WriteMode, mode);
-    m_files->writeMode = mode;
+    m_service->files.writeMode = mode;
     QByteArray plain;
-    Task *task = MakeTask(StoreFile(size, &plain), false, m_dir->path());
+    Task *task = m_tasks->AddTask(StoreFile(size, &plain), m_dir->path());
     QSignalSpy finished(task->transfer.provider, &AbstractProvider::finished);
     QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
     QVERIFY(RunToDone(task));
@@ -304,7 +248,7 @@ void TransferTest::resumesAfterDrop()
     QFETCH(qint64, dropAfter);
     QFETCH(qint64, resumeFrom);
     QFETCH(qint64, size);
-    m_files->closeAfterBytes = dropAfter;
+    m_service->files.closeAfterBytes = dropAfter;
     QByteArray plain;
     HashcodeMaker maker;
     QString hashcode;
@@ -317,17 +261,17 @@ void TransferTest::resumesAfterDrop()
         hashcode = StoreFile(size, &plain, &maker);
     }
     QDir(m_dir->path()).mkpath(QStringLiteral("down"));
-    Task *task = MakeTask(hashcode, upload, upload ? m_dir->path() : m_dir->path() + QStringLiteral("/down"));
+    Task *task = m_tasks->AddTask(hashcode, upload ? m_dir->path() : m_dir->path() + QStringLiteral("/down"), upload);
     QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
     QVERIFY(RunToDone(task));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::ConnectionError);
-    const QList<StandinFileServer::Request> &requests = m_files->requests;
+    const QList<StandinFileServer::Request> &requests = m_service->files.requests;
     QCOMPARE(requests.size(), 2);
     if (upload) {
-        QVERIFY(WaitUntil([&] { return m_files->files.value(maker.remoteName).Complete(); }));
+        QVERIFY(WaitUntil([&] { return m_service->files.files.value(maker.remoteName).Complete(); }));
         QCOMPARE(requests.size(), 2);
-        QVERIFY(m_files->Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
+        QVERIFY(m_service->files.Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
     } else {
         QCOMPARE(requests.at(1).offset, resumeFrom);
         QVERIFY(Downloaded(task) == plain);
@@ -337,10 +281,10 @@ void TransferTest::resumesAfterDrop()
 void TransferTest::resumesAfterRestart()
 {
     const qint64 size = 40 * Piece + 5;
-    m_files->writeMode = StandinFileServer::WriteMode::Paced;
-    m_files->paceBytes = 8192;
+    m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
+    m_service->files.paceBytes = 8192;
     QByteArray plain;
-    Task *task = MakeTask(StoreFile(size, &plain), false, m_dir->path());
+    Task *task = m_tasks->AddTask(StoreFile(size, &plain), m_dir->path());
     task->status = Task::Starting;
     task->Start();
     QVERIFY(WaitUntil([task] { return task->doneBytes > 10 * Piece; }, Wait));
@@ -349,22 +293,14 @@ void TransferTest::resumesAfterRestart()
     Tasks::instance()->Save(true);
     QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->isActive; }, Wait));
     const QString path = task->LocalPath();
-    m_owner.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (MyListWidget *list : qAsConst(m_lists))
-        list->clear();
-    Tasks::instance()->tasks.clear();
-    Tasks::instance()->ResetLoaded();
-    m_files->writeMode = StandinFileServer::WriteMode::Whole;
-
-    m_owner.reset(new QObject);
-    Tasks::instance()->Load(m_owner.get());
+    m_service->files.writeMode = StandinFileServer::WriteMode::Whole;
+    m_tasks->Restart();
     QCOMPARE(Tasks::instance()->tasks.size(), 1);
     Task *resumed = Tasks::instance()->tasks.first();
     QCOMPARE(resumed->status, Task::Starting);
     QVERIFY(WaitUntil([resumed] { return resumed->status == Task::Done; }, Wait));
-    QVERIFY(m_files->requests.last().offset > 0);
-    QCOMPARE(m_files->requests.last().offset % Piece, 0);
+    QVERIFY(m_service->files.requests.last().offset > 0);
+    QCOMPARE(m_service->files.requests.last().offset % Piece, 0);
     QVERIFY(ReadFile(path) == plain);
 }
 
@@ -372,17 +308,17 @@ void TransferTest::freeAccountWaitsForSlot()
 {
     Global::UserAccount.accountFlags = 0;
     int asked = 0;
-    m_host->SetHandler(5, [this, &asked](const StandinHostRequest &request) {
+    m_service->host.SetHandler(5, [this, &asked](const StandinHostRequest &request) {
         ++asked;
-        m_host->Answer(request, asked == 1 ? Fields(false, 1) : Fields(true, 0));
+        m_service->host.Answer(request, asked == 1 ? Fields(false, 1) : Fields(true, 0));
     });
     QByteArray plain;
-    Task *task = MakeTask(StoreFile(1000, &plain), false, m_dir->path());
+    Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
     task->status = Task::Starting;
     task->Start();
     QVERIFY(WaitUntil([task] { return task->status == Task::Awaiting; }, Wait));
     QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(QStringLiteral("Awaiting ")));
-    QCOMPARE(m_files->requests.size(), 0);
+    QCOMPARE(m_service->files.requests.size(), 0);
     QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait));
     QCOMPARE(asked, 2);
     QVERIFY(Downloaded(task) == plain);
@@ -391,22 +327,23 @@ void TransferTest::freeAccountWaitsForSlot()
 void TransferTest::lateSlotAnswerStartsNothing()
 {
     Global::UserAccount.accountFlags = 0;
-    m_host->answerDelay = 300;
-    m_host->SetHandler(5, [this](const StandinHostRequest &request) { m_host->Answer(request, Fields(true, 0)); });
+    m_service->host.answerDelay = 300;
+    m_service->host.SetHandler(
+        5, [this](const StandinHostRequest &request) { m_service->host.Answer(request, Fields(true, 0)); });
     QByteArray plain;
-    Task *task = MakeTask(StoreFile(1000, &plain), false, m_dir->path());
+    Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
     task->status = Task::Starting;
     task->Start();
-    QVERIFY(WaitUntil([this] { return !m_host->requests.isEmpty(); }, Wait));
+    QVERIFY(WaitUntil([this] { return !m_service->host.requests.isEmpty(); }, Wait));
     task->Pause(Task::PauseImmediate);
     QTest::qWait(800);
     QCOMPARE(task->status, Task::Paused);
-    QCOMPARE(m_files->requests.size(), 0);
+    QCOMPARE(m_service->files.requests.size(), 0);
 
     // An answer that never comes ends in a connection error.
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
-    m_host->dropAnswers = 1;
-    m_host->answerDelay = 0;
+    m_service->host.dropAnswers = 1;
+    m_service->host.answerDelay = 0;
     QSignalSpy connected(task->transfer.provider, &AbstractProvider::connected);
     task->status = Task::Starting;
     task->Start();
@@ -432,7 +369,8 @@ void TransferTest::reports()
     QFETCH(quint32, flags);
     QFETCH(QList<qint8>, commands);
     Global::UserAccount.accountFlags = flags;
-    m_host->SetHandler(5, [this](const StandinHostRequest &request) { m_host->Answer(request, Fields(true, 0)); });
+    m_service->host.SetHandler(
+        5, [this](const StandinHostRequest &request) { m_service->host.Answer(request, Fields(true, 0)); });
     QByteArray plain;
     HashcodeMaker maker;
     QString hashcode;
@@ -445,13 +383,13 @@ void TransferTest::reports()
         hashcode = StoreFile(5000, &plain, &maker);
     }
     QDir(m_dir->path()).mkpath(QStringLiteral("down"));
-    Task *task = MakeTask(hashcode, upload, upload ? m_dir->path() : m_dir->path() + QStringLiteral("/down"));
+    Task *task = m_tasks->AddTask(hashcode, upload ? m_dir->path() : m_dir->path() + QStringLiteral("/down"), upload);
     QVERIFY(RunToDone(task));
-    QVERIFY(WaitUntil([this, &commands] { return m_host->requests.size() >= commands.size(); }, Wait));
+    QVERIFY(WaitUntil([this, &commands] { return m_service->host.requests.size() >= commands.size(); }, Wait));
     QTest::qWait(100);
-    QCOMPARE(Commands(*m_host), commands);
+    QCOMPARE(Commands(m_service->host), commands);
 
-    const StandinHostRequest &report = m_host->requests.last();
+    const StandinHostRequest &report = m_service->host.requests.last();
     QCOMPARE(report.accountId, 7);
     QDataStream in(report.body);
     in.setVersion(13);
@@ -483,20 +421,20 @@ void TransferTest::reports()
         QCOMPARE(serverId, ServerId);
         QCOMPARE(remote, maker.remoteName);
         // The file server got the same digest with the download request.
-        QCOMPARE(m_files->requests.first().digest, digest);
+        QCOMPARE(m_service->files.requests.first().digest, digest);
     }
 
     // A file already complete moves nothing and reports nothing.
     if (!upload) {
-        m_host->requests.clear();
-        Task *again = MakeTask(hashcode, false, m_dir->path() + QStringLiteral("/down"));
+        m_service->host.requests.clear();
+        Task *again = m_tasks->AddTask(hashcode, m_dir->path() + QStringLiteral("/down"));
         const QString path = again->LocalPath();
         QFile::copy(task->LocalPath(), path);
         QSignalSpy finished(again->transfer.provider, &AbstractProvider::finished);
         QVERIFY(RunToDone(again));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QTest::qWait(200);
-        for (qint8 command : Commands(*m_host))
+        for (qint8 command : Commands(m_service->host))
             QVERIFY(command != 8);
     }
 }
@@ -516,9 +454,9 @@ void TransferTest::refusals()
     QFETCH(int, status);
     QFETCH(QString, text);
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
-    m_files->replyStatus.insert(1, quint8(status));
+    m_service->files.replyStatus.insert(1, quint8(status));
     QByteArray plain;
-    Task *task = MakeTask(StoreFile(1000, &plain), false, m_dir->path());
+    Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
     task->status = Task::Starting;
     task->Start();
     QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, Wait));
@@ -532,13 +470,13 @@ void TransferTest::uploadOfChangedFileFails()
     WriteFile(m_dir->path() + QStringLiteral("/file.bin"), RandomBytes(5000));
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 4000, ServerId);
-    Task *task = MakeTask(maker.Text(), true, m_dir->path());
+    Task *task = m_tasks->AddTask(maker.Text(), m_dir->path(), true);
     QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
     task->status = Task::Starting;
     task->Start();
     QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }, Wait));
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::LocalOpenError);
-    QCOMPARE(m_files->requests.size(), 0);
+    QCOMPARE(m_service->files.requests.size(), 0);
     QCOMPARE(task->tries, quint8(16));
 }
 
@@ -548,9 +486,9 @@ void TransferTest::invalidResumePointIsRefused()
     WriteFile(m_dir->path() + QStringLiteral("/file.bin"), plain);
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), plain.size(), ServerId);
     for (qint64 held : { qint64(-Piece), qint64(100), qint64(4 * Piece) }) {
-        m_files->uploadHeldOverride = held;
-        m_files->requests.clear();
-        Task *task = MakeTask(maker.Text(), true, m_dir->path());
+        m_service->files.uploadHeldOverride = held;
+        m_service->files.requests.clear();
+        Task *task = m_tasks->AddTask(maker.Text(), m_dir->path(), true);
         QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
         task->status = Task::Starting;
         task->Start();
@@ -563,13 +501,13 @@ void TransferTest::invalidResumePointIsRefused()
 void TransferTest::unknownServerIsAnError()
 {
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 1000, 99);
-    Task *task = MakeTask(maker.Text(), false, m_dir->path());
+    Task *task = m_tasks->AddTask(maker.Text(), m_dir->path());
     QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
     task->status = Task::Starting;
     task->Start();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::ConnectionError);
-    QCOMPARE(m_files->connectionsAccepted, 0);
+    QCOMPARE(m_service->files.connectionsAccepted, 0);
 }
 
 void TransferTest::refusedPortMovesOn()
@@ -577,10 +515,9 @@ void TransferTest::refusedPortMovesOn()
     StandinFileServer closed;
     const quint16 refused = closed.Listen();
     closed.Refuse();
-    Server &server = Servers::instance()->servers.first();
-    server.address = HostCrypto::Encrypt(QByteArray("127.0.0.1:") + QByteArray::number(refused));
+    Servers::instance()->servers.first() = LoopbackServer(ServerId, refused);
     QByteArray plain;
-    Task *task = MakeTask(StoreFile(1000, &plain), false, m_dir->path());
+    Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
     QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
     QVERIFY(RunToDone(task));
     QCOMPARE(errors.size(), 0);
@@ -599,7 +536,7 @@ void TransferTest::sizeAndDelete()
     QByteArray plain;
     HashcodeMaker maker;
     StoreFile(777, &plain, &maker);
-    m_files->files[maker.remoteName].uploadTime = 1700000000;
+    m_service->files.files[maker.remoteName].uploadTime = 1700000000;
     Server server = Servers::instance()->GetServerById(ServerId);
 
     ZFSProvider sizes(nullptr, false);
@@ -621,17 +558,17 @@ void TransferTest::sizeAndDelete()
     deleter.Connect(server);
     QVERIFY(errors.wait(Wait));
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::UnknownError);
-    QVERIFY(m_files->files.contains(maker.remoteName));
+    QVERIFY(m_service->files.files.contains(maker.remoteName));
 
     // The server deletes with the key of the upload, followed by its own id.
-    m_files->serverId = ServerId;
-    m_files->deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
+    m_service->files.serverId = ServerId;
+    m_service->files.deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
     key = QStringLiteral("the-key|%1").arg(ServerId);
     deleter.Disconnect(true);
     deleter.Connect(server);
     QVERIFY(deleted.wait(Wait));
-    QVERIFY(!m_files->files.contains(maker.remoteName));
-    const StandinFileServer::Request &request = m_files->requests.last();
+    QVERIFY(!m_service->files.files.contains(maker.remoteName));
+    const StandinFileServer::Request &request = m_service->files.requests.last();
     QCOMPARE(request.key, key);
     QByteArray token = QByteArray("alice__file.bin").toBase64().replace('=', QByteArray());
     std::reverse(token.begin(), token.end());
@@ -646,7 +583,7 @@ void TransferTest::unknownRepliesAreSkipped()
     StoreFile(777, &plain, &maker);
     // Thousands of replies in one read, all taken before the one awaited.
     const QByteArray unknown = StandinFileReply::Encode(9, ZFSProtocol::Success);
-    m_files->replyPrefix = unknown.repeated(20000);
+    m_service->files.replyPrefix = unknown.repeated(20000);
 
     ZFSProvider sizes(nullptr, false);
     QSignalSpy finished(&sizes, &AbstractProvider::finished);
