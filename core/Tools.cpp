@@ -119,6 +119,12 @@ QString Tools::AppPath(const QString &path, bool trailingSeparator)
     return QDir::toNativeSeparators(QDir::cleanPath(result));
 }
 
+QString Tools::DownloadsFolder()
+{
+    return QDir::toNativeSeparators(
+        Settings()->value(QStringLiteral("Main/DownloadsFolder"), AppPath(QStringLiteral("Downloads"), true)).toString());
+}
+
 QString Tools::ApplicationDir() const
 {
     return m_applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_applicationDir;

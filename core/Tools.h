@@ -28,6 +28,9 @@ public:
     QString GetSettingsFile(const QString &name);
     QString FixPath(QString path);
     QString AppPath(const QString &path, bool trailingSeparator);
+    // Where new downloads go unless told otherwise: "Main/DownloadsFolder",
+    // else "Downloads" beside the program.
+    QString DownloadsFolder();
 
     // The folder the executable lives in. Tests point it elsewhere so that
     // a portable "settings.ini" can be tried without touching the build tree.

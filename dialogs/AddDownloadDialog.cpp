@@ -28,14 +28,6 @@ QSettings *Store()
     return Tools::instance()->Settings();
 }
 
-QString DownloadsFolder()
-{
-    return QDir::toNativeSeparators(Store()
-                                        ->value(QStringLiteral("Main/DownloadsFolder"),
-                                            Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
-                                        .toString());
-}
-
 // The file system a folder is on: that of the folder, or of its nearest
 // existing ancestor when it is still to be made (Download makes it). Invalid
 // for a relative or empty path, or when nothing of it can be examined.
@@ -94,7 +86,7 @@ AddDownloadDialog::AddDownloadDialog(QWidget *parent, QString text)
     connect(ui.textEdit, &QTextEdit::textChanged, this, refreshSoon);
     connect(ui.lineEdit, &QComboBox::editTextChanged, this, refreshSoon);
 
-    const QString folder = DownloadsFolder();
+    const QString folder = Tools::instance()->DownloadsFolder();
     if (Global::UserAccount.accountFlags & Account::Premium) {
         ui.premiumDownloadBtn->hide();
     } else {

@@ -224,12 +224,7 @@ void RssController::Download()
         // message box) in which the list changes.
         for (int index = 0; index < m_items.size(); ++index) {
             const QString destination = m_items.at(index).destination;
-            const QString folder = destination.isEmpty()
-                ? settings
-                      ->value(QStringLiteral("Main/DownloadsFolder"),
-                          Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
-                      .toString()
-                : destination;
+            const QString folder = destination.isEmpty() ? Tools::instance()->DownloadsFolder() : destination;
             const QList<Hashcode> found = m_items.at(index).found;
             for (const Hashcode &hashcode : found) {
                 if (!hashcode.selected)

@@ -155,10 +155,7 @@ void Zevra::on_actionOtw_rz_folder_pobierania_triggered()
     MyListWidget *list = GetVisibleList(false);
     const QList<Task *> selected = list ? list->getSelectedTasks() : QList<Task *>();
     if (selected.isEmpty()) {
-        tools->OpenDir(tools->FixPath(
-            Store()
-                ->value(QStringLiteral("Main/DownloadsFolder"), tools->AppPath(QStringLiteral("Downloads"), true))
-                .toString()));
+        tools->OpenDir(tools->FixPath(tools->DownloadsFolder()));
         return;
     }
     // Many selected files of one folder open it once.

@@ -33,14 +33,6 @@ QSettings *Store()
     return Tools::instance()->Settings();
 }
 
-QString DownloadsFolder()
-{
-    return QDir::toNativeSeparators(Store()
-                                        ->value(QStringLiteral("Main/DownloadsFolder"),
-                                            Tools::instance()->AppPath(QStringLiteral("Downloads"), true))
-                                        .toString());
-}
-
 // A query item as a second start sends it: Qt's pretty-decoded value,
 // percent-decoded once more.
 QString QueryValue(const QUrlQuery &query, const QString &key)
@@ -139,7 +131,7 @@ void Zevra::downloadFromText(const QString &text)
 
     QSettings *settings = Store();
     if (settings->value(QStringLiteral("Main/ClipboardAutoDownload"), false).toBool()) {
-        const QString downloads = DownloadsFolder();
+        const QString downloads = Tools::instance()->DownloadsFolder();
         const QString lastDir = settings->value(QStringLiteral("Main/DownloadLastDir"), downloads).toString();
         QStringList history
             = settings->value(QStringLiteral("Main/DownloadDirHistory"), QStringList { lastDir }).toStringList();
