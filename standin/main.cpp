@@ -4,6 +4,7 @@
 #include "core/ServiceSecrets.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinAdPictures.h"
+#include "standin/StandinDownloadSlots.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLog.h"
@@ -13,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QLoggingCategory>
 #include <QPair>
 #include <QRandomGenerator>
@@ -62,6 +64,12 @@ const SampleFile SampleFiles[] = {
     { "sample-video.mp4", 24 * 1024 * 1024 },
 };
 
+// The largest file any account may upload: a login that names none lets
+// the client upload nothing.
+const qint64 MaxUploadSize = Q_INT64_C(4) << 30;
+// What a premium account may still download, in bytes.
+const qint64 PremiumTransfer = Q_INT64_C(100) << 30;
+
 // The path of the page that lists the sample files' hashcodes.
 const char SamplesFeedPath[] = "/feeds/samples.html";
 
@@ -99,8 +107,14 @@ bool AddAccount(const QString &text, StandinLoginService &logins, StandinWebSite
     StandinLoginService::AccountRecord account;
     account.password = parts.at(1);
     account.id = qint32(qHash(parts.at(0)) & 0x7fffffff);
-    if (parts.size() == 3)
+    account.maxUploadSize = MaxUploadSize;
+    if (parts.size() == 3) {
+        // A premium account runs for a year; without a date the client
+        // greets it with the transfer left, and shows none left in red.
         account.accountFlags = 0x02;
+        account.expiryDate = QDate::currentDate().addYears(1);
+        account.transfer = PremiumTransfer;
+    }
     if (kind == QLatin1String("moderator")) {
         account.permissionFlags = 0x07;
         account.moderatorValue = qint64(QRandomGenerator::global()->bounded(1, 1 << 30));
@@ -153,6 +167,10 @@ int main(int argc, char *argv[])
 
     StandinLoginService::AccountRecord anonymous;
     anonymous.password = QLatin1String(ServiceSecrets::AnonymousPassword);
+    anonymous.maxUploadSize = MaxUploadSize;
+    // An account without pages of its own: the client offers its login form
+    // for the other accounts instead of the account information.
+    anonymous.accountFlags = 0x04;
     logins.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous);
     site.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous.password);
     site.ServeTranslations();
@@ -207,6 +225,8 @@ int main(int argc, char *argv[])
     // Uploads made through the host server can be deleted with their keys.
     StandinUploadRegister uploads(&host);
     uploads.AddFileServer(&files);
+    // Free accounts (the anonymous one too) ask for a slot before each download.
+    StandinDownloadSlots downloadSlots(&host);
     fileServer.address = QStringLiteral("127.0.0.1:%1").arg(fileListening);
     fileServer.spaceQuery = QStringLiteral("store/");
     fileServer.freeSpace = files.freeSpace;

@@ -41,6 +41,12 @@
 Q_DECLARE_METATYPE(StartMode::Kind)
 
 namespace {
+// The bound on each step of a started program: a start of the sanitized
+// program on a loaded machine, with a login, an update download of the whole
+// program or a crash report, takes seconds. A step that goes well ends the
+// wait at once.
+const int ProcessWait = 60000;
+
 // A socket file left behind by a listener that died without removing it.
 bool leaveStaleSocket(const QString &path)
 {
@@ -127,6 +133,9 @@ void StartupTest::init()
     root = std::make_unique<ProgramSandbox>();
     sandboxRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root->filePath("runtime")));
+    // A later start hands its text over within this time; the running copy,
+    // busy with its own start, may take long to take it.
+    QSettings(root->settingsFile(), QSettings::IniFormat).setValue("Main/InstanceMessageTimeout", ProcessWait);
 }
 
 void StartupTest::cleanup()
@@ -358,14 +367,14 @@ void StartupTest::processHandsHeldTextsToTheWindow()
         first.kill();
         first.waitForFinished(10000);
     });
-    QVERIFY(QTest::qWaitFor([&] { return !host.requests.isEmpty(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !host.requests.isEmpty(); }, ProcessWait));
     QStringList codes;
     for (const char *name : { "first.bin", "second.bin" }) {
         codes << HashcodeMaker::ForFile(QLatin1String(name), 100, 1).Text();
         QProcess later;
         startProgram(later, ZEVRA_PROGRAM,
             { "zevra://download?hashcode=" + QString::fromLatin1(QUrl::toPercentEncoding(codes.last())) });
-        QVERIFY(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, ProcessWait));
         QCOMPARE(later.exitCode(), 0);
     }
     QCOMPARE(first.state(), QProcess::Running);
@@ -378,7 +387,7 @@ void StartupTest::processHandsHeldTextsToTheWindow()
             QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
             return records.size() == 2;
         },
-        20000));
+        ProcessWait));
     QCOMPARE(records.at(0).hashcode, codes.at(0));
     QCOMPARE(records.at(1).hashcode, codes.at(1));
     QCOMPARE(records.at(1).folder, root->filePath("downloads"));
@@ -432,9 +441,9 @@ void StartupTest::processForwardsItsArgument()
     QSignalSpy received(&running, &LocalPeer::messageReceived);
     QProcess second;
     startProgram(second, ZEVRA_PROGRAM, { argument });
-    QVERIFY(received.wait(20000));
+    QVERIFY(received.wait(ProcessWait));
     QCOMPARE(received.takeFirst().at(0).toString(), argument);
-    QVERIFY(second.waitForFinished(20000));
+    QVERIFY(second.waitForFinished(ProcessWait));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 }
@@ -456,7 +465,7 @@ void StartupTest::processSaysWhenTheRunningCopyIsFrozen()
     QProcess second;
     second.setProcessEnvironment(root->environment());
     second.start(ZEVRA_PROGRAM, { "<-habc->" });
-    const bool finished = second.waitForFinished(20000);
+    const bool finished = second.waitForFinished(ProcessWait);
     ::close(fd);
     QVERIFY(finished);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -474,7 +483,7 @@ void StartupTest::processChecksFeedsWithoutWindow()
 
     QProcess start;
     startProgram(start, ZEVRA_PROGRAM, { "check-feed" });
-    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, ProcessWait));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 0);
     QVERIFY(host.requests.isEmpty());
@@ -511,7 +520,7 @@ void StartupTest::processCrashModeRefusesForeignDump()
     WriteFile(dump + ".details", "details");
     QProcess reporter;
     startProgram(reporter, ZEVRA_PROGRAM, { "crash", dump });
-    QVERIFY(reporter.waitForFinished(20000));
+    QVERIFY(reporter.waitForFinished(ProcessWait));
     QCOMPARE(reporter.exitStatus(), QProcess::NormalExit);
     QCOMPARE(reporter.exitCode(), 1);
     QVERIFY(QFile::exists(dump));
@@ -535,9 +544,9 @@ void StartupTest::processFinishesUpdateThenForwards()
     QSignalSpy received(&running, &LocalPeer::messageReceived);
     QProcess update;
     startProgram(update, fresh, { "update", old });
-    QVERIFY(received.wait(20000));
+    QVERIFY(received.wait(ProcessWait));
     QCOMPARE(received.takeFirst().at(0).toString(), QString("update"));
-    QVERIFY(update.waitForFinished(20000));
+    QVERIFY(update.waitForFinished(ProcessWait));
     QCOMPARE(update.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(fresh));
     QVERIFY(ReadFile(old) == program);
@@ -556,12 +565,13 @@ void StartupTest::processCrashAfterUpdateStartsHandedOverFile()
     WriteFile(old, "old program");
     QVERIFY(QFile::copy(ZEVRA_PROGRAM, fresh));
     QFile::setPermissions(fresh, QFile::ReadOwner | QFile::ExeOwner);
-    // No host: the start waits on its message about the failed login.
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    const quint16 closedPort = closed.serverPort();
-    closed.close();
-    writeSettings(root->settingsFile(), closedPort, QUrl("http://127.0.0.1:1"));
+    // A host that takes the connection and never answers: the start waits on
+    // its login. It connects only after the crash handler is installed, which
+    // comes right after the hand-over, before the window and its login.
+    QTcpServer silentHost;
+    QVERIFY(silentHost.listen(QHostAddress::LocalHost));
+    writeSettings(root->settingsFile(), silentHost.serverPort(), QUrl("http://127.0.0.1:1"));
+    QSettings(root->settingsFile(), QSettings::IniFormat).setValue("Connection/LoginTimeout", 10 * ProcessWait);
 
     QProcess update;
     QProcessEnvironment environment = root->environment();
@@ -570,12 +580,11 @@ void StartupTest::processCrashAfterUpdateStartsHandedOverFile()
     update.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     update.start(fresh, { "update", old });
     QVERIFY(update.waitForStarted(5000));
-    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(fresh); }, 20000));
-    // The crash handler is installed right after the hand-over.
-    QTest::qWait(1500);
+    QVERIFY(silentHost.waitForNewConnection(ProcessWait));
+    QVERIFY(!QFileInfo::exists(fresh));
     QCOMPARE(update.state(), QProcess::Running);
     ::kill(pid_t(update.processId()), SIGSEGV);
-    QVERIFY(update.waitForFinished(20000));
+    QVERIFY(update.waitForFinished(ProcessWait));
 
     // The reporter writes its report beside the dump; find it and end it.
     QString report;
@@ -584,7 +593,7 @@ void StartupTest::processCrashAfterUpdateStartsHandedOverFile()
             report = QDir(dir.filePath("tmp")).entryList({ "*.dmp.xml" }).value(0);
             return !report.isEmpty() && ReadFile(dir.filePath("tmp/" + report)).contains("</CrashReport>");
         },
-        20000));
+        ProcessWait));
     const QString dump = dir.filePath("tmp/" + report.chopped(4));
     const QStringList processes = QDir("/proc").entryList(QDir::Dirs);
     for (const QString &process : processes) {
@@ -625,7 +634,7 @@ void StartupTest::processRefusedStartEndsWithOne()
 
     QProcess start;
     startProgram(start, program, {});
-    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, ProcessWait));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 1);
     QCOMPARE(service.logins.size(), 1);
@@ -641,7 +650,7 @@ void StartupTest::processWithoutHostEndsWithOne()
 
     QProcess start;
     startProgram(start, ZEVRA_PROGRAM, {});
-    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, ProcessWait));
     QCOMPARE(start.exitStatus(), QProcess::NormalExit);
     QCOMPARE(start.exitCode(), 1);
 }
@@ -675,11 +684,11 @@ void StartupTest::processUpdatesItself()
 
     QProcess start;
     startProgram(start, old, {});
-    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, ProcessWait));
     QCOMPARE(start.exitCode(), 1);
 
     // The new copy logs in once it has replaced the old file.
-    QVERIFY(QTest::qWaitFor([&] { return source.service.logins.size() == 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return source.service.logins.size() == 2; }, ProcessWait));
     // The update file is execute-only; its owner may still make it readable.
     // (The "user" bits say what the running user may do, root anything.)
     const QFile::Permissions modeBits = QFileInfo(old).permissions() & ~QFile::Permissions(0x0700);
@@ -688,7 +697,7 @@ void StartupTest::processUpdatesItself()
     QVERIFY(ReadFile(old).endsWith("\nnew"));
     QVERIFY(!QFileInfo::exists(dir.filePath("app/Zevra_new-v2")));
     const QString channel = root->filePath("runtime/Zevra.instance");
-    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(channel); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(channel); }, ProcessWait));
 }
 
 void StartupTest::processUpdatesAgainUnderItsOldName()
@@ -727,10 +736,10 @@ void StartupTest::processUpdatesAgainUnderItsOldName()
 
     QProcess start;
     startProgram(start, old, {});
-    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, ProcessWait));
     QCOMPARE(start.exitCode(), 1);
     const QString notes = dir.filePath("app/Zevra_new-v2.5.args");
-    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(notes).size() > 0; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(notes).size() > 0; }, ProcessWait));
     QCOMPARE(ReadFile(notes), QByteArray("update\n") + QFile::encodeName(old) + "\n");
 }
 
@@ -752,7 +761,7 @@ void StartupTest::processRemembersThePortThatWorked()
 
     QProcess start;
     startProgram(start, ZEVRA_PROGRAM, {});
-    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, ProcessWait));
     QCOMPARE(start.exitCode(), 1);
     QCOMPARE(service.logins.size(), 1);
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("Connection/LSPort").toInt(), int(port));
@@ -771,7 +780,7 @@ void StartupTest::processSavesWhatItLearntBeforeEnding()
     }
     QProcess start;
     startProgram(start, ZEVRA_PROGRAM, { "check-feed" });
-    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, ProcessWait));
     QCOMPARE(start.exitCode(), 0);
     const QSettings saved(file, QSettings::IniFormat);
     QCOMPARE(saved.value("Feed-1/Source").toString(), QString("http://127.0.0.1:1/feed"));

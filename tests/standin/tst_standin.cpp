@@ -3,14 +3,17 @@
 #include "core/AesCbc.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
+#include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "core/ZevraHostClient.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinAdPictures.h"
 #include "standin/StandinCipher.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
+#include "support/UseStandinHost.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Servers.h"
 
@@ -37,6 +40,8 @@ private slots:
 
     void classesLeaveTheClientSettingsAlone();
     void programServesTheReadmeRecipe();
+    void programLetsEveryAccountTransfer_data();
+    void programLetsEveryAccountTransfer();
     void programRefusesAMalformedAccount();
     void adPicturesDecode();
 
@@ -141,6 +146,67 @@ void StandinTest::programServesTheReadmeRecipe()
     // It kept no file anywhere it could have.
     QDirIterator files(root->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QVERIFY2(!files.hasNext(), qPrintable(files.hasNext() ? files.next() : QString()));
+}
+
+void StandinTest::programLetsEveryAccountTransfer_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("accountFlags");
+    // The anonymous session has no account pages, so the client offers its
+    // login form for the other accounts.
+    QTest::newRow("anonymous") << ServiceConfig::AnonymousLogin() << ServiceConfig::AnonymousPassword()
+                               << int(Account::NoAccountPages);
+    QTest::newRow("free") << "jan" << "secret" << 0;
+    QTest::newRow("premium") << "ola" << "hidden" << int(Account::Premium);
+}
+
+void StandinTest::programLetsEveryAccountTransfer()
+{
+    // The demo's client starts anonymous: a free account without pages of
+    // its own, whose downloads first ask for a slot and do not start without
+    // the answer; and every account must be allowed uploads of some size.
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(int, accountFlags);
+    QProcess standin;
+    const QHash<QString, quint16> ports
+        = StartProgram(standin, { "--samples", "--account", "jan:secret", "--account", "ola:hidden:premium" });
+    QVERIFY2(ports.contains("host-port"), qPrintable(standin.readAllStandardError()));
+    TestDataFolder folder;
+    UseStandinHost(*folder.settings(), ports.value("host-port"));
+    Global::UserAccount.hardwareHash = TestMachineHash;
+    UserAuth auth(login, password);
+    QSignalSpy status(&auth, &UserAuth::loginStatus);
+    auth.Login();
+    QVERIFY(status.wait(10000));
+    QCOMPARE(auth.status, ZevraHostClient::LoggedIn);
+    QCOMPARE(int(Global::UserAccount.accountFlags), accountFlags);
+    // A premium account is greeted with its expiry date and has transfer left.
+    if (accountFlags & Account::Premium) {
+        QVERIFY(Global::UserAccount.expiryDate > QDate::currentDate());
+        QVERIFY(Global::UserAccount.transfer > 0);
+    }
+    // The samples are 24 MB at most; files of a few GB are what users try.
+    QVERIFY(Global::UserAccount.maxUploadSize >= Q_INT64_C(1) << 30);
+
+    bool answered = false;
+    qint8 unused = -1;
+    bool startNow = false;
+    qint32 waitSeconds = -1;
+    ZevraHostClient::instance()->Request(
+        this, ZevraHostPacket(ZevraHostPacket::DownloadSlotCommand), [&](ZevraHostPacket answer) {
+            answer >> unused >> startNow >> waitSeconds;
+            answered = answer.ReadStream().status() == QDataStream::Ok;
+        });
+    QVERIFY(QTest::qWaitFor([&] { return answered; }, 10000));
+    QVERIFY(startNow);
+    QCOMPARE(waitSeconds, 0);
+    ZevraHostClient::ResetInstance();
+
+    standin.terminate();
+    QVERIFY(standin.waitForFinished(5000));
+    QVERIFY(standin.readAllStandardError().contains("download slot"));
 }
 
 void StandinTest::programRefusesAMalformedAccount()

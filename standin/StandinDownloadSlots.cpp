@@ -1,0 +1,24 @@
+#include "StandinDownloadSlots.h"
+
+#include "standin/StandinHostServer.h"
+#include "standin/StandinLog.h"
+
+#include <QDataStream>
+
+namespace {
+const qint8 DownloadSlotCommand = 5;
+} // namespace
+
+StandinDownloadSlots::StandinDownloadSlots(StandinHostServer *host)
+    : QObject(host)
+{
+    host->SetHandler(DownloadSlotCommand, [host](const StandinHostRequest &request) {
+        // A field the client skips, whether it may start now, and the wait.
+        QByteArray fields;
+        QDataStream out(&fields, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_0);
+        out << qint8(0) << true << qint32(0);
+        host->Answer(request, fields);
+        qCInfo(lcStandin) << "host: download slot for account" << request.accountId << "given at once";
+    });
+}
