@@ -29,6 +29,7 @@ const int DefaultStopGrace = 2000;
 const int DefaultCountdownTick = 1000;
 const char DefaultFileServerFallbackPorts[] = "47624,44949,41119,27030,15003,9922,8553,8080,8000,5075,587,465,80";
 const int DefaultFileServerConnectTimeout = 10000;
+const int DefaultFileServerReplyTimeout = 60000;
 const char DefaultRetryDelays[] = "5,60,300,600";
 const int DefaultSlotAnswerTimeout = 60000;
 
@@ -178,6 +179,11 @@ QList<int> ServiceConfig::FileServerFallbackPorts()
 int ServiceConfig::FileServerConnectTimeout()
 {
     return Setting("Connection/FSConnectTimeout", DefaultFileServerConnectTimeout).toInt();
+}
+
+int ServiceConfig::FileServerReplyTimeout()
+{
+    return Setting("Connection/FSReplyTimeout", DefaultFileServerReplyTimeout).toInt();
 }
 
 int ServiceConfig::RetryDelay(int tries)

@@ -61,6 +61,9 @@ public:
     static QList<int> FileServerFallbackPorts();
     // How long one file-server port may take to connect, in ms.
     static int FileServerConnectTimeout();
+    // How long the file server may take to answer a download or upload
+    // request, in ms.
+    static int FileServerReplyTimeout();
     // Seconds before a failed transfer is tried again, by the number of
     // failed attempts so far (below 20).
     static int RetryDelay(int tries);

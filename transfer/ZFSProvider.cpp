@@ -46,6 +46,20 @@ ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
         qCWarning(lcTransfer) << "No port of the file server answered in time";
         emit error(ConnectionError);
     });
+    replyTimer.setSingleShot(true);
+    connect(&replyTimer, &QTimer::timeout, this, [this] {
+        if (state != StateConnected)
+            return;
+        errorDetail = tr("no answer from the file server");
+        qCWarning(lcTransfer) << "The file server did not answer the transfer request in time";
+        CloseHandles(true);
+        emit error(ConnectionError);
+    });
+}
+
+void ZFSProvider::WaitForReply()
+{
+    replyTimer.start(ServiceConfig::FileServerReplyTimeout());
 }
 
 void ZFSProvider::NewSocket(bool rateControlled)
@@ -112,6 +126,7 @@ void ZFSProvider::Connect(Server &server)
         address.truncate(nul);
     ports = CandidatePorts(QString::fromUtf8(address), &host);
     state = StateConnecting;
+    replyTimer.stop();
     AbortSocket();
     socket->disconnectFromHost();
     // A metered socket keeps what the last connection left unsent or
@@ -179,6 +194,7 @@ void ZFSProvider::handleError(QAbstractSocket::SocketError socketError)
 void ZFSProvider::handleDisconnected()
 {
     connectTimer.stop();
+    replyTimer.stop();
     if ((state == StateConnected || state == StateDownloading) && !stopRequested && Drain())
         return;
     const bool wasTransferring = state == StateDownloading || state == StateUploading;
@@ -224,12 +240,14 @@ void ZFSProvider::requestStop()
         return;
     }
     connectTimer.stop();
+    replyTimer.stop();
     AbortSocket();
     emit stopped();
 }
 
 void ZFSProvider::CloseHandles(bool force)
 {
+    replyTimer.stop();
     if (task)
         task->isActive = false;
     if (file)
@@ -305,6 +323,7 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
     const QByteArray digest = Md5(account.login + hashcode.uploader + QString::number(hashcode.fileSize)
         + hashcode.remoteName + QString::number(quint32(hashcode.serverId)));
     ZFSProtocol(socket, ZFSProtocol::Download) << total << offset << digest << remote;
+    WaitForReply();
 }
 
 void ZFSProvider::UploadFile(const QString &local, const QString &remote)
@@ -331,6 +350,7 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
     task->tries = 0;
     task->isActive = true;
     ZFSProtocol(socket, ZFSProtocol::Upload) << remote << uploadSize;
+    WaitForReply();
 }
 
 void ZFSProvider::GetFileSize(const QString &name)
@@ -420,6 +440,7 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
 {
     const int command = reply.command;
     if (command == ZFSProtocol::Download || command == ZFSProtocol::Upload) {
+        replyTimer.stop();
         if (!task)
             return;
         switch (reply.status) {

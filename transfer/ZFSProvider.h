@@ -91,6 +91,11 @@ private:
     bool Quitting() const;
 
     QTimer connectTimer;
+    // Bounds the wait for the answer to a download or upload request: a
+    // server that keeps the connection and says nothing would hold the task
+    // for good, since no byte moves for the stall check to see.
+    QTimer replyTimer;
+    void WaitForReply();
     QByteArray replies; // reply bytes not yet whole
     qint64 written = 0; // plain bytes of the download in the file
     qint64 uploadSize = 0; // the upload's size when it began

@@ -617,7 +617,7 @@
     <name>Settings</name>
     <message>
         <source>Settings</source>
-        <translation>Ustawienia</translation>
+        <translation type="vanished">Ustawienia</translation>
     </message>
     <message>
         <source>[New entry]</source>
@@ -1628,6 +1628,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
     <message>
         <source>invalid end of file</source>
         <translation>nieprawidłowy koniec pliku</translation>
+    </message>
+    <message>
+        <source>no answer from the file server</source>
+        <translation>brak odpowiedzi serwera plików</translation>
     </message>
 </context>
 <context>

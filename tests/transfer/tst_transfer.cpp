@@ -100,6 +100,7 @@ private slots:
     void reports();
     void refusals_data();
     void refusals();
+    void silentServerIsAnError();
     void uploadOfChangedFileFails();
     void invalidResumePointIsRefused();
     void unknownServerIsAnError();
@@ -463,6 +464,23 @@ void TransferTest::refusals()
     QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(text + QStringLiteral(" Reconnect in")));
     // A refusal leaves no file behind to be taken for a partial one later.
     QCOMPARE(QFileInfo(task->LocalPath()).size(), 0);
+}
+
+void TransferTest::silentServerIsAnError()
+{
+    // The server takes the request and says nothing: no byte moves, so the
+    // wait for its answer is all that can end the attempt.
+    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
+    m_data->settings()->setValue("Connection/FSReplyTimeout", 300);
+    m_service->files.replyDelay = 60000;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
+    task->status = Task::Starting;
+    task->Start();
+    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, Wait));
+    QVERIFY(task->activeRow->text(Task::StatusColumn)
+                .startsWith(QStringLiteral("Connection error (no answer from the file server).")));
+    QVERIFY(!task->isActive);
 }
 
 void TransferTest::uploadOfChangedFileFails()
