@@ -304,6 +304,8 @@ void StandinFileConnection::Reply(
 
 void StandinFileConnection::Send(qint8 command, const QByteArray &reply, const QString &name, qint64 from, qint64 count)
 {
+    if (m_server->withholdData)
+        count = 0;
     m_sendName = name;
     m_sendAt = from;
     m_sendEnd = from + count;

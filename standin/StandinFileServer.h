@@ -106,6 +106,7 @@ public:
     qint64 uploadHeldOverride = NoOverride; // the upload reply names this count instead
     QByteArray replyPrefix; // sent before every reply (replies the client does not know)
     int replyDelay = 0; // ms before each reply goes out
+    bool withholdData = false; // answers downloads and sends none of their data
     qint32 serverId = 0; // the id the login answer gives this server
     QHash<QString, QString> deleteKeys; // remote name -> the deletion key of its upload
     QHash<QString, qint64> moderators; // login -> the moderator value its deletions carry

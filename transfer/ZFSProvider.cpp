@@ -48,7 +48,7 @@ ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
     });
     replyTimer.setSingleShot(true);
     connect(&replyTimer, &QTimer::timeout, this, [this] {
-        if (state != StateConnected)
+        if (state != StateConnected && state != StateDownloading)
             return;
         errorDetail = tr("no answer from the file server");
         qCWarning(lcTransfer) << "The file server did not answer the transfer request in time";
@@ -402,6 +402,7 @@ void ZFSProvider::readyRead()
             pending.resize(kept + int(qMax<qint64>(got, 0)));
             if (got <= 0)
                 break;
+            replyTimer.stop();
             ReceiveData();
         }
     }
@@ -429,6 +430,8 @@ void ZFSProvider::ReadReplies()
             // File data may follow the reply in the same read.
             pending = replies.mid(taken);
             replies.clear();
+            if (!pending.isEmpty())
+                replyTimer.stop();
             ReceiveData();
             return;
         }
@@ -467,6 +470,9 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
             return;
         }
         if (command == ZFSProtocol::Download) {
+            // Until the first bytes of the file come, nothing has moved for
+            // the stall check to see either.
+            WaitForReply();
             state = StateDownloading;
             task->setTableStatus(Task::Downloading, QString());
             return;

@@ -91,9 +91,10 @@ private:
     bool Quitting() const;
 
     QTimer connectTimer;
-    // Bounds the wait for the answer to a download or upload request: a
-    // server that keeps the connection and says nothing would hold the task
-    // for good, since no byte moves for the stall check to see.
+    // Bounds the wait for the answer to a download or upload request, and
+    // for a download's first bytes: a server that keeps the connection and
+    // says nothing would hold the task for good, since no byte moves for the
+    // stall check to see.
     QTimer replyTimer;
     void WaitForReply();
     QByteArray replies; // reply bytes not yet whole

@@ -100,6 +100,7 @@ private slots:
     void reports();
     void refusals_data();
     void refusals();
+    void silentServerIsAnError_data();
     void silentServerIsAnError();
     void uploadOfChangedFileFails();
     void invalidResumePointIsRefused();
@@ -466,13 +467,24 @@ void TransferTest::refusals()
     QCOMPARE(QFileInfo(task->LocalPath()).size(), 0);
 }
 
+void TransferTest::silentServerIsAnError_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("no answer") << false;
+    QTest::newRow("answer without data") << true;
+}
+
 void TransferTest::silentServerIsAnError()
 {
-    // The server takes the request and says nothing: no byte moves, so the
-    // wait for its answer is all that can end the attempt.
+    // The server takes the request and then says nothing: no byte moves,
+    // so a bounded wait is all that can end the attempt.
+    QFETCH(bool, answers);
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
     m_data->settings()->setValue("Connection/FSReplyTimeout", 300);
-    m_service->files.replyDelay = 60000;
+    if (answers)
+        m_service->files.withholdData = true;
+    else
+        m_service->files.replyDelay = 60000;
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
     task->status = Task::Starting;
