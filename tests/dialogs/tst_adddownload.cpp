@@ -236,6 +236,11 @@ void TestAddDownload::sizeInformation()
     QCOMPARE(names->textFormat(), Qt::PlainText);
     QCOMPARE(PlainToolTip(names->toolTip()), QStringLiteral("<b>first</b>.avi\nsecond.zip"));
     QCOMPARE(Child<QLabel>(dialog, "fSizeLabel")->text(), Tools::instance()->ReadableSize(3000));
+    // The folder label and the queue box show their whole texts.
+    for (const char *name : { "label", "addToQueue" }) {
+        auto *widget = Child<QWidget>(dialog, name);
+        QVERIFY2(widget->width() >= widget->sizeHint().width(), name);
+    }
     SaveScreenshot(dialog, "adddownload_free_two_codes");
 
     // Text without any code is tried whole, and names nothing.
