@@ -44,6 +44,15 @@ QString FuzzText(const uint8_t *data, size_t size)
     return text;
 }
 
+bool FuzzPieces(const uint8_t *data, size_t size, int *piece, QByteArray *stream)
+{
+    if (size < 1)
+        return false;
+    *piece = 1 + data[0] % 64;
+    *stream = QByteArray(reinterpret_cast<const char *>(data + 1), int(size - 1));
+    return true;
+}
+
 void FuzzCheckFailed(const char *condition, const char *file, int line)
 {
     std::fprintf(stderr, "%s:%d: invariant broken: %s\n", file, line, condition);

@@ -18,6 +18,11 @@ void StartFuzzProcess(int *argc, char ***argv);
 // or a web page decoded by a lenient codec may hand it over.
 QString FuzzText(const uint8_t *data, size_t size);
 
+// The input as bytes the network cuts up: a first byte that sets the size of
+// the pieces they arrive in (1 to 64), then the bytes. False when there is
+// not even the first byte.
+bool FuzzPieces(const uint8_t *data, size_t size, int *piece, QByteArray *stream);
+
 [[noreturn]] void FuzzCheckFailed(const char *condition, const char *file, int line);
 
 // An invariant of the parser; a broken one is reported like a crash.

@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    int piece = 0;
+    QByteArray stream;
+    if (!FuzzPieces(data, size, &piece, &stream))
         return 0;
-    const int piece = 1 + data[0] % 64;
-    const QByteArray stream(reinterpret_cast<const char *>(data + 1), int(size - 1));
 
     // However the network cuts the bytes, the same replies come out.
     const Taken whole = Take(stream, stream.size() + 1);
