@@ -251,6 +251,9 @@ private:
     // How many transfers of the direction may run at once for this account,
     // and the text that says so.
     int ActiveLimit(bool download, QString &message);
+    // A task that just joined the queue waits its turn when a transfer of
+    // its direction runs already (or `queueOnly`), else starts at once.
+    static void QueueOrStart(Task *task, bool queueOnly);
 
     // --- Actions (ZevraActions.cpp) ---
     // Opens the task's downloaded file, when it exists.

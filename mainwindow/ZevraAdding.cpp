@@ -80,7 +80,13 @@ void Zevra::AddDownloadTask(const QString &hashcode, const QString &folder, bool
         }
         task->PrepareRow(ui.DownloadList, Task::ActiveRow, icon, false);
     }
-    if (Tasks::instance()->HasActiveTasks(true) || queueOnly) {
+    QueueOrStart(task, queueOnly);
+    Tasks::instance()->Save(false);
+}
+
+void Zevra::QueueOrStart(Task *task, bool queueOnly)
+{
+    if (queueOnly || Tasks::instance()->HasActiveTasks(!task->isUpload)) {
         task->status = Task::Queued;
         task->setTableStatus(Task::Queued, QString());
     } else {
@@ -88,7 +94,6 @@ void Zevra::AddDownloadTask(const QString &hashcode, const QString &folder, bool
         QTimer::singleShot(0, task, SLOT(Start()));
     }
     task->doneBytes = 0;
-    Tasks::instance()->Save(false);
 }
 
 int Zevra::ActiveLimit(bool download, QString &message)

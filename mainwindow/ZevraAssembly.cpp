@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSettings>
-#include <QSignalBlocker>
 
 namespace {
 // Saved header states older than this version line do not fit the
@@ -221,15 +220,9 @@ void Zevra::SetupWidgets()
     ui.horizontalLayout_2->addWidget(tabStrip, 1, Qt::AlignBottom);
     ui.horizontalLayout_2->addWidget(&finishedTabs, 0, Qt::AlignBottom);
 
-    {
-        // The controls take their stored state; that is no user's toggle,
-        // which would reset the after-transfer counters or switch the
-        // clipboard watch.
-        const QSignalBlocker shutdownBlocker(shutdownButton);
-        const QSignalBlocker clipboardBlocker(clipboardButton);
-        const QSignalBlocker limitBlocker(limitBox);
-        UpdateStatusBar(FullUpdate);
-    }
+    // The stored state is no user's toggle: UpdateStatusBar blocks the
+    // controls' signals while it sets them.
+    UpdateStatusBar(FullUpdate);
 
     trayMenu.addAction(ui.actionInfo);
     trayMenu.addAction(ui.actionPrzywr);

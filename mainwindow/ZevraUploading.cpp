@@ -172,14 +172,7 @@ void Zevra::UploadFiles(QStringList files, QString &password)
             packet << qint32(server.id) << hashcode.remoteName << cipher << password << key;
             ZevraHostClient::instance()->Request(this, packet);
 
-            if (tasks->HasActiveTasks(false)) {
-                task->status = Task::Queued;
-                task->setTableStatus(Task::Queued, QString());
-            } else {
-                task->status = Task::Starting;
-                QTimer::singleShot(0, task, SLOT(Start()));
-            }
-            task->doneBytes = 0;
+            QueueOrStart(task, false);
             WriteReceipt(info.fileName(), size, password, key, text);
         }
         ui.UploadList->setSortingEnabled(true);
