@@ -26,7 +26,6 @@
 #include <QSet>
 #include <QSettings>
 #include <QTextDocument>
-#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -227,8 +226,7 @@ void Zevra::on_actionWznow_triggered()
             QMessageBox::information(this, tr("Limit"), message, QMessageBox::Ok);
             return;
         }
-        task->status = Task::Starting;
-        QTimer::singleShot(0, task, SLOT(Start()));
+        task->ScheduleStart();
     }
 }
 

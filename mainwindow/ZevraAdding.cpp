@@ -20,7 +20,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSettings>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -90,8 +89,7 @@ void Zevra::QueueOrStart(Task *task, bool queueOnly)
         task->status = Task::Queued;
         task->setTableStatus(Task::Queued, QString());
     } else {
-        task->status = Task::Starting;
-        QTimer::singleShot(0, task, SLOT(Start()));
+        task->ScheduleStart();
     }
     task->doneBytes = 0;
 }

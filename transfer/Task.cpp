@@ -88,6 +88,12 @@ void Task::Start()
     transfer.Start();
 }
 
+void Task::ScheduleStart()
+{
+    status = Starting;
+    QTimer::singleShot(0, this, &Task::Start);
+}
+
 void Task::handleThreadRestartRequest()
 {
     QTimer::singleShot(0, this, SLOT(Start()));
@@ -185,10 +191,8 @@ void Task::ChangeDownloadFolder(const QString &dir)
             qCWarning(lcTransfer) << "Cannot move" << from << "to" << to << ":" << file.errorString();
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
         }
-        if (status == Transferring) {
-            status = Starting;
-            QTimer::singleShot(0, this, SLOT(Start()));
-        }
+        if (status == Transferring)
+            ScheduleStart();
         SetRowText(StatusColumn, shownText);
         Tasks::instance()->Save(false);
     });

@@ -78,6 +78,10 @@ public:
     bool isActive = false;
     QMutex mutex;
 
+    // Marks the task Starting and starts it on the next event-loop pass,
+    // after the caller has finished with the lists.
+    void ScheduleStart();
+
 public slots:
     void Start();
     void Pause(Task::PauseType type = PauseGraceful);

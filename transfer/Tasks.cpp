@@ -223,8 +223,7 @@ void Tasks::StartNextQueued(bool upload, bool alsoPaused)
             return;
         for (Task *task : list->getAllTasks()) {
             if (task && (task->status == Task::Queued || (alsoPaused && task->status == Task::Paused))) {
-                task->status = Task::Starting;
-                QTimer::singleShot(0, task, SLOT(Start()));
+                task->ScheduleStart();
                 break;
             }
         }
@@ -437,8 +436,7 @@ void Tasks::Load(QObject *window)
                 int &started = task->isUpload ? startedUploads : startedDownloads;
                 if (started < (task->isUpload ? MaxUploads : DownloadLimit())) {
                     ++started;
-                    task->status = Task::Starting;
-                    QTimer::singleShot(0, task, SLOT(Start()));
+                    task->ScheduleStart();
                 } else {
                     task->status = Task::Paused;
                     task->setTableStatus(Task::Paused, QString());
