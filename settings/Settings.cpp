@@ -184,15 +184,10 @@ Settings::Settings(QWidget *parent, bool light)
     ui.language->addItem(QIcon(QStringLiteral(":/Zevra/flag_en")), english.nativeLanguageName(), english);
     ui.language->addItem(QIcon(QStringLiteral(":/Zevra/flag_pl")), polish.nativeLanguageName(), polish);
     const QString language = Stored("Main/Language", QLocale::system().name()).toString();
-    if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language)) {
-        const QLocale fileLocale(QFileInfo(language).baseName().remove(QStringLiteral("zevra_")));
-        QString flag = language;
-        flag.replace(QLatin1String(".qm"), QLatin1String(".gif"));
-        ui.language->addItem(QIcon(flag), fileLocale.nativeLanguageName(), language);
-        ui.language->setCurrentIndex(ui.language->count() - 1);
-    } else {
+    if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language))
+        addLanguageFile(language);
+    else
         ui.language->setCurrentIndex(qMax(0, ui.language->findData(QLocale(language))));
-    }
 
     ui.fsport->addItems(FileServerPorts);
     ui.lsport->addItems(LoginServerPorts);
