@@ -114,9 +114,11 @@ void Settings::createNewTranslation()
     const QPointer<Settings> self(this);
     translationDialogOpen = true;
     beginNestedLoop();
-    setIconHelper(TranslationDownload::Get(QStringLiteral("/images/lang/flags.gif")), dialog.rows());
-    if (self)
-        dialog.exec();
+    const QByteArray flags = TranslationDownload::Get(QStringLiteral("/images/lang/flags.gif"));
+    if (!self)
+        return;
+    setIconHelper(flags, dialog.rows());
+    dialog.exec();
     if (!self)
         return;
     translationDialogOpen = false;
