@@ -130,9 +130,6 @@ void Settings::setIconHelper(QByteArray data, QList<mympair> lngs)
     if (!translationDialogOpen)
         return;
     const QHash<QString, QPixmap> tiles = NewTranslationDialog::FlagTiles(data);
-    for (const mympair &row : qAsConst(lngs)) {
-        if (!translationDialogOpen)
-            break;
+    for (const mympair &row : qAsConst(lngs))
         row.second->setIcon(0, QIcon(tiles.value(row.first)));
-    }
 }
