@@ -28,17 +28,22 @@ const QStringList LoginServerPorts = { QStringLiteral("80"), QStringLiteral("507
     QStringLiteral("8080"), QStringLiteral("8553"), QStringLiteral("15003"), QStringLiteral("27030"),
     QStringLiteral("41119"), QStringLiteral("44949"), QStringLiteral("47624") };
 
-QVariant Stored(const char *key, const QVariant &defaultValue)
-{
-    return Tools::instance()->Settings()->value(QLatin1String(key), defaultValue);
-}
-
 // Makes current the item whose text is `text`, or none.
 void SelectText(QComboBox *box, const QString &text)
 {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 } // namespace
+
+QVariant Settings::Stored(const char *key, const QVariant &defaultValue)
+{
+    return Tools::instance()->Settings()->value(QLatin1String(key), defaultValue);
+}
+
+void Settings::Store(const char *key, const QVariant &value)
+{
+    Tools::instance()->Settings()->setValue(QLatin1String(key), value);
+}
 
 Settings::Settings(QWidget *parent, bool light)
     : QDialog(parent)
@@ -179,15 +184,10 @@ Settings::Settings(QWidget *parent, bool light)
     ui.language->addItem(QIcon(QStringLiteral(":/Zevra/flag_en")), english.nativeLanguageName(), english);
     ui.language->addItem(QIcon(QStringLiteral(":/Zevra/flag_pl")), polish.nativeLanguageName(), polish);
     const QString language = Stored("Main/Language", QLocale::system().name()).toString();
-    if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language)) {
-        const QLocale fileLocale(QFileInfo(language).baseName().remove(QStringLiteral("zevra_")));
-        QString flag = language;
-        flag.replace(QLatin1String(".qm"), QLatin1String(".gif"));
-        ui.language->addItem(QIcon(flag), fileLocale.nativeLanguageName(), language);
-        ui.language->setCurrentIndex(ui.language->count() - 1);
-    } else {
+    if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language))
+        addLanguageFile(language);
+    else
         ui.language->setCurrentIndex(qMax(0, ui.language->findData(QLocale(language))));
-    }
 
     ui.fsport->addItems(FileServerPorts);
     ui.lsport->addItems(LoginServerPorts);

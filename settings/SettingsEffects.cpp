@@ -11,11 +11,6 @@
 #include <QTimer>
 
 namespace {
-void Store(const char *key, const QVariant &value)
-{
-    Tools::instance()->Settings()->setValue(QLatin1String(key), value);
-}
-
 QString PixelText(int value)
 {
     return QString::number(value) + QLatin1String(" px");
@@ -156,7 +151,7 @@ void Settings::updateChartVisibility(bool download)
     }
     // A chart shows on its own list page; on another page it waits for the
     // main window's page switch unless it is always visible.
-    const int activeTab = Tools::instance()->Settings()->value(QStringLiteral("Main/ActiveTab"), 0).toInt();
+    const int activeTab = Stored("Main/ActiveTab", 0).toInt();
     if (activeTab != (download ? 0 : 1) && !always->isChecked())
         return;
     if (download)

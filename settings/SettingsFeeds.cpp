@@ -28,11 +28,6 @@ QString ProgramPath()
     return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
 }
 
-void Store(const char *key, const QVariant &value)
-{
-    Tools::instance()->Settings()->setValue(QLatin1String(key), value);
-}
-
 bool IsNewEntryRow(const QTreeWidgetItem *item)
 {
     return item && item->data(0, Qt::UserRole).toBool();

@@ -1,16 +1,9 @@
 // Settings: the slots that write one key each.
 #include "Settings.h"
 
-#include "core/Tools.h"
-
 #include <QDir>
 
 namespace {
-void Store(const char *key, const QVariant &value)
-{
-    Tools::instance()->Settings()->setValue(QLatin1String(key), value);
-}
-
 // A limit of 1 to 10 KB/s would starve the transfers: it is not taken.
 bool AcceptableLimit(int value)
 {

@@ -10,18 +10,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 
 namespace {
 // zevra_de_DE.qm stands for de_DE.
 QLocale LocaleOfFile(const QString &path)
 {
     return QLocale(QFileInfo(path).baseName().remove(QStringLiteral("zevra_")));
-}
-
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
 }
 } // namespace
 
@@ -33,11 +27,11 @@ void Settings::on_language_currentIndexChanged(int index)
     if (data.userType() == QMetaType::QLocale) {
         const QLocale locale = data.toLocale();
         Tools::instance()->LoadLanguage(locale, QString());
-        Store()->setValue(QStringLiteral("Main/Language"), locale.name());
+        Store("Main/Language", locale.name());
     } else if (data.userType() == QMetaType::QString) {
         const QString path = data.toString();
         Tools::instance()->LoadLanguage(LocaleOfFile(path), path);
-        Store()->setValue(QStringLiteral("Main/Language"), path);
+        Store("Main/Language", path);
     } else {
         return;
     }
@@ -61,19 +55,17 @@ void Settings::retranslate()
     setTexts();
     ui.listWidget->reset();
     ui.listWidget->setCurrentRow(page);
-    ui.proxyType->setCurrentIndex(Store()->value(QStringLiteral("Connection/Proxy/Type"), 0).toInt());
-    ui.downloadShutdownAction->setCurrentIndex(
-        Store()->value(QStringLiteral("Shutdown/DownloadShutdownAction"), 0).toInt());
-    ui.uploadShutdownAction->setCurrentIndex(
-        Store()->value(QStringLiteral("Shutdown/UploadShutdownAction"), 0).toInt());
+    ui.proxyType->setCurrentIndex(Stored("Connection/Proxy/Type", 0).toInt());
+    ui.downloadShutdownAction->setCurrentIndex(Stored("Shutdown/DownloadShutdownAction", 0).toInt());
+    ui.uploadShutdownAction->setCurrentIndex(Stored("Shutdown/UploadShutdownAction", 0).toInt());
     for (int day : qAsConst(days))
         ui.checkDays->setItemCheckState(day, Qt::Checked);
     loaded = true;
 
     // The next opening finds the days by their names in this language.
     const QStringList names = ui.checkDays->checkedItems();
-    if (names != Store()->value(QStringLiteral("Feed/CheckDays"), QStringList()).toStringList())
-        Store()->setValue(QStringLiteral("Feed/CheckDays"), names);
+    if (names != Stored("Feed/CheckDays", QStringList()).toStringList())
+        Store("Feed/CheckDays", names);
 }
 
 void Settings::addLanguageFile(const QString &path)
@@ -122,9 +114,11 @@ void Settings::createNewTranslation()
     const QPointer<Settings> self(this);
     translationDialogOpen = true;
     beginNestedLoop();
-    setIconHelper(TranslationDownload::Get(QStringLiteral("/images/lang/flags.gif")), dialog.rows());
-    if (self)
-        dialog.exec();
+    const QByteArray flags = TranslationDownload::Get(QStringLiteral("/images/lang/flags.gif"));
+    if (!self)
+        return;
+    setIconHelper(flags, dialog.rows());
+    dialog.exec();
     if (!self)
         return;
     translationDialogOpen = false;
@@ -136,9 +130,6 @@ void Settings::setIconHelper(QByteArray data, QList<mympair> lngs)
     if (!translationDialogOpen)
         return;
     const QHash<QString, QPixmap> tiles = NewTranslationDialog::FlagTiles(data);
-    for (const mympair &row : qAsConst(lngs)) {
-        if (!translationDialogOpen)
-            break;
+    for (const mympair &row : qAsConst(lngs))
         row.second->setIcon(0, QIcon(tiles.value(row.first)));
-    }
 }

@@ -20,11 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-void Store(const char *key, const QVariant &value)
-{
-    Tools::instance()->Settings()->setValue(QLatin1String(key), value);
-}
-
 // The per-user data folder, as the settings store's location rule forms it.
 QString DataFolder()
 {

@@ -60,6 +60,7 @@ private slots:
     void refilledListsSurviveALanguageChange();
     void droppedFilesAddTheFirst();
     void createNewTranslationFromTheLanguageBox();
+    void dialogDeletedWhileTheFlagsDownload();
 
 private:
     std::unique_ptr<TestDataFolder> m_data;
@@ -356,6 +357,34 @@ void TranslationsTest::createNewTranslationFromTheLanguageBox()
     QVERIFY(shown);
     QCOMPARE(m_site->requestLines.size(), 1);
     QTRY_VERIFY(!dialog);
+}
+
+void TranslationsTest::dialogDeletedWhileTheFlagsDownload()
+{
+    // The program may quit while the flags sheet downloads: the settings
+    // dialog goes, and nothing may touch it once the download returns.
+    m_site->pathKnobs[QStringLiteral("/images/lang/flags.gif")].silent = true;
+    m_data->settings()->setValue(QStringLiteral("Connection/TranslationTimeout"), 300);
+    QPointer<Settings> dialog = new Settings(nullptr, false);
+    dialog->show();
+    dialog->languageContextMenu(QPoint(5, 5));
+    auto *menu = dialog->ui.language->findChild<QMenu *>();
+    QVERIFY(menu);
+    menu->close();
+    QTimer::singleShot(50, this, [&] { delete dialog.data(); });
+    bool translationShown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (auto *translation = qobject_cast<NewTranslationDialog *>(QApplication::activeModalWidget())) {
+            translationShown = true;
+            translation->reject();
+        }
+    });
+    poll.start();
+    menu->actions().at(0)->trigger();
+    QVERIFY(!dialog);
+    QVERIFY(!translationShown);
 }
 
 QTEST_MAIN(TranslationsTest)
