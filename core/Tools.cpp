@@ -132,6 +132,12 @@ QString Tools::DownloadsFolder()
         Settings()->value(QStringLiteral("Main/DownloadsFolder"), AppPath(QStringLiteral("Downloads"), true)).toString());
 }
 
+QString Tools::UploadsFolder()
+{
+    return QDir::toNativeSeparators(
+        Settings()->value(QStringLiteral("Main/UploadsFolder"), AppPath(QStringLiteral("Uploads"), true)).toString());
+}
+
 QString Tools::ApplicationDir() const
 {
     return m_applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_applicationDir;

@@ -32,6 +32,9 @@ public:
     // Where new downloads go unless told otherwise: "Main/DownloadsFolder",
     // else "Downloads" beside the program.
     QString DownloadsFolder();
+    // Where upload receipts go: "Main/UploadsFolder", else "Uploads" beside
+    // the program.
+    QString UploadsFolder();
 
     // The folder the executable lives in. Tests point it elsewhere so that
     // a portable "settings.ini" can be tried without touching the build tree.

@@ -24,7 +24,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
-#include <QSettings>
 #include <QTextDocument>
 #include <QTreeWidgetItem>
 
@@ -32,11 +31,6 @@ namespace {
 // The bulk delete question names at most so many files: a taller box would
 // push its buttons off the screen.
 const int MaxNamesAsked = 20;
-
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
-}
 
 // A question text with file names shown as they are, never as markup.
 QString AsQuestion(const QString &plain)
@@ -142,10 +136,7 @@ void Zevra::on_actionPrzywr_triggered()
 void Zevra::on_actionOtw_rz_folder_z_danymi_upload_W_triggered()
 {
     Tools *tools = Tools::instance();
-    tools->OpenDir(tools->FixPath(
-        Store()
-            ->value(QStringLiteral("Main/UploadsFolder"), tools->AppPath(QStringLiteral("Uploads"), true))
-            .toString()));
+    tools->OpenDir(tools->FixPath(tools->UploadsFolder()));
 }
 
 void Zevra::on_actionOtw_rz_folder_pobierania_triggered()

@@ -61,10 +61,7 @@ void WriteReceipt(
     const QString &fileName, qint64 size, const QString &password, const QString &key, const QString &hashcode)
 {
     Tools *tools = Tools::instance();
-    const QString folder = QDir::toNativeSeparators(
-        Store()
-            ->value(QStringLiteral("Main/UploadsFolder"), tools->AppPath(QStringLiteral("Uploads"), true))
-            .toString());
+    const QString folder = tools->UploadsFolder();
     if (!QDir(folder).exists()) {
         if (!QDir().mkpath(folder)) {
             qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
