@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -232,6 +233,13 @@ void Tools::OpenLink(const QString &link)
         url.setQuery(query);
     }
     QDesktopServices::openUrl(url);
+}
+
+void Tools::CopyToClipboard(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QSignalBlocker blocker(clipboard);
+    clipboard->setText(text, QClipboard::Clipboard);
 }
 
 bool Tools::OpenDir(const QString &path)

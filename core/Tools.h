@@ -60,6 +60,9 @@ public:
     bool Question(const QString &title, const QString &text, bool warning, bool showCheckBox, int mode);
     void OpenLink(const QString &link);
     bool OpenDir(const QString &path);
+    // Puts the program's own text on the clipboard without the clipboard's
+    // signals: the main window's watcher would take it for new hashcodes.
+    void CopyToClipboard(const QString &text);
     bool StartProcess(const QString &program, const QStringList &arguments);
     // The icon of an existing file (a path), or of a file type (a name or an
     // extension), the latter kept per type.

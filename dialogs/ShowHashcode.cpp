@@ -8,8 +8,6 @@
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -84,12 +82,7 @@ Task *ShowHashcode::OwnerTask() const
 
 void ShowHashcode::on_pushButton_clicked()
 {
-    // The main window takes hashcodes that appear in the clipboard as new
-    // downloads; a copy made here is none.
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->blockSignals(true);
-    clipboard->setText(ui.textEdit->toPlainText(), QClipboard::Clipboard);
-    clipboard->blockSignals(false);
+    Tools::instance()->CopyToClipboard(ui.textEdit->toPlainText());
 }
 
 void ShowHashcode::on_edit_clicked()

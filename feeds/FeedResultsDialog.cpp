@@ -11,9 +11,7 @@
 #include "widgets/MyListWidgetItem.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -179,11 +177,7 @@ void FeedResultsDialog::CopySelected()
         if (const Hashcode *hashcode = HashcodeOf(row))
             text += Hashcode::Readable(hashcode->text) + QLatin1String("\r\n");
     }
-    // The main window watches the clipboard for hashcodes; this is no new input.
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->blockSignals(true);
-    clipboard->setText(text);
-    clipboard->blockSignals(false);
+    Tools::instance()->CopyToClipboard(text);
 }
 
 void FeedResultsDialog::ShowContextMenu(const QPoint &position)

@@ -15,11 +15,9 @@
 #include "widgets/MyListWidget.h"
 #include "widgets/QuickInfo.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -341,11 +339,7 @@ void Zevra::ListKeyPress(QObject *watched, QKeyEvent *event)
         QString text;
         for (const Task *task : list->getSelectedTasks())
             text += Hashcode::Readable(task->hashcode.text) + QLatin1String("\r\n");
-        // The clipboard watcher must not take the copy for new hashcodes.
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        const bool blocked = clipboard->blockSignals(true);
-        clipboard->setText(text);
-        clipboard->blockSignals(blocked);
+        Tools::instance()->CopyToClipboard(text);
     }
 }
 
