@@ -262,6 +262,13 @@ bool Tools::Question(const QString &title, const QString &text, bool warning, bo
 void Tools::OpenLink(const QString &link)
 {
     QUrl url(link);
+    // Links come from texts a translation may carry: only web pages and mail
+    // go to the desktop, never files, shares or other programs' schemes.
+    static const QStringList opened = { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto") };
+    if (!opened.contains(url.scheme(), Qt::CaseInsensitive)) {
+        qCWarning(lcDialogs) << "Not opening a link of the scheme" << url.scheme();
+        return;
+    }
     const QUrl site = ServiceConfig::WebSite();
     const bool paymentPage
         = link.contains(QLatin1String("platnosci.html")) || link.contains(QLatin1String("payments.html"));

@@ -76,6 +76,8 @@ private slots:
     void questionRemembersYes();
     void questionCloseModeWritesAskBeforeClose();
     void linkHandlerAddsGuidOnlyForServiceSite();
+    void linksOpenOnlyWebAndMail_data();
+    void linksOpenOnlyWebAndMail();
     void openDirUsesFileUrls();
     void fileIcons();
     void modifyPaletteClamps_data();
@@ -580,6 +582,31 @@ void FoundationTest::linkHandlerAddsGuidOnlyForServiceSite()
         QVERIFY2(!QUrlQuery(capture.urls.at(i)).hasQueryItem("guid"), qPrintable(capture.urls.at(i).toString()));
     // Only the service's own payment page logs in to get a guid.
     QCOMPARE(site.loginForms.size(), 1);
+}
+
+void FoundationTest::linksOpenOnlyWebAndMail_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("http") << "http://www.example.org/help.html" << true;
+    QTest::newRow("https") << "https://www.example.org/" << true;
+    QTest::newRow("mail") << "mailto:support@zevra.example" << true;
+    QTest::newRow("capitals") << "HTTPS://www.example.org/" << true;
+    QTest::newRow("a file") << "file:///etc/passwd" << false;
+    QTest::newRow("a share") << "smb://server/share/run.desktop" << false;
+    QTest::newRow("another program's scheme") << "vnc://192.0.2.1" << false;
+    QTest::newRow("no scheme") << "/etc/passwd" << false;
+}
+
+void FoundationTest::linksOpenOnlyWebAndMail()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, opened);
+    UrlCapture capture;
+    if (!opened)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Not opening a link of the scheme"));
+    tools->OpenLink(link);
+    QCOMPARE(capture.urls.size(), opened ? 1 : 0);
 }
 
 void FoundationTest::openDirUsesFileUrls()
