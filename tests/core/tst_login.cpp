@@ -574,8 +574,8 @@ void LoginTest::startupUpdate_data()
     QTest::addColumn<int>("httpStatus");
     // "blocked": folders stand where the new file and its "_old" go; "cut":
     // the site closes half-way; "silent": it never answers; "limited": the
-    // process may not write files past 50,000 bytes; "plain http": the site
-    // is another machine's, without https.
+    // process may not write files past half the new program's size; "plain
+    // http": the site is another machine's, without https.
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("started");
     // What the user is told: "failed" (the download failed), "newer" (a
@@ -643,7 +643,7 @@ void LoginTest::startupUpdate()
         struct rlimit old;
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
         struct rlimit limited = old;
-        limited.rlim_cur = 50000;
+        limited.rlim_cur = rlim_t(program.size() / 2);
         const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         window = std::make_unique<Zevra>();
