@@ -21,7 +21,9 @@ public:
     static int HostPort();
     // Stores the port, unless it is the one stored already.
     static void SetHostPort(int port);
-    // The file-server port tried first, also the free-space query's port.
+    // The user's file-server port, tried after the ports a server names and
+    // the one it last connected on; also the free-space query's port for a
+    // server that has not connected yet.
     static int FileServerPort();
     // The ports tried after it, in order.
     static QList<int> HostFallbackPorts();
@@ -48,8 +50,8 @@ public:
     // closes itself, in ms: an unattended start (a scheduled feed check)
     // must end.
     static int StartupMessageTimeout();
-    // How long the free-space query waits for the connection, and then for
-    // the reply, in ms.
+    // How long a whole round of free-space queries may take, connections
+    // and replies of every server together, in ms.
     static int SpaceQueryTimeout();
     // How long a stop may wait for the transfer to notice it before the
     // transfer is aborted, in ms.

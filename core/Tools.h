@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <QTranslator>
@@ -26,6 +27,8 @@ public:
 
     // Settings store
     QSettings *Settings(bool reload = false);
+    // "settings.ini" or "tasks.bin" beside the program when that is this
+    // user's own private file there, else in the per-user data folder.
     QString GetSettingsFile(const QString &name);
     QString FixPath(QString path);
     QString AppPath(const QString &path, bool trailingSeparator);
@@ -91,4 +94,6 @@ private:
     // GetFileIcon's icons by lower-case extension, at most MaxTypeIcons.
     static constexpr int MaxTypeIcons = 512;
     QHash<QString, QIcon> m_typeIcons;
+    // Files beside the program already refused in the log.
+    QSet<QString> m_refusedBesideFiles;
 };

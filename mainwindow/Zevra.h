@@ -240,7 +240,12 @@ private:
     static ZevraHostClient::LoginStatus WaitForLogin(UserAuth &auth);
     // Downloads the newer version beside the program and starts it to take
     // this program's place, showing the download's progress on the splash.
+    // Only over https or from this machine; where the new version cannot
+    // be fetched so or placed, the user hears of it and this one starts.
     void SelfUpdate(SplashScreen &splash);
+    // Tells the user, once for each version, that a newer one exists which
+    // this copy cannot install.
+    static void AnnounceNewVersion(SplashScreen &splash);
     // The stored theme and palette, applied before the form is built.
     static void ApplyTheme();
 

@@ -4,11 +4,11 @@
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
-#include "core/Tools.h"
 #include "core/ZevraHostClient.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 #include "transfer/Server.h"
+#include "transfer/Servers.h"
 #include "transfer/Task.h"
 
 #include <QCryptographicHash>
@@ -105,6 +105,7 @@ QList<int> ZFSProvider::CandidatePorts(const QString &address, QString *hostPart
         for (const QString &piece : address.mid(colon + 1).split(QLatin1Char(',')))
             candidates.append(piece.trimmed().toInt());
     }
+    candidates.append(Servers::instance()->WorkingPort(address));
     candidates.append(ServiceConfig::FileServerPort());
     candidates.append(ServiceConfig::FileServerFallbackPorts());
     QList<int> ports;
@@ -124,7 +125,8 @@ void ZFSProvider::Connect(Server &server)
     const int nul = address.indexOf('\0');
     if (nul >= 0)
         address.truncate(nul);
-    ports = CandidatePorts(QString::fromUtf8(address), &host);
+    serverAddress = QString::fromUtf8(address);
+    ports = CandidatePorts(serverAddress, &host);
     state = StateConnecting;
     replyTimer.stop();
     AbortSocket();
@@ -159,8 +161,9 @@ void ZFSProvider::handleConnected()
     errorDetail.clear();
     replies.clear();
     pending.clear();
+    // Remembered for this server alone: the user's port setting stays as set.
     if (!ports.isEmpty())
-        Tools::instance()->Settings()->setValue(QStringLiteral("Connection/FSPort"), ports.first());
+        Servers::instance()->SetWorkingPort(serverAddress, ports.first());
     emit connected();
 }
 

@@ -50,13 +50,15 @@ public:
     bool sendChunk();
     void CloseHandles(bool force);
 
-    // The ports to try for a deciphered server address "host[:port,port...]",
-    // repeats removed; `host` gets the host part.
+    // The ports to try for a deciphered server address "host[:port,port...]":
+    // those it names, the one it last connected on, the user's setting and
+    // the fallbacks, repeats removed; `host` gets the host part.
     static QList<int> CandidatePorts(const QString &address, QString *host);
     // The plain length of a last piece of `plain` bytes as it travels.
     static int PaddedSize(int plain) { return plain + 32 - plain % 32; }
 
     int state = StateDisconnected;
+    QString serverAddress; // deciphered, as the server list names it
     QString host;
     QList<int> ports;
     QTcpSocket *socket;

@@ -3,6 +3,7 @@
 #include "core/Tools.h"
 #include "dialogs/ShowHashcode.h"
 #include "feeds/FeedCheckGuard.h"
+#include "feeds/FeedFetch.h"
 #include "feeds/FeedResultsDialog.h"
 #include "feeds/RssController.h"
 #include "standin/HashcodeMaker.h"
@@ -144,6 +145,8 @@ private slots:
     void cookiesStayWithTheFeedsHost();
     void redirectToItselfCarriesTheSetCookie();
     void relativeRedirect();
+    void redirectRules_data();
+    void redirectRules();
     void failedFeedsYieldNothing_data();
     void failedFeedsYieldNothing();
 
@@ -393,6 +396,28 @@ void FeedsTest::relativeRedirect()
     QVERIFY(controller.Check(true));
     QCOMPARE(controller.m_items.first().found.size(), 1);
     QCOMPARE(site->feeds.requests.last().target, QByteArray("/dir/next/page?y=2"));
+}
+
+void FeedsTest::redirectRules_data()
+{
+    QTest::addColumn<QUrl>("from");
+    QTest::addColumn<QUrl>("to");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("http to http") << QUrl("http://a.example/feed") << QUrl("http://b.example/page") << true;
+    QTest::newRow("http to https") << QUrl("http://a.example/feed") << QUrl("https://a.example/feed") << true;
+    QTest::newRow("https to https") << QUrl("https://a.example/feed") << QUrl("https://b.example/") << true;
+    QTest::newRow("https down to http") << QUrl("https://a.example/feed") << QUrl("http://a.example/feed") << false;
+    QTest::newRow("https to a file") << QUrl("https://a.example/feed") << QUrl("file:///etc/hostname") << false;
+    QTest::newRow("http to no host") << QUrl("http://a.example/feed") << QUrl("http:page") << false;
+}
+
+void FeedsTest::redirectRules()
+{
+    // (The stand-in site speaks plain http: the rule is asked directly.)
+    QFETCH(QUrl, from);
+    QFETCH(QUrl, to);
+    QFETCH(bool, followed);
+    QCOMPARE(FeedFetch::RedirectRefusal(from, to) == nullptr, followed);
 }
 
 void FeedsTest::failedFeedsYieldNothing_data()

@@ -1,11 +1,13 @@
 // Transfers end to end: the real task, transfer manager, provider and rate
 // controller against the stand-in host and file servers on loopback.
 #include "core/Global.h"
+#include "core/HostCrypto.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinFileReply.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
+#include "support/ClosedPort.h"
 #include "support/LoopbackServer.h"
 #include "support/ProgramState.h"
 #include "support/RandomBytes.h"
@@ -106,6 +108,7 @@ private slots:
     void invalidResumePointIsRefused();
     void unknownServerIsAnError();
     void refusedPortMovesOn();
+    void workingPortStaysWithItsServer();
     void sizeAndDelete();
     void unknownRepliesAreSkipped();
 
@@ -559,6 +562,28 @@ void TransferTest::refusedPortMovesOn()
     QCOMPARE(ZFSProvider::CandidatePorts(QStringLiteral("files.example:8080,8081"), &host),
         (QList<int> { 8080, 8081, 47624, 44949, 80 }));
     QCOMPARE(host, QStringLiteral("files.example"));
+}
+
+void TransferTest::workingPortStaysWithItsServer()
+{
+    // Found on a fallback port: the port is kept for this server alone. The
+    // user's setting, and with it every other server, stay as they were.
+    QSettings *settings = m_data->settings();
+    const int closed = ClosedPort();
+    const int open = m_service->files.Port();
+    settings->setValue("Connection/FSPort", closed);
+    settings->setValue("Connection/FSFallbackPorts", QString("%1,%2").arg(closed).arg(open));
+    Server portless = LoopbackServer(ServerId, 0);
+    portless.address = HostCrypto::Encrypt("127.0.0.1");
+    ZFSProvider provider(nullptr, false);
+    QSignalSpy connected(&provider, &AbstractProvider::connected);
+    provider.Connect(portless);
+    QVERIFY(connected.wait(Wait));
+
+    QCOMPARE(settings->value("Connection/FSPort").toInt(), closed);
+    QString host;
+    QCOMPARE(ZFSProvider::CandidatePorts("127.0.0.1", &host), (QList<int> { open, closed }));
+    QCOMPARE(ZFSProvider::CandidatePorts("127.0.0.1:" + QString::number(closed), &host), (QList<int> { closed, open }));
 }
 
 void TransferTest::sizeAndDelete()
