@@ -3,6 +3,7 @@
 #include "core/LocalPeer.h"
 #include "core/Tools.h"
 #include "support/ProgramSandbox.h"
+#include "support/RunToEnd.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -16,25 +17,9 @@
 #include <QTranslator>
 
 namespace {
-// An install copies the sanitized program; a start of it on a loaded machine
-// takes seconds. A step that goes well ends the wait at once.
+// A start of the sanitized program on a loaded machine takes seconds. A step
+// that goes well ends the wait at once.
 const int ProcessWait = 120000;
-
-// Runs a program to its end; its exit code, or -1 when it did not end well.
-int Run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(ProcessWait)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    if (output)
-        *output = process.readAll();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
 
 // The value of the entry's "Exec" key.
 QString ExecLine(const QString &entry)
@@ -85,9 +70,8 @@ private:
 void InstallTest::initTestCase()
 {
     QVERIFY(m_prefix.isValid());
-    QByteArray output;
-    const int result = Run(CMAKE_COMMAND, { "--install", ZEVRA_BUILD_DIR, "--prefix", m_prefix.path() }, &output);
-    QVERIFY2(result == 0, output.constData());
+    const ProgramEnd install = RunToEnd(CMAKE_COMMAND, { "--install", ZEVRA_BUILD_DIR, "--prefix", m_prefix.path() });
+    QVERIFY2(install.exitCode == 0, install.output.constData());
 }
 
 void InstallTest::installedFiles_data()
@@ -135,13 +119,13 @@ void InstallTest::desktopEntryIsValidAndTakesLinks()
     const QString database = QStandardPaths::findExecutable("update-desktop-database");
     QVERIFY2(!validator.isEmpty() && !database.isEmpty(), "desktop-file-utils missing: run scripts/install-deps");
 
-    QByteArray output;
-    QCOMPARE(Run(validator, { installed("share/applications/zevra.desktop") }, &output), 0);
-    QVERIFY2(output.isEmpty(), output.constData());
+    const ProgramEnd validation = RunToEnd(validator, { installed("share/applications/zevra.desktop") });
+    QVERIFY2(validation.exitCode == 0 && validation.output.isEmpty(), validation.output.constData());
 
     // The cache desktops consult to pick the program that opens a link.
     const QString applications = installed("share/applications");
-    QVERIFY2(Run(database, { applications }, &output) == 0, output.constData());
+    const ProgramEnd update = RunToEnd(database, { applications });
+    QVERIFY2(update.exitCode == 0, update.output.constData());
     const QByteArray cache = ReadFile(applications + "/mimeinfo.cache");
     QVERIFY2(cache.contains("\nx-scheme-handler/zevra=zevra.desktop;\n"), cache.constData());
 }

@@ -1,6 +1,7 @@
 // The set-up around the program: the package check of scripts/install-deps,
 // the sealed folders of scripts/fuzz, the picture rendering of the build, and
 // a build of the benchmarks without the tests.
+#include "support/RunToEnd.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -8,17 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-// A configure of the whole project on a loaded machine takes seconds; a
-// script with stand-in commands ends at once.
-const int ProcessWait = 180000;
-
 void WriteProgram(const QString &path, const QByteArray &script)
 {
     WriteFile(path, "#!/bin/sh\n" + script);
@@ -31,33 +27,6 @@ QString Contents(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(QLatin1Char(' '));
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray output; // stdout and stderr together
-};
-
-Run RunProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-    const QString &folder = QString())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForFinished(ProcessWait)) {
-        process.kill();
-        process.waitForFinished();
-        run.output = "<did not end>";
-        return run;
-    }
-    run.output = process.readAll();
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    return run;
-}
 } // namespace
 
 class ScriptsTest : public QObject
@@ -115,8 +84,8 @@ void ScriptsTest::installDeps()
     environment.insert("PATH", bin.path());
     environment.insert("MISSING", missing);
     environment.insert("SUDO_RECORD", bin.filePath("sudo.txt"));
-    const Run run
-        = RunProgram(QStandardPaths::findExecutable("bash"), { ZEVRA_SOURCE_DIR "/scripts/install-deps" }, environment);
+    const ProgramEnd run
+        = RunToEnd(QStandardPaths::findExecutable("bash"), { ZEVRA_SOURCE_DIR "/scripts/install-deps" }, environment);
     QVERIFY2(run.exitCode == exitCode, run.output.constData());
     QVERIFY2(QRegularExpression(saysOnOutput).match(QString::fromUtf8(run.output)).hasMatch(), run.output.constData());
     QCOMPARE(QString::fromUtf8(ReadFile(bin.filePath("sudo.txt"))), sudoRuns.isEmpty() ? "<missing>" : sudoRuns);
@@ -141,8 +110,8 @@ void ScriptsTest::fuzzRunsSealed()
     environment.insert("ZEVRA_FUZZ_BUILD", work.filePath("build"));
     environment.insert("ZEVRA_FUZZ_SECONDS", "1");
     environment.insert("PROBE_RECORD", work.filePath("record.txt"));
-    const Run run = RunProgram(QStandardPaths::findExecutable("bash"), { ZEVRA_SOURCE_DIR "/scripts/fuzz", "probe" },
-        environment, work.path());
+    const ProgramEnd run = RunToEnd(QStandardPaths::findExecutable("bash"),
+        { ZEVRA_SOURCE_DIR "/scripts/fuzz", "probe" }, environment, work.path());
     QVERIFY2(run.exitCode == 0, run.output.constData());
 
     // Each folder is one of the run's own, the runtime folder the user's
@@ -171,7 +140,7 @@ void ScriptsTest::renderingLeavesNothingBehind()
     environment.insert("TMPDIR", work.filePath("tmp"));
     // As the build runs it.
     environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    const Run run = RunProgram(RENDER_PICTURES,
+    const ProgramEnd run = RunToEnd(RENDER_PICTURES,
         { work.filePath("list.txt"), ZEVRA_SOURCE_DIR "/resources/images", work.filePath("out") }, environment);
     QVERIFY2(run.exitCode == 0, run.output.constData());
     QCOMPARE(QImage(work.filePath("out/icon.png")).size(), QSize(48, 48));
@@ -185,12 +154,12 @@ void ScriptsTest::everyBenchmarkBuildsWithoutTheTests()
     QTemporaryDir build;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("CMAKE_GENERATOR");
-    Run run = RunProgram(CMAKE_COMMAND,
+    ProgramEnd run = RunToEnd(CMAKE_COMMAND,
         { "-S", ZEVRA_SOURCE_DIR, "-B", build.path(), "-G", "Unix Makefiles", "-DCMAKE_BUILD_TYPE=Release",
             "-DZEVRA_BUILD_TESTS=OFF" },
         environment);
     QVERIFY2(run.exitCode == 0, run.output.constData());
-    run = RunProgram(CMAKE_COMMAND, { "--build", build.path(), "--target", "help" }, environment);
+    run = RunToEnd(CMAKE_COMMAND, { "--build", build.path(), "--target", "help" }, environment);
     QVERIFY2(run.exitCode == 0, run.output.constData());
     QVERIFY2(!run.output.contains("tst_"), "tests are configured");
 
