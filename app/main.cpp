@@ -140,6 +140,11 @@ int run(int argc, char **argv)
 
 int main(int argc, char *argv[])
 {
+    // Lines on stderr carry the local time and the category, so that a log a
+    // user saves can be read after the fact. QT_MESSAGE_PATTERN, when set,
+    // still chooses the form; the crash log keeps its own.
+    qSetMessagePattern(
+        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{type} %{if-category}%{category}: %{endif}%{message}"));
     const int result = run(argc, argv);
     // Settings written after the last turn of the event loop would be lost.
     QSettings *settings = Tools::instance()->Settings();

@@ -397,11 +397,12 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
             if (!appTranslator.load(path))
                 qCWarning(lcSettings) << "Cannot load the translation" << path;
         } else {
-            // Translation files are looked for beside the program and in the
-            // settings folder; never in the current folder, which anyone may
-            // have chosen for us.
+            // Translation files are looked for beside the program, in its
+            // installation and in the settings folder; never in the current
+            // folder, which anyone may have chosen for us.
             const QStringList folders = {
                 ApplicationDir(),
+                InstalledTranslationsFolder(),
                 QFileInfo(GetSettingsFile(QStringLiteral("settings.ini"))).absolutePath(),
             };
             const QString name = newLocale.name();
@@ -421,6 +422,11 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
         break;
     }
     locale = newLocale;
+}
+
+QString Tools::InstalledTranslationsFolder() const
+{
+    return QDir::cleanPath(ApplicationDir() + QLatin1Char('/') + QLatin1String(ZEVRA_TRANSLATIONS_FROM_PROGRAM));
 }
 
 void Tools::SetupProxy()

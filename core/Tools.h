@@ -75,6 +75,9 @@ public:
 
     // Languages and proxy
     void LoadLanguage(const QLocale &locale, const QString &path);
+    // Where an installed program keeps its translation files: the data
+    // folder of its installation, found from the program's folder.
+    QString InstalledTranslationsFolder() const;
     void SetupProxy();
 
     QTranslator qtTranslator;

@@ -711,8 +711,18 @@ void FoundationTest::languages()
     tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
     QCOMPARE(yes(), QString("&Tak"));
 
-    // ... or in the settings folder.
+    // ... or where an installation keeps them, from the program's folder ...
     QVERIFY(QFile::remove(folder->appDir() + "/zevra_de_DE.qm"));
+    tools->LoadLanguage(QLocale(QLocale::English), QString());
+    const QString installed = tools->InstalledTranslationsFolder();
+    QVERIFY2(installed.startsWith(QDir::cleanPath(folder->appDir() + "/..") + '/'), qPrintable(installed));
+    QVERIFY(QDir().mkpath(installed));
+    QVERIFY(QFile::copy(polish, installed + "/zevra_de_DE.qm"));
+    tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
+    QCOMPARE(yes(), QString("&Tak"));
+
+    // ... or in the settings folder.
+    QVERIFY(QFile::remove(installed + "/zevra_de_DE.qm"));
     tools->LoadLanguage(QLocale(QLocale::English), QString());
     QVERIFY(QFile::copy(polish, folder->dataFolder() + "/zevra_de_DE.qm"));
     tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -103,6 +104,8 @@ private slots:
     void stoppedPeerLetsTheNextStartBeFirst();
 
     void messagesGoToTheLog();
+    void processLogLines_data();
+    void processLogLines();
 
     void processForwardsItsArgument_data();
     void processForwardsItsArgument();
@@ -424,6 +427,39 @@ void StartupTest::messagesGoToTheLog()
                 .hasMatch(),
             qPrintable(line));
     }
+}
+
+void StartupTest::processLogLines_data()
+{
+    QTest::addColumn<QString>("pattern"); // QT_MESSAGE_PATTERN, unset when null
+    QTest::addColumn<QString>("line"); // what the refusal's line on stderr matches
+
+    QTest::newRow("time and category by default")
+        << QString()
+        << "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} warning zevra\\.crash: Refusing to report .*";
+    QTest::newRow("QT_MESSAGE_PATTERN chooses") << "%{category}|%{message}"
+                                                << "zevra\\.crash\\|Refusing to report .*";
+}
+
+void StartupTest::processLogLines()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, line);
+    // A refused crash report logs one line and ends.
+    QProcessEnvironment environment = root->environment();
+    environment.remove("QT_MESSAGE_PATTERN");
+    if (!pattern.isNull())
+        environment.insert("QT_MESSAGE_PATTERN", pattern);
+    QProcess reporter;
+    reporter.setProcessEnvironment(environment);
+    reporter.start(ZEVRA_PROGRAM, { "crash", root->filePath("0f3c2a1e-5b6d-4e7f-8a9b-0c1d2e3f4a5b.dmp") });
+    QVERIFY(reporter.waitForFinished(ProcessWait));
+    const QString log = QString::fromLocal8Bit(reporter.readAllStandardError());
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(line));
+    const QStringList lines = log.split('\n');
+    QVERIFY2(
+        std::any_of(lines.begin(), lines.end(), [&](const QString &text) { return expected.match(text).hasMatch(); }),
+        qPrintable(log));
 }
 
 void StartupTest::processForwardsItsArgument_data()
