@@ -46,6 +46,12 @@ void ShowStartupMessage(SplashScreen &splash, const QString &title, const QStrin
 }
 } // namespace
 
+bool Zevra::AskToStartAnotherInstance()
+{
+    return Tools::instance()->Question(tr("Zevra is already running"),
+        tr("Zevra is already running. Do you want to start another instance anyway?"), false, false, 0, false);
+}
+
 Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , trayIcon(this)

@@ -9,6 +9,7 @@
 #include "mainwindow/Zevra.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
+#include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
@@ -53,6 +54,7 @@ private slots:
     void chartStyleOutOfRange();
     void startKeepsStatusBarSettings();
     void firstStartSavesTheQueue();
+    void anotherCopyOnlyWhenAskedFor();
     void screenshots();
 
 private:
@@ -358,6 +360,28 @@ void MainWindowTest::firstStartSavesTheQueue()
     const auto window = StartWindow();
     Tasks::instance()->Save(true);
     QVERIFY(QFile::exists(queueFile));
+}
+
+void MainWindowTest::anotherCopyOnlyWhenAskedFor()
+{
+    // Return, as a user pressing it at once, does not start a second copy
+    // on the same settings and queue.
+    ModalAnswerer answerer;
+    QString title;
+    answerer.onShown = [&title](QWidget *modal) {
+        title = modal->windowTitle();
+        QWidget *focused = modal->focusWidget();
+        QTest::keyClick(focused ? focused : modal, Qt::Key_Return);
+    };
+    answerer.answer("(already answered)");
+    QVERIFY(!Zevra::AskToStartAnotherInstance());
+    QCOMPARE(title, QString("Zevra is already running"));
+    QVERIFY(answerer.seen.first().text.contains("Do you want to start another instance anyway?"));
+
+    // Asked every time: Yes is still an answer.
+    answerer.onShown = nullptr;
+    answerer.answer("Yes");
+    QVERIFY(Zevra::AskToStartAnotherInstance());
 }
 
 void MainWindowTest::screenshots()
