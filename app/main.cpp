@@ -65,6 +65,7 @@ int run(int argc, char **argv)
     // Crontab edits still queued are finished while the application exists.
     const auto finishCrontabEdits = qScopeGuard([] { QtSystemTaskScheduler::WaitForQueued(); });
     init_app(&app);
+    app.ignoreRepeatedMessagesWithin(ServiceConfig::RepeatedMessageInterval());
     // Slots invoked by name across queued connections take these types.
     qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
     qRegisterMetaType<Task::RowType>("Task::RowType");
@@ -96,18 +97,16 @@ int run(int argc, char **argv)
     if (mode.kind != StartMode::Normal && app.isRunning()) {
         if (app.sendMessage(mode.argument, ServiceConfig::InstanceMessageTimeout()))
             return 0;
-        // The user must learn that the text went nowhere.
-        const QString text = QCoreApplication::translate(
-            "Zevra", "Zevra is running but did not take the message; it may not be responding.");
-        qCWarning(lcStartup) << "The running instance did not take the message";
+        // A frozen copy takes the text when it wakes: sent again, it would
+        // act twice.
+        const QString text = QCoreApplication::translate("Zevra",
+            "Zevra is running but did not answer in time. It may still act on the message when it responds; "
+            "do not send it again.");
+        qCWarning(lcStartup) << "The running instance did not answer in time; it may still take the message";
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return 2;
     }
-    if (app.isRunning()
-        && !Tools::instance()->Question(QCoreApplication::translate("Zevra", "Zevra is already running"),
-            QCoreApplication::translate(
-                "Zevra", "Zevra is already running. Do you want to start another instance anyway?"),
-            false, false, 0))
+    if (app.isRunning() && !Zevra::AskToStartAnotherInstance())
         return 0;
 
     Zevra window;

@@ -23,6 +23,7 @@ const int DefaultReconnectDelayMax = 30000;
 const int DefaultLoginTimeout = 60000;
 const int DefaultUpdateTimeout = 60000;
 const int DefaultInstanceMessageTimeout = 5000;
+const int DefaultRepeatedMessageInterval = 10000;
 const int DefaultStartupMessageTimeout = 60000;
 const int DefaultSpaceQueryTimeout = 3000;
 const int DefaultStopGrace = 2000;
@@ -149,6 +150,11 @@ int ServiceConfig::UpdateTimeout()
 int ServiceConfig::InstanceMessageTimeout()
 {
     return Setting("Main/InstanceMessageTimeout", DefaultInstanceMessageTimeout).toInt();
+}
+
+int ServiceConfig::RepeatedMessageInterval()
+{
+    return Setting("Main/RepeatedMessageInterval", DefaultRepeatedMessageInterval).toInt();
 }
 
 int ServiceConfig::StartupMessageTimeout()

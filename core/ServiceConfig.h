@@ -46,6 +46,10 @@ public:
     // How long a second start waits for the running instance to take its
     // message, in ms.
     static int InstanceMessageTimeout();
+    // How long the running instance ignores a message that arrives again,
+    // in ms: a second start that gave up waiting on a frozen instance and
+    // was tried again has sent it twice, and both arrive when it wakes.
+    static int RepeatedMessageInterval();
     // How long a message of the start-up waits for an answer before it
     // closes itself, in ms: an unattended start (a scheduled feed check)
     // must end.

@@ -171,7 +171,9 @@ QString Tools::AppPath(const QString &path, bool trailingSeparator)
 QString Tools::DownloadsFolder()
 {
     return QDir::toNativeSeparators(
-        Settings()->value(QStringLiteral("Main/DownloadsFolder"), AppPath(QStringLiteral("Downloads"), true)).toString());
+        Settings()
+            ->value(QStringLiteral("Main/DownloadsFolder"), AppPath(QStringLiteral("Downloads"), true))
+            .toString());
 }
 
 QString Tools::UploadsFolder()
@@ -190,7 +192,8 @@ void Tools::SetApplicationDir(const QString &dir)
     m_applicationDir = dir;
 }
 
-bool Tools::Question(const QString &title, const QString &text, bool warning, bool showCheckBox, int mode)
+bool Tools::Question(
+    const QString &title, const QString &text, bool warning, bool showCheckBox, int mode, bool yesByDefault)
 {
     const QString key = QStringLiteral("Questions/%1").arg(qHash(title, 0));
     if (Settings()->value(key, false).toBool())
@@ -237,7 +240,7 @@ bool Tools::Question(const QString &title, const QString &text, bool warning, bo
     lowerLayout->addStretch();
     auto *yes = new QPushButton(tr("&Yes"), lower);
     auto *no = new QPushButton(tr("&No"), lower);
-    yes->setDefault(true);
+    (yesByDefault ? yes : no)->setDefault(true);
     lowerLayout->addWidget(yes);
     lowerLayout->addWidget(no);
     QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);

@@ -60,7 +60,9 @@ public:
     QColor ColorSoftLight(const QColor &base, const QColor &blend);
 
     // User-interface helpers
-    bool Question(const QString &title, const QString &text, bool warning, bool showCheckBox, int mode);
+    // Asks Yes or No; `yesByDefault` false makes No the answer of Return.
+    bool Question(
+        const QString &title, const QString &text, bool warning, bool showCheckBox, int mode, bool yesByDefault = true);
     void OpenLink(const QString &link);
     bool OpenDir(const QString &path);
     // Puts the program's own text on the clipboard without the clipboard's

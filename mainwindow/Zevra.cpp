@@ -59,6 +59,12 @@ bool IsSafeUpdateSource(const QUrl &url)
 }
 } // namespace
 
+bool Zevra::AskToStartAnotherInstance()
+{
+    return Tools::instance()->Question(tr("Zevra is already running"),
+        tr("Zevra is already running. Do you want to start another instance anyway?"), false, false, 0, false);
+}
+
 Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , trayIcon(this)

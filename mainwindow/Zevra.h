@@ -54,6 +54,9 @@ public:
 
     // --- Start-up (Zevra.cpp) ---
     explicit Zevra(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Asks a start without an argument, while a copy runs already, whether
+    // to run a second copy on the same settings and queue; No by default.
+    static bool AskToStartAnotherInstance();
     // --- Closing (ZevraClosing.cpp) ---
     ~Zevra() override;
 

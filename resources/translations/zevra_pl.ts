@@ -1637,8 +1637,8 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
 <context>
     <name>Zevra</name>
     <message>
-        <source>Zevra is running but did not take the message; it may not be responding.</source>
-        <translation>Program Zevra działa, ale nie przyjął wiadomości; być może nie odpowiada.</translation>
+        <source>Zevra is running but did not answer in time. It may still act on the message when it responds; do not send it again.</source>
+        <translation>Program Zevra działa, ale nie odpowiedział na czas. Może jeszcze wykonać polecenie, gdy zacznie odpowiadać; nie wysyłaj go ponownie.</translation>
     </message>
     <message>
         <source>Zevra is already running</source>

@@ -18,6 +18,7 @@
 #include "transfer/QueueFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -100,6 +101,7 @@ private slots:
     void staleSocketIsRecovered();
     void channelIsPrivate();
     void heldMessagesComeInOrder();
+    void repeatedTextIsIgnoredForAWhile();
     void processHandsHeldTextsToTheWindow();
     void stoppedPeerLetsTheNextStartBeFirst();
 
@@ -338,6 +340,37 @@ void StartupTest::heldMessagesComeInOrder()
     QCOMPARE(texts, QStringList({ "one", "two", "three" }));
 }
 
+void StartupTest::repeatedTextIsIgnoredForAWhile()
+{
+    // A second start gave up on a frozen copy and was tried again: when the
+    // copy wakes, the same text arrives twice.
+    const int interval = 3000;
+    LocalPeer first("Zevra");
+    LocalPeer second("Zevra");
+    first.ignoreRepeatsWithin(interval);
+    QSignalSpy received(&first, &LocalPeer::messageReceived);
+    const auto send = [&second](const QString &text) {
+        QFuture<bool> sent = QtConcurrent::run([&second, text] { return second.sendMessage(text, 5000); });
+        return QTest::qWaitFor([&] { return sent.isFinished(); }, 5000) && sent.result();
+    };
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    for (const QString text : { "download a", "download a", "download b", "download a" })
+        QVERIFY(send(text)); // each taken, also when dropped
+    QVERIFY2(sinceFirst.elapsed() < interval, "the machine is too slow for this interval");
+    QTRY_COMPARE(received.count(), 2);
+    QTest::qWait(100);
+    QCOMPARE(received.count(), 2);
+    QCOMPARE(received.at(0).at(0).toString(), QString("download a"));
+    QCOMPARE(received.at(1).at(0).toString(), QString("download b"));
+
+    // Later, the same text is a new request.
+    QTest::qWait(int(interval - sinceFirst.elapsed()) + 100);
+    QVERIFY(send("download a"));
+    QTRY_COMPARE(received.count(), 3);
+    QCOMPARE(received.at(2).at(0).toString(), QString("download a"));
+}
+
 void StartupTest::processHandsHeldTextsToTheWindow()
 {
     // The login is answered slowly: later starts send their texts meanwhile.
@@ -361,6 +394,8 @@ void StartupTest::processHandsHeldTextsToTheWindow()
         settings.setValue("Feed/CheckWithProgramStart", false);
         settings.setValue("Main/ClipboardAutoDownload", true);
         settings.setValue("Main/DownloadDirHistory", QStringList { root->filePath("downloads") });
+        // However slowly the later starts come, a text sent twice is one.
+        settings.setValue("Main/RepeatedMessageInterval", 10 * ProcessWait);
     }
     WriteFile(data + "/tasks.bin", QueueFile::Write({}));
 
@@ -371,12 +406,13 @@ void StartupTest::processHandsHeldTextsToTheWindow()
         first.waitForFinished(10000);
     });
     QVERIFY(QTest::qWaitFor([&] { return !host.requests.isEmpty(); }, ProcessWait));
-    QStringList codes;
-    for (const char *name : { "first.bin", "second.bin" }) {
-        codes << HashcodeMaker::ForFile(QLatin1String(name), 100, 1).Text();
+    const QStringList codes { HashcodeMaker::ForFile("first.bin", 100, 1).Text(),
+        HashcodeMaker::ForFile("second.bin", 100, 1).Text() };
+    // The first text is sent again, as by a user who retried.
+    for (const QString &code : { codes.at(0), codes.at(0), codes.at(1) }) {
         QProcess later;
         startProgram(later, ZEVRA_PROGRAM,
-            { "zevra://download?hashcode=" + QString::fromLatin1(QUrl::toPercentEncoding(codes.last())) });
+            { "zevra://download?hashcode=" + QString::fromLatin1(QUrl::toPercentEncoding(code)) });
         QVERIFY(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, ProcessWait));
         QCOMPARE(later.exitCode(), 0);
     }
@@ -388,9 +424,10 @@ void StartupTest::processHandsHeldTextsToTheWindow()
         [&] {
             records.clear();
             QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
-            return records.size() == 2;
+            return records.size() >= 2;
         },
         ProcessWait));
+    QCOMPARE(records.size(), 2);
     QCOMPARE(records.at(0).hashcode, codes.at(0));
     QCOMPARE(records.at(1).hashcode, codes.at(1));
     QCOMPARE(records.at(1).folder, root->filePath("downloads"));
@@ -506,7 +543,8 @@ void StartupTest::processSaysWhenTheRunningCopyIsFrozen()
     QVERIFY(finished);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QVERIFY(second.exitCode() != 0);
-    QVERIFY2(second.readAllStandardError().contains("did not take the message"), "nothing said on stderr");
+    QVERIFY2(second.readAllStandardError().contains("did not answer in time. It may still act on the message"),
+        "nothing said on stderr");
 }
 
 void StartupTest::processChecksFeedsWithoutWindow()

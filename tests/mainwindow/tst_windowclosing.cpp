@@ -1,13 +1,14 @@
 // How the main window ends: the packed layout texts and their round trip,
 // the closing question, the queue saved on the way out, the forced
-// log-out, minimising, retranslation, and a window destroyed with
-// everything open.
+// log-out, the after-transfer action, minimising, retranslation, and a
+// window destroyed with everything open.
 #include "WindowFixture.h"
 
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "dialogs/AdToolBar.h"
 #include "dialogs/AdsPopup.h"
+#include "dialogs/ShutdownWarning.h"
 #include "mainwindow/Zevra.h"
 #include "support/ModalAnswerer.h"
 #include "transfer/Tasks.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,7 +58,8 @@ QList<QByteArray> LayoutOf(Zevra &window)
 {
     QApplication::processEvents();
     QList<QByteArray> states { window.saveState(0) };
-    for (MyListWidget *list : { window.ui.DownloadList, window.ui.UploadList, window.ui.DownloadedList, window.ui.UploadedList })
+    for (MyListWidget *list :
+        { window.ui.DownloadList, window.ui.UploadList, window.ui.DownloadedList, window.ui.UploadedList })
         states << list->header()->saveState();
     return states;
 }
@@ -77,6 +80,8 @@ private slots:
     void closingQuestion_data();
     void closingQuestion();
     void forcedLogout();
+    void afterTransferActionEndsTheProgram_data();
+    void afterTransferActionEndsTheProgram();
     void minimiseWithoutTray_data();
     void minimiseWithoutTray();
     void noRetranslationBeforeReady();
@@ -221,6 +226,49 @@ void WindowClosingTest::forcedLogout()
     QVERIFY(!QFile::exists(QueueFile()));
     QVERIFY(!window->isVisible());
     QVERIFY(Global::ProgramState.quitting);
+}
+
+void WindowClosingTest::afterTransferActionEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("place"); // of the window when the action runs
+    QTest::addColumn<int>("action");
+    // Action 0 powers off through a program that is not there: it fails to
+    // start, and only the program closes.
+    for (const char *place : { "shown", "minimised", "tray" }) {
+        QTest::addRow("%s, Exit Zevra", place) << place << 1;
+        QTest::addRow("%s, power-off fails to start", place) << place << 0;
+    }
+}
+
+void WindowClosingTest::afterTransferActionEndsTheProgram()
+{
+    QFETCH(QString, place);
+    QFETCH(int, action);
+    QSettings *settings = world->folder.settings();
+    settings->setValue("Programs/Systemctl", "/nonexistent/systemctl");
+    settings->setValue("Main/MinimizeToTray", place == "tray");
+    window = world->Open();
+    Tasks::instance()->Load(window.get());
+    Task *running = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1 << 20, 1000);
+    if (place != "shown") {
+        window->setWindowState(Qt::WindowMinimized);
+        QApplication::processEvents();
+    }
+    QCOMPARE(window->isHidden(), place == "tray");
+    QCOMPARE(window->trayIcon.isVisible(), place == "tray");
+
+    QVERIFY(RunUntilQuit([this, action] {
+        window->ShutdownActions(action);
+        auto *warning = window->findChild<ShutdownWarning *>();
+        QVERIFY(warning && warning->isVisible());
+        warning->findChild<QPushButton *>("apply")->click();
+    }));
+
+    QVERIFY(Global::ProgramState.quitting);
+    QVERIFY(!window->speedTimer.isActive());
+    QVERIFY(running->status != Task::Transferring);
+    QVERIFY(QFile::exists(QueueFile()));
+    QVERIFY(world->folder.settings()->contains("States/WindowGeometry"));
 }
 
 void WindowClosingTest::minimiseWithoutTray_data()
