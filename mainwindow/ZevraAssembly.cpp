@@ -209,6 +209,13 @@ void Zevra::SetupWidgets()
             // The list set-up keeps the widths the user chose.
             headerLists.at(i)->setProperty("headerStateRestored", true);
         }
+        // The sort the user chooses is kept at once, not only when the
+        // window closes: after a kill or a crash the next start places the
+        // rows it loads the same way.
+        connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header, key = headerKeys.at(i)] {
+            if (property("dontSaveStates").toInt() == 0)
+                Tools::instance()->Settings()->setValue(key, PackState(header->saveState()));
+        });
     }
 
     paletteWidgets.append(&smallMenu);

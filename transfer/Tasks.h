@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/QueueFile.h"
 #include "transfer/Task.h"
 
 #include <QHash>
@@ -39,6 +40,14 @@ public:
     // A task of the collection now has another local path (a new folder):
     // the paths known for the free-name rule are looked up anew.
     void PathChanged();
+    // The path in `dir` that the download may take: its own name when no
+    // file and no other unfinished download holds it there, else the first
+    // free "name (n).ext"; empty when none is free.
+    QString FreePath(const Task *task, const QString &dir);
+    // The download's path holds something it did not write: it takes the
+    // first free name beside it, as a new download does. False when no
+    // other name can be given.
+    bool GiveFreeName(Task *task);
     Task *Get(int id) const;
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);
@@ -99,11 +108,33 @@ private:
     // Puts the queued tasks of each direction in the order of their rows,
     // within the places they hold; every other task keeps its place.
     void SortQueue();
-    // Keeps a queue file that could not be read whole beside it, dated.
-    static void SetAside(const QString &path, const QString &reason);
+    // Keeps a queue file that could not be read whole beside it, dated;
+    // false when it cannot be moved.
+    static bool SetAside(const QString &path, const QString &reason);
+    // Reads the records of the queue file; what kept any from being read.
+    static QStringList ReadQueueFile(const QString &path, QList<QueueFile::Record> *records);
+    // The tasks that were transferring, about to start or waiting for their
+    // next try when the queue was last saved.
+    struct Interrupted
+    {
+        QList<Task *> running;
+        QList<Task *> starting;
+        QList<Task *> retrying;
+    };
+    // The status a task read from the queue file comes back with, given
+    // the one it was saved with; interrupted transfers are held for Resume.
+    void RestoreStatus(Task *task, int saved, Interrupted *interrupted);
+    static void SetLoadedStatus(Task *task, Task::TaskStatus status);
+    // Starts the interrupted transfers within the limits of each direction.
+    void Resume(const Interrupted &interrupted);
+    // A loaded download's row shows the bytes its own file holds.
+    static void ShowHeldBytes(Task *task);
     // Whether a file or another unfinished download holds `path`; asks
-    // `pathIndex`, which Add brings up to date first.
+    // `pathIndex`, which the caller brings up to date first.
     bool PathTaken(const Task *task, const QString &path) const;
+    // The first free "name (n).ext" beside `path`, as a path; empty when
+    // there is none. The index must be up to date.
+    QString FreeNameBeside(const Task *task, const QString &path) const;
     // Makes `pathIndex` and `highestId` anew unless `tasks` is still the
     // very list they were made for. Any change of `tasks` outside Add, which keeps the index in
     // step, detaches it from `indexedTasks`, its implicitly shared copy.
@@ -113,7 +144,9 @@ private:
     bool loaded = false;
     // The local path of every download in `indexedTasks`, whatever its
     // status: statuses change everywhere, so PathTaken checks them itself.
-    QMultiHash<QString, Task *> pathIndex;
+    // Keyed by the path as the file system gets it: two texts may name one
+    // file there.
+    QMultiHash<QByteArray, Task *> pathIndex;
     // The highest id in `indexedTasks`: ids are given before a task joins.
     int highestId = 0;
     QList<Task *> indexedTasks;

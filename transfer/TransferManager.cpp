@@ -15,7 +15,6 @@
 
 namespace {
 const int ShortFinishLimit = 5;
-const int MaxTries = 20;
 // The longest wait a slot answer may name: a day.
 const int MaxSlotWait = 86400;
 

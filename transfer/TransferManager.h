@@ -18,6 +18,9 @@ class TransferManager : public QObject
     Q_OBJECT
 
 public:
+    // From this many failed tries on, a transfer is tried no more.
+    static constexpr int MaxTries = 20;
+
     explicit TransferManager(QObject *parent);
     ~TransferManager() override;
 

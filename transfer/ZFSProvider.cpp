@@ -10,10 +10,10 @@
 #include "transfer/Server.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
+#include "transfer/Tasks.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QFileInfo>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -291,18 +291,14 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
         return;
     pending.clear();
 
-    const qint64 existing = QFileInfo(local).size();
+    if (!OpenOwnFile())
+        return;
+    const qint64 existing = file->size();
     const qint64 total = task->hashcode.fileSize;
     if (existing >= total) {
         task->doneBytes = total;
         CloseHandles(false);
         emit finished(false);
-        return;
-    }
-    if (!file->open(QIODevice::ReadWrite)) {
-        errorDetail = file->errorString();
-        qCWarning(lcTransfer) << "Cannot open the download's file:" << errorDetail;
-        emit error(LocalOpenError);
         return;
     }
     // Only whole pieces can be resumed: a cut piece is fetched again.
@@ -327,6 +323,35 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
         + hashcode.remoteName + QString::number(quint32(hashcode.serverId)));
     ZFSProtocol(socket, ZFSProtocol::Download) << total << offset << digest << remote;
     WaitForReply();
+}
+
+bool ZFSProvider::OpenOwnFile()
+{
+    QString reason;
+    OwnFile::Opened opened = OwnFile::Open(file, task->ownFile, &task->ownFile, &reason);
+    if (opened == OwnFile::Opened::Other) {
+        // Whatever lies there stays as it is: the download goes on under
+        // another name beside it.
+        const QString taken = file->fileName();
+        if (Tasks::instance()->GiveFreeName(task)) {
+            qCWarning(lcTransfer) << "The download's path" << taken << "holds something it did not write; it goes to"
+                                  << task->LocalPath() << "instead";
+            task->ownFile = FileIdentity();
+            file->setFileName(task->LocalPath());
+            opened = OwnFile::Open(file, FileIdentity(), &task->ownFile, &reason);
+        }
+    }
+    if (opened == OwnFile::Opened::Created) {
+        // Saved before a byte goes in: after any ending of the program, only
+        // this file is taken for the download's own.
+        Tasks::instance()->Save(false);
+    } else if (opened != OwnFile::Opened::Own) {
+        errorDetail = opened == OwnFile::Opened::Other ? tr("the file name is taken") : reason;
+        qCWarning(lcTransfer) << "Cannot open the download's file" << file->fileName() << ":" << errorDetail;
+        emit error(LocalOpenError);
+        return false;
+    }
+    return true;
 }
 
 void ZFSProvider::UploadFile(const QString &local, const QString &remote)

@@ -109,6 +109,10 @@ private:
     // What a download and an upload both set up first; false (error emitted)
     // when the task, the names, the connection or the key do not allow it.
     bool PrepareTransfer(const QString &remote, const QString &local, Direction direction);
+    // Opens the download's own file at the task's path, or makes it where
+    // nothing is; a path that holds anything else gives the task a free
+    // name first. False (error emitted) when no file can be opened.
+    bool OpenOwnFile();
     std::unique_ptr<unsigned char[]> inBuffer;
     std::unique_ptr<unsigned char[]> outBuffer;
 };

@@ -1630,6 +1630,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <translation>nieprawidłowy koniec pliku</translation>
     </message>
     <message>
+        <source>the file name is taken</source>
+        <translation>nazwa pliku jest zajęta</translation>
+    </message>
+    <message>
         <source>no answer from the file server</source>
         <translation>brak odpowiedzi serwera plików</translation>
     </message>

@@ -466,6 +466,15 @@ void FoundationTest::cleanFilename_data()
     QTest::newRow("controls") << QString("a\tb\nc") + QChar(0x7f) << "a_b_c_";
     QTest::newRow("bidi override") << QString("invoice") + QChar(0x202e) + "fdp.exe"
                                    << "invoice_fdp.exe";
+    QTest::newRow("C1 controls") << QString("a") + QChar(0x80) + QChar(0x85) + QChar(0x9f) + QChar(0xa0) + "b"
+                                 << QString("a___") + QChar(0xa0) + "b";
+    // A lone half of a surrogate pair would reach the disk as "?": both
+    // halves alone become "_", a whole pair stays.
+    const QString smile = QString::fromUcs4(U"\U0001F642");
+    QTest::newRow("lone surrogates") << QString("a") + QChar(0xd800) + "b" + QChar(0xdc00) + smile + QChar(0xd83d)
+                                     << QString("a_b_") + smile + "_";
+    QTest::newRow("swapped pair") << QString(smile.at(1)) + smile.at(0) + ".txt"
+                                  << "__.txt";
     // Cut to 255 UTF-8 bytes on a character boundary, keeping the extension.
     QTest::newRow("long") << QString(300, QChar(0x0105)) + ".iso" << QString(125, QChar(0x0105)) + ".iso";
     QTest::newRow("long without extension") << QString(300, 'x') << QString(255, 'x');

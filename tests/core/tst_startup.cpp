@@ -6,12 +6,14 @@
 #include "core/UpdateHandOver.h"
 #include "crash/CrashHandler.h"
 #include "standin/HashcodeMaker.h"
+#include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
 #include "standin/StandinWebSite.h"
 #include "support/ClosedPort.h"
 #include "support/ProgramSandbox.h"
 #include "support/ProgramState.h"
+#include "support/RandomBytes.h"
 #include "support/StrayProcesses.h"
 #include "support/TestFiles.h"
 #include "support/UseStandinHost.h"
@@ -62,16 +64,18 @@ bool leaveStaleSocket(const QString &path)
     return bound;
 }
 
-// Where an update comes from: the stand-in host server, whose login service
-// knows the anonymous account a start logs in with, and the web site that
-// serves the update file (not listening yet).
-struct UpdateSource
+// The stand-in service a start logs in to: the host server, whose login
+// service knows the anonymous account a start without a stored login uses,
+// with `accountFlags`, and the web site that serves the update file (not
+// listening yet).
+struct StandinService
 {
-    UpdateSource()
+    explicit StandinService(quint8 accountFlags = 0)
     {
         StandinLoginService::AccountRecord anonymous;
-        anonymous.password = "Quiltwork";
-        service.AddAccount("Anonymous", anonymous);
+        anonymous.password = ServiceConfig::AnonymousPassword();
+        anonymous.accountFlags = accountFlags;
+        service.AddAccount(ServiceConfig::AnonymousLogin(), anonymous);
     }
 
     StandinHostServer host;
@@ -124,9 +128,13 @@ private slots:
     void processRemembersThePortThatWorked();
     void processSavesWhatItLearntBeforeEnding();
     void processCrashAfterUpdateStartsHandedOverFile();
+    void processResumesItsDownloadAfterKill();
 
 private:
     static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
+    // The data folder of a start that opens its window at once, logging in
+    // at `hostPort`: no splash screen, no feed check.
+    QString WindowStartData(quint16 hostPort) const;
     void startProgram(QProcess &process, const QString &program, const QStringList &arguments) const;
     std::unique_ptr<ProgramSandbox> root;
     QByteArray sandboxRuntime; // the runtime folder the test program was given
@@ -374,24 +382,15 @@ void StartupTest::repeatedTextIsIgnoredForAWhile()
 void StartupTest::processHandsHeldTextsToTheWindow()
 {
     // The login is answered slowly: later starts send their texts meanwhile.
-    StandinHostServer host;
-    const quint16 port = host.Listen();
-    StandinLoginService service(&host);
-    StandinLoginService::AccountRecord anonymous;
-    anonymous.password = ServiceConfig::AnonymousPassword();
-    service.AddAccount(ServiceConfig::AnonymousLogin(), anonymous);
+    StandinService source;
     StandinLoginService::FileServer server;
     server.id = 1;
     server.address = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
-    service.fileServers << server;
-    host.answerDelay = 1500;
-    const QString data = root->filePath("data/Zevra");
-    QDir().mkpath(data);
-    writeSettings(data + "/settings.ini", port, QUrl("http://127.0.0.1:1"));
+    source.service.fileServers << server;
+    source.host.answerDelay = 1500;
+    const QString data = WindowStartData(source.port);
     {
         QSettings settings(data + "/settings.ini", QSettings::IniFormat);
-        settings.setValue("Main/ShowSplashScreen", false);
-        settings.setValue("Feed/CheckWithProgramStart", false);
         settings.setValue("Main/ClipboardAutoDownload", true);
         settings.setValue("Main/DownloadDirHistory", QStringList { root->filePath("downloads") });
         // However slowly the later starts come, a text sent twice is one.
@@ -405,7 +404,7 @@ void StartupTest::processHandsHeldTextsToTheWindow()
         first.kill();
         first.waitForFinished(10000);
     });
-    QVERIFY(QTest::qWaitFor([&] { return !host.requests.isEmpty(); }, ProcessWait));
+    QVERIFY(QTest::qWaitFor([&] { return !source.host.requests.isEmpty(); }, ProcessWait));
     const QStringList codes { HashcodeMaker::ForFile("first.bin", 100, 1).Text(),
         HashcodeMaker::ForFile("second.bin", 100, 1).Text() };
     // The first text is sent again, as by a user who retried.
@@ -684,6 +683,17 @@ void StartupTest::writeSettings(const QString &file, quint16 hostPort, const QUr
     UseStandinHost(settings, hostPort, site);
 }
 
+QString StartupTest::WindowStartData(quint16 hostPort) const
+{
+    const QString data = root->filePath("data/Zevra");
+    QDir().mkpath(data);
+    writeSettings(data + "/settings.ini", hostPort, QUrl("http://127.0.0.1:1"));
+    QSettings settings(data + "/settings.ini", QSettings::IniFormat);
+    settings.setValue("Main/ShowSplashScreen", false);
+    settings.setValue("Feed/CheckWithProgramStart", false);
+    return data;
+}
+
 void StartupTest::processRefusedStartEndsWithOne_data()
 {
     // Whatever the program file is called, its settings are those of "Zevra".
@@ -746,7 +756,7 @@ void StartupTest::processUpdatesItself()
     // must not outlive the test.
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    UpdateSource source;
+    StandinService source;
     source.service.newestVersion = 2.0f;
     connect(&source.service, &StandinLoginService::loginAnswered, &source.service, [&] {
         source.service.newestVersion = 1.99f;
@@ -792,7 +802,7 @@ void StartupTest::processUpdatesAgainUnderItsOldName()
     QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    UpdateSource source;
+    StandinService source;
     QVERIFY(source.site.Listen());
     source.site.SetPage("/updates/Zevra-mac", program);
     // The first start fetches a copy of this program as version 2; the copy
@@ -859,6 +869,68 @@ void StartupTest::processSavesWhatItLearntBeforeEnding()
     const QSettings saved(file, QSettings::IniFormat);
     QCOMPARE(saved.value("Feed-1/Source").toString(), QString("http://127.0.0.1:1/feed"));
     QVERIFY(saved.contains("Feed-1/DownloadCache"));
+}
+
+void StartupTest::processResumesItsDownloadAfterKill()
+{
+    // The stand-in service: a premium anonymous login (no download slot to
+    // wait for) and a file server that sends slowly at first.
+    StandinService source(0x02);
+    StandinFileServer files;
+    StandinLoginService::FileServer server;
+    server.id = 1;
+    server.address = QStringLiteral("127.0.0.1:%1").arg(files.Listen());
+    source.service.fileServers << server;
+    files.writeMode = StandinFileServer::WriteMode::Paced;
+    files.paceBytes = StandinFileServer::PieceSize;
+    const qint64 size = 2000 * qint64(StandinFileServer::PieceSize) + 7;
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("movie.bin"), size, server.id);
+    const QByteArray plain = RandomBytes(size);
+    files.Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
+
+    const QString data = WindowStartData(source.port);
+    const QString downloads = root->filePath("downloads");
+    QVERIFY(QDir().mkpath(downloads));
+    // The queue as the program saves a download it is about to start.
+    QueueFile::Record record;
+    record.hashcode = maker.Text();
+    record.folder = downloads;
+    record.status = 11; // Starting
+    WriteFile(data + "/tasks.bin", QueueFile::Write({ record }));
+    const QString path = downloads + "/movie.bin";
+    const auto savedStatus = [&data] {
+        QList<QueueFile::Record> records;
+        QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
+        return records.size() == 1 ? records.first().status : -1;
+    };
+
+    // It starts by itself and is killed in the middle.
+    QProcess first;
+    startProgram(first, ZEVRA_PROGRAM, {});
+    const auto stopFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(path).size() > 20 * StandinFileServer::PieceSize; }, ProcessWait));
+    first.kill();
+    QVERIFY(first.waitForFinished(ProcessWait));
+    QVERIFY(QFileInfo(path).size() < size);
+
+    // The next start resumes it from the whole pieces on disk, into the same
+    // file, and it ends byte-exact.
+    files.writeMode = StandinFileServer::WriteMode::Whole;
+    QProcess second;
+    startProgram(second, ZEVRA_PROGRAM, {});
+    const auto stopSecond = qScopeGuard([&second] {
+        second.kill();
+        second.waitForFinished(10000);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return savedStatus() == 7; }, ProcessWait)); // Done
+    QVERIFY(files.requests.size() >= 2);
+    QVERIFY(files.requests.last().offset > 0);
+    QCOMPARE(files.requests.last().offset % StandinFileServer::PieceSize, 0);
+    QVERIFY(ReadFile(path) == plain);
+    QCOMPARE(QDir(downloads).entryList(QDir::Files), QStringList { "movie.bin" });
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

@@ -15,6 +15,8 @@
 #include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
+#include "transfer/OwnFile.h"
+#include "transfer/QueueFile.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
@@ -23,6 +25,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -95,7 +98,10 @@ private slots:
     void downloadMatrix();
     void resumesAfterDrop_data();
     void resumesAfterDrop();
-    void resumesAfterRestart();
+    void resumesAfterTheProgramEnds_data();
+    void resumesAfterTheProgramEnds();
+    void leavesWhatItDidNotWrite_data();
+    void leavesWhatItDidNotWrite();
     void freeAccountWaitsForSlot();
     void lateSlotAnswerStartsNothing();
     void reports_data();
@@ -283,30 +289,121 @@ void TransferTest::resumesAfterDrop()
     }
 }
 
-void TransferTest::resumesAfterRestart()
+void TransferTest::resumesAfterTheProgramEnds_data()
 {
-    const qint64 size = 40 * Piece + 5;
+    QTest::addColumn<int>("saved"); // the status the queue file holds; -1: the program closed
+    QTest::newRow("closed") << -1;
+    QTest::newRow("killed while starting") << int(Task::Starting);
+    QTest::newRow("killed while transferring") << int(Task::Transferring);
+    QTest::newRow("killed while waiting for its next try") << int(Task::Reconnecting);
+}
+
+void TransferTest::resumesAfterTheProgramEnds()
+{
+    QFETCH(int, saved);
     m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
     m_service->files.paceBytes = 8192;
     QByteArray plain;
-    Task *task = m_tasks->AddTask(StoreFile(size, &plain), m_dir->path());
+    Task *task = m_tasks->AddTask(StoreFile(40 * Piece + 5, &plain), m_dir->path());
     task->status = Task::Starting;
     task->Start();
     QVERIFY(WaitUntil([task] { return task->doneBytes > 10 * Piece; }, Wait));
-
-    // The program ends: the running transfer is saved as running.
-    Tasks::instance()->Save(true);
-    QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->isActive; }, Wait));
     const QString path = task->LocalPath();
+    const QString queue = Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
+    if (saved < 0) {
+        // The running transfer is saved as running and stopped.
+        Tasks::instance()->Save(true);
+        QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->isActive; }, Wait));
+    } else {
+        // Nothing more is saved: the queue file holds the task as it was
+        // last written, with its file's identity, written before the first
+        // byte.
+        QList<QueueFile::Record> records;
+        QCOMPARE(QueueFile::Read(ReadFile(queue), &records), QueueFile::Outcome::Complete);
+        QCOMPARE(records.size(), 1);
+        QVERIFY(!records.first().ownFile.isNull());
+        records.first().status = saved;
+        WriteFile(queue, QueueFile::Write(records));
+        task->transfer.Stop(true);
+    }
     m_service->files.writeMode = StandinFileServer::WriteMode::Whole;
+    const qint64 held = QFileInfo(path).size();
+
     m_tasks->Restart();
     QCOMPARE(Tasks::instance()->tasks.size(), 1);
     Task *resumed = Tasks::instance()->tasks.first();
     QCOMPARE(resumed->status, Task::Starting);
+    // Its row shows what its file holds before a byte moves.
+    QCOMPARE(resumed->activeRow->text(Task::DoneColumn), Tools::instance()->ReadableSize(held));
     QVERIFY(WaitUntil([resumed] { return resumed->status == Task::Done; }, Wait));
     QVERIFY(m_service->files.requests.last().offset > 0);
     QCOMPARE(m_service->files.requests.last().offset % Piece, 0);
+    QCOMPARE(resumed->LocalPath(), path);
     QVERIFY(ReadFile(path) == plain);
+}
+
+void TransferTest::leavesWhatItDidNotWrite_data()
+{
+    QTest::addColumn<QString>("placed");
+    QTest::newRow("a smaller file") << "small";
+    QTest::newRow("a file as large as the download") << "large";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to a file in another folder") << "link";
+    QTest::newRow("a link to nothing") << "dangling";
+    QTest::newRow("another file in place of its own") << "replaced";
+}
+
+// Whatever appears at a queued download's path after it was added stays as
+// it is: the download goes to the next free name beside it.
+void TransferTest::leavesWhatItDidNotWrite()
+{
+    QFETCH(QString, placed);
+    const qint64 size = 3 * Piece + 100;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(size, &plain), m_dir->path());
+    const QString path = task->LocalPath();
+    const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere/target.bin");
+    QDir(m_dir->path()).mkpath(QStringLiteral("elsewhere"));
+    const QByteArray theirs = placed == QLatin1String("large") ? RandomBytes(size) : QByteArray("not the download's");
+    if (placed == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+        WriteFile(path + QStringLiteral("/inside.txt"), theirs);
+    } else if (placed == QLatin1String("link") || placed == QLatin1String("dangling")) {
+        if (placed == QLatin1String("link"))
+            WriteFile(elsewhere, theirs);
+        QVERIFY(QFile::link(elsewhere, path));
+    } else {
+        if (placed == QLatin1String("replaced")) {
+            // A file the download made, then put aside and replaced by
+            // another of the same name.
+            WriteFile(path, plain.left(Piece));
+            task->ownFile = OwnFile::IdentityAt(path);
+            QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+        }
+        WriteFile(path, theirs);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("holds something it did not write")));
+
+    QVERIFY(RunToDone(task));
+    QCOMPARE(task->LocalPath(), m_dir->path() + QStringLiteral("/file (2).bin"));
+    QCOMPARE(task->activeRow->text(Task::NameColumn), QStringLiteral("file (2).bin"));
+    QVERIFY(Downloaded(task) == plain);
+    QCOMPARE(m_service->files.requests.last().offset, qint64(0));
+    if (placed == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(ReadFile(path + QStringLiteral("/inside.txt")), theirs);
+    } else if (placed == QLatin1String("link") || placed == QLatin1String("dangling")) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(ReadFile(elsewhere), placed == QLatin1String("link") ? theirs : QByteArray("<missing>"));
+    } else {
+        QVERIFY(ReadFile(path) == theirs);
+    }
+    // The new name is the task's for good: the queue keeps it.
+    QList<QueueFile::Record> records;
+    QueueFile::Read(ReadFile(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))), &records);
+    Hashcode saved;
+    QVERIFY(!records.isEmpty() && saved.Decrypt(records.first().hashcode));
+    QCOMPARE(saved.fileName, QStringLiteral("file (2).bin"));
 }
 
 void TransferTest::freeAccountWaitsForSlot()
@@ -429,12 +526,12 @@ void TransferTest::reports()
         QCOMPARE(m_service->files.requests.first().digest, digest);
     }
 
-    // A file already complete moves nothing and reports nothing.
+    // A download whose own file is already complete moves nothing and
+    // reports nothing.
     if (!upload) {
         m_service->host.requests.clear();
-        Task *again = m_tasks->AddTask(hashcode, m_dir->path() + QStringLiteral("/down"));
-        const QString path = again->LocalPath();
-        QFile::copy(task->LocalPath(), path);
+        Task *again = task;
+        again->status = Task::Queued;
         QSignalSpy finished(again->transfer.provider, &AbstractProvider::finished);
         QVERIFY(RunToDone(again));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
