@@ -59,7 +59,8 @@ QString XmlChars(const QString &text)
             ++i;
             continue;
         }
-        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c < 0xFFFE);
+        const bool allowed
+            = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c < 0xFFFE);
         if (!allowed)
             clean[i] = QChar::ReplacementCharacter;
     }

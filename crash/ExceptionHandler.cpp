@@ -193,8 +193,8 @@ void *StartWithAltStack(void *start)
 // thread without one ends the process before the crash handler can run. Every
 // thread the program starts, Qt's and the libraries' included, starts through
 // here and gets its own stack first.
-extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *),
-    void *argument) noexcept
+extern "C" int pthread_create(
+    pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *argument) noexcept
 {
     using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
     static const Create next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));

@@ -73,9 +73,11 @@ void CrashProcessTest::RunHelper(
     environment.insert("TMPDIR", root + "/tmp");
     environment.insert("HOME", root);
     environment.insert("XDG_CONFIG_HOME", root + "/config");
-    environment.insert(
-        "ASAN_OPTIONS",
-        "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0:use_sigaltstack=0");
+    // The crash signals and the alternate signal stacks are left to the
+    // crash handler.
+    environment.insert("ASAN_OPTIONS",
+        "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0:"
+        "use_sigaltstack=0");
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(CRASH_HELPER, { how, reporter });

@@ -314,11 +314,13 @@ void CrashReporterTest::charactersXmlCannotCarry_data()
 
     const QString r(QChar::ReplacementCharacter);
     const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
-    QTest::newRow("C0 controls") << QString("a\x01\x1b" "b") << QByteArray("a\x07\x1f" "b") << "a" + r + r + "b"
+    QTest::newRow("C0 controls") << QString("a") + QChar(0x01) + QChar(0x1b) + "b" << QByteArray("a\x07\x1f") + "b"
+                                 << "a" + r + r + "b"
                                  << "a" + r + r + "b";
-    QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << QByteArray("a\0b", 3) << "a" + r + "b" << "a";
+    QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << QByteArray("a\0b", 3) << "a" + r + "b" << QString("a");
     QTest::newRow("U+FFFE and U+FFFF") << QString("a") + QChar(0xFFFE) + QChar(0xFFFF) + "b"
-                                       << QByteArray("a\xEF\xBF\xBE\xEF\xBF\xBF" "b") << "a" + r + r + "b"
+                                       << QByteArray("a\xEF\xBF\xBE\xEF\xBF\xBF") + "b"
+                                       << "a" + r + r + "b"
                                        << "a" + r + r + "b";
     QTest::newRow("surrogates without their other half")
         << QString("a") + QChar(0xD83D) + "x" + QChar(0xDE00) + "b" << QByteArray("ab") << "a" + r + "x" + r + "b"

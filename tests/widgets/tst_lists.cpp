@@ -401,11 +401,12 @@ void ListsTest::dragRowsInTheirList_data()
                                  << QList<int> { 4 } << QStringList { "t4" };
     QTest::newRow("no reorder without permission") << QList<int> { 1 } << 3 << 5 << false << true << -1 << false << 10
                                                    << unchanged << QList<int> { 1 } << QStringList { "t1" };
-    QTest::newRow("drop without placeholder moves nothing") << QList<int> { 1 } << 3 << 5 << true << false << -1 << false << 10
-                                                            << unchanged << QList<int> { 1 } << QStringList { "t1" };
+    QTest::newRow("drop without placeholder moves nothing")
+        << QList<int> { 1 } << 3 << 5 << true << false << -1 << false << 10 << unchanged << QList<int> { 1 }
+        << QStringList { "t1" };
     QTest::newRow("a dragged row gone during the drag")
-        << QList<int> { 2, 3 } << 7 << 5 << true << true << 3 << false << 11 << "t0 t1 t4 t5 t6 t2 t7 t8 t9" << QList<int> { 5 }
-        << QStringList { "t2" };
+        << QList<int> { 2, 3 } << 7 << 5 << true << true << 3 << false << 11 << "t0 t1 t4 t5 t6 t2 t7 t8 t9"
+        << QList<int> { 5 } << QStringList { "t2" };
     QTest::newRow("a dragged row's place taken by another transfer")
         << QList<int> { 2, 3 } << 7 << 5 << true << true << 3 << true << 11 << "t0 t1 u3 t4 t5 t6 t2 t7 t8 t9"
         << QList<int> { 6 } << QStringList { "t2" };
