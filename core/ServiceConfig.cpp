@@ -273,7 +273,10 @@ int ServiceConfig::CrashUploadTimeout()
 
 int ServiceConfig::AdFetchTimeout()
 {
-    return Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt();
+    // No time at all would end every fetch before it began.
+    bool ok = false;
+    const int timeout = Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt(&ok);
+    return ok && timeout > 0 ? timeout : DefaultAdFetchTimeout;
 }
 
 int ServiceConfig::ModeratorOperationTimeout()

@@ -102,7 +102,8 @@ public:
     static QString CrontabProgram();
     static int CrontabTimeout();
 
-    // How long an ad picture may take to arrive, in milliseconds.
+    // How long an ad picture may take to arrive, in milliseconds; a value of
+    // 0 or less means the default.
     static int AdFetchTimeout();
     // How long one file of a new translation (a template, Qt's own
     // translation, a flag) may take to arrive, in milliseconds.

@@ -105,20 +105,27 @@ Tools *Tools::instance()
     return m_Instance.loadRelaxed();
 }
 
-Tools::~Tools()
-{
-    delete settings;
-}
+Tools::~Tools() = default;
 
 QSettings *Tools::Settings(bool reload)
 {
-    if (!reload && settings)
-        return settings;
-    delete settings; // writes its pending changes
+    if (!reload && m_settings)
+        return &*m_settings;
+    m_settings.reset(); // writes its pending changes
     const QString file = GetSettingsFile(QStringLiteral("settings.ini"));
     PrepareOwnerOnlyFile(file);
-    settings = new QSettings(file, QSettings::IniFormat);
-    return settings;
+    m_settings.emplace(file, QSettings::IniFormat);
+    return &*m_settings;
+}
+
+void Tools::CloseSettings()
+{
+    m_settings.reset();
+}
+
+bool Tools::SettingsOpen() const
+{
+    return m_settings.has_value();
 }
 
 QString Tools::GetSettingsFile(const QString &name)

@@ -15,6 +15,8 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <optional>
+
 // Process-wide utilities: the shared settings store, the translators, text
 // helpers for sizes and times, questions with a remembered answer, and the
 // palette of the registered widgets. One instance, never destroyed.
@@ -25,8 +27,14 @@ class Tools
 public:
     static Tools *instance();
 
-    // Settings store
+    // Settings store: the shared object, never null. A reload makes it anew
+    // in the same place, on the file GetSettingsFile names then, so that a
+    // pointer a caller holds stays valid and reaches the file now in use.
     QSettings *Settings(bool reload = false);
+    // Writes what is pending and closes the store; the next Settings()
+    // opens it again.
+    void CloseSettings();
+    bool SettingsOpen() const;
     // "settings.ini" or "tasks.bin" beside the program when that is this
     // user's own private file there, else in the per-user data folder.
     QString GetSettingsFile(const QString &name);
@@ -85,7 +93,6 @@ public:
     QTranslator qtTranslator;
     QTranslator appTranslator;
     QLocale locale;
-    QPointer<QSettings> settings;
     QList<QPointer<QWidget>> widgets;
 
 private:
@@ -94,6 +101,7 @@ private:
     Q_DISABLE_COPY(Tools)
 
     static QAtomicPointer<Tools> m_Instance;
+    std::optional<QSettings> m_settings;
     QString m_applicationDir;
     QStringList m_sizeUnits;
     // GetFileIcon's icons by lower-case extension, at most MaxTypeIcons.

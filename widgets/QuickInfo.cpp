@@ -147,7 +147,10 @@ void QuickInfo::layOut()
     // window, so a zoomed popup still shows all of it.
     setSceneRect(QRectF(QPointF(0, 0), contentSize));
 
-    if (!movedByUser && screen) {
+    // A popup held by the mouse stays where the user has it: the repaint
+    // measures again every half second, and a popup moved back to its corner
+    // under a still cursor would take the release for a click.
+    if (!movedByUser && !pressed && screen) {
         // The top-right corner of the desktop, where the tray icon sits.
         const QRect full = screen->geometry();
         move(full.left() + screen->availableGeometry().width() - width() - ScreenMargin, full.top() + ScreenMargin);

@@ -337,13 +337,21 @@ void QuickInfoTest::dragAndClick()
     AddTask(owner.downloads, "one.txt", Task::Transferring);
     QPointer<QuickInfo> popup = owner.Open();
     const QPoint corner = popup->pos();
+    // The user holds still between press, move and release, long enough for
+    // several repaints.
+    auto repaint = popup->findChild<QTimer *>();
+    QVERIFY(repaint);
+    repaint->setInterval(10);
+    const auto holdStill = [] { QTest::qWait(100); };
 
     const QPoint inside(10, 10);
     const QPoint global = corner + inside;
     QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(popup->viewport(), &press);
+    holdStill();
     QMouseEvent move(QEvent::MouseMove, inside + drag, global + drag, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(popup->viewport(), &move);
+    holdStill();
     QCOMPARE(popup->pos(), draggable ? corner + drag : corner);
     QMouseEvent release(
         QEvent::MouseButtonRelease, inside + drag, global + drag, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
