@@ -5,10 +5,10 @@
 #include <QTimer>
 
 // Waits for a signal in a nested event loop, for a bounded time: the start's
-// login, the update download and the web login wait this way, so that a
-// service that takes a connection and then says nothing cannot hold the
-// program for ever. Connect the signals, start the work, then Wait(): a
-// signal that comes before Wait() is not missed.
+// login and every web fetch (WebFetch) wait this way, so that a service that
+// takes a connection and then says nothing cannot hold the program for ever.
+// Connect the signals, start the work, then Wait(): a signal that comes
+// before Wait() is not missed.
 class SignalWaiter
 {
 public:
