@@ -18,10 +18,7 @@ public:
     template<typename Func>
     void EndOn(const typename QtPrivate::FunctionPointer<Func>::Object *sender, Func signal)
     {
-        QObject::connect(sender, signal, &m_loop, [this] {
-            m_ended = true;
-            m_loop.quit();
-        });
+        QObject::connect(sender, signal, &m_loop, [this] { End(); });
     }
 
     // Each time `sender` emits `signal` the wait gets its whole time again:
@@ -32,7 +29,11 @@ public:
         QObject::connect(sender, signal, &m_timer, [this] { m_timer.start(); });
     }
 
-    // True when an ending signal came, false when the time ran out first.
+    // Ends the wait now, or the next one at once: for an end that no single
+    // signal marks, such as the last of several answers.
+    void End();
+
+    // True when the wait was ended, false when the time ran out first.
     bool Wait();
 
 private:
