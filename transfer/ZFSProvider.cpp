@@ -154,13 +154,18 @@ void ZFSProvider::DropConnection()
 {
     connectTimer.stop();
     replyTimer.stop();
-    if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
-        RateController::instance()->removeSocket(rc);
     {
         const QSignalBlocker quiet(socket);
         AbortSocket();
         socket->disconnectFromHost();
     }
+    ConnectionGone();
+}
+
+void ZFSProvider::ConnectionGone()
+{
+    if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
+        RateController::instance()->removeSocket(rc);
     isConnected = false;
     state = StateDisconnected;
     if (file)
@@ -261,14 +266,7 @@ void ZFSProvider::handleDisconnected()
     replyTimer.stop();
     if ((state == StateConnected || state == StateDownloading) && !stopRequested && Drain())
         return;
-    if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
-        RateController::instance()->removeSocket(rc);
-    isConnected = false;
-    state = StateDisconnected;
-    if (file)
-        file->close();
-    if (task)
-        task->isActive = false;
+    ConnectionGone();
     emit disconnected();
     if (stopRequested || Quitting()) {
         emit stopped();

@@ -82,6 +82,8 @@ private:
     // under way or a connection an error left open must not speak for the
     // next connection.
     void DropConnection();
+    // What follows the end of a connection, however it ended.
+    void ConnectionGone();
     // The outcome of the operation the caller waits for: the connection is
     // closed first, so that its end is no news any more.
     void Finish(bool dataSent);

@@ -136,6 +136,8 @@ private:
     bool RunToDone(Task *task, int timeout = Wait);
     static void Begin(Task *task);
     int RequestsFor(const QString &remoteName) const;
+    // Whether the file server comes to hold the upload of `plain` whole.
+    bool StoredWhole(const HashcodeMaker &maker, const QByteArray &plain);
     QByteArray Downloaded(Task *task) const { return ReadFile(task->LocalPath()); }
 
     std::unique_ptr<TestDataFolder> m_data;
@@ -198,6 +200,13 @@ int TransferTest::RequestsFor(const QString &remoteName) const
     for (const StandinFileServer::Request &request : qAsConst(m_service->files.requests))
         count += request.remoteName == remoteName;
     return count;
+}
+
+bool TransferTest::StoredWhole(const HashcodeMaker &maker, const QByteArray &plain)
+{
+    const StandinFileServer &files = m_service->files;
+    return WaitUntil([&] { return files.files.value(maker.remoteName).Complete(); })
+        && files.Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain;
 }
 
 void TransferTest::Begin(Task *task)
@@ -763,12 +772,7 @@ void TransferTest::restartOfRunningTransfer()
 
     Tasks::instance()->RestartAll();
     QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait / 3));
-    if (upload) {
-        QVERIFY(WaitUntil([&] { return m_service->files.files.value(maker.remoteName).Complete(); }));
-        QVERIFY(m_service->files.Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
-    } else {
-        QVERIFY(Downloaded(task) == plain);
-    }
+    QVERIFY(upload ? StoredWhole(maker, plain) : Downloaded(task) == plain);
 }
 
 void TransferTest::errorPathsCloseTheConnection_data()
@@ -801,8 +805,7 @@ void TransferTest::errorPathsCloseTheConnection()
         return;
     WriteFile(path, plain);
     QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait / 3));
-    QVERIFY(WaitUntil([&] { return m_service->files.files.value(maker.remoteName).Complete(); }));
-    QVERIFY(m_service->files.Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
+    QVERIFY(StoredWhole(maker, plain));
 }
 
 void TransferTest::uploadOfFileChangedMidway_data()
@@ -838,8 +841,7 @@ void TransferTest::uploadOfFileChangedMidway()
     QTest::qWait(300);
     QCOMPARE(task->status, Task::Reconnecting);
     QCOMPARE(m_service->files.requests.size(), 1);
-    QVERIFY(WaitUntil([&] { return m_service->files.files.value(maker.remoteName).Complete(); }));
-    QVERIFY(m_service->files.Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
+    QVERIFY(StoredWhole(maker, plain));
 }
 
 void TransferTest::retryBands_data()
