@@ -170,9 +170,9 @@ void Zevra::UpdateSpeeds()
 
     // Once per tick, the smallest of the limits that apply to what runs.
     if (dlRunning)
-        RateController::instance()->setDownloadLimit(dlLimit * 1024);
+        RateController::instance()->setDownloadLimit(RateController::BytesPerSecond(dlLimit));
     if (ulRunning)
-        RateController::instance()->setUploadLimit(ulLimit * 1024);
+        RateController::instance()->setUploadLimit(RateController::BytesPerSecond(ulLimit));
 
     // Outside the loop: a pause may save the queue.
     for (Task *task : qAsConst(stalled)) {
