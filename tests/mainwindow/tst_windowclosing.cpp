@@ -312,7 +312,7 @@ void WindowClosingTest::afterTransferActionEndsTheProgram()
     QVERIFY(Global::ProgramState.quitting);
     QVERIFY(!window->speedTimer.isActive());
     QVERIFY(running->status != Task::Transferring);
-    QVERIFY(QFile::exists(QueueFile()));
+    QVERIFY(QFile::exists(QueueFilePath()));
     QVERIFY(world->folder.settings()->contains("States/WindowGeometry"));
 }
 
