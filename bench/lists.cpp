@@ -125,20 +125,19 @@ double SortAll(MyListWidget &list)
     return (ThreadCpuSeconds() - cpu) * 1000;
 }
 
-// The three sorts of a list of `count` rows of its own, done five times:
-// the quickest round, which a busy machine disturbed least.
-double SortRows(int count, QRandomGenerator &random)
+// A list of rows of its own, with their tasks.
+struct SortList
 {
+    SortList(int count, QRandomGenerator &random)
+        : sample(MakeTasks(&owner, count, random))
+    {
+        list.setHeaderLabels({ "Name", "Size", "Downloaded", "Speed", "Progress", "Status", "Remaining" });
+        BuildRows(list, sample);
+    }
     QObject owner;
-    const Sample sample = MakeTasks(&owner, count, random);
+    Sample sample;
     MyListWidget list;
-    list.setHeaderLabels({ "Name", "Size", "Downloaded", "Speed", "Progress", "Status", "Remaining" });
-    BuildRows(list, sample);
-    double quickest = SortAll(list);
-    for (int round = 1; round < 5; ++round)
-        quickest = qMin(quickest, SortAll(list));
-    return quickest;
-}
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -222,9 +221,20 @@ int main(int argc, char **argv)
     }
     const double paintMs = Median(paints);
 
-    // How sorting grows.
-    const double sort10k = SortRows(10000, random);
-    const double sort100k = SortRows(100000, random);
+    // How sorting grows: the three sorts of each list in turn, five times,
+    // and for each the quickest round, which a busy machine disturbed least.
+    double sort10k = 0;
+    double sort100k = 0;
+    {
+        SortList small(10000, random);
+        SortList large(100000, random);
+        for (int round = 0; round < 5; ++round) {
+            const double smallMs = SortAll(small.list);
+            const double largeMs = SortAll(large.list);
+            sort10k = round == 0 ? smallMs : qMin(sort10k, smallMs);
+            sort100k = round == 0 ? largeMs : qMin(sort100k, largeMs);
+        }
+    }
     const double sortGrowth = sort10k > 0 ? sort100k / sort10k : 0;
 
     std::printf("%-34s %10s %8s\n", "measure", "value", "target");
