@@ -73,7 +73,9 @@ protected:
 
 private:
     quint64 runningSort = 0;
-    quint64 sortsRun = 0;
+    // Counted over all lists: a row moved to another list must not take a
+    // sort of that list for one it has seen.
+    static inline quint64 sortsRun = 0;
 
     // The drag picture shows at most this many rows, and only rows in view:
     // selecting thousands of rows must not build a picture of all of them.
