@@ -69,11 +69,12 @@ void SetProgress(QTreeWidgetItem *row, quint8 percent)
 // Whether the files label counts a task while nothing is selected: the
 // tasks of a finished list, the queued ones of an active list. A task's
 // rows live in the lists of its direction, so its own fields tell, and the
-// 2 s tick need not read every row of a list of 100,000.
+// 2 s tick need not read every row of a list of 100,000. The fields that
+// rule out most tasks come first.
 bool Unselected(const Task *task, bool upload, bool finished)
 {
-    return task->isUpload == upload
-        && (finished ? task->finishedRow != nullptr : task->activeRow && task->status == Task::Queued);
+    return (finished ? task->finishedRow != nullptr : task->status == Task::Queued && task->activeRow)
+        && task->isUpload == upload;
 }
 
 void SetStyle(QWidget &widget, const char *style)
