@@ -33,6 +33,7 @@ const int DefaultFileServerConnectTimeout = 10000;
 const int DefaultFileServerReplyTimeout = 60000;
 const char DefaultRetryDelays[] = "5,60,300,600";
 const int DefaultSlotAnswerTimeout = 60000;
+const int DefaultStrandCheckInterval = 5000;
 
 QList<int> PortList(const QString &text)
 {
@@ -208,6 +209,11 @@ int ServiceConfig::RetryDelay(int tries)
 int ServiceConfig::SlotAnswerTimeout()
 {
     return Setting("Connection/SlotAnswerTimeout", DefaultSlotAnswerTimeout).toInt();
+}
+
+int ServiceConfig::StrandCheckInterval()
+{
+    return Setting("Connection/StrandCheckInterval", DefaultStrandCheckInterval).toInt();
 }
 
 QByteArray ServiceConfig::HostKeySeed()

@@ -75,6 +75,9 @@ public:
     static int RetryDelay(int tries);
     // How long a download waits for the host server's slot answer, in ms.
     static int SlotAnswerTimeout();
+    // How often the running tasks are checked for one that nothing moves
+    // on any more, in ms.
+    static int StrandCheckInterval();
     // The secret from which the host packets' cipher keys are derived.
     static QByteArray HostKeySeed();
 

@@ -189,6 +189,9 @@ void *StartWithAltStack(void *start)
 }
 } // namespace
 
+extern "C" int __interceptor_pthread_create(
+    pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) __attribute__((weak));
+
 // An alternate signal stack belongs to one thread, and a stack overflow on a
 // thread without one ends the process before the crash handler can run. Every
 // thread the program starts, Qt's and the libraries' included, starts through
@@ -197,7 +200,12 @@ extern "C" int pthread_create(
     pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *argument) noexcept
 {
     using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
-    static const Create next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    // A sanitizer linked into the program defines pthread_create weakly,
+    // so this definition hides it: hand on to it, or it would never learn
+    // of the thread (nor scan its stack for leaks).
+    static const Create next = __interceptor_pthread_create
+        ? &__interceptor_pthread_create
+        : reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
     if (!next)
         return EAGAIN;
     auto *start = new (std::nothrow) ThreadStart { routine, argument };

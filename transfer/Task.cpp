@@ -105,21 +105,34 @@ void Task::RunStopHandler()
 
 void Task::Start()
 {
+    startPosted = false;
     if (status == Awaiting || status == Transferring || status == Removed || status == Done)
         return;
     status = Transferring;
+    Tasks::instance()->WatchRunning();
     transfer.Start();
 }
 
 void Task::ScheduleStart()
 {
     status = Starting;
+    PostStart();
+}
+
+void Task::PostStart()
+{
+    startPosted = true;
     QTimer::singleShot(0, this, &Task::Start);
+}
+
+bool Task::Moving() const
+{
+    return startPosted || stopGrace.isActive() || transfer.Busy();
 }
 
 void Task::handleThreadRestartRequest()
 {
-    QTimer::singleShot(0, this, SLOT(Start()));
+    PostStart();
 }
 
 void Task::setStatus(Task::TaskStatus newStatus, bool setTableAlso)

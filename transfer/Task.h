@@ -90,6 +90,9 @@ public:
     // Marks the task Starting and starts it on the next event-loop pass,
     // after the caller has finished with the lists.
     void ScheduleStart();
+    // Whether something under way will move the task on: a start on its
+    // way, a stop, a countdown, a slot request or a connection.
+    bool Moving() const;
 
 public slots:
     void Start();
@@ -132,4 +135,7 @@ private:
 
     std::function<void()> stopHandler;
     QTimer stopGrace;
+    // A start is posted and has not run yet.
+    bool startPosted = false;
+    void PostStart();
 };

@@ -3,6 +3,7 @@
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/SaveFile.h"
+#include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
@@ -213,7 +214,8 @@ int Tasks::GetActiveTasks(bool download, int serverId) const
     for (const Task *task : tasks) {
         if (!task || task->isUpload == download)
             continue;
-        if (task->status != Task::Transferring && task->status != Task::Starting)
+        // A free account's download waiting for its slot holds it already.
+        if (task->status != Task::Transferring && task->status != Task::Starting && task->status != Task::Awaiting)
             continue;
         if (serverId >= 0 && task->hashcode.serverId != serverId)
             continue;
@@ -226,8 +228,59 @@ bool Tasks::HasActiveTasks(bool download) const
 {
     return std::any_of(tasks.cbegin(), tasks.cend(), [download](const Task *task) {
         return task && task->isUpload != download
-            && (task->status == Task::Transferring || task->status == Task::Starting);
+            && (task->status == Task::Transferring || task->status == Task::Starting || task->status == Task::Awaiting);
     });
+}
+
+namespace {
+bool Running(const Task *task)
+{
+    const Task::TaskStatus status = task->status;
+    return status == Task::Transferring || status == Task::Starting || status == Task::Awaiting
+        || (status == Task::Reconnecting && task->tries < TransferManager::MaxTries);
+}
+} // namespace
+
+void Tasks::ResetLoaded()
+{
+    loaded = false;
+    tasksBySuffix.clear();
+    strandCheck.stop();
+    strandSuspects.clear();
+}
+
+void Tasks::WatchRunning()
+{
+    if (strandCheck.isActive())
+        return;
+    connect(&strandCheck, &QTimer::timeout, this, &Tasks::RescueStranded, Qt::UniqueConnection);
+    strandSuspects.clear();
+    strandCheck.start(ServiceConfig::StrandCheckInterval());
+}
+
+void Tasks::RescueStranded()
+{
+    QSet<int> suspects;
+    QList<Task *> stranded;
+    bool anyRunning = false;
+    for (Task *task : qAsConst(tasks)) {
+        if (!task || !Running(task))
+            continue;
+        anyRunning = true;
+        if (task->isActive || task->Moving())
+            continue;
+        // Once is a moment between two steps; twice is a task left behind.
+        if (strandSuspects.contains(task->id))
+            stranded.append(task);
+        else
+            suspects.insert(task->id);
+    }
+    strandSuspects = suspects;
+    if (!anyRunning)
+        strandCheck.stop();
+    // Outside the walk: a retry may start the next queued task.
+    for (Task *task : qAsConst(stranded))
+        task->transfer.Rescue();
 }
 
 bool Tasks::CanShutdown(bool download, bool both) const

@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 
 class MyListWidget;
 class QTreeWidgetItem;
@@ -64,10 +66,18 @@ public:
     // Reads the queue file once at start-up: the tasks become children of
     // `mainWindow` and get rows in `tables`, which must be registered.
     void Load(QObject *mainWindow);
-    // For tests: forgets that Load has run.
-    void ResetLoaded() { loaded = false; }
+    // For tests: forgets that Load has run, and the running tasks it watched.
+    void ResetLoaded();
     // The running-download limit of the logged-in account.
     static int DownloadLimit();
+    // Every task counted as running (also one waiting for its slot or for
+    // its next attempt) needs a connection, a countdown or a start under
+    // way, or else an open transfer, which the stall check watches. One
+    // found without any at two checks in a row is retried as after a lost
+    // connection. Runs every StrandCheckInterval while tasks run.
+    void RescueStranded();
+    // A task has started: the check runs until no task runs any more.
+    void WatchRunning();
 
     static bool queueSorting(Task *a, Task *b);
 
@@ -142,6 +152,9 @@ private:
     void ForgetPaths();
 
     bool loaded = false;
+    QTimer strandCheck;
+    // The tasks found with nothing under way at the last check, by id.
+    QSet<int> strandSuspects;
     // The local path of every download in `indexedTasks`, whatever its
     // status: statuses change everywhere, so PathTaken checks them itself.
     // Keyed by the path as the file system gets it: two texts may name one

@@ -1516,6 +1516,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
 <context>
     <name>TransferManager</name>
     <message>
+        <source>the transfer stopped unexpectedly</source>
+        <translation>przesyłanie nieoczekiwanie ustało</translation>
+    </message>
+    <message>
         <source>no answer from the service</source>
         <translation>brak odpowiedzi serwisu</translation>
     </message>
@@ -1636,6 +1640,18 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
     <message>
         <source>no answer from the file server</source>
         <translation>brak odpowiedzi serwera plików</translation>
+    </message>
+    <message>
+        <source>an answer to another request</source>
+        <translation>odpowiedź na inne żądanie</translation>
+    </message>
+    <message>
+        <source>unknown answer %1</source>
+        <translation>nieznana odpowiedź %1</translation>
+    </message>
+    <message>
+        <source>the file changed during the upload</source>
+        <translation>plik zmienił się podczas wysyłania</translation>
     </message>
 </context>
 <context>

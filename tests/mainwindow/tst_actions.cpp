@@ -175,7 +175,8 @@ void TestActions::resumeStartsOnlyWaitingTasks()
     world->window->ui.actionWznow->trigger();
     QCOMPARE(
         Statuses({ done, starting, awaiting, failed }), QStringList({ "Done", "Starting", "Awaiting", "Starting" }));
-    QCOMPARE(Tasks::instance()->GetActiveTasks(true), 2); // nothing runs twice
+    // Nothing runs twice; the download waiting for its slot counts as active.
+    QCOMPARE(Tasks::instance()->GetActiveTasks(true), 3);
 
     // With nothing selected the first waiting task of the list starts.
     world->DownloadList()->clearSelection();

@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 enum Label { SpeedLabel, RemainingLabel, FilesLabel, AccountLabel, LimitLabel };
 
@@ -60,6 +62,8 @@ private slots:
     void chartBarsByTab_data();
     void chartBarsByTab();
     void filesLabel();
+    void filesLabelKeepsToItsList_data();
+    void filesLabelKeepsToItsList();
     void accountLabel_data();
     void accountLabel();
     void screenshot();
@@ -96,6 +100,12 @@ void WindowStatusTest::limits_data()
         QTest::newRow(way + "two servers, 80 and 60") << upload << QList<int> { 80, 60 } << 0 << 0 << 61440;
         QTest::newRow(way + "user 0 never beats a server") << upload << QList<int> { 0, 70 } << 0 << 0 << 71680;
         QTest::newRow(way + "nothing running") << upload << QList<int>() << 50 << 10 << -1;
+        // Limits from the login answer past what bytes per second hold in
+        // 32 bits stay large: none may wrap to a small one.
+        QTest::newRow(way + "free 4194305")
+            << upload << QList<int> { 0 } << 4194305 << 0 << std::numeric_limits<int>::max();
+        QTest::newRow(way + "server 2097152")
+            << upload << QList<int> { 2097152 } << 0 << 0 << std::numeric_limits<int>::max();
     }
 }
 
@@ -418,6 +428,38 @@ void WindowStatusTest::filesLabel()
     QCOMPARE(files->text(), "Downloaded: 1 (" + Size(7000) + ")");
     QCOMPARE(remaining->text(), "Remaining: " + Size(0));
     QCOMPARE(window->statusLabels.at(LimitLabel)->text(), QString("Download speed limit:"));
+}
+
+void WindowStatusTest::filesLabelKeepsToItsList_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<qint64>("size");
+
+    QTest::newRow("downloads") << int(MyTabBar::DownloadTab) << "Files in queue: " << qint64(1000);
+    QTest::newRow("uploads") << int(MyTabBar::UploadTab) << "Files in queue: " << qint64(3000);
+    QTest::newRow("downloaded") << int(MyTabBar::DownloadedTab) << "Downloaded: " << qint64(7000);
+    QTest::newRow("uploaded") << int(MyTabBar::UploadedTab) << "Uploaded: " << qint64(11000);
+}
+
+// With nothing selected each page counts one file: the queued or finished
+// one of its own direction.
+void WindowStatusTest::filesLabelKeepsToItsList()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, prefix);
+    QFETCH(qint64, size);
+
+    window = world->Open();
+    world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 1000);
+    world->AddTask(*window, window->ui.UploadList, true, Task::Queued, 3000);
+    world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 5000, 1000);
+    world->AddTask(*window, window->ui.UploadList, true, Task::Paused, 13000);
+    world->AddTask(*window, window->ui.DownloadedList, false, Task::Done, 7000, 7000);
+    world->AddTask(*window, window->ui.UploadedList, true, Task::Done, 11000, 11000);
+
+    (tab < 2 ? window->activeTabs : window->finishedTabs).setCurrentTab(MyTabBar::TabName(tab));
+    QCOMPARE(window->statusLabels.at(FilesLabel)->text(), prefix + "1 (" + Size(size) + ")");
 }
 
 void WindowStatusTest::accountLabel_data()

@@ -681,19 +681,28 @@ void QueueTest::doneActions_data()
     QTest::addColumn<bool>("upload");
     QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<QList<int>>("others"); // statuses of other tasks of the same direction
+    QTest::addColumn<QList<int>>("otherWay"); // statuses of tasks of the other direction
     QTest::addColumn<int>("action"); // -1: none
     const int Q = Task::Queued;
     const int P = Task::Paused;
-    QTest::newRow("no shutdown") << false << QVariantMap() << QList<int>() << -1;
-    QTest::newRow("last download") << false << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true } }
-                                   << QList<int> { P } << 1;
-    QTest::newRow("another queued") << false << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true } }
-                                    << QList<int> { Q } << -1;
+    const int T = Task::Transferring;
+    const QVariantMap downloads { { "Shutdown/DownloadShutdownEnabled", true } };
+    QTest::newRow("no shutdown") << false << QVariantMap() << QList<int>() << QList<int>() << -1;
+    QTest::newRow("last download") << false << downloads << QList<int> { P } << QList<int>() << 1;
+    QTest::newRow("another queued") << false << downloads << QList<int> { Q } << QList<int>() << -1;
     QTest::newRow("after one file, action 3")
         << true
         << QVariantMap { { "Shutdown/UploadShutdownEnabled", true }, { "Shutdown/UploadShutdownFiles", 1 },
                { "Shutdown/UploadShutdownAction", 3 } }
-        << QList<int> { int(Task::Transferring) } << 3;
+        << QList<int> { T } << QList<int>() << 3;
+    // With both directions on, the last download waits for the uploads too.
+    QTest::newRow("last download, an upload transfers") << false << downloads << QList<int>() << QList<int> { T } << 1;
+    QTest::newRow("both directions on, an upload transfers")
+        << false
+        << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true }, { "Shutdown/UploadShutdownEnabled", true } }
+        << QList<int>() << QList<int> { T } << -1;
+    QTest::newRow("automatic clean-up") << false << QVariantMap { { "Main/AutoCleanup", true } } << QList<int>()
+                                        << QList<int>() << -1;
 }
 
 void QueueTest::doneActions()
@@ -701,6 +710,7 @@ void QueueTest::doneActions()
     QFETCH(bool, upload);
     QFETCH(QVariantMap, settings);
     QFETCH(QList<int>, others);
+    QFETCH(QList<int>, otherWay);
     QFETCH(int, action);
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
         Tools::instance()->Settings()->setValue(it.key(), it.value());
@@ -713,6 +723,8 @@ void QueueTest::doneActions()
     task->PrepareRow(m_tasks->list(upload ? Tasks::UploadList : Tasks::DownloadList), Task::ActiveRow);
     for (int status : others)
         AddTask(QStringLiteral("other.bin"), Task::TaskStatus(status), upload);
+    for (int status : otherWay)
+        AddTask(QStringLiteral("other.bin"), Task::TaskStatus(status), !upload);
 
     QSignalSpy messages(tasks, &Tasks::signalMessage);
     QSignalSpy shutdowns(tasks, &Tasks::signalShutdown);
@@ -734,6 +746,14 @@ void QueueTest::doneActions()
     QCOMPARE(upload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone, 1);
     QTRY_VERIFY_WITH_TIMEOUT(task->finishedRow, 2000);
     QCOMPARE(task->finishedRow->treeWidget(), m_tasks->list(upload ? Tasks::UploadedList : Tasks::DownloadedList));
+    if (settings.value("Main/AutoCleanup").toBool()) {
+        // Only the active row goes: the task stays in the queue, done.
+        QTRY_VERIFY_WITH_TIMEOUT(!task->activeRow, 2000);
+        QCOMPARE(m_tasks->list(upload ? Tasks::UploadList : Tasks::DownloadList)->topLevelItemCount(), 0);
+        QVERIFY(tasks->tasks.contains(task));
+        QCOMPARE(task->status, Task::Done);
+        return;
+    }
     QCOMPARE(task->activeRow->text(3), Tools::instance()->ReadableSize(500) + QStringLiteral("/s"));
 }
 
