@@ -5,8 +5,9 @@
 #include <QTimer>
 
 // Waits for a signal in a nested event loop, for a bounded time: the start's
-// login and every web fetch (WebFetch) wait this way, so that a service that
-// takes a connection and then says nothing cannot hold the program for ever.
+// login, every web fetch (WebFetch) and the free-space round wait this way,
+// so that a service that takes a connection and then says nothing cannot hold
+// the program for ever.
 // Connect the signals, start the work, then Wait(): a signal that comes
 // before Wait() is not missed.
 class SignalWaiter
