@@ -44,6 +44,7 @@ public:
     Q_ENUM(PauseType)
 
     explicit Task(QObject *parent = nullptr);
+    ~Task() override;
 
     // The local file of this task inside `inFolder` (the task's folder by
     // default), or an empty text when the file name would lead outside it.
@@ -117,5 +118,7 @@ private:
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;
+    // The stop under way holds the batch it was asked for in.
+    bool holdsBatch = false;
     QTimer stopGrace;
 };

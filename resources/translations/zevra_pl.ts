@@ -1637,6 +1637,18 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
 <context>
     <name>Zevra</name>
     <message>
+        <source>Hashcodes</source>
+        <translation>Hashcode’y</translation>
+    </message>
+    <message numerus="yes">
+        <source>Only the first %n hashcodes of the text were taken.</source>
+        <translation>
+            <numerusform>Z tekstu wzięto tylko pierwszy %n hashcode.</numerusform>
+            <numerusform>Z tekstu wzięto tylko pierwsze %n hashcode’y.</numerusform>
+            <numerusform>Z tekstu wzięto tylko pierwszych %n hashcode’ów.</numerusform>
+        </translation>
+    </message>
+    <message>
         <source>Zevra is running but did not take the message; it may not be responding.</source>
         <translation>Program Zevra działa, ale nie przyjął wiadomości; być może nie odpowiada.</translation>
     </message>
