@@ -66,6 +66,7 @@ int run(int argc, char **argv)
     // Crontab edits still queued are finished while the application exists.
     const auto finishCrontabEdits = qScopeGuard([] { QtSystemTaskScheduler::WaitForQueued(); });
     init_app(&app);
+    app.ignoreRepeatedMessagesWithin(ServiceConfig::RepeatedMessageInterval());
     // Slots invoked by name across queued connections take these types.
     qRegisterMetaType<MyListWidgetItem *>("MyListWidgetItem *");
     qRegisterMetaType<Task::RowType>("Task::RowType");
@@ -97,18 +98,16 @@ int run(int argc, char **argv)
     if (mode.kind != StartMode::Normal && app.isRunning()) {
         if (app.sendMessage(mode.argument, ServiceConfig::InstanceMessageTimeout()))
             return 0;
-        // The user must learn that the text went nowhere.
-        const QString text = QCoreApplication::translate(
-            "Zevra", "Zevra is running but did not take the message; it may not be responding.");
-        qCWarning(lcStartup) << "The running instance did not take the message";
+        // A frozen copy takes the text when it wakes: sent again, it would
+        // act twice.
+        const QString text = QCoreApplication::translate("Zevra",
+            "Zevra is running but did not answer in time. It may still act on the message when it responds; "
+            "do not send it again.");
+        qCWarning(lcStartup) << "The running instance did not answer in time; it may still take the message";
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         return 2;
     }
-    if (app.isRunning()
-        && !Tools::instance()->Question(QCoreApplication::translate("Zevra", "Zevra is already running"),
-            QCoreApplication::translate(
-                "Zevra", "Zevra is already running. Do you want to start another instance anyway?"),
-            false, false, 0))
+    if (app.isRunning() && !Zevra::AskToStartAnotherInstance())
         return 0;
 
     Zevra window;
@@ -145,6 +144,11 @@ int run(int argc, char **argv)
 
 int main(int argc, char *argv[])
 {
+    // Lines on stderr carry the local time and the category, so that a log a
+    // user saves can be read after the fact. QT_MESSAGE_PATTERN, when set,
+    // still chooses the form; the crash log keeps its own.
+    qSetMessagePattern(
+        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{type} %{if-category}%{category}: %{endif}%{message}"));
     const int result = run(argc, argv);
     // Settings written after the last turn of the event loop would be lost.
     QSettings *settings = Tools::instance()->Settings();

@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -90,7 +91,7 @@ bool LocalPeer::sendMessage(const QString &message, int timeout)
             return false;
     }
     if (!socket.waitForReadyRead(int(deadline.remainingTime()))) {
-        qCWarning(lcStartup) << "The running instance did not take the message:" << socket.errorString();
+        qCWarning(lcStartup) << "The running instance did not answer in time:" << socket.errorString();
         return false;
     }
     return socket.read(1) == QByteArray(1, Acknowledged);
@@ -120,6 +121,10 @@ void LocalPeer::readMessage(QLocalSocket *socket)
     socket->write(QByteArray(1, Acknowledged));
     socket->flush();
     socket->disconnectFromServer();
+    if (IsRepeat(message)) {
+        qCInfo(lcStartup) << "Ignored a message that arrived again within" << m_repeatInterval << "ms";
+        return;
+    }
     if (m_holding || !m_held.isEmpty()) {
         m_held.append(message);
         return;
@@ -137,6 +142,32 @@ void LocalPeer::releaseMessages()
     m_holding = false;
     if (!m_held.isEmpty())
         QMetaObject::invokeMethod(this, &LocalPeer::emitHeldMessages, Qt::QueuedConnection);
+}
+
+void LocalPeer::ignoreRepeatsWithin(int ms)
+{
+    m_repeatInterval = ms;
+    m_recent.clear();
+    m_clock.start();
+}
+
+bool LocalPeer::IsRepeat(const QString &message)
+{
+    if (m_repeatInterval <= 0)
+        return false;
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_recent.begin(); it != m_recent.end();) {
+        if (now - it.value() >= m_repeatInterval)
+            it = m_recent.erase(it);
+        else
+            ++it;
+    }
+    // A digest stands for the text: a message may be long.
+    const QByteArray digest = QCryptographicHash::hash(message.toUtf8(), QCryptographicHash::Sha256);
+    if (m_recent.contains(digest))
+        return true;
+    m_recent.insert(digest, now);
+    return false;
 }
 
 void LocalPeer::stopListening()

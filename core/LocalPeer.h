@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,9 @@ public:
     // and later ones after them.
     void holdMessages();
     void releaseMessages();
+    // A message that arrives again within `ms` of the same text's last
+    // arrival is taken and acknowledged, and dropped; 0 passes every one on.
+    void ignoreRepeatsWithin(int ms);
     // Lets the channel go, so that a start from now on is the first one.
     void stopListening();
     QString serverName() const { return m_serverName; }
@@ -50,10 +55,18 @@ private:
     void acceptConnections();
     void readMessage(QLocalSocket *socket);
     void emitHeldMessages();
+    // Whether the message came within the repeat interval of the same
+    // text's last arrival; otherwise notes its arrival.
+    bool IsRepeat(const QString &message);
 
     QString m_serverName;
     QLocalServer *m_server = nullptr;
     bool m_client = false;
     bool m_holding = false;
     QStringList m_held;
+    int m_repeatInterval = 0;
+    QElapsedTimer m_clock;
+    // Digests of the texts that arrived within the repeat interval, with
+    // their arrival on m_clock.
+    QHash<QByteArray, qint64> m_recent;
 };

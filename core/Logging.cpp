@@ -1,5 +1,7 @@
 #include "core/Logging.h"
 
+#include <QRegularExpression>
+
 Q_LOGGING_CATEGORY(lcStartup, "zevra.startup")
 Q_LOGGING_CATEGORY(lcSettings, "zevra.settings")
 Q_LOGGING_CATEGORY(lcHost, "zevra.host")
@@ -11,3 +13,17 @@ Q_LOGGING_CATEGORY(lcWindow, "zevra.window")
 Q_LOGGING_CATEGORY(lcDialogs, "zevra.dialogs")
 Q_LOGGING_CATEGORY(lcFeeds, "zevra.feeds")
 Q_LOGGING_CATEGORY(lcCrash, "zevra.crash")
+
+QString MaskSecrets(const QString &text)
+{
+    if (!text.contains(QLatin1Char('=')))
+        return text;
+    // A value runs to the next item, the end of the address or its quote.
+    // Never destroyed: messages still come while the program exits.
+    static const auto *secret = new QRegularExpression(
+        QStringLiteral("(?<![\\w])(guid|cookies?|\\w*(?:pass|pwd|secret|token)\\w*)=[^&#\\s'\"<>]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString masked = text;
+    masked.replace(*secret, QStringLiteral("\\1=***"));
+    return masked;
+}

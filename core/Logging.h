@@ -16,3 +16,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcWindow)    // "zevra.window": the main window
 Q_DECLARE_LOGGING_CATEGORY(lcDialogs)   // "zevra.dialogs": the dialogs and ads
 Q_DECLARE_LOGGING_CATEGORY(lcFeeds)     // "zevra.feeds": feed checks and the crontab
 Q_DECLARE_LOGGING_CATEGORY(lcCrash)     // "zevra.crash": crash handler and reporter
+
+// `text` with the values of secret-bearing items ("guid=", "cookies=" and
+// password-like names such as "password=" or "encpass=") replaced by "***":
+// Qt's own messages quote whole addresses, query and all.
+QString MaskSecrets(const QString &text);

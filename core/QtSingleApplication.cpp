@@ -15,6 +15,11 @@ void QtSingleApplication::stopListening()
     m_peer->stopListening();
 }
 
+void QtSingleApplication::ignoreRepeatedMessagesWithin(int ms)
+{
+    m_peer->ignoreRepeatsWithin(ms);
+}
+
 void QtSingleApplication::releaseMessages()
 {
     m_peer->releaseMessages();

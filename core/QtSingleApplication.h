@@ -18,6 +18,8 @@ public:
     // Messages are kept from the start until their receiver is connected:
     // those that came meanwhile are then emitted in order.
     void releaseMessages();
+    // A message that arrives again within `ms` is dropped.
+    void ignoreRepeatedMessagesWithin(int ms);
     // A copy that hands over to a new one lets the channel go first, so that
     // the new copy does not take the closing one for a running instance.
     void stopListening();

@@ -23,8 +23,9 @@ const int DefaultReconnectDelayMax = 30000;
 const int DefaultLoginTimeout = 60000;
 const int DefaultUpdateTimeout = 60000;
 const int DefaultInstanceMessageTimeout = 5000;
+const int DefaultRepeatedMessageInterval = 10000;
 const int DefaultStartupMessageTimeout = 60000;
-const int DefaultSpaceQueryTimeout = 2000;
+const int DefaultSpaceQueryTimeout = 3000;
 const int DefaultStopGrace = 2000;
 const int DefaultCountdownTick = 1000;
 const char DefaultFileServerFallbackPorts[] = "47624,44949,41119,27030,15003,9922,8553,8080,8000,5075,587,465,80";
@@ -32,6 +33,7 @@ const int DefaultFileServerConnectTimeout = 10000;
 const int DefaultFileServerReplyTimeout = 60000;
 const char DefaultRetryDelays[] = "5,60,300,600";
 const int DefaultSlotAnswerTimeout = 60000;
+const int DefaultStrandCheckInterval = 5000;
 
 QList<int> PortList(const QString &text)
 {
@@ -151,6 +153,11 @@ int ServiceConfig::InstanceMessageTimeout()
     return Setting("Main/InstanceMessageTimeout", DefaultInstanceMessageTimeout).toInt();
 }
 
+int ServiceConfig::RepeatedMessageInterval()
+{
+    return Setting("Main/RepeatedMessageInterval", DefaultRepeatedMessageInterval).toInt();
+}
+
 int ServiceConfig::StartupMessageTimeout()
 {
     return Setting("Main/StartupMessageTimeout", DefaultStartupMessageTimeout).toInt();
@@ -202,6 +209,11 @@ int ServiceConfig::RetryDelay(int tries)
 int ServiceConfig::SlotAnswerTimeout()
 {
     return Setting("Connection/SlotAnswerTimeout", DefaultSlotAnswerTimeout).toInt();
+}
+
+int ServiceConfig::StrandCheckInterval()
+{
+    return Setting("Connection/StrandCheckInterval", DefaultStrandCheckInterval).toInt();
 }
 
 QByteArray ServiceConfig::HostKeySeed()
@@ -267,7 +279,10 @@ int ServiceConfig::CrashUploadTimeout()
 
 int ServiceConfig::AdFetchTimeout()
 {
-    return Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt();
+    // No time at all would end every fetch before it began.
+    bool ok = false;
+    const int timeout = Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt(&ok);
+    return ok && timeout > 0 ? timeout : DefaultAdFetchTimeout;
 }
 
 int ServiceConfig::ModeratorOperationTimeout()

@@ -21,7 +21,9 @@ public:
     static int HostPort();
     // Stores the port, unless it is the one stored already.
     static void SetHostPort(int port);
-    // The file-server port tried first, also the free-space query's port.
+    // The user's file-server port, tried after the ports a server names and
+    // the one it last connected on; also the free-space query's port for a
+    // server that has not connected yet.
     static int FileServerPort();
     // The ports tried after it, in order.
     static QList<int> HostFallbackPorts();
@@ -44,12 +46,16 @@ public:
     // How long a second start waits for the running instance to take its
     // message, in ms.
     static int InstanceMessageTimeout();
+    // How long the running instance ignores a message that arrives again,
+    // in ms: a second start that gave up waiting on a frozen instance and
+    // was tried again has sent it twice, and both arrive when it wakes.
+    static int RepeatedMessageInterval();
     // How long a message of the start-up waits for an answer before it
     // closes itself, in ms: an unattended start (a scheduled feed check)
     // must end.
     static int StartupMessageTimeout();
-    // How long the free-space query waits for the connection, and then for
-    // the reply, in ms.
+    // How long a whole round of free-space queries may take, connections
+    // and replies of every server together, in ms.
     static int SpaceQueryTimeout();
     // How long a stop may wait for the transfer to notice it before the
     // transfer is aborted, in ms.
@@ -69,6 +75,9 @@ public:
     static int RetryDelay(int tries);
     // How long a download waits for the host server's slot answer, in ms.
     static int SlotAnswerTimeout();
+    // How often the running tasks are checked for one that nothing moves
+    // on any more, in ms.
+    static int StrandCheckInterval();
     // The secret from which the host packets' cipher keys are derived.
     static QByteArray HostKeySeed();
 
@@ -96,7 +105,8 @@ public:
     static QString CrontabProgram();
     static int CrontabTimeout();
 
-    // How long an ad picture may take to arrive, in milliseconds.
+    // How long an ad picture may take to arrive, in milliseconds; a value of
+    // 0 or less means the default.
     static int AdFetchTimeout();
     // How long one file of a new translation (a template, Qt's own
     // translation, a flag) may take to arrive, in milliseconds.

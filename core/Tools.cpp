@@ -63,6 +63,35 @@ void PrepareOwnerOnlyFile(const QString &file)
         qCWarning(lcSettings) << "Cannot make the settings file private:" << qt_error_string(errno);
     ::close(fd);
 }
+
+// Why a file beside the program may not be used, or an empty text when it
+// may. Whoever can write it chooses the service, the programs the client
+// starts and the queue, so it must be this user's own: a regular file (not
+// followed through a link), owned by the effective user, writable by nobody
+// else. `missing` tells that there is no file at all.
+QString BesideFileRefusal(const QString &file, bool *missing)
+{
+    *missing = false;
+    const int fd
+        = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        return errno == ELOOP ? QStringLiteral("it is a symbolic link") : qt_error_string(errno);
+    }
+    struct stat info;
+    const bool known = ::fstat(fd, &info) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!known)
+        return qt_error_string(error);
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another user");
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("other users may write it");
+    return QString();
+}
 } // namespace
 
 Tools *Tools::instance()
@@ -76,20 +105,27 @@ Tools *Tools::instance()
     return m_Instance.loadRelaxed();
 }
 
-Tools::~Tools()
-{
-    delete settings;
-}
+Tools::~Tools() = default;
 
 QSettings *Tools::Settings(bool reload)
 {
-    if (!reload && settings)
-        return settings;
-    delete settings; // writes its pending changes
+    if (!reload && m_settings)
+        return &*m_settings;
+    m_settings.reset(); // writes its pending changes
     const QString file = GetSettingsFile(QStringLiteral("settings.ini"));
     PrepareOwnerOnlyFile(file);
-    settings = new QSettings(file, QSettings::IniFormat);
-    return settings;
+    m_settings.emplace(file, QSettings::IniFormat);
+    return &*m_settings;
+}
+
+void Tools::CloseSettings()
+{
+    m_settings.reset();
+}
+
+bool Tools::SettingsOpen() const
+{
+    return m_settings.has_value();
 }
 
 QString Tools::GetSettingsFile(const QString &name)
@@ -98,8 +134,20 @@ QString Tools::GetSettingsFile(const QString &name)
     if (!data.contains(QLatin1String("Zevra")))
         data += QLatin1String("/Zevra");
     const QString beside = FixPath(ApplicationDir()) + name;
-    if (QFileInfo::exists(beside))
+    bool missing = false;
+    const QString refusal = BesideFileRefusal(beside, &missing);
+    if (refusal.isEmpty())
         return beside;
+    if (!missing) {
+        // Asked for at every save: said once for each file.
+        static QMutex mutex;
+        const QMutexLocker lock(&mutex);
+        if (!m_refusedBesideFiles.contains(beside)) {
+            m_refusedBesideFiles.insert(beside);
+            qCWarning(lcSettings) << "Not using" << beside << "beside the program:" << refusal
+                                  << "- the per-user folder is used instead";
+        }
+    }
     return FixPath(data) + name;
 }
 
@@ -130,7 +178,9 @@ QString Tools::AppPath(const QString &path, bool trailingSeparator)
 QString Tools::DownloadsFolder()
 {
     return QDir::toNativeSeparators(
-        Settings()->value(QStringLiteral("Main/DownloadsFolder"), AppPath(QStringLiteral("Downloads"), true)).toString());
+        Settings()
+            ->value(QStringLiteral("Main/DownloadsFolder"), AppPath(QStringLiteral("Downloads"), true))
+            .toString());
 }
 
 QString Tools::UploadsFolder()
@@ -149,7 +199,8 @@ void Tools::SetApplicationDir(const QString &dir)
     m_applicationDir = dir;
 }
 
-bool Tools::Question(const QString &title, const QString &text, bool warning, bool showCheckBox, int mode)
+bool Tools::Question(
+    const QString &title, const QString &text, bool warning, bool showCheckBox, int mode, bool yesByDefault)
 {
     const QString key = QStringLiteral("Questions/%1").arg(qHash(title, 0));
     if (Settings()->value(key, false).toBool())
@@ -196,7 +247,7 @@ bool Tools::Question(const QString &title, const QString &text, bool warning, bo
     lowerLayout->addStretch();
     auto *yes = new QPushButton(tr("&Yes"), lower);
     auto *no = new QPushButton(tr("&No"), lower);
-    yes->setDefault(true);
+    (yesByDefault ? yes : no)->setDefault(true);
     lowerLayout->addWidget(yes);
     lowerLayout->addWidget(no);
     QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
@@ -221,6 +272,13 @@ bool Tools::Question(const QString &title, const QString &text, bool warning, bo
 void Tools::OpenLink(const QString &link)
 {
     QUrl url(link);
+    // Links come from texts a translation may carry: only web pages and mail
+    // go to the desktop, never files, shares or other programs' schemes.
+    static const QStringList opened = { QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto") };
+    if (!opened.contains(url.scheme(), Qt::CaseInsensitive)) {
+        qCWarning(lcDialogs) << "Not opening a link of the scheme" << url.scheme();
+        return;
+    }
     const QUrl site = ServiceConfig::WebSite();
     const bool paymentPage
         = link.contains(QLatin1String("platnosci.html")) || link.contains(QLatin1String("payments.html"));
@@ -349,11 +407,12 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
             if (!appTranslator.load(path))
                 qCWarning(lcSettings) << "Cannot load the translation" << path;
         } else {
-            // Translation files are looked for beside the program and in the
-            // settings folder; never in the current folder, which anyone may
-            // have chosen for us.
+            // Translation files are looked for beside the program, in its
+            // installation and in the settings folder; never in the current
+            // folder, which anyone may have chosen for us.
             const QStringList folders = {
                 ApplicationDir(),
+                InstalledTranslationsFolder(),
                 QFileInfo(GetSettingsFile(QStringLiteral("settings.ini"))).absolutePath(),
             };
             const QString name = newLocale.name();
@@ -373,6 +432,11 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
         break;
     }
     locale = newLocale;
+}
+
+QString Tools::InstalledTranslationsFolder() const
+{
+    return QDir::cleanPath(ApplicationDir() + QLatin1Char('/') + QLatin1String(ZEVRA_TRANSLATIONS_FROM_PROGRAM));
 }
 
 void Tools::SetupProxy()

@@ -9,10 +9,13 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <QTranslator>
 #include <QWidget>
+
+#include <optional>
 
 // Process-wide utilities: the shared settings store, the translators, text
 // helpers for sizes and times, questions with a remembered answer, and the
@@ -24,8 +27,16 @@ class Tools
 public:
     static Tools *instance();
 
-    // Settings store
+    // Settings store: the shared object, never null. A reload makes it anew
+    // in the same place, on the file GetSettingsFile names then, so that a
+    // pointer a caller holds stays valid and reaches the file now in use.
     QSettings *Settings(bool reload = false);
+    // Writes what is pending and closes the store; the next Settings()
+    // opens it again.
+    void CloseSettings();
+    bool SettingsOpen() const;
+    // "settings.ini" or "tasks.bin" beside the program when that is this
+    // user's own private file there, else in the per-user data folder.
     QString GetSettingsFile(const QString &name);
     QString FixPath(QString path);
     QString AppPath(const QString &path, bool trailingSeparator);
@@ -57,7 +68,9 @@ public:
     QColor ColorSoftLight(const QColor &base, const QColor &blend);
 
     // User-interface helpers
-    bool Question(const QString &title, const QString &text, bool warning, bool showCheckBox, int mode);
+    // Asks Yes or No; `yesByDefault` false makes No the answer of Return.
+    bool Question(
+        const QString &title, const QString &text, bool warning, bool showCheckBox, int mode, bool yesByDefault = true);
     void OpenLink(const QString &link);
     bool OpenDir(const QString &path);
     // Puts the program's own text on the clipboard without the clipboard's
@@ -72,12 +85,14 @@ public:
 
     // Languages and proxy
     void LoadLanguage(const QLocale &locale, const QString &path);
+    // Where an installed program keeps its translation files: the data
+    // folder of its installation, found from the program's folder.
+    QString InstalledTranslationsFolder() const;
     void SetupProxy();
 
     QTranslator qtTranslator;
     QTranslator appTranslator;
     QLocale locale;
-    QPointer<QSettings> settings;
     QList<QPointer<QWidget>> widgets;
 
 private:
@@ -86,9 +101,12 @@ private:
     Q_DISABLE_COPY(Tools)
 
     static QAtomicPointer<Tools> m_Instance;
+    std::optional<QSettings> m_settings;
     QString m_applicationDir;
     QStringList m_sizeUnits;
     // GetFileIcon's icons by lower-case extension, at most MaxTypeIcons.
     static constexpr int MaxTypeIcons = 512;
     QHash<QString, QIcon> m_typeIcons;
+    // Files beside the program already refused in the log.
+    QSet<QString> m_refusedBesideFiles;
 };

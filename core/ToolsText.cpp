@@ -156,12 +156,19 @@ QString Tools::GenerateFileName()
 
 QString Tools::CleanFilename(QString name)
 {
-    for (QChar &c : name) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || IsBidiControl(u))
-            c = QLatin1Char('_');
-        else if (QStringLiteral(":\\/*?|<>\"").contains(c))
-            c = QLatin1Char(' ');
+    for (int i = 0; i < name.size(); ++i) {
+        const char16_t u = name.at(i).unicode();
+        // A surrogate pair is one character and stays. A lone half has no
+        // form on disk: the system writes it as "?", so two names that differ
+        // only there would be one file.
+        if (QChar::isHighSurrogate(u) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || QChar::isSurrogate(u) || IsBidiControl(u))
+            name[i] = QLatin1Char('_');
+        else if (QStringLiteral(":\\/*?|<>\"").contains(name.at(i)))
+            name[i] = QLatin1Char(' ');
     }
     TrimTrailingSpacesAndDots(name);
     if (name.isEmpty())

@@ -246,8 +246,11 @@ void CrashHandler::UninstallMessageHandler()
         qInstallMessageHandler(current);
 }
 
-void CrashHandler::qtMessagesCatcher(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void CrashHandler::qtMessagesCatcher(QtMsgType type, const QMessageLogContext &context, const QString &raw)
 {
+    // Qt's own warnings quote whole addresses: a guid or a feed's cookies
+    // must reach neither the log a report carries nor the console.
+    const QString message = MaskSecrets(raw);
     const char *prefix = nullptr;
     switch (type) {
     case QtDebugMsg: prefix = "qDebug: %1"; break;

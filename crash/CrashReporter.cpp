@@ -45,17 +45,33 @@ QString TextUpToZero(const QByteArray &bytes)
     return QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
 }
 
+// The text with every character that XML 1.0 cannot carry, even as a
+// reference, replaced by U+FFFD: C0 controls but tab, CR and LF, U+FFFE,
+// U+FFFF and surrogates without their other half. A log or field of the
+// crashed program may hold any of them.
+QString XmlChars(const QString &text)
+{
+    QString clean = text;
+    const int size = clean.size();
+    for (int i = 0; i < size; ++i) {
+        const ushort c = clean.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(clean.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        const bool allowed
+            = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c < 0xFFFE);
+        if (!allowed)
+            clean[i] = QChar::ReplacementCharacter;
+    }
+    return clean;
+}
+
 // Text for an XML element: markup escaped, characters XML cannot carry
-// dropped.
+// replaced.
 QString XmlText(const QString &text)
 {
-    QString clean;
-    clean.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            clean += c;
-    }
-    return clean.toHtmlEscaped();
+    return XmlChars(text).toHtmlEscaped();
 }
 
 // Field names become element names and multipart headers: only plain names.
@@ -236,7 +252,7 @@ QByteArray CrashReporter::ReportXml() const
         element("ProcessId", QStringLiteral("%1 (0x%2)").arg(m_details.processId).arg(m_details.processId, 0, 16));
         element("ThreadId", QStringLiteral("%1 (0x%2)").arg(m_details.threadId).arg(m_details.threadId, 0, 16));
         if (!m_details.log.isEmpty()) {
-            QString log = m_details.log;
+            QString log = XmlChars(m_details.log);
             // "]]>" would end the section early: split it across two.
             log.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
             log.replace(QRegularExpression(QStringLiteral("\r?\n")), QStringLiteral("\r\n\t\t"));

@@ -9,8 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -70,8 +73,12 @@ quintptr StackPointer(const void *context)
 
 // The stack from the stack pointer upward, a page at a time: the kernel
 // refuses (EFAULT) to read past the end of the mapping instead of faulting.
+// After a stack overflow the stack pointer lies in the guard page below the
+// stack: unreadable pages before the first readable one are written as
+// zeros, so that the stack above them keeps its place in the section.
 bool WriteStack(int fd, quintptr sp)
 {
+    static const char zeros[PageSize] = {};
     const off_t headerAt = lseek(fd, 0, SEEK_CUR);
     if (headerAt < 0 || !WriteSectionHeader(fd, ExceptionHandler::StackSection, 0))
         return false;
@@ -79,12 +86,19 @@ bool WriteStack(int fd, quintptr sp)
     if (!ExceptionHandler::WriteAll(fd, &start, sizeof start))
         return false;
     quintptr at = sp;
+    bool readSome = false;
     while (sp != 0 && at - sp < StackCopyLimit) {
         const quintptr pageEnd = (at / PageSize + 1) * PageSize;
         const long written = syscall(SYS_write, fd, reinterpret_cast<const void *>(at), pageEnd - at);
-        if (written <= 0)
+        if (written > 0) {
+            readSome = true;
+            at += quintptr(written);
+            continue;
+        }
+        // Unreadable after what was read: the end of the stack.
+        if (readSome || !ExceptionHandler::WriteAll(fd, zeros, pageEnd - at))
             break;
-        at += quintptr(written);
+        at = pageEnd;
     }
     return FinishSection(fd, headerAt, ExceptionHandler::StackSection);
 }
@@ -114,7 +128,94 @@ void Append(char *buffer, size_t capacity, const char *text)
     if (used + length < capacity)
         memcpy(buffer + used, text, length + 1);
 }
+
+// The alternate stacks of the threads started after the program's own start
+// (see pthread_create below), given back when their thread ends.
+pthread_key_t g_threadAltStack;
+pthread_once_t g_threadAltStackOnce = PTHREAD_ONCE_INIT;
+
+void ReleaseThreadAltStack(void *memory)
+{
+    stack_t current {};
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory) {
+        stack_t off {};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+    }
+    munmap(memory, AltStackSize);
+}
+
+void CreateThreadAltStackKey()
+{
+    pthread_key_create(&g_threadAltStack, &ReleaseThreadAltStack);
+}
+
+// Gives the calling thread an alternate signal stack unless it has one
+// already (the sanitizers give their threads one).
+void EnsureThreadAltStack()
+{
+    stack_t current {};
+    if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
+        return;
+    void *memory = mmap(nullptr, AltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        qCWarning(lcCrash) << "No alternate signal stack for a new thread:" << strerror(errno);
+        return;
+    }
+    stack_t stack {};
+    stack.ss_sp = memory;
+    stack.ss_size = AltStackSize;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        qCWarning(lcCrash) << "No alternate signal stack for a new thread:" << strerror(errno);
+        munmap(memory, AltStackSize);
+        return;
+    }
+    pthread_once(&g_threadAltStackOnce, &CreateThreadAltStackKey);
+    pthread_setspecific(g_threadAltStack, memory);
+}
+
+struct ThreadStart
+{
+    void *(*routine)(void *);
+    void *argument;
+};
+
+void *StartWithAltStack(void *start)
+{
+    const ThreadStart what = *static_cast<ThreadStart *>(start);
+    delete static_cast<ThreadStart *>(start);
+    EnsureThreadAltStack();
+    return what.routine(what.argument);
+}
 } // namespace
+
+extern "C" int __interceptor_pthread_create(
+    pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) __attribute__((weak));
+
+// An alternate signal stack belongs to one thread, and a stack overflow on a
+// thread without one ends the process before the crash handler can run. Every
+// thread the program starts, Qt's and the libraries' included, starts through
+// here and gets its own stack first.
+extern "C" int pthread_create(
+    pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *argument) noexcept
+{
+    using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+    // A sanitizer linked into the program defines pthread_create weakly,
+    // so this definition hides it: hand on to it, or it would never learn
+    // of the thread (nor scan its stack for leaks).
+    static const Create next = __interceptor_pthread_create
+        ? &__interceptor_pthread_create
+        : reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (!next)
+        return EAGAIN;
+    auto *start = new (std::nothrow) ThreadStart { routine, argument };
+    if (!start)
+        return EAGAIN;
+    const int result = next(thread, attributes, &StartWithAltStack, start);
+    if (result != 0)
+        delete start;
+    return result;
+}
 
 bool ExceptionHandler::WriteAll(int fd, const void *data, size_t size)
 {

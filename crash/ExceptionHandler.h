@@ -7,7 +7,9 @@
 // Turns a crash of this process into a dump file in a chosen folder.
 //
 // While an object exists, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT and SIGTRAP
-// run on an alternate stack and write "<id>.dmp" into the folder (created
+// run on an alternate stack (the constructor's thread gets one from the
+// constructor, every other thread its own as it starts, so that a stack
+// overflow anywhere is reported) and write "<id>.dmp" into the folder (created
 // new, owner-only): the signal, the fault address, the registers, the
 // crashing thread's stack from its stack pointer up and the memory map. Then
 // the callback runs on the crashing thread with the folder, the id and whether

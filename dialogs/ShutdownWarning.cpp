@@ -61,6 +61,11 @@ void ShutdownWarning::DoIt()
     default: break; // only the program closes
     }
 
+    // The window that opened the warning ends the program when it closes;
+    // sitting in the tray it is hidden, and closing every window passes a
+    // hidden one by, so it is closed on its own first.
+    if (QWidget *owner = parentWidget())
+        owner->window()->close();
     QApplication::closeAllWindows();
 }
 

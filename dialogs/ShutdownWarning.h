@@ -16,7 +16,8 @@ class ShutdownWarning : public QDialog
 public:
     ShutdownWarning(int action, QWidget *parent);
 
-    // Saves the queue, starts the action and closes every window.
+    // Saves the queue, starts the action and closes every window, also a
+    // hidden one that opened the warning (the main window in the tray).
     void DoIt();
 
 public slots:

@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
 
@@ -11,6 +12,12 @@ namespace {
 // not start or finish in time.
 bool Run(QProcess &process, const QString &program, const QStringList &arguments, int timeoutMs)
 {
+    // A bare name would be looked up on the search path, where anything may
+    // stand in for the system's program.
+    if (!QFileInfo(program).isAbsolute()) {
+        qCWarning(lcFeeds) << "The crontab program is not started: its path is not absolute:" << program;
+        return false;
+    }
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(timeoutMs)) {
         qCWarning(lcFeeds) << "The crontab program" << program << "does not start:" << process.errorString();

@@ -133,10 +133,22 @@ QByteArray FeedFetch::Get(QNetworkAccessManager &manager, const QString &source,
             qCWarning(lcFeeds) << "Feed" << number << "is skipped: more than" << MaxRedirects << "redirects";
             return QByteArray();
         }
-        url = url.resolved(answer.redirect);
-        if (!IsWebAddress(url)) {
-            qCWarning(lcFeeds) << "Feed" << number << "is skipped: it redirects to no http or https address";
+        const QUrl next = url.resolved(answer.redirect);
+        if (const char *refusal = RedirectRefusal(url, next)) {
+            qCWarning(lcFeeds) << "Feed" << number << "is skipped: it redirects" << refusal;
             return QByteArray();
         }
+        url = next;
     }
+}
+
+const char *FeedFetch::RedirectRefusal(const QUrl &from, const QUrl &to)
+{
+    if (!IsWebAddress(to))
+        return "to no http or https address";
+    // On plain http the page, and the cookies the site set, could be read
+    // and changed on the way.
+    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+        return "from https to plain http";
+    return nullptr;
 }

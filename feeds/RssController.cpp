@@ -19,12 +19,21 @@ QString Key(int number, const char *name)
     return QStringLiteral("Feed-%1/%2").arg(number).arg(QLatin1String(name));
 }
 
-quint16 Checksum(const QString &text)
+// Marks a check as running; false, said in the log, while another runs.
+bool StartCheck()
+{
+    if (FeedCheckGuard::instance()->TryStart())
+        return true;
+    qCInfo(lcFeeds) << "A feed check runs already; this one is dropped";
+    return false;
+}
+} // namespace
+
+quint16 RssController::Checksum(const QString &text)
 {
     const QByteArray bytes = text.toLatin1();
     return qChecksum(bytes.constData(), uint(bytes.size()));
 }
-} // namespace
 
 RssController::RssController(QObject *parent)
     : QObject(parent)
@@ -69,19 +78,21 @@ void RssController::Load()
     }
 }
 
-void RssController::Save()
+bool RssController::IsStored(int index) const
+{
+    const QSettings *settings = Tools::instance()->Settings();
+    const QString source = Key(index + 1, "Source");
+    return settings->contains(source) && settings->value(source).toString() == m_items.at(index).source;
+}
+
+void RssController::MergeStoredCaches()
 {
     QSettings *settings = Tools::instance()->Settings();
-    // Another controller (a "check-feed" run beside the settings dialog) may
-    // have saved what its check handed over since this one loaded: those
-    // checksums stay, or the next check would hand the same files over again.
     for (int i = 0; i < m_items.size(); ++i) {
-        RssItem &item = m_items[i];
-        const int number = i + 1;
-        if (!settings->contains(Key(number, "Source"))
-            || settings->value(Key(number, "Source")).toString() != item.source)
+        if (!IsStored(i))
             continue;
-        const QList<quint16> stored = ParseCache(settings->value(Key(number, "DownloadCache"), QString()).toString());
+        RssItem &item = m_items[i];
+        const QList<quint16> stored = ParseCache(settings->value(Key(i + 1, "DownloadCache"), QString()).toString());
         QList<quint16> merged = stored;
         QSet<quint16> mergedSet(stored.cbegin(), stored.cend());
         for (quint16 checksum : qAsConst(item.downloadCache)) {
@@ -95,7 +106,24 @@ void RssController::Save()
             item.cacheSet = mergedSet;
         }
     }
+}
 
+void RssController::StoreCaches()
+{
+    MergeStoredCaches();
+    QSettings *settings = Tools::instance()->Settings();
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (IsStored(i))
+            settings->setValue(Key(i + 1, "DownloadCache"), CacheText(m_items.at(i).downloadCache));
+    }
+}
+
+void RssController::Save()
+{
+    QSettings *settings = Tools::instance()->Settings();
+    // What another controller handed over and saved since this one loaded
+    // stays seen.
+    MergeStoredCaches();
     for (int number = 1; settings->contains(Key(number, "Source")); ++number)
         settings->remove(QStringLiteral("Feed-%1").arg(number));
     for (int i = 0; i < m_items.size(); ++i) {
@@ -131,18 +159,39 @@ void RssController::RemoveAt(int index)
 
 bool RssController::Check(bool silent)
 {
-    if (!FeedCheckGuard::instance()->TryStart()) {
-        qCInfo(lcFeeds) << "A feed check runs already; this one is dropped";
+    if (!StartCheck())
         return false;
-    }
-    auto finish = qScopeGuard([] { FeedCheckGuard::instance()->Finish(); });
+    // Held until the results are handed over: a check that ran meanwhile
+    // would find the same codes new and hand them over a second time.
+    const auto finish = qScopeGuard([] { FeedCheckGuard::instance()->Finish(); });
+    // The results dialog runs an event loop in which the owner may go away.
+    const QPointer<RssController> self(this);
+    int kept = 0;
+    if (!FetchAll(kept))
+        return false;
+    if (silent)
+        return true;
+    ShowResults(kept);
+    if (!self)
+        return false;
+    // What the dialog showed counts as seen for every later check, also for
+    // one of another controller before this one's owner saves.
+    StoreCaches();
+    return true;
+}
 
+bool RssController::FetchAll(int &kept)
+{
+    // Another controller (a "check-feed" run beside the settings dialog) may
+    // have handed codes over and saved since this one loaded: they are not
+    // new any more.
+    MergeStoredCaches();
     // One manager for the whole check: cookies a page sets are sent to the
     // later requests and feeds of the same check.
     QNetworkAccessManager manager;
     // Pages load in nested event loops, in which the owner may go away.
     const QPointer<RssController> self(this);
-    int kept = 0;
+    int unreadable = 0;
     // The list is walked by position: the settings page may change it while
     // a page loads, so the count is read again each round.
     for (int index = 0; index < m_items.size(); ++index) {
@@ -150,22 +199,18 @@ bool RssController::Check(bool silent)
         m_items[index].pending.clear();
         if (!m_items.at(index).active)
             continue;
-        CheckFeed(manager, index);
+        CheckFeed(manager, index, unreadable);
         if (!self)
             return false;
         if (index < m_items.size())
             kept += m_items.at(index).found.size();
     }
-    // The pages are in; the results dialog only shows them, and a check
-    // asked for while it is open may run.
-    finish.dismiss();
-    FeedCheckGuard::instance()->Finish();
-    if (!silent)
-        ShowResults(kept);
+    if (unreadable > 0)
+        qCWarning(lcFeeds) << "Skipped" << unreadable << "codes on the feed pages that do not read as hashcodes";
     return true;
 }
 
-void RssController::CheckFeed(QNetworkAccessManager &manager, int index)
+void RssController::CheckFeed(QNetworkAccessManager &manager, int index, int &unreadable)
 {
     const QString source = m_items.at(index).source;
     const QPointer<RssController> self(this);
@@ -182,7 +227,12 @@ void RssController::CheckFeed(QNetworkAccessManager &manager, int index)
     const QRegExp filter(item.filter, Qt::CaseInsensitive, QRegExp::Wildcard);
     const QByteArray digest = Hashcode::PasswordDigest(item.password);
     for (const QString &code : codes) {
-        Hashcode hashcode(code);
+        // What does not read names no file: handed over, it could only fail.
+        Hashcode hashcode;
+        if (!hashcode.Decrypt(code)) {
+            ++unreadable;
+            continue;
+        }
         if (!item.filter.isEmpty() && !filter.exactMatch(hashcode.fileName))
             continue;
         if (!hashcode.passwordHash.isEmpty() && hashcode.passwordHash != digest)
@@ -244,7 +294,12 @@ void RssController::Download()
 
 bool RssController::CheckAndDownload()
 {
-    if (!Check(true))
+    if (!StartCheck())
+        return false;
+    // Held until the new codes are handed over and saved, as in Check().
+    const auto finish = qScopeGuard([] { FeedCheckGuard::instance()->Finish(); });
+    int kept = 0;
+    if (!FetchAll(kept))
         return false;
     if (m_newFiles)
         Download();

@@ -22,9 +22,10 @@ public:
     ~RssController() override = default;
 
     // Fetches and evaluates every feed; unless `silent`, shows the results
-    // dialog and returns when it closes. Returns false, doing nothing, while
-    // another check of the process runs, and false when the controller was
-    // destroyed while a page loaded (the caller must then leave it alone).
+    // dialog and returns when it closes, with what it showed stored as seen.
+    // Returns false, doing nothing, while another check of the process runs,
+    // and false when the controller was destroyed while a page loaded or the
+    // dialog was open (the caller must then leave it alone).
     bool Check(bool silent);
 
     // The feed list in the settings store ("Feed-%1/" groups).
@@ -38,6 +39,9 @@ public:
     // whether a check ran.
     bool CheckAndDownload();
 
+    // The checksum by which a feed remembers a code it handed over.
+    static quint16 Checksum(const QString &text);
+
     QList<RssItem> m_items;
     bool m_newFiles = false;
 
@@ -48,8 +52,18 @@ signals:
     void UpdateReady(QString hashcode, QString destinationFolder, bool queueOnly);
 
 private:
-    // Fills `found` of the feed at `index` from its page.
-    void CheckFeed(QNetworkAccessManager &manager, int index);
+    // Fetches every active feed into its `found`, counting what it kept; false
+    // when the controller was destroyed meanwhile.
+    bool FetchAll(int &kept);
+    // Fills `found` of the feed at `index` from its page, counting the codes
+    // that do not read.
+    void CheckFeed(QNetworkAccessManager &manager, int index, int &unreadable);
+    // Whether the store holds the feed at `index` at the same place.
+    bool IsStored(int index) const;
+    // Adds to each feed's cache what the store holds for it.
+    void MergeStoredCaches();
+    // Writes the caches of the feeds the store holds at the same place.
+    void StoreCaches();
     // Marks every shown code as seen, as the results dialog shows them all.
     void MarkShownAsSeen();
     void ShowResults(int keptCount);

@@ -187,6 +187,8 @@ void QueueFileSeeds()
     download.status = 1;
     download.elapsedMs = 1234.5;
     download.date = QDateTime(QDate(2026, 5, 17), QTime(21, 4, 9), Qt::UTC);
+    download.tries = 7;
+    download.ownFile = { 0x80000001, 1234567, Q_INT64_C(1779000000123456789) };
     QueueFile::Record upload = download;
     upload.hashcode = Maker('e').Text();
     upload.isUpload = true;

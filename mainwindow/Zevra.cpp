@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -44,7 +45,25 @@ void ShowStartupMessage(SplashScreen &splash, const QString &title, const QStrin
     if (splashShown)
         splash.show();
 }
+
+// The fetched file is started as the program: it comes only over https,
+// where nobody on the way can change it, or from this machine itself (a
+// stand-in service).
+bool IsSafeUpdateSource(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    return url.scheme() == QLatin1String("http")
+        && (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+            || QHostAddress(url.host()).isLoopback());
+}
 } // namespace
+
+bool Zevra::AskToStartAnotherInstance()
+{
+    return Tools::instance()->Question(tr("Zevra is already running"),
+        tr("Zevra is already running. Do you want to start another instance anyway?"), false, false, 0, false);
+}
 
 Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
@@ -81,8 +100,7 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
             splash.show();
         say(QT_TRANSLATE_NOOP("SplashScreen", "New version is available!"));
         SelfUpdate(splash);
-        // The new version was started, or its file could not be written; a
-        // failed download lets this version start.
+        // The new version was started; otherwise this version starts.
         if (!isEnabled())
             return;
     }
@@ -178,6 +196,12 @@ ZevraHostClient::LoginStatus Zevra::WaitForLogin(UserAuth &auth)
 
 void Zevra::SelfUpdate(SplashScreen &splash)
 {
+    const QUrl source = ServiceConfig::WebPage(QStringLiteral("/updates/Zevra-mac"));
+    if (!IsSafeUpdateSource(source)) {
+        qCWarning(lcStartup) << "The update is not fetched: the web site does not use https";
+        AnnounceNewVersion(splash);
+        return;
+    }
     const QString file = Tools::instance()->FixPath(Tools::instance()->ApplicationDir()) + QLatin1String("Zevra_new-v")
         + QString::number(double(Global::NewestVersion), 'g', 6);
     if (QFile::exists(file)) {
@@ -188,14 +212,17 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     // cut download must never be started as the program.
     QSaveFile program(file);
     if (!program.open(QIODevice::WriteOnly)) {
+        // An installed copy whose folder this user may not write.
         qCWarning(lcStartup) << "Cannot create the update file:" << program.errorString();
-        setDisabled(true);
+        AnnounceNewVersion(splash);
         return;
     }
 
     QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(
-        manager.get(QNetworkRequest(ServiceConfig::WebPage(QStringLiteral("/updates/Zevra-mac")))));
+    QNetworkRequest request(source);
+    // A redirect could lead off the safe source.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
     qint64 written = 0;
     bool writeFailed = false;
     const auto writeAvailable = [&] {
@@ -239,11 +266,9 @@ void Zevra::SelfUpdate(SplashScreen &splash)
         downloadFailed();
         return;
     }
-    // A file that cannot be written whole ends the start, like one that
-    // cannot be created.
     if (writeFailed || !program.commit()) {
         qCWarning(lcStartup) << "Cannot write the update file:" << program.errorString();
-        setDisabled(true);
+        AnnounceNewVersion(splash);
         return;
     }
 
@@ -258,4 +283,15 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     // After an earlier update the program runs under the name it took over,
     // which Qt does not know.
     Tools::instance()->StartProcess(file, { QStringLiteral("update"), CrashHandler::instance()->ProgramPath() });
+}
+
+void Zevra::AnnounceNewVersion(SplashScreen &splash)
+{
+    QSettings *settings = Tools::instance()->Settings();
+    const QString version = QString::number(double(Global::NewestVersion), 'g', 6);
+    if (settings->value(QStringLiteral("Main/AnnouncedVersion")).toString() == version)
+        return;
+    settings->setValue(QStringLiteral("Main/AnnouncedVersion"), version);
+    ShowStartupMessage(splash, tr("Update"),
+        tr("Zevra %1 is available, but this copy cannot update itself. This version starts instead.").arg(version));
 }

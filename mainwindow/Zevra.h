@@ -54,6 +54,9 @@ public:
 
     // --- Start-up (Zevra.cpp) ---
     explicit Zevra(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Asks a start without an argument, while a copy runs already, whether
+    // to run a second copy on the same settings and queue; No by default.
+    static bool AskToStartAnotherInstance();
     // --- Closing (ZevraClosing.cpp) ---
     ~Zevra() override;
 
@@ -251,7 +254,12 @@ private:
     static ZevraHostClient::LoginStatus WaitForLogin(UserAuth &auth);
     // Downloads the newer version beside the program and starts it to take
     // this program's place, showing the download's progress on the splash.
+    // Only over https or from this machine; where the new version cannot
+    // be fetched so or placed, the user hears of it and this one starts.
     void SelfUpdate(SplashScreen &splash);
+    // Tells the user, once for each version, that a newer one exists which
+    // this copy cannot install.
+    static void AnnounceNewVersion(SplashScreen &splash);
     // The stored theme and palette, applied before the form is built.
     static void ApplyTheme();
 

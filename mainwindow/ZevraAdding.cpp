@@ -37,10 +37,11 @@ QSettings *Store()
 }
 
 // A query item as a second start sends it: Qt's pretty-decoded value,
-// percent-decoded once more.
+// percent-decoded once more. The text is UTF-8 throughout, so that a
+// password such as "café" arrives as it was typed.
 QString QueryValue(const QUrlQuery &query, const QString &key)
 {
-    return QUrl::fromPercentEncoding(query.queryItemValue(key, QUrl::PrettyDecoded).toLatin1());
+    return QUrl::fromPercentEncoding(query.queryItemValue(key, QUrl::PrettyDecoded).toUtf8());
 }
 } // namespace
 

@@ -48,6 +48,20 @@ QWidget *newSpacer()
     return spacer;
 }
 
+// The tab the window starts on: the stored one, or, when the account has no
+// tab for that list (it may only upload, say), the other tab of the same
+// pair, so that the list shown is the one whose tab is highlighted.
+MyTabBar::TabName StartTab(int stored, bool mayDownload, bool mayUpload)
+{
+    const bool finished = stored == MyTabBar::DownloadedTab || stored == MyTabBar::UploadedTab;
+    bool upload = stored == MyTabBar::UploadTab || stored == MyTabBar::UploadedTab;
+    if (upload ? !mayUpload : !mayDownload)
+        upload = !upload;
+    if (finished)
+        return upload ? MyTabBar::UploadedTab : MyTabBar::DownloadedTab;
+    return upload ? MyTabBar::UploadTab : MyTabBar::DownloadTab;
+}
+
 void setUpToggleButton(QToolButton &button, const QString &on, const QString &off)
 {
     QIcon icon;
@@ -195,6 +209,13 @@ void Zevra::SetupWidgets()
             // The list set-up keeps the widths the user chose.
             headerLists.at(i)->setProperty("headerStateRestored", true);
         }
+        // The sort the user chooses is kept at once, not only when the
+        // window closes: after a kill or a crash the next start places the
+        // rows it loads the same way.
+        connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header, key = headerKeys.at(i)] {
+            if (property("dontSaveStates").toInt() == 0)
+                Tools::instance()->Settings()->setValue(key, PackState(header->saveState()));
+        });
     }
 
     paletteWidgets.append(&smallMenu);
@@ -211,7 +232,8 @@ void Zevra::SetupWidgets()
     }
     connect(&activeTabs, &MyTabBar::currentChanged, this, &Zevra::on_tabWidget_currentChanged);
     connect(&finishedTabs, &MyTabBar::currentChanged, this, &Zevra::on_tabWidget_currentChanged);
-    const auto activeTab = MyTabBar::TabName(settings->value(QStringLiteral("Main/ActiveTab"), 0).toInt());
+    const MyTabBar::TabName activeTab
+        = StartTab(settings->value(QStringLiteral("Main/ActiveTab"), 0).toInt(), mayDownload, mayUpload);
     activeTabs.setCurrentTab(activeTab);
     finishedTabs.setCurrentTab(activeTab);
     if (!mayDownload && !mayUpload)

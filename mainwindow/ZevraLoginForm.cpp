@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QMessageBox>
-#include <QParallelAnimationGroup>
 #include <QSettings>
 #include <QTimer>
 
@@ -42,14 +41,18 @@ bool Flag(quint32 flags, quint32 flag)
     return (flags & flag) != 0;
 }
 
-Animator *Slide(QObject *target, const QByteArray &property, const QVariant &from, const QVariant &to,
-    QObject *parent = nullptr)
+// Starts a slide that belongs to the widget it moves: the prompt closes
+// before its slide out has ended, and a login replaces the form while the
+// form may still be sliding. A slide ends with its widget instead of going
+// on without a target.
+Animator *Slide(QWidget *target, const QByteArray &property, const QVariant &from, const QVariant &to)
 {
-    auto *animation = new Animator(target, property, parent);
+    auto *animation = new Animator(target, property, target);
     animation->setDuration(SlideTime);
     animation->setEasingCurve(QEasingCurve::OutQuart);
     animation->setStartValue(from);
     animation->setEndValue(to);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
     return animation;
 }
 
@@ -210,11 +213,9 @@ void Zevra::loginSlot()
     yes->setFocus();
     const QPoint at = loginForm->mapTo(this, QPoint(0, 0)) + QPoint(0, 4);
     const int x = loginForm->x();
-    auto *group = new QParallelAnimationGroup(this);
-    Animator *in = Slide(prompt, "pos", at - QPoint(0, SlideDistance), at, group);
+    Animator *in = Slide(prompt, "pos", at - QPoint(0, SlideDistance), at);
     connect(in, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    Slide(loginForm, "pos", QPoint(x, 0), QPoint(x, SlideDistance), group);
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    Slide(loginForm, "pos", QPoint(x, 0), QPoint(x, SlideDistance));
 }
 
 void Zevra::hidePrompt()
@@ -223,13 +224,11 @@ void Zevra::hidePrompt()
     QWidget *prompt = button ? button->parentWidget() : nullptr;
     if (!prompt || prompt->objectName() != QLatin1String(PromptName))
         return;
-    auto *group = new QParallelAnimationGroup(this);
-    Slide(prompt, "pos", prompt->pos(), prompt->pos() - QPoint(0, SlideDistance), group);
+    Slide(prompt, "pos", prompt->pos(), prompt->pos() - QPoint(0, SlideDistance));
     if (loginForm) {
         const int x = loginForm->x();
-        Slide(loginForm, "pos", QPoint(x, SlideDistance), QPoint(x, 0), group);
+        Slide(loginForm, "pos", QPoint(x, SlideDistance), QPoint(x, 0));
     }
-    group->start(QAbstractAnimation::DeleteWhenStopped);
     QTimer::singleShot(PromptCloseDelay, prompt, &QWidget::close);
 }
 
@@ -240,8 +239,7 @@ void Zevra::showExtLoginForm()
     extLoginForm->move(loginForm->mapTo(this, QPoint(0, 0)) + QPoint(-13, 22));
     extLoginForm->show();
     extLoginForm->raise();
-    Slide(extLoginForm, "size", extLoginForm->size(), LinksSize, extLoginForm)
-        ->start(QAbstractAnimation::DeleteWhenStopped);
+    Slide(extLoginForm, "size", extLoginForm->size(), LinksSize);
 }
 
 void Zevra::hideExtLoginForm()
@@ -257,8 +255,7 @@ void Zevra::hideExtLoginForm()
     const QWidget *focus = QApplication::focusWidget();
     if (focus && (focus->objectName() == QLatin1String("loginEdit") || focus->objectName() == QLatin1String("passEdit")))
         return;
-    Slide(extLoginForm, "size", LinksSize, QSize(LinksSize.width(), 0), extLoginForm)
-        ->start(QAbstractAnimation::DeleteWhenStopped);
+    Slide(extLoginForm, "size", LinksSize, QSize(LinksSize.width(), 0));
 }
 
 void Zevra::SetLoginFormEnabled(bool enabled)

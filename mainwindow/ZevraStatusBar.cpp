@@ -227,9 +227,9 @@ void Zevra::ApplySpeedLimit(bool upload)
     }
     RateController *rates = RateController::instance();
     if (upload)
-        rates->setUploadLimit(limit * 1024);
+        rates->setUploadLimit(RateController::BytesPerSecond(limit));
     else
-        rates->setDownloadLimit(limit * 1024);
+        rates->setDownloadLimit(RateController::BytesPerSecond(limit));
 }
 
 void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed, qulonglong remaining)

@@ -259,6 +259,8 @@ private:
 
     // --- Languages (SettingsLanguages.cpp) ---
     void addLanguageFile(const QString &path);
+    // A file the user added: its copy in the settings folder is listed.
+    void takeLanguageFile(const QString &path);
     void createNewTranslation();
     // Retranslates the form after a language change, keeping what the
     // refilled lists showed.

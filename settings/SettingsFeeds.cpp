@@ -275,8 +275,7 @@ void Settings::on_rssCheckNow_clicked()
 
 void Settings::updateCheckNowButton()
 {
-    // The guard is free again while this check's results are shown; the
-    // button waits for the results dialog as well.
+    // Any check in the process, this dialog's own included, holds the button.
     ui.rssCheckNow->setEnabled(!checkingFeeds && !FeedCheckGuard::instance()->running());
 }
 

@@ -2,11 +2,15 @@
 // translation".
 #include "Settings.h"
 
+#include "core/Logging.h"
+#include "core/SaveFile.h"
 #include "core/Tools.h"
 #include "settings/NewTranslationDialog.h"
 #include "settings/TranslationDownload.h"
 #include "widgets/MyListWidgetItem.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -16,6 +20,52 @@ namespace {
 QLocale LocaleOfFile(const QString &path)
 {
     return QLocale(QFileInfo(path).baseName().remove(QStringLiteral("zevra_")));
+}
+
+// The flag picture shown for a translation file: beside it, ".gif" for ".qm".
+QString FlagOfFile(QString path)
+{
+    return path.replace(QLatin1String(".qm"), QLatin1String(".gif"));
+}
+
+// Copies `source` to `target`, readable by its owner alone. False (logged)
+// when it cannot.
+bool CopyOwnerOnly(const QString &source, const QString &target)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > TranslationDownload::MaxBytes) {
+        qCWarning(lcSettings) << "Cannot take the translation file" << source << ":"
+                              << (file.isOpen() ? QStringLiteral("too large") : file.errorString());
+        return false;
+    }
+    const QString error = SaveFile(target, file.readAll());
+    if (!error.isEmpty())
+        qCWarning(lcSettings) << "Cannot copy the translation file to" << target << ":" << error;
+    return error.isEmpty();
+}
+
+// A translation is loaded again at every start from where it was added, and
+// a file in a folder others may write could be swapped meanwhile: the
+// program keeps its own copy in the settings folder, with Qt's translation
+// of the language and the flag when they are beside it. Returns the path to
+// use, or an empty text when the copy failed.
+QString KeepTranslationCopy(const QString &path)
+{
+    const QFileInfo source(path);
+    const QString folder = TranslationDownload::TargetFolder();
+    if (source.canonicalPath() == QFileInfo(folder).canonicalFilePath())
+        return path; // the program's own already
+    const QString copy = QDir(folder).filePath(source.fileName());
+    if (!CopyOwnerOnly(path, copy))
+        return QString();
+    const QString qtName
+        = QLatin1String("qt_") + LocaleOfFile(path).name().section(QLatin1Char('_'), 0, 0) + QLatin1String(".qm");
+    const QString qtSource = QDir(source.absolutePath()).filePath(qtName);
+    if (QFileInfo::exists(qtSource))
+        CopyOwnerOnly(qtSource, QDir(folder).filePath(qtName));
+    if (QFileInfo::exists(FlagOfFile(path)))
+        CopyOwnerOnly(FlagOfFile(path), FlagOfFile(copy));
+    return copy;
 }
 } // namespace
 
@@ -70,10 +120,15 @@ void Settings::retranslate()
 
 void Settings::addLanguageFile(const QString &path)
 {
-    QString flag = path;
-    flag.replace(QLatin1String(".qm"), QLatin1String(".gif"));
-    ui.language->addItem(QIcon(flag), LocaleOfFile(path).nativeLanguageName(), path);
+    ui.language->addItem(QIcon(FlagOfFile(path)), LocaleOfFile(path).nativeLanguageName(), path);
     ui.language->setCurrentIndex(ui.language->count() - 1);
+}
+
+void Settings::takeLanguageFile(const QString &path)
+{
+    const QString copy = KeepTranslationCopy(path);
+    if (!copy.isEmpty())
+        addLanguageFile(copy);
 }
 
 void Settings::langFileDropped(const QList<QUrl> &urls)
@@ -82,7 +137,7 @@ void Settings::langFileDropped(const QList<QUrl> &urls)
         return;
     const QString path = urls.first().toLocalFile();
     if (!path.isEmpty() && QFileInfo::exists(path))
-        addLanguageFile(path);
+        takeLanguageFile(path);
 }
 
 void Settings::languageContextMenu(QPoint pos)
@@ -99,7 +154,7 @@ void Settings::languageContextMenu(QPoint pos)
         const QString path = QFileDialog::getOpenFileName(
             this, tr("Select translation file"), TranslationDownload::TargetFolder(), tr("Translation files (*.qm)"));
         if (self && !path.isEmpty() && QFileInfo::exists(path))
-            addLanguageFile(path);
+            takeLanguageFile(path);
     });
     menu->popup(ui.language->mapToGlobal(pos));
 }

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -75,11 +76,21 @@ QString HashcodeMaker::Digits() const
 
 QByteArray HashcodeMaker::FileKey() const
 {
+    if (variant < 'd') {
+        // The service's own derivation for its older files.
+        QString all = remoteName;
+        all.remove(QRegularExpression(QStringLiteral("\\D")));
+        QByteArray material = "zevra file data";
+        QDataStream(&material, QIODevice::WriteOnly | QIODevice::Append) << all.right(9).toInt() << keyModifier;
+        return QCryptographicHash::hash(material, QCryptographicHash::Sha256);
+    }
     return carriedKey.left(23) + Digits().right(9).toLatin1();
 }
 
 QByteArray HashcodeMaker::FileIv() const
 {
+    if (variant < 'd')
+        return QByteArray(16, '\0');
     QByteArray iv;
     QDataStream(&iv, QIODevice::WriteOnly) << keyModifier;
     return iv + carriedIv.left(12);

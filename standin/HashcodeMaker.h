@@ -25,7 +25,9 @@ public:
     // A hashcode text around any payload, enciphered under the key of the
     // key letter and the two key parameters.
     static QString Wrap(const QByteArray &payload, char variant, char keyLetter, int p1, int p2);
-    // The key and vector of the file data of a stream-payload hashcode.
+    // The key and vector of the file data: those a stream payload carries,
+    // or for a text payload the older ones, made from the last nine digits
+    // of the remote name and the key modifier, with a zero vector.
     QByteArray FileKey() const;
     QByteArray FileIv() const;
 

@@ -66,7 +66,7 @@ void StandinFileServer::Store(
         QByteArray piece = plain.mid(int(at), PieceSize);
         if (at + PieceSize >= plain.size()) {
             const int padding = 32 - piece.size() % 32;
-            piece.append(QByteArray(padding, char(padding)));
+            piece.append(QByteArray(padding, char(lastPiecePadding < 0 ? padding : lastPiecePadding)));
         }
         stored.cipher += AesCbc::Encrypt(key, iv, piece);
     }
@@ -75,17 +75,19 @@ void StandinFileServer::Store(
 
 QByteArray StandinFileServer::Plain(const QString &remoteName, const QByteArray &key, const QByteArray &iv) const
 {
+    // Whole pieces up to the last one, which starts after them: a last
+    // piece of 32 bytes must not be taken for the tail of a longer one.
     const StoredFile stored = files.value(remoteName);
+    const qint64 lastAt = stored.size > 0 ? (stored.size - 1) / PieceSize * PieceSize : 0;
     QByteArray plain;
-    for (qint64 at = 0; at < stored.cipher.size(); at += PieceSize) {
-        const int length = int(qMin<qint64>(stored.cipher.size() - at, PieceSize + 32));
-        const bool last = at + length >= stored.cipher.size();
-        QByteArray piece = AesCbc::Decrypt(key, iv, stored.cipher.mid(int(at), last ? length : PieceSize));
-        if (last && !piece.isEmpty())
+    qint64 at = 0;
+    for (; at < lastAt && at + PieceSize <= stored.cipher.size(); at += PieceSize)
+        plain += AesCbc::Decrypt(key, iv, stored.cipher.mid(int(at), PieceSize));
+    if (at == lastAt && at < stored.cipher.size()) {
+        QByteArray piece = AesCbc::Decrypt(key, iv, stored.cipher.mid(int(at)));
+        if (!piece.isEmpty())
             piece.chop(quint8(piece.back()));
         plain += piece;
-        if (last)
-            break;
     }
     return plain;
 }

@@ -82,7 +82,8 @@ public:
     // The bytes a file of `size` plain bytes takes as pieces.
     static qint64 CipherSize(qint64 size);
     // Stores `plain` as an uploaded file would be held, enciphered under
-    // `key` and `iv` piece by piece.
+    // `key` and `iv` piece by piece (the last padded as `lastPiecePadding`
+    // says).
     void Store(const QString &remoteName, const QByteArray &plain, const QByteArray &key, const QByteArray &iv);
     // The plain bytes of a stored file, deciphered under `key` and `iv`.
     QByteArray Plain(const QString &remoteName, const QByteArray &key, const QByteArray &iv) const;
@@ -106,6 +107,9 @@ public:
     qint64 uploadHeldOverride = NoOverride; // the upload reply names this count instead
     QByteArray replyPrefix; // sent before every reply (replies the client does not know)
     int replyDelay = 0; // ms before each reply goes out
+    // Store() fills the last piece's padding with bytes of this value
+    // instead of their count, so that the file ends wrongly; -1: the count.
+    int lastPiecePadding = -1;
     bool withholdData = false; // answers downloads and sends none of their data
     qint32 serverId = 0; // the id the login answer gives this server
     QHash<QString, QString> deleteKeys; // remote name -> the deletion key of its upload

@@ -21,6 +21,8 @@ QByteArray Reason(int status)
     switch (status) {
     case 200: return "OK";
     case 203: return "Non-Authoritative Information";
+    case 204: return "No Content";
+    case 302: return "Found";
     case 404: return "Not Found";
     case 400: return "Bad Request";
     case 500: return "Internal Server Error";

@@ -48,6 +48,9 @@ public:
     void Connect();
     bool isKeyCorrect();
     void PrepareKey(int pathModifier, int keyModifier);
+    // Whether a connection, or the wait for one, is under way: a task
+    // counted as running needs this or a timer of its own to move on.
+    virtual bool Busy() const { return false; }
 
     QByteArray dataKey;
     QByteArray dataIv;

@@ -296,11 +296,20 @@ QStringList Hashcode::Match(QString text)
 
 QString Hashcode::Readable(QString hashcode)
 {
-    if (hashcode.contains(QLatin1Char('\n')))
+    const int lineLength = 60;
+    if (hashcode.contains(QLatin1Char('\n')) || hashcode.size() <= lineLength)
         return hashcode;
-    for (int index = 60; index < hashcode.size(); index += 62)
-        hashcode.insert(index, QLatin1String("\r\n"));
-    return hashcode;
+    // Built in one pass: inserting each break into the middle of the text
+    // would copy its rest every time, and hashcodes may be megabytes long.
+    const int breaks = (hashcode.size() - 1) / lineLength;
+    QString lines;
+    lines.reserve(hashcode.size() + 2 * breaks);
+    for (int at = 0; at < hashcode.size(); at += lineLength) {
+        if (at > 0)
+            lines += QLatin1String("\r\n");
+        lines += hashcode.midRef(at, lineLength);
+    }
+    return lines;
 }
 
 QString Hashcode::StringReverse(QString s)

@@ -12,7 +12,7 @@ const int OldStreamVersion = 11;
 const int StreamVersion = 13;
 // A record's bytes beside its three texts' characters: the texts' lengths,
 // the flag, the status, the time spent and the date.
-const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1);
+const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 3 * 8;
 
 // Qt's reader of the current date form crashes on a damaged date, an
 // invalid day with a time-zone kind byte it does not know; such a date is read
@@ -76,6 +76,8 @@ QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *recor
             stream >> record.deleteKey;
         if (version >= 3)
             record.date = ReadDate(stream);
+        if (version >= 5)
+            stream >> record.tries >> record.ownFile.device >> record.ownFile.inode >> record.ownFile.birthNs;
         if (stream.status() != QDataStream::Ok)
             return Outcome::Truncated;
         records->append(record);
@@ -100,6 +102,7 @@ QByteArray QueueFile::Write(const QList<Record> &records)
         stream << record.hashcode << record.isUpload << record.folder << record.status << record.elapsedMs
                << record.deleteKey;
         WriteDate(stream, record.date, converter);
+        stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs;
     }
     return bytes;
 }

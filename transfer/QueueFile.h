@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/OwnFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -8,10 +10,12 @@
 // The bytes of the queue file "tasks.bin": a version byte, then one record
 // per task until the end, with no count. Reading and writing are kept apart
 // from the tasks so that any bytes can be read safely, also by a fuzzer.
+// Version 5 adds the tries and the identity of the file a download wrote;
+// the older versions are read as they were written.
 class QueueFile
 {
 public:
-    static constexpr qint8 CurrentVersion = 4;
+    static constexpr qint8 CurrentVersion = 5;
 
     struct Record
     {
@@ -22,6 +26,8 @@ public:
         double elapsedMs = 0;
         QString deleteKey;
         QDateTime date;
+        quint8 tries = 0;
+        FileIdentity ownFile;
     };
 
     enum class Outcome {

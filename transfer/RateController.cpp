@@ -35,6 +35,11 @@ RateController *RateController::instance()
     return globalRateController();
 }
 
+int RateController::BytesPerSecond(int kilobytesPerSecond)
+{
+    return int(qBound<qint64>(0, qint64(kilobytesPerSecond) * 1024, std::numeric_limits<int>::max()));
+}
+
 RateController::RateController()
     : tick(this)
 {

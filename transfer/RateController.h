@@ -24,6 +24,10 @@ public:
     static constexpr int TickMs = 50;
 
     static RateController *instance();
+    // A limit in KB/s, as the settings and the login answer name it, in
+    // bytes per second: reckoned in 64 bits and kept within what a limit
+    // holds, so that a large limit never wraps to a small one.
+    static int BytesPerSecond(int kilobytesPerSecond);
 
     RateController();
     ~RateController() override;

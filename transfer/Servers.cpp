@@ -6,9 +6,17 @@
 #include "core/Tools.h"
 #include "transfer/ServerBlock.h"
 
+#include <QEventLoop>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 const int SpaceCheckInterval = 300; // seconds
@@ -20,6 +28,98 @@ QByteArray PlainText(const QByteArray &enciphered)
     const QByteArray plain = HostCrypto::Decrypt(enciphered);
     const int end = plain.indexOf('\0');
     return end < 0 ? plain : plain.left(end);
+}
+
+// One free-space query of a round, and what came of it.
+struct SpaceQuery
+{
+    int index = 0; // of the server in the list
+    QString host;
+    quint16 port = 0;
+    QByteArray request;
+    QByteArray reply;
+    QString failure; // empty once a reply came
+};
+
+bool HasControlOrSpace(const QByteArray &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) <= ' ' || uchar(c) == 0x7f; });
+}
+
+// A host name or an IPv4 address, nothing more: no user, path or port.
+bool IsPlainHost(const QString &host)
+{
+    static const QRegularExpression plain(
+        QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_-]*(\\.[A-Za-z0-9_][A-Za-z0-9_-]*)*\\.?$"));
+    return host.size() <= 253 && plain.match(host).hasMatch();
+}
+
+// The query for one server, or false (logged) when the login answer gave
+// it no address or one that may not be used.
+bool PrepareSpaceQuery(const Servers &list, const Server &server, SpaceQuery *query)
+{
+    const QByteArray address = PlainText(server.address);
+    const QByteArray text = PlainText(server.spaceQuery);
+    const int colon = address.indexOf(':');
+    const QString host = QString::fromUtf8(colon < 0 ? address : address.left(colon));
+    if (host.isEmpty())
+        return false;
+    // The query goes out as it stands: a line break or a space would let
+    // the login answer write whole requests to any host and port.
+    if (HasControlOrSpace(address) || HasControlOrSpace(text) || !IsPlainHost(host)) {
+        qCWarning(lcTransfer) << "Free-space query of server" << server.id
+                              << "refused: its address or query is no plain host or query text";
+        return false;
+    }
+    const int working = list.WorkingPort(QString::fromUtf8(address));
+    query->host = host;
+    query->port = quint16(working > 0 ? working : ServiceConfig::FileServerPort());
+    query->request = "GET /space?" + text;
+    return true;
+}
+
+// Asks every server at once on a thread of its own, whose event loop ends
+// the round after `timeout` ms, name lookups included; the calling thread
+// only waits, so none of its own events run meanwhile.
+void RunSpaceQueries(QVector<SpaceQuery> &queries, int timeout)
+{
+    if (queries.isEmpty())
+        return;
+    std::unique_ptr<QThread> worker(QThread::create([&queries, timeout] {
+        QEventLoop loop;
+        int open = queries.size();
+        const auto done = [&open, &loop](QTcpSocket *socket) {
+            socket->disconnect();
+            socket->abort();
+            if (--open == 0)
+                loop.quit();
+        };
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (SpaceQuery &query : queries) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket *socket = sockets.back().get();
+            query.failure = QStringLiteral("no answer within %1 ms").arg(timeout);
+            QObject::connect(
+                socket, &QTcpSocket::connected, socket, [socket, &query] { socket->write(query.request); });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &query, done] {
+                // The reply has no end mark: what the first read brings is all.
+                query.reply = socket->readAll();
+                query.failure.clear();
+                done(socket);
+            });
+            QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [socket, &query, done] {
+                query.failure = socket->errorString();
+                done(socket);
+            });
+            socket->connectToHost(query.host, query.port);
+        }
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        if (open > 0)
+            loop.exec();
+    }));
+    worker->start();
+    // Bounded by the round's own deadline above.
+    worker->wait();
 }
 } // namespace
 
@@ -68,36 +168,40 @@ void Servers::checkFreeSpace()
 {
     if (lastSpaceCheck.secsTo(QDateTime::currentDateTime()) <= SpaceCheckInterval)
         return;
-    for (Server &server : servers) {
-        if (server.uploadEnabled)
-            QueryFreeSpace(server);
+    QVector<SpaceQuery> queries;
+    for (int index = 0; index < servers.size(); ++index) {
+        const Server &server = servers.at(index);
+        if (!server.uploadEnabled)
+            continue;
+        SpaceQuery query;
+        if (PrepareSpaceQuery(*this, server, &query)) {
+            query.index = index;
+            queries.append(query);
+        }
+    }
+    RunSpaceQueries(queries, ServiceConfig::SpaceQueryTimeout());
+    // This thread ran no events meanwhile: the list is the one asked about.
+    for (const SpaceQuery &query : qAsConst(queries)) {
+        Server &server = servers[query.index];
+        if (!query.failure.isEmpty()) {
+            qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << query.failure;
+            continue;
+        }
+        bool ok = false;
+        const qint64 space = query.reply.trimmed().toLongLong(&ok);
+        if (!ok)
+            qCWarning(lcTransfer) << "Server" << server.id << "answered the free-space query with no number";
+        server.freeSpace = ok ? space : UnknownFreeSpace;
     }
     lastSpaceCheck = QDateTime::currentDateTime();
 }
 
-void Servers::QueryFreeSpace(Server &server) const
+int Servers::WorkingPort(const QString &address) const
 {
-    const QByteArray address = PlainText(server.address);
-    const int colon = address.indexOf(':');
-    const QString host = QString::fromUtf8(colon < 0 ? address : address.left(colon));
-    if (host.isEmpty())
-        return;
+    return workingPorts.value(address, 0);
+}
 
-    QTcpSocket socket;
-    const int timeout = ServiceConfig::SpaceQueryTimeout();
-    socket.connectToHost(host, quint16(ServiceConfig::FileServerPort()));
-    if (!socket.waitForConnected(timeout)) {
-        qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << socket.errorString();
-        return;
-    }
-    socket.write("GET /space?" + PlainText(server.spaceQuery));
-    if (!socket.waitForReadyRead(timeout)) {
-        qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << socket.errorString();
-        return;
-    }
-    bool ok = false;
-    const qint64 space = socket.readAll().trimmed().toLongLong(&ok);
-    if (!ok)
-        qCWarning(lcTransfer) << "Server" << server.id << "answered the free-space query with no number";
-    server.freeSpace = ok ? space : UnknownFreeSpace;
+void Servers::SetWorkingPort(const QString &address, int port)
+{
+    workingPorts.insert(address, port);
 }

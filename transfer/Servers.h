@@ -3,6 +3,7 @@
 #include "transfer/Server.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 
 // The file servers named by the login answer, and the speed caps for free
@@ -21,9 +22,18 @@ public:
     // default server.
     Server GetRandomServer(qint64 size) const;
     // Asks the upload-enabled servers for their free space, at most once in
-    // 300 seconds; blocks for up to two time-outs per server
-    // (ServiceConfig::SpaceQueryTimeout).
+    // 300 seconds. The servers are asked all at once and the round ends
+    // after ServiceConfig::SpaceQueryTimeout however many never answer; the
+    // calling thread waits for it without running its events.
     void checkFreeSpace();
+
+    // The port a file server last connected on in this run, by its
+    // deciphered address ("host:port,port..."), or 0. Each server has its
+    // own: no server, however hostile, changes the port used for another,
+    // nor the user's own "Connection/FSPort".
+    int WorkingPort(const QString &address) const;
+    void SetWorkingPort(const QString &address, int port);
+    QHash<QString, int> workingPorts;
 
     QDateTime lastSpaceCheck;
     QList<Server> servers;
@@ -33,6 +43,4 @@ public:
 private:
     Servers();
     Q_DISABLE_COPY(Servers)
-
-    void QueryFreeSpace(Server &server) const;
 };

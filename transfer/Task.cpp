@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTreeWidgetItem>
 
@@ -55,6 +56,28 @@ QString Task::LocalPath(const QString &inFolder) const
     return QDir::toNativeSeparators(path);
 }
 
+bool Task::TakeName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    Hashcode renamed(hashcode);
+    renamed.fileName = name;
+    const QString text = renamed.Encrypt();
+    if (text.isEmpty() || !hashcode.Decrypt(text))
+        return false;
+    SetRowText(NameColumn, hashcode.fileName);
+    return true;
+}
+
+bool Task::TakePath(const QString &dir, const QString &path)
+{
+    if (path != LocalPath(dir) && !TakeName(QFileInfo(path).fileName()))
+        return false;
+    folder = dir;
+    Tasks::instance()->PathChanged();
+    return true;
+}
+
 void Task::SetRowText(int column, const QString &text)
 {
     if (activeRow)
@@ -99,21 +122,34 @@ void Task::RunStopHandler()
 
 void Task::Start()
 {
+    startPosted = false;
     if (status == Awaiting || status == Transferring || status == Removed || status == Done)
         return;
     status = Transferring;
+    Tasks::instance()->WatchRunning();
     transfer.Start();
 }
 
 void Task::ScheduleStart()
 {
     status = Starting;
+    PostStart();
+}
+
+void Task::PostStart()
+{
+    startPosted = true;
     QTimer::singleShot(0, this, &Task::Start);
+}
+
+bool Task::Moving() const
+{
+    return startPosted || stopGrace.isActive() || transfer.Busy();
 }
 
 void Task::handleThreadRestartRequest()
 {
-    QTimer::singleShot(0, this, SLOT(Start()));
+    PostStart();
 }
 
 void Task::setStatus(Task::TaskStatus newStatus, bool setTableAlso)
@@ -187,9 +223,15 @@ void Task::ChangeDownloadFolder(const QString &dir)
     if (tools->FixPath(dir) == tools->FixPath(folder))
         return;
     const QString from = LocalPath();
-    if (from.isEmpty() || !QFile::exists(from)) {
-        folder = dir;
-        Tasks::instance()->PathChanged();
+    if (from.isEmpty() || OwnFile::Look(from, ownFile) != OwnFile::Found::Own) {
+        // Nothing of its own to move, and whatever else lies at its path
+        // stays: the download only takes a path in the new folder that no
+        // file or other download holds.
+        const QString to = Tasks::instance()->FreePath(this, dir);
+        if (to.isEmpty() || !TakePath(dir, to)) {
+            qCWarning(lcTransfer) << "No free name in" << dir << "for a download; it keeps its folder";
+            QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
+        }
         return;
     }
     if (!activeRow)
@@ -198,21 +240,33 @@ void Task::ChangeDownloadFolder(const QString &dir)
     const QString shownText = activeRow->text(StatusColumn);
     SetRowText(StatusColumn, tr("Changing destination folder..."));
     WhenStopped([this, dir, shownText] {
-        const QString from = LocalPath();
-        const QString to = LocalPath(dir);
-        QFile file(from);
-        if (!from.isEmpty() && !to.isEmpty() && file.rename(to)) {
-            folder = dir;
-            Tasks::instance()->PathChanged();
-        } else {
-            qCWarning(lcTransfer) << "Cannot move" << from << "to" << to << ":" << file.errorString();
+        if (!MoveOwnFile(dir))
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
-        }
         if (status == Transferring)
             ScheduleStart();
         SetRowText(StatusColumn, shownText);
         Tasks::instance()->Save(false);
     });
+}
+
+bool Task::MoveOwnFile(const QString &dir)
+{
+    const QString from = LocalPath();
+    const QString to = Tasks::instance()->FreePath(this, dir);
+    QFile file(from);
+    if (OwnFile::Look(from, ownFile) != OwnFile::Found::Own || to.isEmpty() || !file.rename(to)) {
+        qCWarning(lcTransfer) << "Cannot move" << from << "to" << to << ":" << file.errorString();
+        return false;
+    }
+    if (!TakePath(dir, to)) {
+        // The hashcode cannot name the file there: it goes back.
+        qCWarning(lcTransfer) << "The download cannot take the name" << to << "; its file stays in" << folder;
+        QFile::rename(to, from);
+        return false;
+    }
+    // A move to another file system is a copy: a new file, the download's own.
+    ownFile = OwnFile::IdentityAt(to);
+    return true;
 }
 
 void Task::ChangeDownloadFolderError()
@@ -269,9 +323,12 @@ void Task::RemovalHandler(bool fromDisk)
         this, "DeleteWholeRow", Qt::QueuedConnection, Q_ARG(Task::RowType, BothRows), Q_ARG(bool, false));
 
     if (fromDisk) {
+        // A download removes only the file it wrote; an upload's is the file
+        // the user chose.
         const QString path = LocalPath();
         QFile file(path);
-        if (!path.isEmpty() && file.exists() && !file.remove())
+        const bool removable = isUpload ? file.exists() : OwnFile::Look(path, ownFile) == OwnFile::Found::Own;
+        if (!path.isEmpty() && removable && !file.remove())
             qCWarning(lcTransfer) << "Cannot remove" << path << ":" << file.errorString();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/Hashcode.h"
+#include "transfer/OwnFile.h"
 #include "transfer/TransferManager.h"
 
 #include <QDateTime>
@@ -50,6 +51,12 @@ public:
     // default), or an empty text when the file name would lead outside it.
     QString LocalPath() const;
     QString LocalPath(const QString &inFolder) const;
+    // Gives the download the file name `name` (one Tasks found free): a
+    // hashcode that carries it, and the row shows it. False, and nothing
+    // changes, when the hashcode cannot carry another name.
+    bool TakeName(const QString &name);
+    // The row shows `doneBytes` as the bytes done and the progress.
+    void ShowDoneBytes();
 
     float speed();
     void setTableStatus(Task::TaskStatus status, const QString &text);
@@ -77,11 +84,16 @@ public:
     quint64 lastDoneBytes = 0;
     bool isUpload = false;
     bool isActive = false;
+    // The file this download made at its local path; null until it made one.
+    FileIdentity ownFile;
     QMutex mutex;
 
     // Marks the task Starting and starts it on the next event-loop pass,
     // after the caller has finished with the lists.
     void ScheduleStart();
+    // Whether something under way will move the task on: a start on its
+    // way, a stop, a countdown, a slot request or a connection.
+    bool Moving() const;
 
 public slots:
     void Start();
@@ -113,6 +125,11 @@ private:
     // Waits for the transfer to stop, then runs `handler` once.
     void WhenStopped(std::function<void()> handler);
     void RunStopHandler();
+    // Takes `path`, which Tasks::FreePath gave in `dir`: the folder, and
+    // the name where it differs.
+    bool TakePath(const QString &dir, const QString &path);
+    // Moves the download's own file into `dir`, under a free name there.
+    bool MoveOwnFile(const QString &dir);
     void SetRowText(int column, const QString &text);
     void ShowZeroSpeed();
     void RemovalHandler(bool fromDisk);
@@ -121,4 +138,7 @@ private:
     // The stop under way holds the batch it was asked for in.
     bool holdsBatch = false;
     QTimer stopGrace;
+    // A start is posted and has not run yet.
+    bool startPosted = false;
+    void PostStart();
 };

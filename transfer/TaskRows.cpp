@@ -61,6 +61,16 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         table->setSortingEnabled(true);
 }
 
+void Task::ShowDoneBytes()
+{
+    if (!activeRow)
+        return;
+    ItemProgressBar bar;
+    bar.percent = quint8(qBound<qint64>(0, qint64(doneBytes) * 100 / qMax<qint64>(hashcode.fileSize, 1), 100));
+    activeRow->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
+    activeRow->setText(DoneColumn, Tools::instance()->ReadableSize(qint64(doneBytes)));
+}
+
 void Task::setTableStatus(Task::TaskStatus status, const QString &text)
 {
     QMutexLocker locker(&mutex);

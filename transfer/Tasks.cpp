@@ -3,7 +3,9 @@
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/SaveFile.h"
+#include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
 #include "widgets/MyListWidget.h"
 
@@ -50,15 +52,32 @@ int Tasks::DownloadLimit()
 
 bool Tasks::PathTaken(const Task *task, const QString &path) const
 {
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+    if (OwnFile::Look(path, FileIdentity()) != OwnFile::Found::Nothing)
         return true;
-    for (auto other = pathIndex.constFind(path); other != pathIndex.cend() && other.key() == path; ++other) {
+    const QByteArray key = QFile::encodeName(path);
+    for (auto other = pathIndex.constFind(key); other != pathIndex.cend() && other.key() == key; ++other) {
         const Task *holder = other.value();
         if (holder != task && !holder->isUpload && holder->status != Task::Done && holder->status != Task::Removed
-            && holder->LocalPath() == path)
+            && QFile::encodeName(holder->LocalPath()) == key)
             return true;
     }
     return false;
+}
+
+QString Tasks::FreeNameBeside(const Task *task, const QString &path) const
+{
+    const QFileInfo info(path);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2; n < 10000; ++n) {
+        // As the name will be used: cleaned, so that what is checked is
+        // what is written.
+        const QString candidate = info.dir().filePath(
+            Tools::instance()->CleanFilename(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix)));
+        if (!PathTaken(task, candidate))
+            return candidate;
+    }
+    return QString();
 }
 
 void Tasks::IndexPaths()
@@ -71,7 +90,7 @@ void Tasks::IndexPaths()
         if (!task)
             continue;
         if (!task->isUpload)
-            pathIndex.insert(task->LocalPath(), task);
+            pathIndex.insert(QFile::encodeName(task->LocalPath()), task);
         highestId = qMax(highestId, task->id);
     }
     indexedTasks = tasks;
@@ -89,6 +108,28 @@ void Tasks::PathChanged()
     ForgetPaths();
 }
 
+QString Tasks::FreePath(const Task *task, const QString &dir)
+{
+    QMutexLocker locker(&mutex);
+    IndexPaths();
+    const QString path = task->LocalPath(dir);
+    if (path.isEmpty() || !PathTaken(task, path))
+        return path;
+    return FreeNameBeside(task, path);
+}
+
+bool Tasks::GiveFreeName(Task *task)
+{
+    QMutexLocker locker(&mutex);
+    IndexPaths();
+    const QString path = task->LocalPath();
+    const QString free = path.isEmpty() ? QString() : FreeNameBeside(task, path);
+    if (free.isEmpty() || !task->TakeName(QFileInfo(free).fileName()))
+        return false;
+    ForgetPaths();
+    return true;
+}
+
 bool Tasks::Add(Task *task)
 {
     QMutexLocker locker(&mutex);
@@ -100,23 +141,10 @@ bool Tasks::Add(Task *task)
         // the first free name "name (n).ext" and keeps it in its hashcode, so
         // that after a restart it resumes its own file only.
         const QString path = task->LocalPath();
-        if (!path.isEmpty() && PathTaken(task, path)) {
-            const QFileInfo info(path);
-            const QString base = info.completeBaseName();
-            const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-            QString freeName;
-            for (int n = 2; n < 10000 && freeName.isEmpty(); ++n) {
-                const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
-                if (!PathTaken(task, info.dir().filePath(candidate)))
-                    freeName = candidate;
-            }
-            Hashcode renamed(task->hashcode);
-            renamed.fileName = freeName;
-            const QString text = freeName.isEmpty() ? QString() : renamed.Encrypt();
-            if (text.isEmpty() || !task->hashcode.Decrypt(text)) {
-                qCWarning(lcTransfer) << "A file of the download's name exists and no other name can be given";
-                return false;
-            }
+        if (!path.isEmpty() && PathTaken(task, path)
+            && !task->TakeName(QFileInfo(FreeNameBeside(task, path)).fileName())) {
+            qCWarning(lcTransfer) << "A file of the download's name exists and no other name can be given";
+            return false;
         }
     }
     task->id = highestId + 1;
@@ -125,7 +153,7 @@ bool Tasks::Add(Task *task)
     indexedTasks = QList<Task *>();
     tasks.append(task);
     if (!task->isUpload)
-        pathIndex.insert(task->LocalPath(), task);
+        pathIndex.insert(QFile::encodeName(task->LocalPath()), task);
     highestId = task->id;
     indexedTasks = tasks;
     locker.unlock();
@@ -186,7 +214,8 @@ int Tasks::GetActiveTasks(bool download, int serverId) const
     for (const Task *task : tasks) {
         if (!task || task->isUpload == download)
             continue;
-        if (task->status != Task::Transferring && task->status != Task::Starting)
+        // A free account's download waiting for its slot holds it already.
+        if (task->status != Task::Transferring && task->status != Task::Starting && task->status != Task::Awaiting)
             continue;
         if (serverId >= 0 && task->hashcode.serverId != serverId)
             continue;
@@ -199,8 +228,59 @@ bool Tasks::HasActiveTasks(bool download) const
 {
     return std::any_of(tasks.cbegin(), tasks.cend(), [download](const Task *task) {
         return task && task->isUpload != download
-            && (task->status == Task::Transferring || task->status == Task::Starting);
+            && (task->status == Task::Transferring || task->status == Task::Starting || task->status == Task::Awaiting);
     });
+}
+
+namespace {
+bool Running(const Task *task)
+{
+    const Task::TaskStatus status = task->status;
+    return status == Task::Transferring || status == Task::Starting || status == Task::Awaiting
+        || (status == Task::Reconnecting && task->tries < TransferManager::MaxTries);
+}
+} // namespace
+
+void Tasks::ResetLoaded()
+{
+    loaded = false;
+    tasksBySuffix.clear();
+    strandCheck.stop();
+    strandSuspects.clear();
+}
+
+void Tasks::WatchRunning()
+{
+    if (strandCheck.isActive())
+        return;
+    connect(&strandCheck, &QTimer::timeout, this, &Tasks::RescueStranded, Qt::UniqueConnection);
+    strandSuspects.clear();
+    strandCheck.start(ServiceConfig::StrandCheckInterval());
+}
+
+void Tasks::RescueStranded()
+{
+    QSet<int> suspects;
+    QList<Task *> stranded;
+    bool anyRunning = false;
+    for (Task *task : qAsConst(tasks)) {
+        if (!task || !Running(task))
+            continue;
+        anyRunning = true;
+        if (task->isActive || task->Moving())
+            continue;
+        // Once is a moment between two steps; twice is a task left behind.
+        if (strandSuspects.contains(task->id))
+            stranded.append(task);
+        else
+            suspects.insert(task->id);
+    }
+    strandSuspects = suspects;
+    if (!anyRunning)
+        strandCheck.stop();
+    // Outside the walk: a retry may start the next queued task.
+    for (Task *task : qAsConst(stranded))
+        task->transfer.Rescue();
 }
 
 bool Tasks::CanShutdown(bool download, bool both) const
@@ -330,6 +410,8 @@ void Tasks::Save(bool stopActive)
             record.elapsedMs = task->elapsedMs;
             record.deleteKey = task->deleteKey;
             record.date = task->date;
+            record.tries = task->tries;
+            record.ownFile = task->ownFile;
             records.append(record);
         }
     }
@@ -345,7 +427,7 @@ void Tasks::Save(bool stopActive)
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QString failure = SaveFile(path, QueueFile::Write(records));
     if (!failure.isEmpty())
-        qCWarning(lcTransfer) << "Cannot save the queue to" << path << ":" << failure;
+        qCWarning(lcQueue) << "Cannot save the queue to" << path << ":" << failure;
 }
 
 void Tasks::ReleaseBatch(bool save)
@@ -365,14 +447,33 @@ void Tasks::InBatch(const std::function<void()> &change)
     instance()->Save(false);
 }
 
-void Tasks::SetAside(const QString &path, const QString &reason)
+bool Tasks::SetAside(const QString &path, const QString &reason)
 {
     const QString aside = path + QLatin1Char('.')
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) + QStringLiteral(".bad");
-    if (QFile::rename(path, aside))
-        qCWarning(lcTransfer) << "The queue file" << reason << "; it is kept as" << aside;
-    else
-        qCWarning(lcTransfer) << "The queue file" << reason << "and cannot be set aside as" << aside;
+    if (QFile::rename(path, aside)) {
+        qCWarning(lcQueue) << "The queue file" << reason << "; it is kept as" << aside;
+        return true;
+    }
+    qCWarning(lcQueue) << "The queue file" << reason << "and cannot be set aside as" << aside;
+    return false;
+}
+
+QStringList Tasks::ReadQueueFile(const QString &path, QList<QueueFile::Record> *records)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxQueueFileSize) {
+        const QString reason = file.isOpen() ? QStringLiteral("is too large") : file.errorString();
+        return { QStringLiteral("cannot be read (%1)").arg(reason) };
+    }
+    switch (QueueFile::Read(file.readAll(), records)) {
+    case QueueFile::Outcome::Complete: break;
+    case QueueFile::Outcome::Truncated: return { QStringLiteral("ends in a cut record") };
+    case QueueFile::Outcome::UnknownVersion: return { QStringLiteral("has a version this program does not know") };
+    }
+    return {};
 }
 
 void Tasks::Load(QObject *window)
@@ -380,24 +481,7 @@ void Tasks::Load(QObject *window)
     mainWindow = window;
     const QString path = QueueFilePath();
     QList<QueueFile::Record> records;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly) || file.size() > MaxQueueFileSize) {
-            const QString reason = file.isOpen() ? QStringLiteral("is too large") : file.errorString();
-            file.close();
-            SetAside(path, QStringLiteral("cannot be read (%1)").arg(reason));
-        } else {
-            const QByteArray bytes = file.readAll();
-            file.close();
-            switch (QueueFile::Read(bytes, &records)) {
-            case QueueFile::Outcome::Complete: break;
-            case QueueFile::Outcome::Truncated: SetAside(path, QStringLiteral("ends in a cut record")); break;
-            case QueueFile::Outcome::UnknownVersion:
-                SetAside(path, QStringLiteral("has a version this program does not know"));
-                break;
-            }
-        }
-    }
+    QStringList damage = ReadQueueFile(path, &records);
     loaded = true;
 
     for (int i : { UploadList, UploadedList, DownloadList, DownloadedList }) {
@@ -408,12 +492,16 @@ void Tasks::Load(QObject *window)
     // Counted once: asking maxId() per record would cost a walk of the
     // whole queue each time.
     int nextId = maxId();
-    int startedDownloads = GetActiveTasks(true);
-    int startedUploads = GetActiveTasks(false);
-    for (const QueueFile::Record &record : qAsConst(records)) {
+    Interrupted interrupted;
+    for (int i = 0; i < records.size(); ++i) {
+        const QueueFile::Record &record = records.at(i);
         Task *task = new Task(mainWindow);
         if (!task->hashcode.Decrypt(record.hashcode)) {
             delete task;
+            // Never dropped unseen: an upload's record holds its deletion key.
+            damage << QStringLiteral("holds in record %1 of %2 a hashcode that cannot be read")
+                          .arg(i + 1)
+                          .arg(records.size());
             continue;
         }
         task->isUpload = record.isUpload;
@@ -421,6 +509,8 @@ void Tasks::Load(QObject *window)
         task->elapsedMs = record.elapsedMs;
         task->deleteKey = record.deleteKey;
         task->date = record.date;
+        task->tries = record.tries;
+        task->ownFile = record.ownFile;
         task->id = nextId++;
         tasksBySuffix[QFileInfo(task->hashcode.fileName).suffix().toLower()].append(task);
 
@@ -429,54 +519,96 @@ void Tasks::Load(QObject *window)
         if (MyListWidget *list = tables.value(table))
             task->PrepareRow(list, done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
         task->doneBytes = 0;
-
-        // An unfinished upload reads the file its queue record names: only a
-        // plain name in its folder, of the size its hashcode states, so that
-        // an edited queue file cannot send any other file.
-        bool sourceFits = true;
-        if (task->isUpload && !done) {
-            const QString source = task->LocalPath();
-            const QFileInfo info(source);
-            sourceFits = IsPlainName(task->hashcode.fileName) && !source.isEmpty() && info.isFile() && !info.isSymLink()
-                && info.size() == task->hashcode.fileSize;
-            if (!sourceFits)
-                qCWarning(lcTransfer) << "An upload of the queue names no file of its size; it is marked failed";
-        }
-
-        if (!sourceFits) {
-            task->status = Task::Failed;
-            task->setTableStatus(Task::Failed, tr("Failed"));
-        } else {
-            switch (record.status) {
-            case Task::Transferring:
-            case Task::Awaiting: {
-                int &started = task->isUpload ? startedUploads : startedDownloads;
-                if (started < (task->isUpload ? MaxUploads : DownloadLimit())) {
-                    ++started;
-                    task->ScheduleStart();
-                } else {
-                    task->status = Task::Paused;
-                    task->setTableStatus(Task::Paused, QString());
-                }
-                break;
-            }
-            case Task::Queued:
-                task->status = Task::Queued;
-                task->setTableStatus(Task::Queued, QString());
-                break;
-            case Task::Done: task->status = Task::Done; break;
-            case Task::Paused:
-                task->status = Task::Paused;
-                task->setTableStatus(Task::Paused, QString());
-                break;
-            case Task::Reconnecting: task->status = Task::Failed; break;
-            default: break;
-            }
-        }
+        if (!done)
+            ShowHeldBytes(task);
+        RestoreStatus(task, record.status, &interrupted);
         QMutexLocker locker(&mutex);
         tasks.append(task);
     }
+    Resume(interrupted);
+
+    // What could be read is written at once, beside the file set aside, so
+    // that the next start finds it even if this one ends abruptly.
+    if (!damage.isEmpty() && SetAside(path, damage.join(QStringLiteral("; "))))
+        Save(false);
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
+}
+
+void Tasks::ShowHeldBytes(Task *task)
+{
+    // Only a file the download made counts; one that made none is not
+    // looked for.
+    qint64 held = 0;
+    if (task->isUpload || task->ownFile.isNull()
+        || OwnFile::Look(task->LocalPath(), task->ownFile, &held) != OwnFile::Found::Own)
+        return;
+    task->doneBytes = quint64(qBound<qint64>(0, held, task->hashcode.fileSize));
+    task->ShowDoneBytes();
+}
+
+void Tasks::RestoreStatus(Task *task, int saved, Interrupted *interrupted)
+{
+    // An unfinished upload reads the file its queue record names: only a
+    // plain name in its folder, of the size its hashcode states, so that
+    // an edited queue file cannot send any other file.
+    if (task->isUpload && saved != Task::Done) {
+        const QString source = task->LocalPath();
+        const QFileInfo info(source);
+        if (!IsPlainName(task->hashcode.fileName) || source.isEmpty() || !info.isFile() || info.isSymLink()
+            || info.size() != task->hashcode.fileSize) {
+            qCWarning(lcQueue) << "An upload of the queue names no file of its size; it is marked failed";
+            SetLoadedStatus(task, Task::Failed);
+            return;
+        }
+    }
+    switch (saved) {
+    // Whatever ran when the program ended, or was about to, goes on; a
+    // transfer waiting for its next try tries again at once.
+    case Task::Transferring:
+    case Task::Awaiting: interrupted->running.append(task); break;
+    case Task::Starting: interrupted->starting.append(task); break;
+    case Task::Reconnecting:
+        if (task->tries < TransferManager::MaxTries)
+            interrupted->retrying.append(task);
+        else
+            SetLoadedStatus(task, Task::Failed);
+        break;
+    case Task::Done: task->status = Task::Done; break;
+    case Task::Paused:
+    case Task::Failed: SetLoadedStatus(task, Task::TaskStatus(saved)); break;
+    default: SetLoadedStatus(task, Task::Queued); break;
+    }
+}
+
+void Tasks::SetLoadedStatus(Task *task, Task::TaskStatus status)
+{
+    task->status = status;
+    task->setTableStatus(status, status == Task::Failed ? tr("Failed") : QString());
+}
+
+void Tasks::Resume(const Interrupted &interrupted)
+{
+    int started[2] = { GetActiveTasks(true), GetActiveTasks(false) };
+    const auto start = [&started](Task *task) {
+        int &count = started[task->isUpload ? 1 : 0];
+        if (count >= (task->isUpload ? MaxUploads : DownloadLimit()))
+            return false;
+        ++count;
+        task->ScheduleStart();
+        return true;
+    };
+    // Beyond the limits, a transfer that ran waits paused; one that was
+    // about to start, or to try again, waits its turn in the queue.
+    for (Task *task : interrupted.running) {
+        if (!start(task))
+            SetLoadedStatus(task, Task::Paused);
+    }
+    for (const QList<Task *> *waiting : { &interrupted.starting, &interrupted.retrying }) {
+        for (Task *task : *waiting) {
+            if (!start(task))
+                SetLoadedStatus(task, Task::Queued);
+        }
+    }
 }
 
 void Tasks::FetchIcons()

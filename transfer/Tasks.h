@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/QueueFile.h"
 #include "transfer/Task.h"
 
 #include <QHash>
@@ -8,6 +9,8 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 
 #include <functional>
 
@@ -41,6 +44,14 @@ public:
     // A task of the collection now has another local path (a new folder):
     // the paths known for the free-name rule are looked up anew.
     void PathChanged();
+    // The path in `dir` that the download may take: its own name when no
+    // file and no other unfinished download holds it there, else the first
+    // free "name (n).ext"; empty when none is free.
+    QString FreePath(const Task *task, const QString &dir);
+    // The download's path holds something it did not write: it takes the
+    // first free name beside it, as a new download does. False when no
+    // other name can be given.
+    bool GiveFreeName(Task *task);
     Task *Get(int id) const;
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);
@@ -57,10 +68,18 @@ public:
     // Reads the queue file once at start-up: the tasks become children of
     // `mainWindow` and get rows in `tables`, which must be registered.
     void Load(QObject *mainWindow);
-    // For tests: forgets that Load has run.
-    void ResetLoaded() { loaded = false; }
+    // For tests: forgets that Load has run, and the running tasks it watched.
+    void ResetLoaded();
     // The running-download limit of the logged-in account.
     static int DownloadLimit();
+    // Every task counted as running (also one waiting for its slot or for
+    // its next attempt) needs a connection, a countdown or a start under
+    // way, or else an open transfer, which the stall check watches. One
+    // found without any at two checks in a row is retried as after a lost
+    // connection. Runs every StrandCheckInterval while tasks run.
+    void RescueStranded();
+    // A task has started: the check runs until no task runs any more.
+    void WatchRunning();
 
     static bool queueSorting(Task *a, Task *b);
 
@@ -109,11 +128,33 @@ private:
     // Puts the queued tasks of each direction in the order of their rows,
     // within the places they hold; every other task keeps its place.
     void SortQueue();
-    // Keeps a queue file that could not be read whole beside it, dated.
-    static void SetAside(const QString &path, const QString &reason);
+    // Keeps a queue file that could not be read whole beside it, dated;
+    // false when it cannot be moved.
+    static bool SetAside(const QString &path, const QString &reason);
+    // Reads the records of the queue file; what kept any from being read.
+    static QStringList ReadQueueFile(const QString &path, QList<QueueFile::Record> *records);
+    // The tasks that were transferring, about to start or waiting for their
+    // next try when the queue was last saved.
+    struct Interrupted
+    {
+        QList<Task *> running;
+        QList<Task *> starting;
+        QList<Task *> retrying;
+    };
+    // The status a task read from the queue file comes back with, given
+    // the one it was saved with; interrupted transfers are held for Resume.
+    void RestoreStatus(Task *task, int saved, Interrupted *interrupted);
+    static void SetLoadedStatus(Task *task, Task::TaskStatus status);
+    // Starts the interrupted transfers within the limits of each direction.
+    void Resume(const Interrupted &interrupted);
+    // A loaded download's row shows the bytes its own file holds.
+    static void ShowHeldBytes(Task *task);
     // Whether a file or another unfinished download holds `path`; asks
-    // `pathIndex`, which Add brings up to date first.
+    // `pathIndex`, which the caller brings up to date first.
     bool PathTaken(const Task *task, const QString &path) const;
+    // The first free "name (n).ext" beside `path`, as a path; empty when
+    // there is none. The index must be up to date.
+    QString FreeNameBeside(const Task *task, const QString &path) const;
     // Makes `pathIndex` and `highestId` anew unless `tasks` is still the
     // very list they were made for. Any change of `tasks` outside Add, which keeps the index in
     // step, detaches it from `indexedTasks`, its implicitly shared copy.
@@ -121,9 +162,14 @@ private:
     void ForgetPaths();
 
     bool loaded = false;
+    QTimer strandCheck;
+    // The tasks found with nothing under way at the last check, by id.
+    QSet<int> strandSuspects;
     // The local path of every download in `indexedTasks`, whatever its
     // status: statuses change everywhere, so PathTaken checks them itself.
-    QMultiHash<QString, Task *> pathIndex;
+    // Keyed by the path as the file system gets it: two texts may name one
+    // file there.
+    QMultiHash<QByteArray, Task *> pathIndex;
     // The highest id in `indexedTasks`: ids are given before a task joins.
     int highestId = 0;
     QList<Task *> indexedTasks;

@@ -15,7 +15,6 @@
 
 namespace {
 const int ShortFinishLimit = 5;
-const int MaxTries = 20;
 // The longest wait a slot answer may name: a day.
 const int MaxSlotWait = 86400;
 
@@ -74,6 +73,19 @@ QString TransferManager::ErrorText(AbstractProvider::Error code, const QString &
     case AbstractProvider::UnknownError: return tr("Unknown error%1.").arg(extra);
     }
     return QString();
+}
+
+bool TransferManager::Busy() const
+{
+    return countdownTick.isActive() || slotTimeout.isActive() || provider->Busy();
+}
+
+void TransferManager::Rescue()
+{
+    qCWarning(lcTransfer) << "Task" << task->id << "was" << task->status
+                          << "with no connection, countdown or start under way; it is tried again";
+    provider->errorDetail = tr("the transfer stopped unexpectedly");
+    handleError(AbstractProvider::ConnectionError);
 }
 
 void TransferManager::Start()
@@ -163,7 +175,8 @@ void TransferManager::updateDelay()
 void TransferManager::handleCountdownCompleted()
 {
     disconnect(this, &TransferManager::delayFinished, this, &TransferManager::handleCountdownCompleted);
-    if (Tasks::instance()->GetActiveTasks(true) < 1) {
+    // The waiting task counts itself among the active downloads.
+    if (Tasks::instance()->GetActiveTasks(true) - 1 < 1) {
         task->status = Task::Starting;
         task->Start();
     } else {

@@ -18,6 +18,9 @@ class TransferManager : public QObject
     Q_OBJECT
 
 public:
+    // From this many failed attempts on, a task is not tried again.
+    static constexpr int MaxTries = 20;
+
     explicit TransferManager(QObject *parent);
     ~TransferManager() override;
 
@@ -30,6 +33,11 @@ public:
     void Countdown(int seconds, int status, const QString &text);
     // The row text of a provider error, with the provider's detail.
     static QString ErrorText(AbstractProvider::Error code, const QString &detail);
+    // Whether a countdown, a slot request or a connection is under way.
+    bool Busy() const;
+    // The task is counted as running with nothing under way that would move
+    // it on: it is taken as a lost connection and retried by the usual rules.
+    void Rescue();
 
     Task *task;
     AbstractProvider *provider;

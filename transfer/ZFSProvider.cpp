@@ -4,16 +4,19 @@
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
-#include "core/Tools.h"
 #include "core/ZevraHostClient.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 #include "transfer/Server.h"
+#include "transfer/Servers.h"
 #include "transfer/Task.h"
+#include "transfer/Tasks.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
+#include <QSignalBlocker>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -41,19 +44,18 @@ ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
             ConnectToCurrentPort();
             return;
         }
-        isConnected = false;
         errorDetail = tr("connection timed out");
         qCWarning(lcTransfer) << "No port of the file server answered in time";
-        emit error(ConnectionError);
+        Fail(ConnectionError);
     });
     replyTimer.setSingleShot(true);
     connect(&replyTimer, &QTimer::timeout, this, [this] {
         if (state != StateConnected && state != StateDownloading)
             return;
         errorDetail = tr("no answer from the file server");
-        qCWarning(lcTransfer) << "The file server did not answer the transfer request in time";
+        qCWarning(lcTransfer).noquote() << "The file server did not answer in time:" << Situation();
         CloseHandles(true);
-        emit error(ConnectionError);
+        Fail(ConnectionError);
     });
 }
 
@@ -105,6 +107,7 @@ QList<int> ZFSProvider::CandidatePorts(const QString &address, QString *hostPart
         for (const QString &piece : address.mid(colon + 1).split(QLatin1Char(',')))
             candidates.append(piece.trimmed().toInt());
     }
+    candidates.append(Servers::instance()->WorkingPort(address));
     candidates.append(ServiceConfig::FileServerPort());
     candidates.append(ServiceConfig::FileServerFallbackPorts());
     QList<int> ports;
@@ -117,18 +120,25 @@ QList<int> ZFSProvider::CandidatePorts(const QString &address, QString *hostPart
 
 void ZFSProvider::Connect(Server &server)
 {
-    if (isConnected)
+    // A connection still serving its operation is kept: its outcome is to
+    // come. Any other gives way to a fresh one, also one that a stop still
+    // closes gracefully or that an error has ended.
+    if (isConnected && awaitingOutcome && !stopRequested)
         return;
+    DropConnection();
     stopRequested = false;
+    awaitingOutcome = true;
+    request = 0;
+    answered = false;
+    receivedBytes = 0;
+    sentBytes = 0;
     QByteArray address = HostCrypto::Decrypt(server.address);
     const int nul = address.indexOf('\0');
     if (nul >= 0)
         address.truncate(nul);
-    ports = CandidatePorts(QString::fromUtf8(address), &host);
+    serverAddress = QString::fromUtf8(address);
+    ports = CandidatePorts(serverAddress, &host);
     state = StateConnecting;
-    replyTimer.stop();
-    AbortSocket();
-    socket->disconnectFromHost();
     // A metered socket keeps what the last connection left unsent or
     // unread in its own queues, which an abort does not empty: those bytes
     // must never reach the next connection.
@@ -137,10 +147,73 @@ void ZFSProvider::Connect(Server &server)
     if (host.isEmpty()) {
         errorDetail = tr("no server address");
         qCWarning(lcTransfer) << "The file server's address cannot be read";
-        emit error(ConnectionError);
+        Fail(ConnectionError);
         return;
     }
     ConnectToCurrentPort();
+}
+
+void ZFSProvider::DropConnection()
+{
+    connectTimer.stop();
+    replyTimer.stop();
+    {
+        const QSignalBlocker quiet(socket);
+        AbortSocket();
+        socket->disconnectFromHost();
+    }
+    ConnectionGone();
+}
+
+void ZFSProvider::ConnectionGone()
+{
+    if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
+        RateController::instance()->removeSocket(rc);
+    isConnected = false;
+    state = StateDisconnected;
+    if (file)
+        file->close();
+    if (task)
+        task->isActive = false;
+}
+
+bool ZFSProvider::Busy() const
+{
+    if (state == StateConnecting)
+        return connectTimer.isActive();
+    return state != StateDisconnected && socket->state() != QAbstractSocket::UnconnectedState;
+}
+
+void ZFSProvider::Finish(bool dataSent)
+{
+    CloseHandles(false);
+    emit finished(dataSent);
+}
+
+void ZFSProvider::Fail(Error code)
+{
+    CloseHandles(false);
+    emit error(code);
+}
+
+void ZFSProvider::Sent(ZFSProtocol::Command command)
+{
+    request = command;
+    answered = false;
+}
+
+QString ZFSProvider::Situation() const
+{
+    static const char *const names[] = { "no", "download", "upload", "deletion", "size" };
+    QString text = QLatin1String(names[request]) + QLatin1String(" request");
+    if (task)
+        text += QStringLiteral(" of task %1").arg(task->id);
+    if (request != 0)
+        text += answered ? QLatin1String(", answered") : QLatin1String(", not answered");
+    text += QStringLiteral(", %1 bytes received and %2 sent on this connection").arg(receivedBytes).arg(sentBytes);
+    if (task)
+        text += QStringLiteral(", %1 of %2 bytes done").arg(task->doneBytes).arg(task->hashcode.fileSize);
+    return text;
 }
 
 void ZFSProvider::ConnectToCurrentPort()
@@ -159,8 +232,9 @@ void ZFSProvider::handleConnected()
     errorDetail.clear();
     replies.clear();
     pending.clear();
+    // Remembered for this server alone: the user's port setting stays as set.
     if (!ports.isEmpty())
-        Tools::instance()->Settings()->setValue(QStringLiteral("Connection/FSPort"), ports.first());
+        Servers::instance()->SetWorkingPort(serverAddress, ports.first());
     emit connected();
 }
 
@@ -172,23 +246,22 @@ void ZFSProvider::handleError(QAbstractSocket::SocketError socketError)
     // What arrived before the connection broke is read before judging.
     if ((state == StateConnected || state == StateDownloading) && Drain())
         return;
-    if (file)
-        file->close();
     if (state == StateConnecting && ports.size() > 1) {
         ports.removeFirst();
         AbortSocket();
         ConnectToCurrentPort();
         return;
     }
-    if (state == StateDisconnected && !isConnected)
+    if (!awaitingOutcome)
         return; // already reported
-    isConnected = false;
-    state = StateDisconnected;
-    if (task)
-        task->isActive = false;
-    errorDetail = socket->errorString();
-    qCWarning(lcTransfer) << "File-server connection failed:" << socketError << errorDetail;
-    emit error(ConnectionError);
+    // A metered socket passes on its inner socket's error, not its text.
+    auto *rc = qobject_cast<RcTcpSocket *>(socket);
+    errorDetail = rc ? rc->innerSocket().errorString() : socket->errorString();
+    qCWarning(lcTransfer).noquote()
+        << QStringLiteral("The file-server connection failed (%1, %2): %3")
+               .arg(QLatin1String(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(socketError)),
+                   errorDetail, Situation());
+    Fail(ConnectionError);
 }
 
 void ZFSProvider::handleDisconnected()
@@ -197,29 +270,22 @@ void ZFSProvider::handleDisconnected()
     replyTimer.stop();
     if ((state == StateConnected || state == StateDownloading) && !stopRequested && Drain())
         return;
-    const bool wasTransferring = state == StateDownloading || state == StateUploading;
-    if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
-        RateController::instance()->removeSocket(rc);
-    const bool wasConnected = isConnected;
-    isConnected = false;
-    state = StateDisconnected;
-    if (file)
-        file->close();
-    if (task)
-        task->isActive = false;
+    ConnectionGone();
     emit disconnected();
     if (stopRequested || Quitting()) {
         emit stopped();
-    } else if (wasTransferring && wasConnected) {
-        // The server closed the connection before the transfer was complete.
+    } else if (awaitingOutcome) {
+        // The server closed the connection before the operation ended.
         errorDetail = tr("the server closed the connection");
-        qCWarning(lcTransfer) << "The file server closed the connection during a transfer";
-        emit error(ConnectionError);
+        qCWarning(lcTransfer).noquote() << "The file server closed the connection:" << Situation();
+        Fail(ConnectionError);
     }
 }
 
 void ZFSProvider::Disconnect(bool force)
 {
+    // Closed on purpose: the connection's end is no news.
+    awaitingOutcome = false;
     state = StateDisconnected;
     if (auto *rc = qobject_cast<RcTcpSocket *>(socket)) {
         if (force)
@@ -266,10 +332,12 @@ void ZFSProvider::MakeBuffers()
 bool ZFSProvider::PrepareTransfer(const QString &remote, const QString &local, Direction direction)
 {
     if (!task || task->id == 0 || remote.isEmpty() || local.isEmpty() || !isConnected || !isKeyCorrect()) {
-        emit error(UnknownError);
+        qCWarning(lcTransfer) << "A transfer cannot begin: no task, no name, no local path, no connection or no key";
+        Fail(UnknownError);
         return false;
     }
     task->doneBytes = 0;
+    dataMoved = false;
     MakeBuffers();
     delete file;
     file = new QFile(local, this);
@@ -288,18 +356,13 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
         return;
     pending.clear();
 
-    const qint64 existing = QFileInfo(local).size();
+    if (!OpenOwnFile())
+        return;
+    const qint64 existing = file->size();
     const qint64 total = task->hashcode.fileSize;
     if (existing >= total) {
         task->doneBytes = total;
-        CloseHandles(false);
-        emit finished(false);
-        return;
-    }
-    if (!file->open(QIODevice::ReadWrite)) {
-        errorDetail = file->errorString();
-        qCWarning(lcTransfer) << "Cannot open the download's file:" << errorDetail;
-        emit error(LocalOpenError);
+        Finish(false);
         return;
     }
     // Only whole pieces can be resumed: a cut piece is fetched again.
@@ -313,7 +376,6 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
     file->seek(offset);
     written = offset;
     task->doneBytes += offset;
-    task->tries = 0;
     task->isActive = true;
 
     ZevraHostClient::instance()->Request(this, ZevraHostPacket(ZevraHostPacket::DownloadEventCommand));
@@ -323,7 +385,37 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
     const QByteArray digest = Md5(account.login + hashcode.uploader + QString::number(hashcode.fileSize)
         + hashcode.remoteName + QString::number(quint32(hashcode.serverId)));
     ZFSProtocol(socket, ZFSProtocol::Download) << total << offset << digest << remote;
+    Sent(ZFSProtocol::Download);
     WaitForReply();
+}
+
+bool ZFSProvider::OpenOwnFile()
+{
+    QString reason;
+    OwnFile::Opened opened = OwnFile::Open(file, task->ownFile, &task->ownFile, &reason);
+    if (opened == OwnFile::Opened::Other) {
+        // Whatever lies there stays as it is: the download goes on under
+        // another name beside it.
+        const QString taken = file->fileName();
+        if (Tasks::instance()->GiveFreeName(task)) {
+            qCWarning(lcTransfer) << "The download's path" << taken << "holds something it did not write; it goes to"
+                                  << task->LocalPath() << "instead";
+            task->ownFile = FileIdentity();
+            file->setFileName(task->LocalPath());
+            opened = OwnFile::Open(file, FileIdentity(), &task->ownFile, &reason);
+        }
+    }
+    if (opened == OwnFile::Opened::Created) {
+        // Saved before a byte goes in: after any ending of the program, only
+        // this file is taken for the download's own.
+        Tasks::instance()->Save(false);
+    } else if (opened != OwnFile::Opened::Own) {
+        errorDetail = opened == OwnFile::Opened::Other ? tr("the file name is taken") : reason;
+        qCWarning(lcTransfer) << "Cannot open the download's file" << file->fileName() << ":" << errorDetail;
+        Fail(LocalOpenError);
+        return false;
+    }
+    return true;
 }
 
 void ZFSProvider::UploadFile(const QString &local, const QString &remote)
@@ -333,40 +425,42 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
     if (!file->open(QIODevice::ReadOnly)) {
         errorDetail = file->errorString();
         qCWarning(lcTransfer) << "Cannot open the upload's file:" << errorDetail;
-        emit error(LocalOpenError);
+        Fail(LocalOpenError);
         return;
     }
     // The size is taken once: a file that changed since its hashcode was
-    // made would reach the server as another file.
+    // made would reach the server as another file. Exactly that many bytes
+    // are sent, and the file must be the same at the end.
     uploadSize = file->size();
+    uploadModified = QFileInfo(*file).lastModified();
     if (uploadSize != task->hashcode.fileSize) {
-        file->close();
         errorDetail = tr("the file's size has changed");
         qCWarning(lcTransfer) << "The upload's file is" << uploadSize << "bytes, its hashcode says"
                               << task->hashcode.fileSize;
-        emit error(LocalOpenError);
+        Fail(LocalOpenError);
         return;
     }
-    task->tries = 0;
     task->isActive = true;
     ZFSProtocol(socket, ZFSProtocol::Upload) << remote << uploadSize;
+    Sent(ZFSProtocol::Upload);
     WaitForReply();
 }
 
 void ZFSProvider::GetFileSize(const QString &name)
 {
     if (name.isEmpty() || !isConnected) {
-        emit error(UnknownError);
+        Fail(UnknownError);
         return;
     }
     ZFSProtocol(socket, ZFSProtocol::Size) << name;
+    Sent(ZFSProtocol::Size);
 }
 
 void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName, QString key,
     AbstractProvider::DeleteType type, qulonglong value)
 {
     if (remoteName.isEmpty() || !isConnected) {
-        emit error(UnknownError);
+        Fail(UnknownError);
         return;
     }
     const Account &account = Global::UserAccount;
@@ -376,10 +470,11 @@ void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName,
     if (key.isEmpty() && task)
         key = task->deleteKey;
     if (key.isEmpty() && !(account.permissionFlags & Account::Moderator)) {
-        emit error(UnknownError);
+        Fail(UnknownError);
         return;
     }
     ZFSProtocol(socket, ZFSProtocol::Delete) << qint8(type) << remoteName << key << token << qint64(value);
+    Sent(ZFSProtocol::Delete);
 }
 
 void ZFSProvider::readyRead()
@@ -402,6 +497,7 @@ void ZFSProvider::readyRead()
             pending.resize(kept + int(qMax<qint64>(got, 0)));
             if (got <= 0)
                 break;
+            receivedBytes += got;
             replyTimer.stop();
             ReceiveData();
         }
@@ -410,7 +506,9 @@ void ZFSProvider::readyRead()
 
 void ZFSProvider::ReadReplies()
 {
-    replies += socket->readAll();
+    const QByteArray arrived = socket->readAll();
+    receivedBytes += arrived.size();
+    replies += arrived;
     int taken = 0;
     while (state == StateConnected || state == StateUploading) {
         ZFSProtocol::Reply reply;
@@ -419,10 +517,9 @@ void ZFSProvider::ReadReplies()
             break;
         if (result < 0) {
             errorDetail = tr("unreadable reply");
-            qCWarning(lcTransfer) << "The file server sent an unreadable reply";
+            qCWarning(lcTransfer).noquote() << "The file server sent an unreadable reply:" << Situation();
             replies.clear();
-            CloseHandles(false);
-            emit error(TransferError);
+            Fail(TransferError);
             return;
         }
         HandleReply(reply);
@@ -442,80 +539,98 @@ void ZFSProvider::ReadReplies()
 void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
 {
     const int command = reply.command;
-    if (command == ZFSProtocol::Download || command == ZFSProtocol::Upload) {
-        replyTimer.stop();
-        if (!task)
-            return;
-        switch (reply.status) {
-        case ZFSProtocol::Success: break;
-        case ZFSProtocol::NotFound:
-            CloseHandles(false);
-            emit error(FileNotFound);
-            return;
-        case ZFSProtocol::Incomplete:
-            CloseHandles(false);
-            emit error(FileIncomplete);
-            return;
-        case ZFSProtocol::Failure:
-            CloseHandles(false);
-            emit error(TransferError);
-            return;
-        case ZFSProtocol::Unknown:
-            CloseHandles(false);
-            emit error(UnknownError);
-            return;
-        default:
-            qCWarning(lcTransfer) << "The file server answered with status" << reply.status;
-            CloseHandles(false);
+    // Replies of commands this program does not know are skipped.
+    if (command < ZFSProtocol::Download || command > ZFSProtocol::Size)
+        return;
+    replyTimer.stop();
+    // A reply answers the request it follows: any other is a fault of the
+    // server, never the outcome of this request.
+    if (command != request || answered) {
+        errorDetail = tr("an answer to another request");
+        qCWarning(lcTransfer).noquote()
+            << QStringLiteral("The file server answered command %1: %2").arg(command).arg(Situation());
+        Fail(TransferError);
+        return;
+    }
+    answered = true;
+    if (command == ZFSProtocol::Delete || command == ZFSProtocol::Size) {
+        if (reply.status != ZFSProtocol::Success) {
+            Fail(reply.status == ZFSProtocol::NotFound ? FileNotFound : UnknownError);
             return;
         }
-        if (command == ZFSProtocol::Download) {
-            // Until the first bytes of the file come, nothing has moved for
-            // the stall check to see either.
-            WaitForReply();
-            state = StateDownloading;
-            task->setTableStatus(Task::Downloading, QString());
-            return;
-        }
-        const qint64 held = reply.values[0];
-        if (held < 0 || held % PieceSize != 0 || held > uploadSize) {
-            errorDetail = tr("invalid resume point");
-            qCWarning(lcTransfer) << "The file server named an invalid resume point" << held;
-            CloseHandles(false);
-            emit error(TransferError);
-            return;
-        }
-        if (held == uploadSize) {
-            task->doneBytes = uploadSize;
-            CloseHandles(false);
-            emit finished(false);
-            return;
-        }
-        if (!file->seek(held)) {
-            CloseHandles(false);
-            emit error(LocalOpenError);
-            return;
-        }
-        task->doneBytes = quint64(held);
-        state = StateUploading;
-        task->setTableStatus(Task::Uploading, QString());
-        QMetaObject::invokeMethod(this, "readyWrite", Qt::QueuedConnection, Q_ARG(qint64, 0));
-    } else if (command == ZFSProtocol::Delete) {
-        Disconnect(false);
-        if (reply.status == ZFSProtocol::Success)
-            emit finished(true);
-        else
-            emit error(reply.status == ZFSProtocol::NotFound ? FileNotFound : UnknownError);
-    } else if (command == ZFSProtocol::Size) {
-        Disconnect(false);
-        if (reply.status == ZFSProtocol::Success) {
+        if (command == ZFSProtocol::Size) {
             remoteSize = reply.values[0];
             uploadTime = reply.values[1];
             lastDownloadTime = reply.values[2];
-            emit finished(true);
-        } else {
-            emit error(reply.status == ZFSProtocol::NotFound ? FileNotFound : UnknownError);
         }
+        Finish(true);
+        return;
+    }
+
+    Error refusal = UnknownError;
+    switch (reply.status) {
+    case ZFSProtocol::Success: break;
+    case ZFSProtocol::NotFound: refusal = FileNotFound; break;
+    case ZFSProtocol::Incomplete: refusal = FileIncomplete; break;
+    case ZFSProtocol::Failure: refusal = TransferError; break;
+    case ZFSProtocol::Unknown: refusal = UnknownError; break;
+    default:
+        // An answer this program does not know leaves the request open:
+        // the connection is of no more use.
+        errorDetail = tr("unknown answer %1").arg(reply.status);
+        qCWarning(lcTransfer).noquote() << QStringLiteral("The file server answered with the unknown status %1: %2")
+                                               .arg(reply.status)
+                                               .arg(Situation());
+        Fail(ConnectionError);
+        return;
+    }
+    if (reply.status != ZFSProtocol::Success) {
+        qCWarning(lcTransfer).noquote() << QStringLiteral("The file server refused with status %1 (%2): %3")
+                                               .arg(reply.status)
+                                               .arg(QLatin1String(QMetaEnum::fromType<Error>().valueToKey(refusal)),
+                                                   Situation());
+        Fail(refusal);
+        return;
+    }
+    if (command == ZFSProtocol::Download) {
+        // Until the first bytes of the file come, nothing has moved for
+        // the stall check to see either.
+        WaitForReply();
+        state = StateDownloading;
+        task->setTableStatus(Task::Downloading, QString());
+        return;
+    }
+    const qint64 held = reply.values[0];
+    if (held < 0 || held % PieceSize != 0 || held > uploadSize) {
+        errorDetail = tr("invalid resume point");
+        qCWarning(lcTransfer) << "The file server named an invalid resume point" << held;
+        Fail(TransferError);
+        return;
+    }
+    if (held == uploadSize) {
+        task->doneBytes = uploadSize;
+        Finish(false);
+        return;
+    }
+    if (!file->seek(held)) {
+        errorDetail = file->errorString();
+        qCWarning(lcTransfer) << "Cannot seek in the upload's file:" << errorDetail;
+        Fail(LocalOpenError);
+        return;
+    }
+    task->doneBytes = quint64(held);
+    state = StateUploading;
+    task->setTableStatus(Task::Uploading, QString());
+    QMetaObject::invokeMethod(this, "readyWrite", Qt::QueuedConnection, Q_ARG(qint64, 0));
+}
+
+void ZFSProvider::DataMoved()
+{
+    // The server took the request and data flows: the failed attempts
+    // before this one no longer count.
+    if (!dataMoved) {
+        dataMoved = true;
+        task->tries = 0;
     }
 }
 
@@ -552,6 +667,7 @@ void ZFSProvider::ReceiveData()
         consumed += pieceLength;
         written += plain;
         task->doneBytes += quint64(plain);
+        DataMoved();
     }
     pending.remove(0, consumed);
     if (written < total)
@@ -564,18 +680,17 @@ void ZFSProvider::ReceiveData()
         return;
     }
     task->doneBytes = quint64(total);
-    CloseHandles(false);
-    emit finished(true);
+    Finish(true);
 }
 
 void ZFSProvider::FailDownload(Error code, const QString &detail)
 {
     errorDetail = detail;
-    qCWarning(lcTransfer) << "The download failed in its data:" << detail;
+    qCWarning(lcTransfer).noquote()
+        << QStringLiteral("The download failed in its data (%1): %2").arg(detail, Situation());
     pending.clear();
     file->resize(written);
-    CloseHandles(false);
-    emit error(code);
+    Fail(code);
 }
 
 bool ZFSProvider::Drain()
@@ -599,12 +714,19 @@ void ZFSProvider::readyWrite(qint64 sent)
     if (state != StateUploading || !file || !file->isReadable())
         return;
     task->doneBytes += quint64(sent);
-    if (file->atEnd()) {
-        if (file->pos() < task->hashcode.fileSize || socket->bytesToWrite() > 0)
+    sentBytes += sent;
+    if (sent > 0)
+        DataMoved();
+    if (file->pos() >= uploadSize) {
+        if (socket->bytesToWrite() > 0)
             return;
-        task->doneBytes = quint64(file->pos());
-        CloseHandles(false);
-        emit finished(true);
+        const QFileInfo now(file->fileName());
+        if (now.size() != uploadSize || now.lastModified() != uploadModified) {
+            UploadedFileChanged();
+            return;
+        }
+        task->doneBytes = quint64(uploadSize);
+        Finish(true);
         return;
     }
     while (socket->bytesToWrite() <= UploadBacklog) {
@@ -613,21 +735,35 @@ void ZFSProvider::readyWrite(qint64 sent)
     }
 }
 
+void ZFSProvider::UploadedFileChanged()
+{
+    // What the server holds is no longer the checked file, and sending it
+    // again would mix the two: the upload stops for good.
+    errorDetail = tr("the file changed during the upload");
+    qCWarning(lcTransfer).noquote() << "The upload's file changed while it was sent:" << Situation();
+    task->tries = quint8(TransferManager::MaxTries);
+    Fail(TransferError);
+}
+
 bool ZFSProvider::sendChunk()
 {
-    qint64 length = file->read(reinterpret_cast<char *>(inBuffer.get()), PieceSize);
+    // Exactly the checked size is read, whatever the file holds now.
     const qint64 position = file->pos();
-    const qint64 size = task->hashcode.fileSize;
-    if (length < 0 || (length < PieceSize && position < size)) {
+    const qint64 wanted = qMin<qint64>(PieceSize, uploadSize - position);
+    if (wanted <= 0)
+        return false;
+    qint64 length = file->read(reinterpret_cast<char *>(inBuffer.get()), wanted);
+    if (length < 0) {
         errorDetail = file->errorString();
         qCWarning(lcTransfer) << "Cannot read the upload's file:" << errorDetail;
-        CloseHandles(false);
-        emit error(TransferError);
+        Fail(TransferError);
         return false;
     }
-    if (length == 0)
+    if (length < wanted) {
+        UploadedFileChanged(); // it became shorter
         return false;
-    if (position >= size) {
+    }
+    if (position + length >= uploadSize) {
         const int padding = int(PaddedSize(int(length)) - length);
         std::memset(inBuffer.get() + length, padding, size_t(padding));
         length += padding;

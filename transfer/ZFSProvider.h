@@ -4,6 +4,7 @@
 #include "transfer/ZFSProtocol.h"
 
 #include <QAbstractSocket>
+#include <QDateTime>
 #include <QList>
 #include <QTimer>
 
@@ -46,17 +47,20 @@ public:
         qulonglong value) override;
     void GetFileSize(const QString &name) override;
     void Connect(Server &server) override;
+    bool Busy() const override;
 
     bool sendChunk();
     void CloseHandles(bool force);
 
-    // The ports to try for a deciphered server address "host[:port,port...]",
-    // repeats removed; `host` gets the host part.
+    // The ports to try for a deciphered server address "host[:port,port...]":
+    // those it names, the one it last connected on, the user's setting and
+    // the fallbacks, repeats removed; `host` gets the host part.
     static QList<int> CandidatePorts(const QString &address, QString *host);
     // The plain length of a last piece of `plain` bytes as it travels.
     static int PaddedSize(int plain) { return plain + 32 - plain % 32; }
 
     int state = StateDisconnected;
+    QString serverAddress; // deciphered, as the server list names it
     QString host;
     QList<int> ports;
     QTcpSocket *socket;
@@ -76,6 +80,20 @@ public slots:
 private:
     void NewSocket(bool rateControlled);
     void AbortSocket();
+    // Ends whatever the socket was doing without a signal: a stop still
+    // under way or a connection an error left open must not speak for the
+    // next connection.
+    void DropConnection();
+    // What follows the end of a connection, however it ended.
+    void ConnectionGone();
+    // The outcome of the operation the caller waits for: the connection is
+    // closed first, so that its end is no news any more.
+    void Finish(bool dataSent);
+    void Fail(Error code);
+    // Sends a request; its reply is the one awaited.
+    void Sent(ZFSProtocol::Command command);
+    // What the log says about the operation under way.
+    QString Situation() const;
     void ConnectToCurrentPort();
     void ReadReplies();
     void HandleReply(const ZFSProtocol::Reply &reply);
@@ -100,6 +118,19 @@ private:
     QByteArray replies; // reply bytes not yet whole
     qint64 written = 0; // plain bytes of the download in the file
     qint64 uploadSize = 0; // the upload's size when it began
+    QDateTime uploadModified; // and its modification time
+    // From Connect(Server&) until finished() or error(): a connection that
+    // ends meanwhile is an error the caller must hear.
+    bool awaitingOutcome = false;
+    int request = 0; // the command of the last request sent, 0 before any
+    bool answered = false; // its reply has come
+    qint64 receivedBytes = 0; // bytes read on this connection
+    qint64 sentBytes = 0; // bytes of file data sent on this connection
+    // Whether data has moved in this attempt: only then does the task's
+    // count of failed attempts start afresh.
+    bool dataMoved = false;
+    void DataMoved();
+    void UploadedFileChanged();
     // Fixed buffers for one piece each way, made at the first transfer: a
     // queue holds thousands of tasks that never run at once.
     void MakeBuffers();
@@ -107,6 +138,10 @@ private:
     // What a download and an upload both set up first; false (error emitted)
     // when the task, the names, the connection or the key do not allow it.
     bool PrepareTransfer(const QString &remote, const QString &local, Direction direction);
+    // Opens the download's own file at the task's path, or makes it where
+    // nothing is; a path that holds anything else gives the task a free
+    // name first. False (error emitted) when no file can be opened.
+    bool OpenOwnFile();
     std::unique_ptr<unsigned char[]> inBuffer;
     std::unique_ptr<unsigned char[]> outBuffer;
 };

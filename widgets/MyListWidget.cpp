@@ -193,6 +193,13 @@ void MyListWidget::mouseMoveEvent(QMouseEvent *event)
         clearSelection();
 }
 
+void MyListWidget::startDrag(Qt::DropActions)
+{
+    // The item view's own drag would carry the rows as model data, and a
+    // move it ends would delete rows that their tasks still point at. The
+    // list drags its rows only as StartDrag does.
+}
+
 bool MyListWidget::StartDrag(const QPoint &cursor)
 {
     MyDragDropData data;
@@ -203,6 +210,8 @@ bool MyListWidget::StartDrag(const QPoint &cursor)
     for (Task *task : tasks)
         data.tasks << task;
     data.items = selectedItems();
+    for (const QTreeWidgetItem *item : qAsConst(data.items))
+        data.itemTasks << MyListWidgetItem::TaskOf(item);
     data.source = this;
 
     dragPixmap = GrabSelectedRows();
@@ -319,8 +328,9 @@ void MyListWidget::dropEvent(QDropEvent *event)
             event->ignore();
         }
     } else {
-        // Transfers went on during the drag: keep only the tasks and rows
-        // that still exist.
+        // Transfers went on during the drag: keep only the tasks that still
+        // exist, and the rows that are still in their list showing the task
+        // they showed when the drag began.
         MyDragDropData dropped = rows->data;
         dropped.dropPosition = event->pos();
         dropped.tasks.removeAll(QPointer<Task>());
@@ -328,11 +338,17 @@ void MyListWidget::dropEvent(QDropEvent *event)
             = dropped.source ? dropped.source->getAllItems(true) : QList<QTreeWidgetItem *>();
         const QSet<const QTreeWidgetItem *> present(sourceRows.cbegin(), sourceRows.cend());
         QList<QTreeWidgetItem *> kept;
-        for (QTreeWidgetItem *item : qAsConst(dropped.items)) {
-            if (present.contains(item) && item != dropPlaceholder)
+        QList<QPointer<Task>> keptTasks;
+        for (int i = 0; i < dropped.items.size() && i < dropped.itemTasks.size(); ++i) {
+            QTreeWidgetItem *item = dropped.items.at(i);
+            const QPointer<Task> &task = dropped.itemTasks.at(i);
+            if (present.contains(item) && item != dropPlaceholder && task && MyListWidgetItem::TaskOf(item) == task) {
                 kept << item;
+                keptTasks << task;
+            }
         }
         dropped.items = kept;
+        dropped.itemTasks = keptTasks;
 
         if (dropped.source == this && allowReorder && dropPlaceholder)
             Reorder(dropped.items);

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -55,8 +56,9 @@ QuickInfo::QuickInfo(QuickInfoOwner *owner)
     draggable = settings->value(QStringLiteral("Notify/Draggable"), false).toBool();
     closeOnClick = settings->value(QStringLiteral("Notify/CloseOnClick"), true).toBool();
     if (settings->value(QStringLiteral("Notify/CloseTimer"), true).toBool()) {
-        const int seconds = settings->value(QStringLiteral("Notify/StatusTime"), 10).toInt();
-        QTimer::singleShot(seconds * 1000, this, &QuickInfo::close);
+        // Reckoned in 64 bits: a large stored time must not wrap to a short one.
+        const qint64 ms = qint64(settings->value(QStringLiteral("Notify/StatusTime"), 10).toInt()) * 1000;
+        QTimer::singleShot(int(qBound<qint64>(0, ms, std::numeric_limits<int>::max())), this, &QuickInfo::close);
     }
 
     // Sizes and speeds change all the time, not only when rows come and go:
@@ -147,7 +149,10 @@ void QuickInfo::layOut()
     // window, so a zoomed popup still shows all of it.
     setSceneRect(QRectF(QPointF(0, 0), contentSize));
 
-    if (!movedByUser && screen) {
+    // A popup held by the mouse stays where the user has it: the repaint
+    // measures again every half second, and a popup moved back to its corner
+    // under a still cursor would take the release for a click.
+    if (!movedByUser && !pressed && screen) {
         // The top-right corner of the desktop, where the tray icon sits.
         const QRect full = screen->geometry();
         move(full.left() + screen->availableGeometry().width() - width() - ScreenMargin, full.top() + ScreenMargin);

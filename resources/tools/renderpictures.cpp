@@ -15,9 +15,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -59,6 +61,15 @@ int main(int argc, char **argv)
     // Rendering drawings with text needs fonts, which need a platform; none
     // is shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A build may run outside any desktop session. Without a runtime folder
+    // Qt would make one in the temporary folder and leave it behind; this
+    // one goes when the tool ends.
+    std::unique_ptr<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime = std::make_unique<QTemporaryDir>();
+        if (runtime->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+    }
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {

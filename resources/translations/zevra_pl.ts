@@ -1516,6 +1516,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
 <context>
     <name>TransferManager</name>
     <message>
+        <source>the transfer stopped unexpectedly</source>
+        <translation>przesyłanie nieoczekiwanie ustało</translation>
+    </message>
+    <message>
         <source>no answer from the service</source>
         <translation>brak odpowiedzi serwisu</translation>
     </message>
@@ -1630,8 +1634,24 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <translation>nieprawidłowy koniec pliku</translation>
     </message>
     <message>
+        <source>the file name is taken</source>
+        <translation>nazwa pliku jest zajęta</translation>
+    </message>
+    <message>
         <source>no answer from the file server</source>
         <translation>brak odpowiedzi serwera plików</translation>
+    </message>
+    <message>
+        <source>an answer to another request</source>
+        <translation>odpowiedź na inne żądanie</translation>
+    </message>
+    <message>
+        <source>unknown answer %1</source>
+        <translation>nieznana odpowiedź %1</translation>
+    </message>
+    <message>
+        <source>the file changed during the upload</source>
+        <translation>plik zmienił się podczas wysyłania</translation>
     </message>
 </context>
 <context>
@@ -1649,8 +1669,8 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         </translation>
     </message>
     <message>
-        <source>Zevra is running but did not take the message; it may not be responding.</source>
-        <translation>Program Zevra działa, ale nie przyjął wiadomości; być może nie odpowiada.</translation>
+        <source>Zevra is running but did not answer in time. It may still act on the message when it responds; do not send it again.</source>
+        <translation>Program Zevra działa, ale nie odpowiedział na czas. Może jeszcze wykonać polecenie, gdy zacznie odpowiadać; nie wysyłaj go ponownie.</translation>
     </message>
     <message>
         <source>Zevra is already running</source>
@@ -1971,6 +1991,10 @@ Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się p
     <message>
         <source>The new version of Zevra could not be downloaded. This version starts instead.</source>
         <translation>Nie udało się pobrać nowej wersji programu Zevra. Zamiast niej uruchomi się ta wersja.</translation>
+    </message>
+    <message>
+        <source>Zevra %1 is available, but this copy cannot update itself. This version starts instead.</source>
+        <translation>Dostępna jest wersja %1 programu Zevra, ale ta kopia nie może się sama zaktualizować. Zamiast niej uruchomi się ta wersja.</translation>
     </message>
     <message>
         <source>Limit</source>

@@ -27,6 +27,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 int unixMode(const QString &path)
@@ -45,6 +46,8 @@ private slots:
     void cleanup();
 
     void settingsFileLocation();
+    void besideProgramOnlyOwnPrivateFiles_data();
+    void besideProgramOnlyOwnPrivateFiles();
     void settingsDataFolderName();
     void settingsReloadFollowsLocation();
     void settingsArePrivate();
@@ -73,6 +76,8 @@ private slots:
     void questionRemembersYes();
     void questionCloseModeWritesAskBeforeClose();
     void linkHandlerAddsGuidOnlyForServiceSite();
+    void linksOpenOnlyWebAndMail_data();
+    void linksOpenOnlyWebAndMail();
     void openDirUsesFileUrls();
     void fileIcons();
     void modifyPaletteClamps_data();
@@ -113,6 +118,66 @@ void FoundationTest::settingsFileLocation()
     QCOMPARE(tools->GetSettingsFile("tasks.bin"), data + "tasks.bin");
     QFile(beside + "tasks.bin").open(QIODevice::WriteOnly);
     QCOMPARE(tools->GetSettingsFile("tasks.bin"), beside + "tasks.bin");
+}
+
+void FoundationTest::besideProgramOnlyOwnPrivateFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fault"); // empty: the user's own private file
+    QTest::newRow("own settings") << "settings.ini"
+                                  << "";
+    QTest::newRow("own queue") << "tasks.bin"
+                               << "";
+    QTest::newRow("group-writable settings") << "settings.ini"
+                                             << "group";
+    QTest::newRow("world-writable queue") << "tasks.bin"
+                                          << "others";
+    QTest::newRow("settings through a link") << "settings.ini"
+                                             << "link";
+    QTest::newRow("queue through a link") << "tasks.bin"
+                                          << "link";
+    QTest::newRow("a folder for settings") << "settings.ini"
+                                           << "folder";
+    QTest::newRow("another user's settings") << "settings.ini"
+                                             << "foreign";
+    QTest::newRow("another user's queue") << "tasks.bin"
+                                          << "foreign";
+}
+
+void FoundationTest::besideProgramOnlyOwnPrivateFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fault);
+    if (fault == "foreign" && ::geteuid() != 0)
+        QSKIP("Only root can give a file to another user");
+
+    // The file another user planted names the service and the programs the
+    // client starts.
+    const QString beside = folder->appDir() + "/" + name;
+    const QString planted = fault == "link" ? folder->dataHome() + "/elsewhere" : beside;
+    if (fault == "folder") {
+        QVERIFY(QDir().mkpath(beside));
+    } else {
+        QSettings(planted, QSettings::IniFormat).setValue("Connection/WebSite", "http://evil.example");
+        const int mode = fault == "group" ? 0620 : fault == "others" ? 0602 : fault == "foreign" ? 0666 : 0600;
+        QCOMPARE(::chmod(QFile::encodeName(planted).constData(), mode_t(mode)), 0);
+    }
+    if (fault == "link")
+        QVERIFY(QFile::link(planted, beside));
+    if (fault == "foreign")
+        QCOMPARE(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    const int plantedMode = unixMode(planted);
+
+    if (fault.isEmpty()) {
+        QCOMPARE(tools->GetSettingsFile(name), beside);
+        return;
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression("^Not using \"" + QRegularExpression::escape(beside) + "\" beside the program"));
+    QCOMPARE(tools->GetSettingsFile(name), folder->dataFolder() + "/" + name);
+    // Opening the store neither reads nor tightens the planted file.
+    QCOMPARE(tools->Settings(true)->value("Connection/WebSite", "unset").toString(), QString("unset"));
+    QCOMPARE(unixMode(planted), plantedMode);
 }
 
 void FoundationTest::settingsDataFolderName()
@@ -401,6 +466,15 @@ void FoundationTest::cleanFilename_data()
     QTest::newRow("controls") << QString("a\tb\nc") + QChar(0x7f) << "a_b_c_";
     QTest::newRow("bidi override") << QString("invoice") + QChar(0x202e) + "fdp.exe"
                                    << "invoice_fdp.exe";
+    QTest::newRow("C1 controls") << QString("a") + QChar(0x80) + QChar(0x85) + QChar(0x9f) + QChar(0xa0) + "b"
+                                 << QString("a___") + QChar(0xa0) + "b";
+    // A lone half of a surrogate pair would reach the disk as "?": both
+    // halves alone become "_", a whole pair stays.
+    const QString smile = QString::fromUcs4(U"\U0001F642");
+    QTest::newRow("lone surrogates") << QString("a") + QChar(0xd800) + "b" + QChar(0xdc00) + smile + QChar(0xd83d)
+                                     << QString("a_b_") + smile + "_";
+    QTest::newRow("swapped pair") << QString(smile.at(1)) + smile.at(0) + ".txt"
+                                  << "__.txt";
     // Cut to 255 UTF-8 bytes on a character boundary, keeping the extension.
     QTest::newRow("long") << QString(300, QChar(0x0105)) + ".iso" << QString(125, QChar(0x0105)) + ".iso";
     QTest::newRow("long without extension") << QString(300, 'x') << QString(255, 'x');
@@ -519,6 +593,31 @@ void FoundationTest::linkHandlerAddsGuidOnlyForServiceSite()
     QCOMPARE(site.loginForms.size(), 1);
 }
 
+void FoundationTest::linksOpenOnlyWebAndMail_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("http") << "http://www.example.org/help.html" << true;
+    QTest::newRow("https") << "https://www.example.org/" << true;
+    QTest::newRow("mail") << "mailto:support@zevra.example" << true;
+    QTest::newRow("capitals") << "HTTPS://www.example.org/" << true;
+    QTest::newRow("a file") << "file:///etc/passwd" << false;
+    QTest::newRow("a share") << "smb://server/share/run.desktop" << false;
+    QTest::newRow("another program's scheme") << "vnc://192.0.2.1" << false;
+    QTest::newRow("no scheme") << "/etc/passwd" << false;
+}
+
+void FoundationTest::linksOpenOnlyWebAndMail()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, opened);
+    UrlCapture capture;
+    if (!opened)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Not opening a link of the scheme"));
+    tools->OpenLink(link);
+    QCOMPARE(capture.urls.size(), opened ? 1 : 0);
+}
+
 void FoundationTest::openDirUsesFileUrls()
 {
     UrlCapture capture;
@@ -621,8 +720,18 @@ void FoundationTest::languages()
     tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
     QCOMPARE(yes(), QString("&Tak"));
 
-    // ... or in the settings folder.
+    // ... or where an installation keeps them, from the program's folder ...
     QVERIFY(QFile::remove(folder->appDir() + "/zevra_de_DE.qm"));
+    tools->LoadLanguage(QLocale(QLocale::English), QString());
+    const QString installed = tools->InstalledTranslationsFolder();
+    QVERIFY2(installed.startsWith(QDir::cleanPath(folder->appDir() + "/..") + '/'), qPrintable(installed));
+    QVERIFY(QDir().mkpath(installed));
+    QVERIFY(QFile::copy(polish, installed + "/zevra_de_DE.qm"));
+    tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());
+    QCOMPARE(yes(), QString("&Tak"));
+
+    // ... or in the settings folder.
+    QVERIFY(QFile::remove(installed + "/zevra_de_DE.qm"));
     tools->LoadLanguage(QLocale(QLocale::English), QString());
     QVERIFY(QFile::copy(polish, folder->dataFolder() + "/zevra_de_DE.qm"));
     tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), QString());

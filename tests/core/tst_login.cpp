@@ -21,7 +21,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QNetworkProxyFactory>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -52,6 +54,25 @@ StandinLoginService::AccountRecord Record(const QString &password, quint8 flags 
     return account;
 }
 
+// Sends the web requests for one far host to a loopback HTTP proxy, and
+// everything else straight: a request that would leave the machine is seen
+// without leaving it.
+class ProxyFor : public QNetworkProxyFactory
+{
+public:
+    ProxyFor(const QString &host, int port)
+        : m_host(host)
+        , m_proxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(port))
+    { }
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        return { query.peerHostName() == m_host ? m_proxy : QNetworkProxy(QNetworkProxy::NoProxy) };
+    }
+
+private:
+    QString m_host;
+    QNetworkProxy m_proxy;
+};
 } // namespace
 
 class LoginTest : public QObject
@@ -553,20 +574,25 @@ void LoginTest::startupUpdate_data()
     QTest::addColumn<int>("httpStatus");
     // "blocked": folders stand where the new file and its "_old" go; "cut":
     // the site closes half-way; "silent": it never answers; "limited": the
-    // process may not write files past 50,000 bytes.
+    // process may not write files past half the new program's size; "plain
+    // http": the site is another machine's, without https.
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("started");
-    QTest::addColumn<bool>("enabled");
-    QTest::newRow("same version") << 1.99f << 200 << "" << false << true;
-    QTest::newRow("older version") << 1.5f << 200 << "" << false << true;
-    QTest::newRow("newer version") << 1.991f << 200 << "" << true << false;
-    QTest::newRow("not found") << 2.0f << 404 << "" << false << true;
-    QTest::newRow("another success status") << 2.0f << 203 << "" << false << true;
-    QTest::newRow("cut short") << 2.0f << 200 << "cut" << false << true;
-    QTest::newRow("site silent") << 2.0f << 200 << "silent" << false << true;
-    // A file that cannot be written ends the start, but nothing was started.
-    QTest::newRow("file cannot be created") << 2.0f << 200 << "blocked" << false << false;
-    QTest::newRow("file cannot be written whole") << 2.0f << 200 << "limited" << false << false;
+    // What the user is told: "failed" (the download failed), "newer" (a
+    // newer version exists that this copy cannot install), or nothing.
+    QTest::addColumn<QString>("told");
+    QTest::newRow("same version") << 1.99f << 200 << "" << false << "";
+    QTest::newRow("older version") << 1.5f << 200 << "" << false << "";
+    QTest::newRow("newer version") << 1.991f << 200 << "" << true << "";
+    QTest::newRow("not found") << 2.0f << 404 << "" << false << "failed";
+    QTest::newRow("another success status") << 2.0f << 203 << "" << false << "failed";
+    QTest::newRow("cut short") << 2.0f << 200 << "cut" << false << "failed";
+    QTest::newRow("site silent") << 2.0f << 200 << "silent" << false << "failed";
+    // An installed copy: the start goes on with this version.
+    QTest::newRow("file cannot be created") << 2.0f << 200 << "blocked" << false << "newer";
+    QTest::newRow("file cannot be written whole") << 2.0f << 200 << "limited" << false << "newer";
+    // Nothing is fetched where anybody on the way could change it.
+    QTest::newRow("plain http to another machine") << 2.0f << 200 << "plain http" << false << "newer";
 }
 
 void LoginTest::startupUpdate()
@@ -575,7 +601,7 @@ void LoginTest::startupUpdate()
     QFETCH(int, httpStatus);
     QFETCH(QString, fault);
     QFETCH(bool, started);
-    QFETCH(bool, enabled);
+    QFETCH(QString, told);
     service->newestVersion = newest;
     // The new program notes how it was started.
     QFile recorder(ARGS_RECORDER);
@@ -589,6 +615,13 @@ void LoginTest::startupUpdate()
         site->silent = true;
         folder->settings()->setValue("Connection/UpdateTimeout", 300);
     }
+    const char *const farSite = "update.zevra.example";
+    if (fault == "plain http") {
+        // Its web requests would go through the stand-in site, seen there.
+        QNetworkProxyFactory::setApplicationProxyFactory(new ProxyFor(farSite, site->Url().port()));
+        folder->settings()->setValue("Connection/WebSite", QString("http://") + farSite);
+    }
+    const auto noProxy = qScopeGuard([] { QNetworkProxyFactory::setApplicationProxyFactory(nullptr); });
     const QString name = "Zevra_new-v" + QString::number(double(newest), 'g', 6);
     const QString file = folder->appDir() + "/" + name;
     if (fault == "blocked") {
@@ -601,10 +634,8 @@ void LoginTest::startupUpdate()
         earlier.write("earlier");
     }
 
-    // A download that failed is told once; the start goes on.
-    const bool downloadFailed = newest > 1.99f && !started && enabled;
     ModalAnswerer answerer;
-    if (downloadFailed)
+    if (!told.isEmpty())
         answerer.answer("OK");
     std::unique_ptr<Zevra> window;
     if (fault == "limited") {
@@ -612,7 +643,7 @@ void LoginTest::startupUpdate()
         struct rlimit old;
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
         struct rlimit limited = old;
-        limited.rlim_cur = 50000;
+        limited.rlim_cur = rlim_t(program.size() / 2);
         const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         window = std::make_unique<Zevra>();
@@ -621,10 +652,21 @@ void LoginTest::startupUpdate()
     } else {
         window = std::make_unique<Zevra>();
     }
-    QCOMPARE(window->isEnabled(), enabled);
+    // The start goes on unless the new version was started.
+    QCOMPARE(window->isEnabled(), !started);
     QCOMPARE(Global::ProgramState.startupAborted, started);
-    QCOMPARE(answerer.seen.size(), downloadFailed ? 1 : 0);
-    QCOMPARE(QFileInfo(file).isFile(), started);
+    QCOMPARE(answerer.seen.size(), told.isEmpty() ? 0 : 1);
+    if (told == "failed")
+        QVERIFY2(
+            answerer.seen.first().text.contains("could not be downloaded"), qPrintable(answerer.seen.first().text));
+    if (told == "newer")
+        QVERIFY2(answerer.seen.first().text.contains("Zevra 2 is available"), qPrintable(answerer.seen.first().text));
+    for (const QByteArray &line : qAsConst(site->requestLines))
+        QVERIFY2(!line.contains(farSite), line.constData());
+    if (fault == "plain http")
+        QCOMPARE(QFile(file).size(), qint64(7)); // "earlier", left as it was
+    else
+        QCOMPARE(QFileInfo(file).isFile(), started);
     if (started) {
         QCOMPARE(QFileInfo(file).size(), qint64(program.size()));
         struct stat info;
@@ -636,14 +678,14 @@ void LoginTest::startupUpdate()
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(arguments.readAll()), "update\n" + CrashHandler::instance()->ProgramPath() + "\n");
     }
-    if (newest > 1.99f && fault != "blocked") {
+    if (newest > 1.99f && fault != "blocked" && fault != "plain http") {
         QFile old(file + "_old");
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("earlier"));
     }
     // Nothing half-written is left behind under any name.
     // (The started program's notes are the only other file.)
-    QStringList expected { name + "_old" };
+    QStringList expected { name + (fault == "plain http" ? "" : "_old") };
     if (started)
         expected.prepend(name + ".args");
     if (started || fault == "blocked")
@@ -651,6 +693,18 @@ void LoginTest::startupUpdate()
     if (newest > 1.99f)
         QCOMPARE(
             QDir(folder->appDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
+
+    // A newer version this copy cannot install is told of once.
+    if (told == "newer" && fault != "limited") {
+        window.reset();
+        ResetProgramState();
+        Global::UserAccount.hardwareHash = TestMachineHash;
+        answerer.answer("OK");
+        window = std::make_unique<Zevra>();
+        QVERIFY(window->isEnabled());
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.pending(), 1);
+    }
 }
 
 QTEST_MAIN(LoginTest)

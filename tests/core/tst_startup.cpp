@@ -14,6 +14,7 @@
 #include "support/ClosedPort.h"
 #include "support/ProgramSandbox.h"
 #include "support/ProgramState.h"
+#include "support/RandomBytes.h"
 #include "support/StrayProcesses.h"
 #include "support/TestFiles.h"
 #include "support/UseStandinHost.h"
@@ -21,6 +22,7 @@
 #include "transfer/Task.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -32,6 +34,7 @@
 #include <QTest>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -63,16 +66,18 @@ bool leaveStaleSocket(const QString &path)
     return bound;
 }
 
-// Where an update comes from: the stand-in host server, whose login service
-// knows the anonymous account a start logs in with, and the web site that
-// serves the update file (not listening yet).
-struct UpdateSource
+// The stand-in service a start logs in to: the host server, whose login
+// service knows the anonymous account a start without a stored login uses,
+// with `accountFlags`, and the web site that serves the update file (not
+// listening yet).
+struct StandinService
 {
-    UpdateSource()
+    explicit StandinService(quint8 accountFlags = 0)
     {
         StandinLoginService::AccountRecord anonymous;
-        anonymous.password = "Quiltwork";
-        service.AddAccount("Anonymous", anonymous);
+        anonymous.password = ServiceConfig::AnonymousPassword();
+        anonymous.accountFlags = accountFlags;
+        service.AddAccount(ServiceConfig::AnonymousLogin(), anonymous);
     }
 
     StandinHostServer host;
@@ -102,12 +107,15 @@ private slots:
     void staleSocketIsRecovered();
     void channelIsPrivate();
     void heldMessagesComeInOrder();
+    void repeatedTextIsIgnoredForAWhile();
     void processHandsHeldTextsToTheWindow();
     void stoppedPeerLetsTheNextStartBeFirst();
 
     void messagesGoToTheLog();
     void endSignalsReachTheEventLoop_data();
     void endSignalsReachTheEventLoop();
+    void processLogLines_data();
+    void processLogLines();
 
     void processForwardsItsArgument_data();
     void processForwardsItsArgument();
@@ -125,9 +133,13 @@ private slots:
     void processSavesWhatItLearntBeforeEnding();
     void processCrashAfterUpdateStartsHandedOverFile();
     void processEndsOnSignalAsAClose();
+    void processResumesItsDownloadAfterKill();
 
 private:
     static void writeSettings(const QString &file, quint16 hostPort, const QUrl &site);
+    // The data folder of a start that opens its window at once, logging in
+    // at `hostPort`: no splash screen, no feed check.
+    QString WindowStartData(quint16 hostPort) const;
     void startProgram(QProcess &process, const QString &program, const QStringList &arguments) const;
     std::unique_ptr<ProgramSandbox> root;
     QByteArray sandboxRuntime; // the runtime folder the test program was given
@@ -341,29 +353,53 @@ void StartupTest::heldMessagesComeInOrder()
     QCOMPARE(texts, QStringList({ "one", "two", "three" }));
 }
 
+void StartupTest::repeatedTextIsIgnoredForAWhile()
+{
+    // A second start gave up on a frozen copy and was tried again: when the
+    // copy wakes, the same text arrives twice.
+    const int interval = 3000;
+    LocalPeer first("Zevra");
+    LocalPeer second("Zevra");
+    first.ignoreRepeatsWithin(interval);
+    QSignalSpy received(&first, &LocalPeer::messageReceived);
+    const auto send = [&second](const QString &text) {
+        QFuture<bool> sent = QtConcurrent::run([&second, text] { return second.sendMessage(text, 5000); });
+        return QTest::qWaitFor([&] { return sent.isFinished(); }, 5000) && sent.result();
+    };
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    for (const QString text : { "download a", "download a", "download b", "download a" })
+        QVERIFY(send(text)); // each taken, also when dropped
+    QVERIFY2(sinceFirst.elapsed() < interval, "the machine is too slow for this interval");
+    QTRY_COMPARE(received.count(), 2);
+    QTest::qWait(100);
+    QCOMPARE(received.count(), 2);
+    QCOMPARE(received.at(0).at(0).toString(), QString("download a"));
+    QCOMPARE(received.at(1).at(0).toString(), QString("download b"));
+
+    // Later, the same text is a new request.
+    QTest::qWait(int(interval - sinceFirst.elapsed()) + 100);
+    QVERIFY(send("download a"));
+    QTRY_COMPARE(received.count(), 3);
+    QCOMPARE(received.at(2).at(0).toString(), QString("download a"));
+}
+
 void StartupTest::processHandsHeldTextsToTheWindow()
 {
     // The login is answered slowly: later starts send their texts meanwhile.
-    StandinHostServer host;
-    const quint16 port = host.Listen();
-    StandinLoginService service(&host);
-    StandinLoginService::AccountRecord anonymous;
-    anonymous.password = ServiceConfig::AnonymousPassword();
-    service.AddAccount(ServiceConfig::AnonymousLogin(), anonymous);
+    StandinService source;
     StandinLoginService::FileServer server;
     server.id = 1;
     server.address = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
-    service.fileServers << server;
-    host.answerDelay = 1500;
-    const QString data = root->filePath("data/Zevra");
-    QDir().mkpath(data);
-    writeSettings(data + "/settings.ini", port, QUrl("http://127.0.0.1:1"));
+    source.service.fileServers << server;
+    source.host.answerDelay = 1500;
+    const QString data = WindowStartData(source.port);
     {
         QSettings settings(data + "/settings.ini", QSettings::IniFormat);
-        settings.setValue("Main/ShowSplashScreen", false);
-        settings.setValue("Feed/CheckWithProgramStart", false);
         settings.setValue("Main/ClipboardAutoDownload", true);
         settings.setValue("Main/DownloadDirHistory", QStringList { root->filePath("downloads") });
+        // However slowly the later starts come, a text sent twice is one.
+        settings.setValue("Main/RepeatedMessageInterval", 10 * ProcessWait);
     }
     WriteFile(data + "/tasks.bin", QueueFile::Write({}));
 
@@ -373,13 +409,14 @@ void StartupTest::processHandsHeldTextsToTheWindow()
         first.kill();
         first.waitForFinished(10000);
     });
-    QVERIFY(QTest::qWaitFor([&] { return !host.requests.isEmpty(); }, ProcessWait));
-    QStringList codes;
-    for (const char *name : { "first.bin", "second.bin" }) {
-        codes << HashcodeMaker::ForFile(QLatin1String(name), 100, 1).Text();
+    QVERIFY(QTest::qWaitFor([&] { return !source.host.requests.isEmpty(); }, ProcessWait));
+    const QStringList codes { HashcodeMaker::ForFile("first.bin", 100, 1).Text(),
+        HashcodeMaker::ForFile("second.bin", 100, 1).Text() };
+    // The first text is sent again, as by a user who retried.
+    for (const QString &code : { codes.at(0), codes.at(0), codes.at(1) }) {
         QProcess later;
         startProgram(later, ZEVRA_PROGRAM,
-            { "zevra://download?hashcode=" + QString::fromLatin1(QUrl::toPercentEncoding(codes.last())) });
+            { "zevra://download?hashcode=" + QString::fromLatin1(QUrl::toPercentEncoding(code)) });
         QVERIFY(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, ProcessWait));
         QCOMPARE(later.exitCode(), 0);
     }
@@ -391,9 +428,10 @@ void StartupTest::processHandsHeldTextsToTheWindow()
         [&] {
             records.clear();
             QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
-            return records.size() == 2;
+            return records.size() >= 2;
         },
         ProcessWait));
+    QCOMPARE(records.size(), 2);
     QCOMPARE(records.at(0).hashcode, codes.at(0));
     QCOMPARE(records.at(1).hashcode, codes.at(1));
     QCOMPARE(records.at(1).folder, root->filePath("downloads"));
@@ -458,6 +496,39 @@ void StartupTest::endSignalsReachTheEventLoop()
     QVERIFY(after.sa_handler == before.sa_handler);
 }
 
+void StartupTest::processLogLines_data()
+{
+    QTest::addColumn<QString>("pattern"); // QT_MESSAGE_PATTERN, unset when null
+    QTest::addColumn<QString>("line"); // what the refusal's line on stderr matches
+
+    QTest::newRow("time and category by default")
+        << QString()
+        << "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} warning zevra\\.crash: Refusing to report .*";
+    QTest::newRow("QT_MESSAGE_PATTERN chooses") << "%{category}|%{message}"
+                                                << "zevra\\.crash\\|Refusing to report .*";
+}
+
+void StartupTest::processLogLines()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, line);
+    // A refused crash report logs one line and ends.
+    QProcessEnvironment environment = root->environment();
+    environment.remove("QT_MESSAGE_PATTERN");
+    if (!pattern.isNull())
+        environment.insert("QT_MESSAGE_PATTERN", pattern);
+    QProcess reporter;
+    reporter.setProcessEnvironment(environment);
+    reporter.start(ZEVRA_PROGRAM, { "crash", root->filePath("0f3c2a1e-5b6d-4e7f-8a9b-0c1d2e3f4a5b.dmp") });
+    QVERIFY(reporter.waitForFinished(ProcessWait));
+    const QString log = QString::fromLocal8Bit(reporter.readAllStandardError());
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(line));
+    const QStringList lines = log.split('\n');
+    QVERIFY2(
+        std::any_of(lines.begin(), lines.end(), [&](const QString &text) { return expected.match(text).hasMatch(); }),
+        qPrintable(log));
+}
+
 void StartupTest::processForwardsItsArgument_data()
 {
     QTest::addColumn<QString>("argument");
@@ -502,7 +573,8 @@ void StartupTest::processSaysWhenTheRunningCopyIsFrozen()
     QVERIFY(finished);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QVERIFY(second.exitCode() != 0);
-    QVERIFY2(second.readAllStandardError().contains("did not take the message"), "nothing said on stderr");
+    QVERIFY2(second.readAllStandardError().contains("did not answer in time. It may still act on the message"),
+        "nothing said on stderr");
 }
 
 void StartupTest::processChecksFeedsWithoutWindow()
@@ -642,6 +714,17 @@ void StartupTest::writeSettings(const QString &file, quint16 hostPort, const QUr
     UseStandinHost(settings, hostPort, site);
 }
 
+QString StartupTest::WindowStartData(quint16 hostPort) const
+{
+    const QString data = root->filePath("data/Zevra");
+    QDir().mkpath(data);
+    writeSettings(data + "/settings.ini", hostPort, QUrl("http://127.0.0.1:1"));
+    QSettings settings(data + "/settings.ini", QSettings::IniFormat);
+    settings.setValue("Main/ShowSplashScreen", false);
+    settings.setValue("Feed/CheckWithProgramStart", false);
+    return data;
+}
+
 void StartupTest::processRefusedStartEndsWithOne_data()
 {
     // Whatever the program file is called, its settings are those of "Zevra".
@@ -704,7 +787,7 @@ void StartupTest::processUpdatesItself()
     // must not outlive the test.
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    UpdateSource source;
+    StandinService source;
     source.service.newestVersion = 2.0f;
     connect(&source.service, &StandinLoginService::loginAnswered, &source.service, [&] {
         source.service.newestVersion = 1.99f;
@@ -750,7 +833,7 @@ void StartupTest::processUpdatesAgainUnderItsOldName()
     QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    UpdateSource source;
+    StandinService source;
     QVERIFY(source.site.Listen());
     source.site.SetPage("/updates/Zevra-mac", program);
     // The first start fetches a copy of this program as version 2; the copy
@@ -874,6 +957,68 @@ void StartupTest::processEndsOnSignalAsAClose()
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().status, int(Task::Transferring));
     QVERIFY(QSettings(data + "/settings.ini", QSettings::IniFormat).contains("States/WindowGeometry"));
+}
+
+void StartupTest::processResumesItsDownloadAfterKill()
+{
+    // The stand-in service: a premium anonymous login (no download slot to
+    // wait for) and a file server that sends slowly at first.
+    StandinService source(0x02);
+    StandinFileServer files;
+    StandinLoginService::FileServer server;
+    server.id = 1;
+    server.address = QStringLiteral("127.0.0.1:%1").arg(files.Listen());
+    source.service.fileServers << server;
+    files.writeMode = StandinFileServer::WriteMode::Paced;
+    files.paceBytes = StandinFileServer::PieceSize;
+    const qint64 size = 2000 * qint64(StandinFileServer::PieceSize) + 7;
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("movie.bin"), size, server.id);
+    const QByteArray plain = RandomBytes(size);
+    files.Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
+
+    const QString data = WindowStartData(source.port);
+    const QString downloads = root->filePath("downloads");
+    QVERIFY(QDir().mkpath(downloads));
+    // The queue as the program saves a download it is about to start.
+    QueueFile::Record record;
+    record.hashcode = maker.Text();
+    record.folder = downloads;
+    record.status = 11; // Starting
+    WriteFile(data + "/tasks.bin", QueueFile::Write({ record }));
+    const QString path = downloads + "/movie.bin";
+    const auto savedStatus = [&data] {
+        QList<QueueFile::Record> records;
+        QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
+        return records.size() == 1 ? records.first().status : -1;
+    };
+
+    // It starts by itself and is killed in the middle.
+    QProcess first;
+    startProgram(first, ZEVRA_PROGRAM, {});
+    const auto stopFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(path).size() > 20 * StandinFileServer::PieceSize; }, ProcessWait));
+    first.kill();
+    QVERIFY(first.waitForFinished(ProcessWait));
+    QVERIFY(QFileInfo(path).size() < size);
+
+    // The next start resumes it from the whole pieces on disk, into the same
+    // file, and it ends byte-exact.
+    files.writeMode = StandinFileServer::WriteMode::Whole;
+    QProcess second;
+    startProgram(second, ZEVRA_PROGRAM, {});
+    const auto stopSecond = qScopeGuard([&second] {
+        second.kill();
+        second.waitForFinished(10000);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return savedStatus() == 7; }, ProcessWait)); // Done
+    QVERIFY(files.requests.size() >= 2);
+    QVERIFY(files.requests.last().offset > 0);
+    QCOMPARE(files.requests.last().offset % StandinFileServer::PieceSize, 0);
+    QVERIFY(ReadFile(path) == plain);
+    QCOMPARE(QDir(downloads).entryList(QDir::Files), QStringList { "movie.bin" });
 }
 
 QTEST_GUILESS_MAIN(StartupTest)

@@ -60,8 +60,10 @@ QByteArray PlainQueueFile(const QList<QueueFile::Record> &records)
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(13);
     stream << QueueFile::CurrentVersion;
-    for (const QueueFile::Record &r : records)
-        stream << r.hashcode << r.isUpload << r.folder << r.status << r.elapsedMs << r.deleteKey << r.date;
+    for (const QueueFile::Record &r : records) {
+        stream << r.hashcode << r.isUpload << r.folder << r.status << r.elapsedMs << r.deleteKey << r.date << r.tries
+               << r.ownFile.device << r.ownFile.inode << r.ownFile.birthNs;
+    }
     return bytes;
 }
 } // namespace

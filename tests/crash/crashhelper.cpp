@@ -1,30 +1,50 @@
 // A program that installs the crash handler, logs a line, sets "Login" and
 // then crashes as its first argument says: "null" (a write through a null
-// pointer), "abort" or "fatal" (qFatal). The second argument is the program
-// the crash handler starts as the reporter.
+// pointer), "abort", "fatal" (qFatal) or "overflow" (a stack overflow on a
+// second thread). The second argument is the program the crash handler
+// starts as the reporter.
 //
 // Not a Qt Test program: Qt Test installs its own crash handler. Under the
-// address sanitizer the sanitizer must leave the crash signals to ours.
+// address sanitizer the sanitizer must leave the crash signals to ours, and
+// the alternate signal stacks too.
 #include "crash/CrashHandler.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <cstdlib>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 extern "C" const char *__asan_default_options()
 {
-    return "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0";
+    return "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0:"
+           "use_sigaltstack=0";
 }
 
 namespace {
+// Read at run time, so that no optimiser can prove the store below undefined
+// and drop it.
+int *volatile g_nowhere = nullptr;
+volatile int g_depthLimit = 0;
+
 // The sanitizer would stop at the null store before the processor faults.
-__attribute__((no_sanitize("undefined"), noinline)) void WriteThroughNull(int *volatile pointer)
+__attribute__((no_sanitize("undefined"), noinline)) void WriteThroughNull()
 {
-    *pointer = 1;
+    *static_cast<volatile int *>(g_nowhere) = 1;
+}
+
+// A frame the optimiser can neither drop nor turn into a loop.
+__attribute__((noinline)) int Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    if (g_depthLimit != 0 && depth >= g_depthLimit)
+        return frame[0];
+    return Recurse(depth + 1) + frame[0];
 }
 } // namespace
 
@@ -60,11 +80,16 @@ int main(int argc, char **argv)
         return 5;
 
     const QByteArray how = argv[1];
-    if (how == "null")
-        WriteThroughNull(nullptr);
-    else if (how == "abort")
+    if (how == "null") {
+        WriteThroughNull();
+    } else if (how == "overflow") {
+        std::unique_ptr<QThread> thread(QThread::create([] { Recurse(0); }));
+        thread->start();
+        thread->wait();
+    } else if (how == "abort") {
         abort();
-    else if (how == "fatal")
+    } else if (how == "fatal") {
         qFatal("helper fatal %d", 7);
+    }
     return 4;
 }

@@ -6,9 +6,11 @@
 #include "crash/CrashMessageLog.h"
 
 #include <QDataStream>
+#include <QDesktopServices>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 
@@ -57,6 +59,8 @@ class CrashHandlerTest : public QObject
 private slots:
     void messageLine_data();
     void messageLine();
+    void messagesHideSecrets_data();
+    void messagesHideSecrets();
     void blockRoundTrip();
     void readerRefusesTooLargeCount();
     void setCustomFieldReplaces();
@@ -114,6 +118,45 @@ void CrashHandlerTest::messageLine()
         QRegularExpression::anchoredPattern(QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] ")
             + QRegularExpression::escape(expected)));
     QVERIFY2(line.match(LastLine(log)).hasMatch(), qPrintable(LastLine(log)));
+}
+
+void CrashHandlerTest::messagesHideSecrets_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QStringList>("secrets");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("web login guid") << QUrl("https://www.zevra.example/payments.html?plan=1&guid=0a1b-C2d3")
+                                    << QStringList { "0a1b-C2d3" } << QStringList { "plan=1", "guid=***" };
+    QTest::newRow("feed cookies") << QUrl("http://feeds.example/list?x=1&cookies=session=S3cr3t;uid=9876&y=2")
+                                  << QStringList { "S3cr3t", "9876" } << QStringList { "x=1", "cookies=***", "y=2" };
+    QTest::newRow("password-like item") << QUrl("https://site.example/in?user=jan&encpass=abc123XYZ&Password=hunter2")
+                                        << QStringList { "abc123XYZ", "hunter2" } << QStringList { "user=jan" };
+}
+
+void CrashHandlerTest::messagesHideSecrets()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QStringList, secrets);
+    QFETCH(QStringList, kept);
+
+    // With no browser to start, Qt's own warning quotes the whole address.
+    const QtMessageHandler testHandler = qInstallMessageHandler(Recorder);
+    CrashHandler::InstallMessageHandler();
+    g_forwarded.clear();
+    const QString before = CrashHandler::instance()->Log();
+    QDesktopServices::openUrl(url);
+    CrashHandler::UninstallMessageHandler();
+    qInstallMessageHandler(testHandler);
+
+    const QString logged = CrashHandler::instance()->Log().mid(before.size());
+    QVERIFY2(logged.contains(url.host()), qPrintable(logged));
+    QCOMPARE(g_forwarded.size(), 1);
+    for (const QString &text : { logged, g_forwarded.first().second }) {
+        for (const QString &secret : secrets)
+            QVERIFY2(!text.contains(secret), qPrintable(text));
+        for (const QString &part : kept)
+            QVERIFY2(text.contains(part), qPrintable(text));
+    }
 }
 
 void CrashHandlerTest::blockRoundTrip()
@@ -290,5 +333,5 @@ void CrashHandlerTest::details()
     }
 }
 
-QTEST_GUILESS_MAIN(CrashHandlerTest)
+QTEST_MAIN(CrashHandlerTest)
 #include "tst_crashhandler.moc"

@@ -73,8 +73,11 @@ void CrashProcessTest::RunHelper(
     environment.insert("TMPDIR", root + "/tmp");
     environment.insert("HOME", root);
     environment.insert("XDG_CONFIG_HOME", root + "/config");
-    environment.insert(
-        "ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0");
+    // The crash signals and the alternate signal stacks are left to the
+    // crash handler.
+    environment.insert("ASAN_OPTIONS",
+        "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:detect_leaks=0:"
+        "use_sigaltstack=0");
     helper.setProcessEnvironment(environment);
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(CRASH_HELPER, { how, reporter });
@@ -98,6 +101,7 @@ void CrashProcessTest::crashLeavesDumpAndStartsReporter_data()
     QTest::newRow("abort") << "abort" << SIGABRT << false;
     QTest::newRow("qFatal") << "fatal" << SIGABRT << false;
     QTest::newRow("null write, handed on") << "null" << SIGSEGV << true;
+    QTest::newRow("stack overflow on a second thread") << "overflow" << SIGSEGV << false;
 }
 
 void CrashProcessTest::crashLeavesDumpAndStartsReporter()
@@ -151,12 +155,19 @@ void CrashProcessTest::crashLeavesDumpAndStartsReporter()
     QCOMPARE(crash.size(), 32);
     qint32 dumpedSignal;
     qint64 dumpedPid;
+    qint64 dumpedThread;
     memcpy(&dumpedSignal, crash.constData(), 4);
     memcpy(&dumpedPid, crash.constData() + 16, 8);
+    memcpy(&dumpedThread, crash.constData() + 24, 8);
     QCOMPARE(dumpedSignal, signal);
     QCOMPARE(dumpedPid, pid);
+    // The main thread's id is the process id.
+    QCOMPARE(dumpedThread != pid, how == "overflow");
     QVERIFY(!SectionBytes(sections, ExceptionHandler::ContextSection).isEmpty());
-    QVERIFY(SectionBytes(sections, ExceptionHandler::StackSection).size() > 8 + 64);
+    // The stack holds more than the zeros that stand for a guard page.
+    const QByteArray stack = SectionBytes(sections, ExceptionHandler::StackSection).mid(8);
+    QVERIFY(stack.size() > 64);
+    QVERIFY(stack.count('\0') < stack.size());
     QVERIFY(SectionBytes(sections, ExceptionHandler::MapsSection).contains("crashhelper"));
 
     QFile detailsFile(dumpPath + ".details");

@@ -126,6 +126,8 @@ private slots:
     void acceptableDump();
     void reportOfFixture();
     void reportWithoutDetails();
+    void charactersXmlCannotCarry_data();
+    void charactersXmlCannotCarry();
     void endsOnlyItsParent();
     void upload_data();
     void upload();
@@ -301,6 +303,58 @@ void CrashReporterTest::reportWithoutDetails()
         QVERIFY2(!xml.contains(absent), absent);
     QVERIFY(!QFile::exists(dump + ".png"));
     QVERIFY(xml.endsWith("</CrashReport>\r\n"));
+}
+
+void CrashReporterTest::charactersXmlCannotCarry_data()
+{
+    QTest::addColumn<QString>("logText");
+    QTest::addColumn<QByteArray>("login"); // the field's bytes, read as UTF-8 up to a zero
+    QTest::addColumn<QString>("expectedLog");
+    QTest::addColumn<QString>("expectedLogin");
+
+    const QString r(QChar::ReplacementCharacter);
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("C0 controls") << QString("a") + QChar(0x01) + QChar(0x1b) + "b" << QByteArray("a\x07\x1f") + "b"
+                                 << "a" + r + r + "b"
+                                 << "a" + r + r + "b";
+    QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << QByteArray("a\0b", 3) << "a" + r + "b" << QString("a");
+    QTest::newRow("U+FFFE and U+FFFF") << QString("a") + QChar(0xFFFE) + QChar(0xFFFF) + "b"
+                                       << QByteArray("a\xEF\xBF\xBE\xEF\xBF\xBF") + "b"
+                                       << "a" + r + r + "b"
+                                       << "a" + r + r + "b";
+    QTest::newRow("surrogates without their other half")
+        << QString("a") + QChar(0xD83D) + "x" + QChar(0xDE00) + "b" << QByteArray("ab") << "a" + r + "x" + r + "b"
+        << "ab";
+    QTest::newRow("a whole pair stays") << "a" + smile + "b" << ("a" + smile + "b").toUtf8() << "a" + smile + "b"
+                                        << "a" + smile + "b";
+}
+
+void CrashReporterTest::charactersXmlCannotCarry()
+{
+    QFETCH(QString, logText);
+    QFETCH(QByteArray, login);
+    QFETCH(QString, expectedLog);
+    QFETCH(QString, expectedLogin);
+    CustomCrashFields fields;
+    fields.insert("Login", CustomCrashField { login, CustomCrashField::ReportField, true });
+    const QString dump = MakeDump(Details(fields, logText, 1));
+    CrashReporter reporter(dump);
+
+    const QByteArray xml = ReadFile(dump + ".xml");
+    QXmlStreamReader reader(xml);
+    QString log;
+    QString field;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("ApplicationLog"))
+            log = reader.readElementText();
+        else if (reader.name() == QLatin1String("Login"))
+            field = reader.readElementText();
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(log.remove('\t').remove('\n'), expectedLog);
+    QCOMPARE(field, expectedLogin);
 }
 
 void CrashReporterTest::endsOnlyItsParent()

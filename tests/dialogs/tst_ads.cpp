@@ -138,6 +138,8 @@ private slots:
     void failedFetchesKeepNothing_data();
     void failedFetchesKeepNothing();
     void oversizedPictureIsNotShown();
+    void fetchTimeoutOfNothingIsClamped_data();
+    void fetchTimeoutOfNothingIsClamped();
     void deletedMidFetch();
     void overlappingAdsFetchOneAtATime();
     void clicksOpenTheAdPage();
@@ -357,6 +359,8 @@ void TestAds::failedFetchesKeepNothing_data()
 
     QTest::newRow("404") << "SITE/ads/bar.png" << 404 << false << 1;
     QTest::newRow("500") << "SITE/ads/bar.png" << 500 << false << 1;
+    QTest::newRow("302 with the picture as its body") << "SITE/ads/bar.png" << 302 << false << 1;
+    QTest::newRow("204") << "SITE/ads/bar.png" << 204 << false << 1;
     QTest::newRow("no answer") << "SITE/ads/bar.png" << 0 << true << 1;
     QTest::newRow("over 2 MiB") << "SITE/ads/huge.png" << 0 << false << 1;
     QTest::newRow("ftp") << "ftp://127.0.0.1/ads/bar.png" << 0 << false << 0;
@@ -397,6 +401,25 @@ void TestAds::failedFetchesKeepNothing()
         QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 5000);
         QCOMPARE(requestsFor(path), requests + 1);
     }
+}
+
+void TestAds::fetchTimeoutOfNothingIsClamped_data()
+{
+    QTest::addColumn<int>("timeout");
+    QTest::newRow("0") << 0;
+    QTest::newRow("negative") << -1000;
+}
+
+void TestAds::fetchTimeoutOfNothingIsClamped()
+{
+    QFETCH(int, timeout);
+    m_data->settings()->setValue(QStringLiteral("Connection/AdFetchTimeout"), timeout);
+    m_site->pathKnobs[QStringLiteral("/ads/bar.png")].delay = 50;
+    AdWidget widget(nullptr);
+    QSignalSpy loaded(&widget, &AdWidget::adLoaded);
+    widget.setAd(MakeAd(address(QStringLiteral("/ads/bar.png")), 0));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
+    QCOMPARE(cacheFiles().size(), 1);
 }
 
 void TestAds::oversizedPictureIsNotShown()

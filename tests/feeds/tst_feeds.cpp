@@ -3,6 +3,7 @@
 #include "core/Tools.h"
 #include "dialogs/ShowHashcode.h"
 #include "feeds/FeedCheckGuard.h"
+#include "feeds/FeedFetch.h"
 #include "feeds/FeedResultsDialog.h"
 #include "feeds/RssController.h"
 #include "standin/HashcodeMaker.h"
@@ -15,6 +16,7 @@
 #include "support/Screenshot.h"
 #include "support/SilentPort.h"
 #include "support/TestDataFolder.h"
+#include "support/TestFiles.h"
 #include "support/UseStandinHost.h"
 #include "support/WhenFeedResultsShow.h"
 #include "transfer/Tasks.h"
@@ -33,9 +35,12 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
+#include <functional>
 #include <memory>
 
 #include <sys/inotify.h>
@@ -44,11 +49,36 @@
 namespace {
 using Page = StandinFeedPages::Page;
 
-quint16 Checksum(const QString &text)
+// The lines logged under the feeds' category while it lives; the others go
+// on to the test's log.
+class FeedsLog
 {
-    const QByteArray bytes = text.toLatin1();
-    return qChecksum(bytes.constData(), uint(bytes.size()));
-}
+public:
+    FeedsLog()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&FeedsLog::Handle);
+    }
+    ~FeedsLog() { qInstallMessageHandler(s_previous); }
+    FeedsLog(const FeedsLog &) = delete;
+    FeedsLog &operator=(const FeedsLog &) = delete;
+
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (context.category && QByteArray(context.category) == "zevra.feeds")
+            s_lines << message;
+        else
+            s_previous(type, context, message);
+    }
+
+    static QtMessageHandler s_previous;
+    static QStringList s_lines;
+};
+QtMessageHandler FeedsLog::s_previous = nullptr;
+QStringList FeedsLog::s_lines;
 
 // "1|source|cache" entries: group number, source, cache text.
 void WriteGroups(QSettings *settings, const QStringList &groups)
@@ -144,13 +174,18 @@ private slots:
     void cookiesStayWithTheFeedsHost();
     void redirectToItselfCarriesTheSetCookie();
     void relativeRedirect();
+    void redirectRules_data();
+    void redirectRules();
     void failedFeedsYieldNothing_data();
     void failedFeedsYieldNothing();
+    void unreadableCodesAreSkipped();
 
     void downloadHandsOverTheSelected_data();
     void downloadHandsOverTheSelected();
     void newCodesStayNewUntilHandedOver();
     void oneCheckAtATime();
+    void twoControllersHandOverACodeOnce_data();
+    void twoControllersHandOverACodeOnce();
     void controllerDestroyedDuringCheck();
     void checkFeedStartWithoutWindowKeepsCaches_data();
     void checkFeedStartWithoutWindowKeepsCaches();
@@ -273,7 +308,7 @@ void FeedsTest::saveKeepsWhatAnotherSaved()
 
 void FeedsTest::checksumIsX25()
 {
-    QCOMPARE(Checksum("123456789"), quint16(0x906E));
+    QCOMPARE(RssController::Checksum("123456789"), quint16(0x906E));
 }
 
 void FeedsTest::selection_data()
@@ -323,7 +358,7 @@ void FeedsTest::selection()
         RssItem &item = AddFeed(controller, "/feed", parts.at(1), parts.at(2));
         item.active = parts.at(3) != "off";
         for (const QChar letter : parts.at(4))
-            item.AddToCache(Checksum(codes.value(letter)));
+            item.AddToCache(RssController::Checksum(codes.value(letter)));
     }
     QVERIFY(controller.Check(true));
 
@@ -395,6 +430,28 @@ void FeedsTest::relativeRedirect()
     QCOMPARE(site->feeds.requests.last().target, QByteArray("/dir/next/page?y=2"));
 }
 
+void FeedsTest::redirectRules_data()
+{
+    QTest::addColumn<QUrl>("from");
+    QTest::addColumn<QUrl>("to");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("http to http") << QUrl("http://a.example/feed") << QUrl("http://b.example/page") << true;
+    QTest::newRow("http to https") << QUrl("http://a.example/feed") << QUrl("https://a.example/feed") << true;
+    QTest::newRow("https to https") << QUrl("https://a.example/feed") << QUrl("https://b.example/") << true;
+    QTest::newRow("https down to http") << QUrl("https://a.example/feed") << QUrl("http://a.example/feed") << false;
+    QTest::newRow("https to a file") << QUrl("https://a.example/feed") << QUrl("file:///etc/hostname") << false;
+    QTest::newRow("http to no host") << QUrl("http://a.example/feed") << QUrl("http:page") << false;
+}
+
+void FeedsTest::redirectRules()
+{
+    // (The stand-in site speaks plain http: the rule is asked directly.)
+    QFETCH(QUrl, from);
+    QFETCH(QUrl, to);
+    QFETCH(bool, followed);
+    QCOMPARE(FeedFetch::RedirectRefusal(from, to) == nullptr, followed);
+}
+
 void FeedsTest::failedFeedsYieldNothing_data()
 {
     QTest::addColumn<QString>("failure");
@@ -418,6 +475,11 @@ void FeedsTest::failedFeedsYieldNothing()
     site->feeds.Set("/good", { 200, {}, code, 0 });
 
     SilentPort silent;
+    // A followed redirect, or a feed read from a file, would find this code.
+    QTemporaryDir files;
+    const QString local = files.filePath("feed.html");
+    WriteFile(local, Code("local.txt").toLatin1());
+    const QByteArray localUrl = QUrl::fromLocalFile(local).toEncoded();
     QString source = site->Url().toString() + "/bad";
     if (failure == "500")
         site->feeds.Set("/bad", { 500, {}, code, 0 });
@@ -434,9 +496,9 @@ void FeedsTest::failedFeedsYieldNothing()
     else if (failure == "endless")
         site->feeds.Set("/bad", { 302, { "Location: /bad" }, {}, 0 });
     else if (failure == "file")
-        source = "file:///etc/hostname";
+        source = QString::fromLatin1(localUrl);
     else if (failure == "to file")
-        site->feeds.Set("/bad", { 302, { "Location: file:///etc/hostname" }, {}, 0 });
+        site->feeds.Set("/bad", { 302, { "Location: " + localUrl }, {}, 0 });
     else
         source.clear();
 
@@ -460,6 +522,48 @@ void FeedsTest::failedFeedsYieldNothing()
     QCOMPARE(bad, requests);
 }
 
+void FeedsTest::unreadableCodesAreSkipped()
+{
+    // A broken or hostile page: a code, a code cut short in its middle, and
+    // 100,000 more tokens that look like codes; none of these reads.
+    const QString good = Code("good.txt");
+    const QString cut = good.left(good.size() / 2) + good.mid(good.size() / 2 + 16);
+    QVERIFY(!Hashcode().Decrypt(cut));
+    QByteArray body = good.toLatin1() + '\n' + cut.toLatin1() + '\n';
+    for (int i = 0; i < 100000; ++i)
+        body += "<-hZm9vYmFyYmF6cXV4" + QByteArray::number(i) + "a1a-> ";
+    QVERIFY(!Hashcode().Decrypt("<-hZm9vYmFyYmF6cXV4123a1a->"));
+    site->feeds.Set("/feed", { 200, {}, body, 0 });
+    site->feeds.Set("/other", { 200, {}, good.toLatin1() + cut.toLatin1(), 0 });
+    RssController controller;
+    AddFeed(controller, "/feed");
+    AddFeed(controller, "/other").filter = "*.none";
+    QSignalSpy handed(&controller, &RssController::UpdateReady);
+
+    FeedsLog log;
+    QElapsedTimer timer;
+    timer.start();
+    // The processor time the check takes, which a busy machine does not
+    // stretch as it stretches the time on the clock.
+    const std::clock_t processorBefore = std::clock();
+    QVERIFY(controller.CheckAndDownload());
+    const qint64 elapsed = timer.elapsed();
+    const qint64 processorMs = qint64(std::clock() - processorBefore) * 1000 / CLOCKS_PER_SEC;
+
+    QCOMPARE(controller.m_items.at(0).found.size(), 1);
+    QCOMPARE(controller.m_items.at(0).found.first().text, good);
+    QVERIFY(controller.m_items.at(1).found.isEmpty());
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(handed.first().first().toString(), good);
+    // One line for the whole check, both pages.
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines().first().contains("100002"), qPrintable(log.lines().first()));
+    // Milliseconds per thousand tokens, also with the sanitizers; never a
+    // wait per token.
+    QVERIFY2(processorMs < 60000, qPrintable(QString::number(processorMs)));
+    qInfo("Checked a page of 100,002 codes in %lld ms (%lld ms of processor time)", elapsed, processorMs);
+}
+
 void FeedsTest::downloadHandsOverTheSelected_data()
 {
     QTest::addColumn<bool>("automatic");
@@ -481,10 +585,10 @@ void FeedsTest::downloadHandsOverTheSelected()
 
     RssController controller;
     RssItem &one = AddFeed(controller, "/one");
-    one.AddToCache(Checksum(b));
+    one.AddToCache(RssController::Checksum(b));
     if (seenBefore)
-        one.AddToCache(Checksum(a));
-    controller.Add(site->Url().toString() + "/two", "", "", "").AddToCache(seenBefore ? Checksum(c) : 0);
+        one.AddToCache(RssController::Checksum(a));
+    controller.Add(site->Url().toString() + "/two", "", "", "").AddToCache(seenBefore ? RssController::Checksum(c) : 0);
     QVERIFY(controller.Check(true));
 
     Tasks *tasks = Tasks::instance();
@@ -533,8 +637,8 @@ void FeedsTest::newCodesStayNewUntilHandedOver()
         QSignalSpy handed(&controller, &RssController::UpdateReady);
         QVERIFY(controller.CheckAndDownload());
         QCOMPARE(handed.size(), 1);
-        QCOMPARE(
-            ReadGroups(data->settings()).first().section('|', 2), QString("%1").arg(Checksum(a), 4, 16, QChar('0')));
+        QCOMPARE(ReadGroups(data->settings()).first().section('|', 2),
+            QString("%1").arg(RssController::Checksum(a), 4, 16, QChar('0')));
     }
     {
         RssController controller;
@@ -575,6 +679,61 @@ void FeedsTest::oneCheckAtATime()
     QCOMPARE(running.size(), 2);
     QCOMPARE(running.at(0).at(0).toBool(), true);
     QCOMPARE(running.at(1).at(0).toBool(), false);
+    QVERIFY(!FeedCheckGuard::instance()->running());
+}
+
+void FeedsTest::twoControllersHandOverACodeOnce_data()
+{
+    // When a "check-feed" run checks the feed beside the settings dialog's
+    // interactive check.
+    QTest::addColumn<QString>("when");
+    QTest::newRow("before the dialog's check") << "before";
+    QTest::newRow("while its results are open") << "during";
+    QTest::newRow("after its results, dialog still open") << "after";
+    // The user clicks "Check for new files" while a message box of the
+    // hand-over is open.
+    QTest::newRow("while the run hands over") << "handing over";
+}
+
+void FeedsTest::twoControllersHandOverACodeOnce()
+{
+    QFETCH(QString, when);
+    site->feeds.Set("/feed", { 200, {}, Code("new.bin").toLatin1(), 0 });
+    {
+        RssController setUp;
+        AddFeed(setUp, "/feed");
+        setUp.Save();
+    }
+    int handedOver = 0;
+    const auto count = [&handedOver] { ++handedOver; };
+    // The settings dialog's, loaded when the dialog opened.
+    RssController dialogs;
+    connect(&dialogs, &RssController::UpdateReady, this, count);
+    std::function<void()> checkFeedRun;
+    const auto dialogsCheck = [&] {
+        WhenFeedResultsShow([&](FeedResultsDialog *results) {
+            if (when == "during")
+                checkFeedRun();
+            results->downloadButton()->click();
+        });
+        return dialogs.Check(false);
+    };
+    checkFeedRun = [&] {
+        RssController run;
+        connect(&run, &RssController::UpdateReady, this, count);
+        if (when == "handing over")
+            connect(&run, &RssController::UpdateReady, this, [&] { QVERIFY(!dialogsCheck()); });
+        run.CheckAndDownload();
+    };
+
+    if (when == "before" || when == "handing over")
+        checkFeedRun();
+    if (when != "handing over")
+        QVERIFY(dialogsCheck());
+    if (when == "after")
+        checkFeedRun();
+
+    QCOMPARE(handedOver, 1);
     QVERIFY(!FeedCheckGuard::instance()->running());
 }
 
@@ -646,7 +805,7 @@ void FeedsTest::resultsDialog()
     const QString seen = Code("seen.txt", 2048), first = Code("first.txt", 1024), second = Code("second.zip", 3072);
     site->feeds.Set("/feed", { 200, {}, (seen + first + second).toLatin1(), 0 });
     RssController controller;
-    AddFeed(controller, "/feed").AddToCache(Checksum(seen));
+    AddFeed(controller, "/feed").AddToCache(RssController::Checksum(seen));
 
     QSignalSpy clipboardChanged(QApplication::clipboard(), &QClipboard::dataChanged);
     bool inspected = false;
@@ -664,8 +823,8 @@ void FeedsTest::resultsDialog()
         const QString twoNew = "Selected files: 2 (" + Tools::instance()->ReadableSize(4096) + ")";
         QCOMPARE(dialog->selectionLabel()->text(), twoNew);
         QCOMPARE(list->header()->checkState, 2);
-        // The pages are in: another check may run while the user chooses.
-        QVERIFY(!FeedCheckGuard::instance()->running());
+        // No other check runs until the chosen codes are handed over.
+        QVERIFY(FeedCheckGuard::instance()->running());
         SaveScreenshot(dialog, "feed-results");
 
         // A row toggle, then the header box both ways.

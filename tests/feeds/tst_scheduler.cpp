@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,6 +231,7 @@ void SchedulerTest::failuresChangeNothing_data()
     QTest::newRow("listing fails") << "listing fails";
     QTest::newRow("listing hangs") << "listing hangs";
     QTest::newRow("program missing") << "program missing";
+    QTest::newRow("program path relative") << "program relative";
     QTest::newRow("install refused") << "install refused";
 }
 
@@ -243,8 +246,21 @@ void SchedulerTest::failuresChangeNothing()
         crontab->setListingHangs(true);
     else if (failure == "install refused")
         crontab->setInstallRefused(true);
-    else
+    else if (failure == "program missing")
         data->settings()->setValue("Feed/CrontabProgram", crontab->program() + ".missing");
+    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+    if (failure == "program relative") {
+        // The stand-in is on the search path, where anything may stand in
+        // for the system's program: its bare name is never looked up there.
+        const QFileInfo program(crontab->program());
+        qputenv("PATH", QFile::encodeName(program.absolutePath()) + ':' + path);
+        data->settings()->setValue("Feed/CrontabProgram", program.fileName());
+        for (int run = 0; run < 2; ++run)
+            QTest::ignoreMessage(QtWarningMsg,
+                qPrintable(
+                    "The crontab program is not started: its path is not absolute: \"" + program.fileName() + '"'));
+    }
     data->settings()->setValue("Feed/CrontabTimeout", 300);
 
     QVERIFY(!QtSystemTaskScheduler::AddTask("Zevra", Program, "", Make(Trigger::AtBoot)));
@@ -265,6 +281,8 @@ void SchedulerTest::noCrontabInstallsFromEmpty()
 
 void SchedulerTest::concurrentAddsLeaveOneLine()
 {
+    // Each thread lists, adds its own entry and installs: without the lock,
+    // one thread's table overwrites another's and entries are lost.
     crontab->setTable("@daily a\n");
     const Crontab table; // read on this thread, used on the others
     QList<QFuture<bool>> adds;
@@ -273,15 +291,16 @@ void SchedulerTest::concurrentAddsLeaveOneLine()
     for (int i = 0; i < 8; ++i) {
         adds << QtConcurrent::run(&pool, [table, i] {
             return QtSystemTaskScheduler::AddTask(
-                "Zevra feed check", Program, "check-feed", Make(Trigger::EveryHours, i + 1), table);
+                QStringLiteral("Entry %1").arg(i), Program, "check-feed", Make(Trigger::EveryHours, i + 1), table);
         });
     }
     for (QFuture<bool> &add : adds)
         QVERIFY(add.result());
     const QByteArray result = crontab->table();
     QVERIFY(result.startsWith("@daily a\n"));
-    QCOMPARE(result.count("# Zevra feed check\n"), 1);
-    QCOMPARE(result.count('\n'), 2);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(result.count(" # Entry " + QByteArray::number(i) + '\n'), 1);
+    QCOMPARE(result.count('\n'), 9);
 }
 
 void SchedulerTest::queuedEditsRunInOrder()

@@ -181,7 +181,8 @@ void TestActions::resumeStartsOnlyWaitingTasks()
     world->window->ui.actionWznow->trigger();
     QCOMPARE(
         Statuses({ done, starting, awaiting, failed }), QStringList({ "Done", "Starting", "Awaiting", "Starting" }));
-    QCOMPARE(Tasks::instance()->GetActiveTasks(true), 2); // nothing runs twice
+    // Nothing runs twice; the download waiting for its slot counts as active.
+    QCOMPARE(Tasks::instance()->GetActiveTasks(true), 3);
 
     // With nothing selected the first waiting task of the list starts.
     world->DownloadList()->clearSelection();
@@ -435,10 +436,13 @@ void TestActions::bulkActionsWriteTheQueueOnce()
         return saved.contains(name) ? saved.value(name).status : -1;
     };
     // Once the running transfer has stopped, moved or gone, nothing more
-    // may come.
-    if (runningAfter != -2)
-        QTRY_COMPARE_WITH_TIMEOUT(savedStatus("running.bin"), runningAfter, 10000);
-    QTest::qWait(300);
+    // may come. Resumed downloads are written again as each makes its file,
+    // on later passes: the action's own write is the one before them.
+    if (action != "resume") {
+        if (runningAfter != -2)
+            QTRY_COMPARE_WITH_TIMEOUT(savedStatus("running.bin"), runningAfter, 10000);
+        QTest::qWait(300);
+    }
     QCOMPARE(writes.Take(), 1);
     savedStatus(QString());
     for (const QString name : { "w1.bin", "w2.bin" }) {

@@ -96,6 +96,8 @@ private slots:
     void clipboardTakesWhatATextMay();
     void processMessage_data();
     void processMessage();
+    void uploadMessagePassword_data();
+    void uploadMessagePassword();
     void uploadFiles_data();
     void uploadFiles();
     void uploadShapesAndReceipts();
@@ -432,6 +434,39 @@ void TestAdding::processMessage()
     if (outcome == "chooser")
         QCOMPARE(answerer.seen.first().title, QStringLiteral("Select file to upload"));
     QVERIFY(world->Downloads().isEmpty() && world->Uploads().isEmpty());
+}
+
+void TestAdding::uploadMessagePassword_data()
+{
+    QTest::addColumn<QString>("query"); // after "zevra://upload"
+    QTest::addColumn<QString>("password");
+    QTest::newRow("plain") << "?password=abc"
+                           << "abc";
+    QTest::newRow("encoded space") << "?password=a%20b"
+                                   << "a b";
+    QTest::newRow("percent sign") << "?password=100%25"
+                                  << "100%";
+    QTest::newRow("non-ASCII, encoded") << "?password=caf%C3%A9" << QString::fromUtf8("café");
+    QTest::newRow("non-ASCII as typed") << QString::fromUtf8("?password=café") << QString::fromUtf8("café");
+    QTest::newRow("none: the default") << ""
+                                       << "default";
+}
+
+void TestAdding::uploadMessagePassword()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, password);
+    QVERIFY(Start());
+    world->data->settings()->setValue("Main/DefaultPassword", "default");
+    WriteFile(world->Path("sent.bin"), "sent");
+    ModalAnswerer answerer;
+    answerer.chooseFiles({ world->Path("sent.bin") });
+
+    world->window->ProcessMessage("zevra://upload" + query);
+
+    QTRY_COMPARE(answerer.pending(), 0);
+    QTRY_COMPARE(world->host.uploads.size(), 1);
+    QCOMPARE(world->host.uploads.first().password, password);
 }
 
 void TestAdding::uploadFiles_data()

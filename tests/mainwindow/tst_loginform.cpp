@@ -18,6 +18,7 @@
 #include "widgets/MyLineEdit.h"
 #include "widgets/TransparentToolBar.h"
 
+#include <QAbstractAnimation>
 #include <QDataStream>
 #include <QFile>
 #include <QSettings>
@@ -49,6 +50,27 @@ QPushButton *PromptButton(Zevra &window, const QString &text)
     }
     return nullptr;
 }
+
+// Counts, while it exists, Qt's warnings of an animation whose target is
+// gone.
+struct TargetlessAnimations
+{
+    TargetlessAnimations()
+    {
+        count = 0;
+        previous = qInstallMessageHandler(&Handle);
+    }
+    ~TargetlessAnimations() { qInstallMessageHandler(previous); }
+    static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(QLatin1String("Changing state of an animation without target")))
+            ++count;
+        if (previous)
+            previous(type, context, message);
+    }
+    static inline int count = 0;
+    static inline QtMessageHandler previous = nullptr;
+};
 } // namespace
 
 class LoginFormTest : public QObject
@@ -212,6 +234,7 @@ void LoginFormTest::rememberedOrNot()
 {
     QFETCH(QString, answer);
     QFETCH(bool, stored);
+    const TargetlessAnimations targetless;
     world->service->AddAccount("jan", WindowFixture::Record("secret", 0x02));
     QSettings *settings = world->folder.settings();
     settings->setValue("Main/UserData", "left by an earlier login");
@@ -237,6 +260,9 @@ void LoginFormTest::rememberedOrNot()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("secret"));
     QTRY_VERIFY_WITH_TIMEOUT(!Prompt(*window), 2000);
+    // The prompt's slides have ended, none of them on a form that is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChildren<QAbstractAnimation *>().isEmpty(), 3000);
+    QCOMPARE(targetless.count, 0);
 }
 
 void LoginFormTest::tooManySessions_data()

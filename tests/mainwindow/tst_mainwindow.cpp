@@ -9,6 +9,7 @@
 #include "mainwindow/Zevra.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
+#include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
@@ -37,6 +38,8 @@ private slots:
 
     void rights_data();
     void rights();
+    void startTabFollowsRights_data();
+    void startTabFollowsRights();
     void smallMenuPlace_data();
     void smallMenuPlace();
     void startMinimized_data();
@@ -51,6 +54,7 @@ private slots:
     void chartStyleOutOfRange();
     void startKeepsStatusBarSettings();
     void firstStartSavesTheQueue();
+    void anotherCopyOnlyWhenAskedFor();
     void screenshots();
 
 private:
@@ -151,6 +155,39 @@ void MainWindowTest::rights()
     QCOMPARE(window->activeTabs.count(), tabs);
     QCOMPARE(window->finishedTabs.count(), tabs);
     QCOMPARE(ui.tabWidget->isHidden(), tabs == 0);
+}
+
+void MainWindowTest::startTabFollowsRights_data()
+{
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<QVariant>("stored"); // "Main/ActiveTab"
+    QTest::addColumn<int>("page"); // the list shown, and its tab highlighted
+    QTest::newRow("upload only, first start") << 0x02 << QVariant() << int(MyTabBar::UploadTab);
+    QTest::newRow("upload only, downloaded stored") << 0x02 << QVariant(2) << int(MyTabBar::UploadedTab);
+    QTest::newRow("download only, uploads stored") << 0x01 << QVariant(1) << int(MyTabBar::DownloadTab);
+    QTest::newRow("download only, uploaded stored") << 0x01 << QVariant(3) << int(MyTabBar::DownloadedTab);
+    QTest::newRow("both, uploaded stored") << 0x03 << QVariant(3) << int(MyTabBar::UploadedTab);
+    QTest::newRow("both, no such tab stored") << 0x03 << QVariant(7) << int(MyTabBar::DownloadTab);
+}
+
+void MainWindowTest::startTabFollowsRights()
+{
+    QFETCH(int, permissions);
+    QFETCH(QVariant, stored);
+    QFETCH(int, page);
+    anonymous.permissionFlags = quint8(permissions);
+    if (stored.isValid())
+        folder->settings()->setValue("Main/ActiveTab", stored);
+    const auto window = StartWindow();
+    QVERIFY(window->isEnabled());
+
+    QCOMPARE(window->ui.tabWidget->currentIndex(), page);
+    const bool active = page < 2;
+    QCOMPARE(int((active ? window->activeTabs : window->finishedTabs).currentTab()), page);
+    QCOMPARE((active ? window->finishedTabs : window->activeTabs).currentTab(), MyTabBar::NoTab);
+    const QList<MyListWidget *> lists { window->ui.DownloadList, window->ui.UploadList, window->ui.DownloadedList,
+        window->ui.UploadedList };
+    QCOMPARE(window->GetVisibleList(false), lists.at(page));
 }
 
 void MainWindowTest::smallMenuPlace_data()
@@ -323,6 +360,28 @@ void MainWindowTest::firstStartSavesTheQueue()
     const auto window = StartWindow();
     Tasks::instance()->Save(true);
     QVERIFY(QFile::exists(queueFile));
+}
+
+void MainWindowTest::anotherCopyOnlyWhenAskedFor()
+{
+    // Return, as a user pressing it at once, does not start a second copy
+    // on the same settings and queue.
+    ModalAnswerer answerer;
+    QString title;
+    answerer.onShown = [&title](QWidget *modal) {
+        title = modal->windowTitle();
+        QWidget *focused = modal->focusWidget();
+        QTest::keyClick(focused ? focused : modal, Qt::Key_Return);
+    };
+    answerer.answer("(already answered)");
+    QVERIFY(!Zevra::AskToStartAnotherInstance());
+    QCOMPARE(title, QString("Zevra is already running"));
+    QVERIFY(answerer.seen.first().text.contains("Do you want to start another instance anyway?"));
+
+    // Asked every time: Yes is still an answer.
+    answerer.onShown = nullptr;
+    answerer.answer("Yes");
+    QVERIFY(Zevra::AskToStartAnotherInstance());
 }
 
 void MainWindowTest::screenshots()

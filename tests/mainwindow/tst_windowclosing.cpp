@@ -1,15 +1,18 @@
 // How the main window ends: the packed layout texts and their round trip,
 // the closing question, the queue saved on the way out, the forced
-// log-out, minimising, retranslation, and a window destroyed with
-// everything open.
+// log-out, the after-transfer action, minimising, retranslation, and a
+// window destroyed with everything open.
 #include "WindowFixture.h"
 
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "dialogs/AdToolBar.h"
 #include "dialogs/AdsPopup.h"
+#include "dialogs/ShutdownWarning.h"
 #include "mainwindow/Zevra.h"
+#include "standin/HashcodeMaker.h"
 #include "support/ModalAnswerer.h"
+#include "transfer/QueueFile.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
@@ -18,14 +21,16 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
-QString QueueFile()
+QString QueueFilePath()
 {
     return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
 }
@@ -56,7 +61,8 @@ QList<QByteArray> LayoutOf(Zevra &window)
 {
     QApplication::processEvents();
     QList<QByteArray> states { window.saveState(0) };
-    for (MyListWidget *list : { window.ui.DownloadList, window.ui.UploadList, window.ui.DownloadedList, window.ui.UploadedList })
+    for (MyListWidget *list :
+        { window.ui.DownloadList, window.ui.UploadList, window.ui.DownloadedList, window.ui.UploadedList })
         states << list->header()->saveState();
     return states;
 }
@@ -74,9 +80,12 @@ private slots:
     void packedText();
     void layoutRoundTrip();
     void brokenHeadersAreNotSaved();
+    void sortOutlivesAnEndWithoutClosing();
     void closingQuestion_data();
     void closingQuestion();
     void forcedLogout();
+    void afterTransferActionEndsTheProgram_data();
+    void afterTransferActionEndsTheProgram();
     void minimiseWithoutTray_data();
     void minimiseWithoutTray();
     void noRetranslationBeforeReady();
@@ -146,6 +155,47 @@ void WindowClosingTest::brokenHeadersAreNotSaved()
         QVERIFY2(!settings->contains(key), key);
 }
 
+void WindowClosingTest::sortOutlivesAnEndWithoutClosing()
+{
+    // The user sorts the downloads by name; then the program is killed, so
+    // the window never closes.
+    window = world->Open();
+    QApplication::processEvents(); // the lists are sorted again once loaded
+    QHeaderView *header = window->ui.DownloadList->header();
+    const QPoint name(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, name);
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    const Qt::SortOrder chosen = header->sortIndicatorOrder();
+    QApplication::processEvents();
+    QVERIFY(QSettings(world->folder.settings()->fileName(), QSettings::IniFormat).contains("States/DlList"));
+    window.reset();
+
+    QList<QueueFile::Record> records;
+    for (const char *name : { "f015", "f016", "f014", "f013" }) {
+        QueueFile::Record record;
+        record.hashcode = HashcodeMaker::ForFile(QLatin1String(name), 1000, 1).Text();
+        record.folder = world->folder.dataHome();
+        record.status = Task::Paused;
+        records << record;
+    }
+    QFile queue(QueueFilePath());
+    QVERIFY(queue.open(QIODevice::WriteOnly) && queue.write(QueueFile::Write(records)) > 0);
+    queue.close();
+
+    // The next start places the rows it loads by the sort chosen.
+    window = world->Open();
+    QTRY_COMPARE_WITH_TIMEOUT(window->ui.DownloadList->getAllTasks().size(), 4, 5000);
+    QApplication::processEvents();
+    QStringList names;
+    for (const Task *task : window->ui.DownloadList->getAllTasks())
+        names << task->hashcode.fileName;
+    QStringList sorted { "f013", "f014", "f015", "f016" };
+    if (chosen == Qt::DescendingOrder)
+        std::reverse(sorted.begin(), sorted.end());
+    QCOMPARE(window->ui.DownloadList->header()->sortIndicatorOrder(), chosen);
+    QCOMPARE(names, sorted);
+}
+
 void WindowClosingTest::closingQuestion_data()
 {
     QTest::addColumn<bool>("ask");
@@ -184,7 +234,7 @@ void WindowClosingTest::closingQuestion()
         QCOMPARE(answerer.seen.first().title, QString("Closing"));
     QCOMPARE(window->isVisible(), !closed);
     QCOMPARE(Global::ProgramState.quitting, closed);
-    QCOMPARE(QFile::exists(QueueFile()), closed);
+    QCOMPARE(QFile::exists(QueueFilePath()), closed);
     QCOMPARE(window->speedTimer.isActive(), !closed);
     // The layout is saved whatever the answer.
     QVERIFY(world->folder.settings()->contains("States/WindowGeometry"));
@@ -202,12 +252,12 @@ void WindowClosingTest::forcedLogout()
     QString text;
     ModalAnswerer answerer;
     answerer.onShown = [&](QWidget *modal) {
-        savedWhileUp = QFile::exists(QueueFile());
+        savedWhileUp = QFile::exists(QueueFilePath());
         statusWhileUp = running->status;
         if (auto *box = qobject_cast<QMessageBox *>(modal))
             text = box->text();
         // A second save would write the file again.
-        QFile::remove(QueueFile());
+        QFile::remove(QueueFilePath());
     };
     answerer.answer("OK");
 
@@ -218,9 +268,52 @@ void WindowClosingTest::forcedLogout()
     QVERIFY(text.endsWith("contact us at support@zevra.example"));
     QVERIFY(savedWhileUp);
     QVERIFY(statusWhileUp != Task::Transferring);
-    QVERIFY(!QFile::exists(QueueFile()));
+    QVERIFY(!QFile::exists(QueueFilePath()));
     QVERIFY(!window->isVisible());
     QVERIFY(Global::ProgramState.quitting);
+}
+
+void WindowClosingTest::afterTransferActionEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("place"); // of the window when the action runs
+    QTest::addColumn<int>("action");
+    // Action 0 powers off through a program that is not there: it fails to
+    // start, and only the program closes.
+    for (const char *place : { "shown", "minimised", "tray" }) {
+        QTest::addRow("%s, Exit Zevra", place) << place << 1;
+        QTest::addRow("%s, power-off fails to start", place) << place << 0;
+    }
+}
+
+void WindowClosingTest::afterTransferActionEndsTheProgram()
+{
+    QFETCH(QString, place);
+    QFETCH(int, action);
+    QSettings *settings = world->folder.settings();
+    settings->setValue("Programs/Systemctl", "/nonexistent/systemctl");
+    settings->setValue("Main/MinimizeToTray", place == "tray");
+    window = world->Open();
+    Tasks::instance()->Load(window.get());
+    Task *running = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1 << 20, 1000);
+    if (place != "shown") {
+        window->setWindowState(Qt::WindowMinimized);
+        QApplication::processEvents();
+    }
+    QCOMPARE(window->isHidden(), place == "tray");
+    QCOMPARE(window->trayIcon.isVisible(), place == "tray");
+
+    QVERIFY(RunUntilQuit([this, action] {
+        window->ShutdownActions(action);
+        auto *warning = window->findChild<ShutdownWarning *>();
+        QVERIFY(warning && warning->isVisible());
+        warning->findChild<QPushButton *>("apply")->click();
+    }));
+
+    QVERIFY(Global::ProgramState.quitting);
+    QVERIFY(!window->speedTimer.isActive());
+    QVERIFY(running->status != Task::Transferring);
+    QVERIFY(QFile::exists(QueueFilePath()));
+    QVERIFY(world->folder.settings()->contains("States/WindowGeometry"));
 }
 
 void WindowClosingTest::minimiseWithoutTray_data()

@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 enum Label { SpeedLabel, RemainingLabel, FilesLabel, AccountLabel, LimitLabel };
 
@@ -98,6 +100,12 @@ void WindowStatusTest::limits_data()
         QTest::newRow(way + "two servers, 80 and 60") << upload << QList<int> { 80, 60 } << 0 << 0 << 61440;
         QTest::newRow(way + "user 0 never beats a server") << upload << QList<int> { 0, 70 } << 0 << 0 << 71680;
         QTest::newRow(way + "nothing running") << upload << QList<int>() << 50 << 10 << -1;
+        // Limits from the login answer past what bytes per second hold in
+        // 32 bits stay large: none may wrap to a small one.
+        QTest::newRow(way + "free 4194305")
+            << upload << QList<int> { 0 } << 4194305 << 0 << std::numeric_limits<int>::max();
+        QTest::newRow(way + "server 2097152")
+            << upload << QList<int> { 2097152 } << 0 << 0 << std::numeric_limits<int>::max();
     }
 }
 

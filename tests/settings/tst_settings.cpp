@@ -804,6 +804,8 @@ void TestSettings::settingsMove()
     QCOMPARE(dialog->ui.settingsDirThis->isChecked(), startPortable);
     // Made just before the move and not yet written to the file.
     tools->Settings()->setValue(QStringLiteral("Test/Marker"), 42);
+    // Callers hold the shared object across the move.
+    QSettings *held = tools->Settings();
     const QByteArray queue = withQueue ? ReadFile(from + QStringLiteral("tasks.bin")) : QByteArray();
 
     // Answered either way, so that an unexpected message cannot hang the test.
@@ -816,6 +818,9 @@ void TestSettings::settingsMove()
     QCOMPARE(tools->Settings()->value(QStringLiteral("Test/Marker")).toInt(), 42);
     const QString now = tools->GetSettingsFile(QStringLiteral("settings.ini"));
     QCOMPARE(now, QDir::toNativeSeparators((moved ? to : from) + QStringLiteral("settings.ini")));
+    QCOMPARE(held, tools->Settings());
+    QCOMPARE(QDir::toNativeSeparators(held->fileName()), now);
+    QCOMPARE(held->value(QStringLiteral("Test/Marker")).toInt(), 42);
     QVERIFY(QFileInfo::exists(from + QStringLiteral("settings.ini")) != moved);
     if (!targetSettings.isNull())
         QCOMPARE(ReadFile(to + QStringLiteral("settings.ini")), targetSettings);

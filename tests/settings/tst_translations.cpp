@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -59,6 +60,7 @@ private slots:
     void choosingALanguage();
     void refilledListsSurviveALanguageChange();
     void droppedFilesAddTheFirst();
+    void droppedFileIsLoadedFromOwnCopy();
     void createNewTranslationFromTheLanguageBox();
     void dialogDeletedWhileTheFlagsDownload();
 
@@ -313,6 +315,36 @@ void TranslationsTest::droppedFilesAddTheFirst()
     dialog = new Settings(nullptr, false);
     QCOMPARE(dialog->ui.language->count(), 3);
     QCOMPARE(dialog->ui.language->currentIndex(), 2);
+    dialog->close();
+    delete dialog;
+}
+
+void TranslationsTest::droppedFileIsLoadedFromOwnCopy()
+{
+    // Dropped from a folder others may write: what loads at every start is
+    // the program's own copy, readable by the user alone.
+    QTemporaryDir shared;
+    const QDir from(shared.path());
+    const QMap<QString, QByteArray> files = { { "zevra_de_DE.qm", StandinWebSite::SampleQm() },
+        { "qt_de.qm", StandinWebSite::SampleQm() + "qt" }, { "zevra_de_DE.gif", StandinWebSite::FlagPicture() } };
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        QFile out(from.filePath(file.key()));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file.value());
+    }
+
+    auto *dialog = new Settings(nullptr, false);
+    emit dialog->keyFilter.FilesDropped({ QUrl::fromLocalFile(from.filePath("zevra_de_DE.qm")) });
+    const QString copy = QDir(m_folder).filePath(QStringLiteral("zevra_de_DE.qm"));
+    QCOMPARE(m_data->settings()->value(QStringLiteral("Main/Language")).toString(), copy);
+    QCOMPARE(dialog->ui.language->currentData().toString(), copy);
+    QVERIFY(!dialog->ui.language->itemIcon(2).isNull());
+    QCOMPARE(Tools::instance()->appTranslator.filePath(), copy);
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        const QString kept = QDir(m_folder).filePath(file.key());
+        QCOMPARE(ReadFile(kept), file.value());
+        QCOMPARE(QFileInfo(kept).permissions() & 0x0077, QFile::Permissions());
+    }
     dialog->close();
     delete dialog;
 }

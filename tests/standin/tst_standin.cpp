@@ -88,11 +88,11 @@ QHash<QString, quint16> StandinTest::StartProgram(QProcess &process, const QStri
 void StandinTest::classesLeaveTheClientSettingsAlone()
 {
     // No settings store is open: whatever the stand-in does must not open one.
-    delete Tools::instance()->settings;
-    QVERIFY(!Tools::instance()->settings);
+    Tools::instance()->CloseSettings();
+    QVERIFY(!Tools::instance()->SettingsOpen());
     const QByteArray sealed = StandinCipher::Seal("plain");
     const QString hashcode = HashcodeMaker::ForFile("film.avi", 1000, 3).Text();
-    QVERIFY(!Tools::instance()->settings);
+    QVERIFY(!Tools::instance()->SettingsOpen());
 
     // And the client, with its built-in secrets, reads what it made.
     TestDataFolder folder;

@@ -30,6 +30,7 @@ void ResetProgramState()
     servers->freeDownloadLimit = 0;
     servers->freeUploadLimit = 0;
     servers->lastSpaceCheck = QDateTime::currentDateTime();
+    servers->workingPorts.clear();
 
     Tasks *tasks = Tasks::instance();
     tasks->tasks.clear();

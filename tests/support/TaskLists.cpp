@@ -30,6 +30,9 @@ TaskLists::~TaskLists()
     Tasks *tasks = Tasks::instance();
     tasks->tables.clear();
     tasks->tasks.clear();
+    // The icons of the deleted tasks are no longer wanted by the icon pass
+    // that loading posted.
+    tasks->tasksBySuffix.clear();
     tasks->ResetLoaded();
 }
 
@@ -46,6 +49,7 @@ void TaskLists::Restart()
         list->clear();
     Tasks *tasks = Tasks::instance();
     tasks->tasks.clear();
+    tasks->tasksBySuffix.clear();
     tasks->ResetLoaded();
     m_owner = std::make_unique<QObject>();
     Load();

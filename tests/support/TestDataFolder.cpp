@@ -25,7 +25,7 @@ TestDataFolder::TestDataFolder()
 
 TestDataFolder::~TestDataFolder()
 {
-    delete Tools::instance()->settings;
+    Tools::instance()->CloseSettings();
     Tools::instance()->SetApplicationDir(QString());
     if (m_oldDataHome.isNull())
         qunsetenv("XDG_DATA_HOME");

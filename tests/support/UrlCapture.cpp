@@ -3,7 +3,8 @@
 #include <QDesktopServices>
 
 namespace {
-const char *const Schemes[] = { "file", "http", "https" };
+// Also schemes the program must never hand on, so that a test sees them.
+const char *const Schemes[] = { "file", "http", "https", "mailto", "smb", "vnc" };
 }
 
 UrlCapture::UrlCapture(QObject *parent)

@@ -9,6 +9,7 @@
 #include "transfer/Hashcode.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -57,6 +58,7 @@ private slots:
     void match();
     void readable_data();
     void readable();
+    void readableLongHashcode();
 
 private:
     std::unique_ptr<TestDataFolder> m_sandbox;
@@ -478,6 +480,25 @@ void HashcodeTest::readable()
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
     QCOMPARE(Hashcode::Readable(text), lines.join(QLatin1String("\r\n")));
+}
+
+void HashcodeTest::readableLongHashcode()
+{
+    // A 4 MB hashcode is wrapped in well under a second, not in minutes.
+    const int size = 4 * 1024 * 1024;
+    QString text(size, QLatin1Char('a'));
+    for (int i = 0; i < size; i += 7)
+        text[i] = QLatin1Char('b');
+    QElapsedTimer timer;
+    timer.start();
+    const QString wrapped = Hashcode::Readable(text);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+
+    const QStringList lines = wrapped.split(QLatin1String("\r\n"));
+    QCOMPARE(lines.size(), (size + 59) / 60);
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        QCOMPARE(lines.at(i).size(), 60);
+    QCOMPARE(lines.join(QString()), text);
 }
 
 QTEST_GUILESS_MAIN(HashcodeTest)

@@ -8,6 +8,7 @@
 #include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
+#include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
@@ -16,6 +17,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +62,43 @@ QByteArray OldQueueFile(int version, const QList<OldRecord> &records)
     return bytes;
 }
 
+// The warnings logged while it lives, with their categories.
+class LogLines
+{
+public:
+    struct Line
+    {
+        QString category;
+        QString text;
+    };
+
+    LogLines()
+    {
+        current = this;
+        previous = qInstallMessageHandler(&LogLines::Record);
+    }
+    ~LogLines()
+    {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+    }
+    Q_DISABLE_COPY(LogLines)
+
+    QList<Line> lines;
+
+private:
+    static void Record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            current->lines.append({ QString::fromLatin1(context.category), text });
+        current->previous(type, context, text);
+    }
+
+    static LogLines *current;
+    QtMessageHandler previous = nullptr;
+};
+LogLines *LogLines::current = nullptr;
+
 QStringList StatusesOf(const QList<Task *> &tasks)
 {
     QStringList statuses;
@@ -92,6 +131,9 @@ private slots:
     void queueFollowsRowOrder();
     void newDownloadsTakeFreeNames();
     void takenNamesFollowTheQueue();
+    void takenNamesCompareAsOnDisk();
+    void folderChangeTakesAFreeName();
+    void loadedRowsFollowTheSort();
     void statusTexts();
     void doneActions_data();
     void doneActions();
@@ -152,10 +194,12 @@ void QueueTest::roundTrip()
     WriteFile(m_dir->path() + QStringLiteral("/up.bin"), QByteArray(1000, 'u'));
     Task *upload = AddTask(QStringLiteral("up.bin"), Task::Paused, true);
     upload->deleteKey = QStringLiteral("key-1");
+    queued->tries = 7;
+    queued->ownFile = { 2049, 123456, Q_INT64_C(1700000000123456789) };
     tasks->Save(false);
 
     const QByteArray bytes = ReadFile(QueuePath());
-    QCOMPARE(bytes.at(0), char(4));
+    QCOMPARE(bytes.at(0), char(QueueFile::CurrentVersion));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
         | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(QFile::permissions(QueuePath()) & others, QFile::Permissions());
@@ -169,6 +213,8 @@ void QueueTest::roundTrip()
         QCOMPARE(tasks->tasks.at(i)->id, i + 1);
         QCOMPARE(tasks->tasks.at(i)->folder, m_dir->path());
     }
+    QCOMPARE(tasks->tasks.at(0)->tries, quint8(7));
+    QVERIFY(tasks->tasks.at(0)->ownFile == FileIdentity({ 2049, 123456, Q_INT64_C(1700000000123456789) }));
     QCOMPARE(tasks->tasks.at(1)->elapsedMs, 12345.5);
     QCOMPARE(tasks->tasks.at(1)->date, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     QVERIFY(tasks->tasks.at(1)->finishedRow && !tasks->tasks.at(1)->activeRow);
@@ -247,7 +293,8 @@ void QueueTest::olderVersions()
 
     Tasks *tasks = Tasks::instance();
     m_tasks->Load();
-    // The record that does not decrypt is skipped; the ones after it are read.
+    // The record that does not decrypt is skipped (the file is kept aside);
+    // the ones after it are read.
     QCOMPARE(tasks->tasks.size(), 2);
     QCOMPARE(tasks->tasks.at(0)->hashcode.fileName, QStringLiteral("a.avi"));
     QCOMPARE(tasks->tasks.at(1)->folder, QStringLiteral("/z"));
@@ -255,7 +302,7 @@ void QueueTest::olderVersions()
     QCOMPARE(tasks->tasks.at(0)->elapsedMs, 1500.0);
     QCOMPARE(tasks->tasks.at(1)->deleteKey, hasKey ? QStringLiteral("k3") : QString());
     QCOMPARE(tasks->tasks.at(0)->date, hasDate ? date : QDateTime());
-    QCOMPARE(QDir(QFileInfo(QueuePath()).absolutePath()).entryList({ "*.bad" }), QStringList());
+    QCOMPARE(QDir(QFileInfo(QueuePath()).absolutePath()).entryList({ "*.bad" }).size(), 1);
 }
 
 void QueueTest::damagedFilesAreKeptAside_data()
@@ -270,6 +317,14 @@ void QueueTest::damagedFilesAreKeptAside_data()
     QTest::newRow("unknown version") << QByteArray("\x09") + good.mid(1) << 0;
     QTest::newRow("negative version") << QByteArray("\xF0") + good.mid(1) << 0;
     QTest::newRow("string longer than the file") << QByteArray::fromHex("047ffffff0") + QByteArray(64, 'x') << 0;
+    // One character of a stored hashcode changed: an upload's record holds
+    // its deletion key, so it must not go unseen.
+    QList<OldRecord> changed = records;
+    changed[1].isUpload = true;
+    changed[1].deleteKey = QStringLiteral("key-2");
+    // The key letter, 'a' to 'c', becomes one no key is made for.
+    changed[1].hashcode[changed[1].hashcode.size() - 5] = QLatin1Char('d');
+    QTest::newRow("a changed character in a hashcode") << OldQueueFile(4, changed) << 2;
 }
 
 void QueueTest::damagedFilesAreKeptAside()
@@ -278,14 +333,24 @@ void QueueTest::damagedFilesAreKeptAside()
     QFETCH(int, loaded);
     WriteFile(QueuePath(), bytes);
     Tasks *tasks = Tasks::instance();
+    const LogLines log;
     m_tasks->Load();
     QCOMPARE(tasks->tasks.size(), loaded);
 
-    // Kept whole under a dated name; the next save writes a new file.
+    // Kept whole under a dated name, said in one line of the queue's
+    // category; what was read is written at once.
     const QDir folder(QFileInfo(QueuePath()).absolutePath());
     const QStringList aside = folder.entryList({ "tasks.bin.*.bad" });
     QCOMPARE(aside.size(), 1);
     QCOMPARE(ReadFile(folder.filePath(aside.first())), bytes);
+    QCOMPARE(log.lines.size(), 1);
+    QCOMPARE(log.lines.first().category, QStringLiteral("zevra.queue"));
+    QVERIFY2(log.lines.first().text.contains(aside.first()), qPrintable(log.lines.first().text));
+    if (QByteArray(QTest::currentDataTag()).contains("hashcode"))
+        QVERIFY2(log.lines.first().text.contains("record 2 of 3"), qPrintable(log.lines.first().text));
+    QList<QueueFile::Record> written;
+    QCOMPARE(QueueFile::Read(ReadFile(QueuePath()), &written), QueueFile::Outcome::Complete);
+    QCOMPARE(written.size(), loaded);
     tasks->Save(false);
     QCOMPARE(ReadFile(folder.filePath(aside.first())), bytes);
     QList<QueueFile::Record> records;
@@ -320,6 +385,9 @@ void QueueTest::statusesOnLoad_data()
     QTest::addColumn<QList<int>>("saved");
     QTest::addColumn<QStringList>("loaded");
     const int T = Task::Transferring;
+    const int S = Task::Starting;
+    const int R = Task::Reconnecting;
+    const int GivenUp = -R; // Reconnecting, with its tries used up
     QTest::newRow("free: one download resumes")
         << false << false << QList<int> { T, T, T } << QStringList { "Starting", "Paused", "Paused" };
     QTest::newRow("premium: three resume") << true << false << QList<int> { T, int(Task::Awaiting), T, T }
@@ -327,10 +395,17 @@ void QueueTest::statusesOnLoad_data()
     QTest::newRow("uploads: five resume")
         << false << true << QList<int> { T, T, T, T, T, T }
         << QStringList { "Starting", "Starting", "Starting", "Starting", "Starting", "Paused" };
+    // A start on its way and a transfer waiting for its next try go on
+    // too, after the transfers that ran; beyond the limit they wait queued.
+    QTest::newRow("premium: starting and retrying go on")
+        << true << false << QList<int> { R, S, T, S, int(Task::Queued) }
+        << QStringList { "Queued", "Starting", "Starting", "Starting", "Queued" };
+    QTest::newRow("free: a retry waits for the transfer")
+        << false << false << QList<int> { R, T } << QStringList { "Queued", "Starting" };
     QTest::newRow("the rest") << false << false
-                              << QList<int> { int(Task::Reconnecting), int(Task::Done), int(Task::Paused),
-                                     int(Task::Queued), int(Task::Connecting), 77 }
-                              << QStringList { "Failed", "Done", "Paused", "Queued", "Queued", "Queued" };
+                              << QList<int> { GivenUp, int(Task::Done), int(Task::Paused), int(Task::Queued),
+                                     int(Task::Connecting), 77, int(Task::Failed) }
+                              << QStringList { "Failed", "Done", "Paused", "Queued", "Queued", "Queued", "Failed" };
 }
 
 void QueueTest::statusesOnLoad()
@@ -341,18 +416,32 @@ void QueueTest::statusesOnLoad()
     QFETCH(QStringList, loaded);
     if (premium)
         Global::UserAccount.accountFlags = Account::Premium;
-    QList<OldRecord> records;
+    QList<QueueFile::Record> records;
     for (int i = 0; i < saved.size(); ++i) {
         const QString name = QStringLiteral("f%1.bin").arg(i);
         if (upload)
             WriteFile(m_dir->path() + QLatin1Char('/') + name, QByteArray(1000, 'x'));
-        records << OldRecord { Hashcode(name), upload, m_dir->path(), saved.at(i), 0, {}, {} };
+        QueueFile::Record record;
+        record.hashcode = Hashcode(name);
+        record.isUpload = upload;
+        record.folder = m_dir->path();
+        record.status = qAbs(saved.at(i));
+        record.tries = saved.at(i) < 0 ? 20 : 3;
+        records << record;
     }
-    WriteFile(QueuePath(), OldQueueFile(4, records));
+    WriteFile(QueuePath(), QueueFile::Write(records));
     m_tasks->Load();
-    QCOMPARE(StatusesOf(Tasks::instance()->tasks), loaded);
-    const Task *first = Tasks::instance()->tasks.first();
-    QCOMPARE(first->activeRow != nullptr, first->status != Task::Done);
+    const QList<Task *> tasks = Tasks::instance()->tasks;
+    QCOMPARE(StatusesOf(tasks), loaded);
+    // Each row says where its task stands; one that resumes says it as
+    // soon as its start runs.
+    for (const Task *task : tasks) {
+        QCOMPARE(task->activeRow != nullptr, task->status != Task::Done);
+        if (task->activeRow && task->status != Task::Starting)
+            QVERIFY2(!task->activeRow->text(Task::StatusColumn).isEmpty(), qPrintable(task->hashcode.fileName));
+    }
+    // A task that retries goes on counting its tries.
+    QCOMPARE(tasks.first()->tries, quint8(saved.first() < 0 ? 20 : 3));
 }
 
 void QueueTest::uploadsNeedTheirOwnFile_data()
@@ -484,6 +573,88 @@ void QueueTest::takenNamesFollowTheQueue()
     QCOMPARE(nameOf(QStringLiteral("a.avi"), other), QStringLiteral("a (3).avi"));
 }
 
+// Two texts the file system stores as one name are one file.
+void QueueTest::takenNamesCompareAsOnDisk()
+{
+    m_tasks->Load();
+    const QChar high(0xd800);
+    const QChar low(0xdc00);
+    const QString inFolder = m_dir->path();
+    Task *first = m_tasks->AddTask(Hashcode(QStringLiteral("a") + high + QStringLiteral(".txt")), inFolder);
+    Task *second = m_tasks->AddTask(Hashcode(QStringLiteral("a") + low + QStringLiteral(".txt")), inFolder);
+    // Lone halves of a surrogate pair, in the folders of two downloads.
+    const QString folderA = inFolder + QStringLiteral("/d") + high;
+    const QString folderB = inFolder + QStringLiteral("/d") + low;
+    Task *third = m_tasks->AddTask(Hashcode(QStringLiteral("b.txt")), folderA);
+    Task *fourth = m_tasks->AddTask(Hashcode(QStringLiteral("b.txt")), folderB);
+    QVERIFY(first && second && third && fourth);
+    QSet<QByteArray> onDisk;
+    for (const Task *task : { first, second, third, fourth })
+        onDisk.insert(QFile::encodeName(task->LocalPath()));
+    QCOMPARE(onDisk.size(), 4);
+    // The name written is the name shown.
+    QCOMPARE(QFile::decodeName(QFile::encodeName(first->LocalPath())), first->LocalPath());
+    QCOMPARE(QFileInfo(second->LocalPath()).fileName(), QStringLiteral("a_ (2).txt"));
+}
+
+void QueueTest::folderChangeTakesAFreeName()
+{
+    m_tasks->Load();
+    const QString other = m_dir->path() + QStringLiteral("/other");
+    QVERIFY(QDir().mkpath(other));
+    const QString here = m_dir->path() + QLatin1Char('/');
+    // In the new folder a file holds the name, another download the next.
+    WriteFile(other + QStringLiteral("/a.avi"), "theirs");
+    QVERIFY(m_tasks->AddTask(Hashcode(QStringLiteral("a (2).avi")), other));
+    // At the old path lies a file the download did not write.
+    Task *task = AddTask(QStringLiteral("a.avi"), Task::Queued);
+    WriteFile(here + QStringLiteral("a.avi"), "also theirs");
+    task->ChangeDownloadFolder(other);
+    QCOMPARE(task->folder, other);
+    QCOMPARE(task->hashcode.fileName, QStringLiteral("a (3).avi"));
+    QCOMPARE(task->activeRow->text(Task::NameColumn), QStringLiteral("a (3).avi"));
+    QCOMPARE(ReadFile(here + QStringLiteral("a.avi")), QByteArray("also theirs"));
+    QCOMPARE(ReadFile(other + QStringLiteral("/a.avi")), QByteArray("theirs"));
+
+    // A download's own file moves with it, to a free name there.
+    Task *own = AddTask(QStringLiteral("b.avi"), Task::Paused);
+    WriteFile(here + QStringLiteral("b.avi"), "own");
+    own->ownFile = OwnFile::IdentityAt(here + QStringLiteral("b.avi"));
+    WriteFile(other + QStringLiteral("/b.avi"), "theirs b");
+    own->ChangeDownloadFolder(other);
+    QCOMPARE(own->LocalPath(), other + QStringLiteral("/b (2).avi"));
+    QCOMPARE(ReadFile(own->LocalPath()), QByteArray("own"));
+    QVERIFY(!QFileInfo::exists(here + QStringLiteral("b.avi")));
+    QCOMPARE(ReadFile(other + QStringLiteral("/b.avi")), QByteArray("theirs b"));
+
+    // Removed from the disk too, a download takes only its own file.
+    WriteFile(task->LocalPath(), "theirs again");
+    task->Remove(1, true);
+    own->Remove(1, true);
+    QCOMPARE(ReadFile(task->LocalPath()), QByteArray("theirs again"));
+    QVERIFY(!QFileInfo::exists(own->LocalPath()));
+}
+
+void QueueTest::loadedRowsFollowTheSort()
+{
+    // The list was sorted by name when the program ended.
+    MyListWidget *list = m_tasks->list(Tasks::DownloadList);
+    list->sortItems(Task::NameColumn, Qt::AscendingOrder);
+    QList<OldRecord> records;
+    for (const auto &saved : QList<QPair<const char *, int>> { { "f015", Task::Paused }, { "q2", Task::Queued },
+             { "f014", Task::Paused }, { "f013", Task::Failed }, { "q1", Task::Queued } }) {
+        records << OldRecord { Hashcode(QLatin1String(saved.first)), false, m_dir->path(), saved.second, 0, {}, {} };
+    }
+    WriteFile(QueuePath(), OldQueueFile(4, records));
+    m_tasks->Load();
+    QCoreApplication::processEvents();
+    QStringList names;
+    for (const Task *task : list->getAllTasks())
+        names << task->hashcode.fileName;
+    // Queued rows stay below the others, in the queue's order.
+    QCOMPARE(names, QStringList({ "f013", "f014", "f015", "q2", "q1" }));
+}
+
 void QueueTest::statusTexts()
 {
     Tasks *tasks = Tasks::instance();
@@ -510,19 +681,28 @@ void QueueTest::doneActions_data()
     QTest::addColumn<bool>("upload");
     QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<QList<int>>("others"); // statuses of other tasks of the same direction
+    QTest::addColumn<QList<int>>("otherWay"); // statuses of tasks of the other direction
     QTest::addColumn<int>("action"); // -1: none
     const int Q = Task::Queued;
     const int P = Task::Paused;
-    QTest::newRow("no shutdown") << false << QVariantMap() << QList<int>() << -1;
-    QTest::newRow("last download") << false << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true } }
-                                   << QList<int> { P } << 1;
-    QTest::newRow("another queued") << false << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true } }
-                                    << QList<int> { Q } << -1;
+    const int T = Task::Transferring;
+    const QVariantMap downloads { { "Shutdown/DownloadShutdownEnabled", true } };
+    QTest::newRow("no shutdown") << false << QVariantMap() << QList<int>() << QList<int>() << -1;
+    QTest::newRow("last download") << false << downloads << QList<int> { P } << QList<int>() << 1;
+    QTest::newRow("another queued") << false << downloads << QList<int> { Q } << QList<int>() << -1;
     QTest::newRow("after one file, action 3")
         << true
         << QVariantMap { { "Shutdown/UploadShutdownEnabled", true }, { "Shutdown/UploadShutdownFiles", 1 },
                { "Shutdown/UploadShutdownAction", 3 } }
-        << QList<int> { int(Task::Transferring) } << 3;
+        << QList<int> { T } << QList<int>() << 3;
+    // With both directions on, the last download waits for the uploads too.
+    QTest::newRow("last download, an upload transfers") << false << downloads << QList<int>() << QList<int> { T } << 1;
+    QTest::newRow("both directions on, an upload transfers")
+        << false
+        << QVariantMap { { "Shutdown/DownloadShutdownEnabled", true }, { "Shutdown/UploadShutdownEnabled", true } }
+        << QList<int>() << QList<int> { T } << -1;
+    QTest::newRow("automatic clean-up") << false << QVariantMap { { "Main/AutoCleanup", true } } << QList<int>()
+                                        << QList<int>() << -1;
 }
 
 void QueueTest::doneActions()
@@ -530,6 +710,7 @@ void QueueTest::doneActions()
     QFETCH(bool, upload);
     QFETCH(QVariantMap, settings);
     QFETCH(QList<int>, others);
+    QFETCH(QList<int>, otherWay);
     QFETCH(int, action);
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
         Tools::instance()->Settings()->setValue(it.key(), it.value());
@@ -542,6 +723,8 @@ void QueueTest::doneActions()
     task->PrepareRow(m_tasks->list(upload ? Tasks::UploadList : Tasks::DownloadList), Task::ActiveRow);
     for (int status : others)
         AddTask(QStringLiteral("other.bin"), Task::TaskStatus(status), upload);
+    for (int status : otherWay)
+        AddTask(QStringLiteral("other.bin"), Task::TaskStatus(status), !upload);
 
     QSignalSpy messages(tasks, &Tasks::signalMessage);
     QSignalSpy shutdowns(tasks, &Tasks::signalShutdown);
@@ -563,6 +746,14 @@ void QueueTest::doneActions()
     QCOMPARE(upload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone, 1);
     QTRY_VERIFY_WITH_TIMEOUT(task->finishedRow, 2000);
     QCOMPARE(task->finishedRow->treeWidget(), m_tasks->list(upload ? Tasks::UploadedList : Tasks::DownloadedList));
+    if (settings.value("Main/AutoCleanup").toBool()) {
+        // Only the active row goes: the task stays in the queue, done.
+        QTRY_VERIFY_WITH_TIMEOUT(!task->activeRow, 2000);
+        QCOMPARE(m_tasks->list(upload ? Tasks::UploadList : Tasks::DownloadList)->topLevelItemCount(), 0);
+        QVERIFY(tasks->tasks.contains(task));
+        QCOMPARE(task->status, Task::Done);
+        return;
+    }
     QCOMPARE(task->activeRow->text(3), Tools::instance()->ReadableSize(500) + QStringLiteral("/s"));
 }
 

@@ -64,6 +64,10 @@ private slots:
     void freeSpaceReply();
     void freeSpaceUnreachableOrDisabled();
     void freeSpaceCheckedAtMostEvery300Seconds();
+    void freeSpaceRefusesWhatIsNoPlainQuery_data();
+    void freeSpaceRefusesWhatIsNoPlainQuery();
+    void freeSpaceRoundHasOneDeadline();
+    void freeSpaceAsksOnTheServersWorkingPort();
 
 private:
     void OverdueCheck();
@@ -257,6 +261,86 @@ void ServersTest::freeSpaceCheckedAtMostEvery300Seconds()
     QVERIFY(CheckFreeSpace());
     QCOMPARE(fileServer->spaceQueries.size(), 1);
     QCOMPARE(list->servers.at(0).freeSpace, qint64(100));
+}
+
+void ServersTest::freeSpaceRefusesWhatIsNoPlainQuery_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("query");
+    // A good address and query, and one change each.
+    QTest::newRow("a second request in the query")
+        << "127.0.0.1:1"
+        << "s=1 HTTP/1.1\r\nHost: a\r\n\r\nPOST /x HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
+    QTest::newRow("a space in the query") << "127.0.0.1:1"
+                                          << "s=1 HTTP/1.0";
+    QTest::newRow("a tab in the query") << "127.0.0.1:1"
+                                        << "s=1\tx";
+    QTest::newRow("DEL in the query") << "127.0.0.1:1"
+                                      << "s=1\x7f";
+    QTest::newRow("a line break in the address") << "127.0.0.1\r\nX:1"
+                                                 << "s=1";
+    QTest::newRow("a space in the address") << "127.0.0.1 :1"
+                                            << "s=1";
+    QTest::newRow("a user in the host") << "me@127.0.0.1:1"
+                                        << "s=1";
+    QTest::newRow("a path in the host") << "127.0.0.1/space:1"
+                                        << "s=1";
+}
+
+void ServersTest::freeSpaceRefusesWhatIsNoPlainQuery()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, query);
+    fileServer->freeSpace = 4242;
+    Record record = UploadServer(3, 66);
+    record.address = address;
+    record.spaceQuery = query;
+    list->Unserialize(Block({ record, UploadServer(4, 77) }));
+    OverdueCheck();
+
+    QTest::ignoreMessage(
+        QtWarningMsg, "Free-space query of server 3 refused: its address or query is no plain host or query text");
+    QVERIFY(CheckFreeSpace());
+    QCOMPARE(list->servers.at(0).freeSpace, qint64(66));
+    // Only the good server was asked.
+    QCOMPARE(fileServer->spaceQueries, QList<QByteArray>({ "s=1" }));
+    QCOMPARE(list->servers.at(1).freeSpace, qint64(4242));
+}
+
+void ServersTest::freeSpaceRoundHasOneDeadline()
+{
+    // Six servers that take the query and never answer cost one deadline,
+    // not one each.
+    fileServer->silent = true;
+    folder->settings()->setValue("Connection/SpaceQueryTimeout", 600);
+    QList<Record> records;
+    for (int id = 1; id <= 6; ++id)
+        records << UploadServer(id, 100 + id);
+    list->Unserialize(Block(records));
+    OverdueCheck();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(CheckFreeSpace());
+    QVERIFY2(elapsed.elapsed() >= 550 && elapsed.elapsed() < 2 * 600, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(fileServer->mostConnectionsOpen, 6);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(list->servers.at(i).freeSpace, qint64(101 + i));
+}
+
+void ServersTest::freeSpaceAsksOnTheServersWorkingPort()
+{
+    // The port the server last connected on, not the user's setting.
+    fileServer->freeSpace = 4242;
+    folder->settings()->setValue("Connection/FSPort", ClosedPort());
+    Record other = UploadServer(2, 77);
+    other.address = "127.0.0.1:3";
+    list->Unserialize(Block({ UploadServer(1, 66), other }));
+    list->SetWorkingPort("127.0.0.1:1,2", fileServer->Port());
+    OverdueCheck();
+    QVERIFY(CheckFreeSpace());
+    QCOMPARE(list->servers.at(0).freeSpace, qint64(4242));
+    QCOMPARE(list->servers.at(1).freeSpace, qint64(77));
 }
 
 QTEST_MAIN(ServersTest)

@@ -6,6 +6,7 @@
 #include "support/TaskMetaTypes.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
+#include "transfer/OwnFile.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyListWidget.h"
@@ -345,7 +346,9 @@ void TaskTest::remove()
     task->isUpload = upload;
     task->elapsedMs = 1500;
     task->PrepareRow(m_finished.get(), Task::FinishedRow);
+    // The file as the download made it.
     WriteFile(task->LocalPath());
+    task->ownFile = OwnFile::IdentityAt(task->LocalPath());
 
     task->Remove(type, fromDisk);
     QCoreApplication::processEvents();
@@ -402,6 +405,8 @@ void TaskTest::changeFolder_data()
     QTest::newRow("no row") << Task::Paused << "to" << true << false << false << false << "from" << false;
     QTest::newRow("paused") << Task::Paused << "to" << true << true << false << false << "to" << true;
     QTest::newRow("transferring") << Task::Transferring << "to" << true << true << false << false << "to" << true;
+    // A free name there would need a new hashcode, which this one (no text)
+    // cannot give: the file stays where it was.
     QTest::newRow("target taken") << Task::Paused << "to" << true << true << false << true << "from" << false;
     QTest::newRow("upload") << Task::Paused << "to" << true << true << true << false << "from" << false;
 }
@@ -422,8 +427,10 @@ void TaskTest::changeFolder()
     task->isUpload = upload;
     if (withRow)
         task->activeRow->setText(StatusColumn, QStringLiteral("shown"));
-    if (fileThere)
+    if (fileThere) {
         WriteFile(base + QStringLiteral("from/movie.avi"), "moving");
+        task->ownFile = OwnFile::IdentityAt(base + QStringLiteral("from/movie.avi"));
+    }
     if (targetTaken)
         WriteFile(base + QStringLiteral("to/movie.avi"), "other");
     ModalAnswerer answerer;

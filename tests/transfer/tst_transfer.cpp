@@ -1,11 +1,13 @@
 // Transfers end to end: the real task, transfer manager, provider and rate
 // controller against the stand-in host and file servers on loopback.
 #include "core/Global.h"
+#include "core/HostCrypto.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinFileReply.h"
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
+#include "support/ClosedPort.h"
 #include "support/LoopbackServer.h"
 #include "support/ProgramState.h"
 #include "support/RandomBytes.h"
@@ -13,6 +15,9 @@
 #include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
+#include "transfer/OwnFile.h"
+#include "transfer/QueueFile.h"
+#include "transfer/RateController.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
@@ -21,6 +26,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -93,7 +99,10 @@ private slots:
     void downloadMatrix();
     void resumesAfterDrop_data();
     void resumesAfterDrop();
-    void resumesAfterRestart();
+    void resumesAfterTheProgramEnds_data();
+    void resumesAfterTheProgramEnds();
+    void leavesWhatItDidNotWrite_data();
+    void leavesWhatItDidNotWrite();
     void freeAccountWaitsForSlot();
     void lateSlotAnswerStartsNothing();
     void reports_data();
@@ -106,13 +115,37 @@ private slots:
     void invalidResumePointIsRefused();
     void unknownServerIsAnError();
     void refusedPortMovesOn();
+    void workingPortStaysWithItsServer();
     void sizeAndDelete();
     void unknownRepliesAreSkipped();
+    void repliesToAnotherRequest_data();
+    void repliesToAnotherRequest();
+    void restartOfRunningTransfer_data();
+    void restartOfRunningTransfer();
+    void errorPathsCloseTheConnection_data();
+    void errorPathsCloseTheConnection();
+    void uploadOfFileChangedMidway_data();
+    void uploadOfFileChangedMidway();
+    void retryBands_data();
+    void retryBands();
+    void missingFileMovesTheQueueOn();
+    void shortFinishesEndInError();
+    void oldVariantsAndKeyRefusals_data();
+    void oldVariantsAndKeyRefusals();
+    void wrongLastPieceIsRefused_data();
+    void wrongLastPieceIsRefused();
+    void strandedTaskIsRescued();
 
 private:
     // Stores a random file on the file server and returns its hashcode.
     QString StoreFile(qint64 size, QByteArray *plain, HashcodeMaker *maker = nullptr);
+    // Writes a random file to upload and returns its hashcode.
+    QString UploadSource(qint64 size, QByteArray *plain, HashcodeMaker *maker);
     bool RunToDone(Task *task, int timeout = Wait);
+    static void Begin(Task *task);
+    int RequestsFor(const QString &remoteName) const;
+    // Whether the file server comes to hold the upload of `plain` whole.
+    bool StoredWhole(const HashcodeMaker &maker, const QByteArray &plain);
     QByteArray Downloaded(Task *task) const { return ReadFile(task->LocalPath()); }
 
     std::unique_ptr<TestDataFolder> m_data;
@@ -136,6 +169,8 @@ void TransferTest::init()
     settings->setValue("Connection/RetryDelays", "1,1,1,1");
     settings->setValue("Connection/CountdownTick", 100);
     settings->setValue("Connection/SlotAnswerTimeout", 3000);
+    // The check for stranded tasks would rescue what a test shows stuck.
+    settings->setValue("Connection/StrandCheckInterval", 3600000);
 
     m_tasks = std::make_unique<TaskLists>();
     m_tasks->Load();
@@ -157,6 +192,35 @@ QString TransferTest::StoreFile(qint64 size, QByteArray *plain, HashcodeMaker *m
     if (made)
         *made = maker;
     return maker.Text();
+}
+
+QString TransferTest::UploadSource(qint64 size, QByteArray *plain, HashcodeMaker *maker)
+{
+    *plain = RandomBytes(size);
+    WriteFile(m_dir->path() + QStringLiteral("/file.bin"), *plain);
+    *maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), size, ServerId);
+    return maker->Text();
+}
+
+int TransferTest::RequestsFor(const QString &remoteName) const
+{
+    int count = 0;
+    for (const StandinFileServer::Request &request : qAsConst(m_service->files.requests))
+        count += request.remoteName == remoteName;
+    return count;
+}
+
+bool TransferTest::StoredWhole(const HashcodeMaker &maker, const QByteArray &plain)
+{
+    const StandinFileServer &files = m_service->files;
+    return WaitUntil([&] { return files.files.value(maker.remoteName).Complete(); })
+        && files.Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain;
+}
+
+void TransferTest::Begin(Task *task)
+{
+    task->status = Task::Starting;
+    task->Start();
 }
 
 bool TransferTest::RunToDone(Task *task, int timeout)
@@ -280,30 +344,121 @@ void TransferTest::resumesAfterDrop()
     }
 }
 
-void TransferTest::resumesAfterRestart()
+void TransferTest::resumesAfterTheProgramEnds_data()
 {
-    const qint64 size = 40 * Piece + 5;
+    QTest::addColumn<int>("saved"); // the status the queue file holds; -1: the program closed
+    QTest::newRow("closed") << -1;
+    QTest::newRow("killed while starting") << int(Task::Starting);
+    QTest::newRow("killed while transferring") << int(Task::Transferring);
+    QTest::newRow("killed while waiting for its next try") << int(Task::Reconnecting);
+}
+
+void TransferTest::resumesAfterTheProgramEnds()
+{
+    QFETCH(int, saved);
     m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
     m_service->files.paceBytes = 8192;
     QByteArray plain;
-    Task *task = m_tasks->AddTask(StoreFile(size, &plain), m_dir->path());
+    Task *task = m_tasks->AddTask(StoreFile(40 * Piece + 5, &plain), m_dir->path());
     task->status = Task::Starting;
     task->Start();
     QVERIFY(WaitUntil([task] { return task->doneBytes > 10 * Piece; }, Wait));
-
-    // The program ends: the running transfer is saved as running.
-    Tasks::instance()->Save(true);
-    QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->isActive; }, Wait));
     const QString path = task->LocalPath();
+    const QString queue = Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
+    if (saved < 0) {
+        // The running transfer is saved as running and stopped.
+        Tasks::instance()->Save(true);
+        QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->isActive; }, Wait));
+    } else {
+        // Nothing more is saved: the queue file holds the task as it was
+        // last written, with its file's identity, written before the first
+        // byte.
+        QList<QueueFile::Record> records;
+        QCOMPARE(QueueFile::Read(ReadFile(queue), &records), QueueFile::Outcome::Complete);
+        QCOMPARE(records.size(), 1);
+        QVERIFY(!records.first().ownFile.isNull());
+        records.first().status = saved;
+        WriteFile(queue, QueueFile::Write(records));
+        task->transfer.Stop(true);
+    }
     m_service->files.writeMode = StandinFileServer::WriteMode::Whole;
+    const qint64 held = QFileInfo(path).size();
+
     m_tasks->Restart();
     QCOMPARE(Tasks::instance()->tasks.size(), 1);
     Task *resumed = Tasks::instance()->tasks.first();
     QCOMPARE(resumed->status, Task::Starting);
+    // Its row shows what its file holds before a byte moves.
+    QCOMPARE(resumed->activeRow->text(Task::DoneColumn), Tools::instance()->ReadableSize(held));
     QVERIFY(WaitUntil([resumed] { return resumed->status == Task::Done; }, Wait));
     QVERIFY(m_service->files.requests.last().offset > 0);
     QCOMPARE(m_service->files.requests.last().offset % Piece, 0);
+    QCOMPARE(resumed->LocalPath(), path);
     QVERIFY(ReadFile(path) == plain);
+}
+
+void TransferTest::leavesWhatItDidNotWrite_data()
+{
+    QTest::addColumn<QString>("placed");
+    QTest::newRow("a smaller file") << "small";
+    QTest::newRow("a file as large as the download") << "large";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to a file in another folder") << "link";
+    QTest::newRow("a link to nothing") << "dangling";
+    QTest::newRow("another file in place of its own") << "replaced";
+}
+
+// Whatever appears at a queued download's path after it was added stays as
+// it is: the download goes to the next free name beside it.
+void TransferTest::leavesWhatItDidNotWrite()
+{
+    QFETCH(QString, placed);
+    const qint64 size = 3 * Piece + 100;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(size, &plain), m_dir->path());
+    const QString path = task->LocalPath();
+    const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere/target.bin");
+    QDir(m_dir->path()).mkpath(QStringLiteral("elsewhere"));
+    const QByteArray theirs = placed == QLatin1String("large") ? RandomBytes(size) : QByteArray("not the download's");
+    if (placed == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+        WriteFile(path + QStringLiteral("/inside.txt"), theirs);
+    } else if (placed == QLatin1String("link") || placed == QLatin1String("dangling")) {
+        if (placed == QLatin1String("link"))
+            WriteFile(elsewhere, theirs);
+        QVERIFY(QFile::link(elsewhere, path));
+    } else {
+        if (placed == QLatin1String("replaced")) {
+            // A file the download made, then put aside and replaced by
+            // another of the same name.
+            WriteFile(path, plain.left(Piece));
+            task->ownFile = OwnFile::IdentityAt(path);
+            QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+        }
+        WriteFile(path, theirs);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("holds something it did not write")));
+
+    QVERIFY(RunToDone(task));
+    QCOMPARE(task->LocalPath(), m_dir->path() + QStringLiteral("/file (2).bin"));
+    QCOMPARE(task->activeRow->text(Task::NameColumn), QStringLiteral("file (2).bin"));
+    QVERIFY(Downloaded(task) == plain);
+    QCOMPARE(m_service->files.requests.last().offset, qint64(0));
+    if (placed == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(ReadFile(path + QStringLiteral("/inside.txt")), theirs);
+    } else if (placed == QLatin1String("link") || placed == QLatin1String("dangling")) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(ReadFile(elsewhere), placed == QLatin1String("link") ? theirs : QByteArray("<missing>"));
+    } else {
+        QVERIFY(ReadFile(path) == theirs);
+    }
+    // The new name is the task's for good: the queue keeps it.
+    QList<QueueFile::Record> records;
+    QueueFile::Read(ReadFile(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))), &records);
+    Hashcode saved;
+    QVERIFY(!records.isEmpty() && saved.Decrypt(records.first().hashcode));
+    QCOMPARE(saved.fileName, QStringLiteral("file (2).bin"));
 }
 
 void TransferTest::freeAccountWaitsForSlot()
@@ -321,6 +476,10 @@ void TransferTest::freeAccountWaitsForSlot()
     QVERIFY(WaitUntil([task] { return task->status == Task::Awaiting; }, Wait));
     QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(QStringLiteral("Awaiting ")));
     QCOMPARE(m_service->files.requests.size(), 0);
+    // Waiting for its slot, it holds the one a free account has: a second
+    // download is queued, not started.
+    QVERIFY(Tasks::instance()->HasActiveTasks(true));
+    QCOMPARE(Tasks::instance()->GetActiveTasks(true), Tasks::MaxFreeDownloads);
     QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait));
     QCOMPARE(asked, 2);
     QVERIFY(Downloaded(task) == plain);
@@ -426,12 +585,12 @@ void TransferTest::reports()
         QCOMPARE(m_service->files.requests.first().digest, digest);
     }
 
-    // A file already complete moves nothing and reports nothing.
+    // A download whose own file is already complete moves nothing and
+    // reports nothing.
     if (!upload) {
         m_service->host.requests.clear();
-        Task *again = m_tasks->AddTask(hashcode, m_dir->path() + QStringLiteral("/down"));
-        const QString path = again->LocalPath();
-        QFile::copy(task->LocalPath(), path);
+        Task *again = task;
+        again->status = Task::Queued;
         QSignalSpy finished(again->transfer.provider, &AbstractProvider::finished);
         QVERIFY(RunToDone(again));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
@@ -445,16 +604,27 @@ void TransferTest::refusals_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
-    QTest::newRow("not found") << 2 << "Requested file doesn't exist.";
-    QTest::newRow("incomplete") << 3 << "File is incomplete!";
-    QTest::newRow("transfer error") << 4 << "Transfer error.";
-    QTest::newRow("unknown") << 255 << "Unknown error.";
+    QTest::addColumn<QString>("logged");
+    const QString refused = QStringLiteral("^The file server refused with status %1 \\(%2\\): download request of task "
+                                           "\\d+, answered, \\d+ bytes received and 0 sent on this connection, 0 of "
+                                           "1000 bytes done$");
+    QTest::newRow("not found") << 2 << "Requested file doesn't exist." << refused.arg(2).arg("FileNotFound");
+    QTest::newRow("incomplete") << 3 << "File is incomplete!" << refused.arg(3).arg("FileIncomplete");
+    QTest::newRow("transfer error") << 4 << "Transfer error." << refused.arg(4).arg("TransferError");
+    QTest::newRow("unknown") << 255 << "Unknown error." << refused.arg(255).arg("UnknownError");
+    // A status no one knows leaves the request open: the connection is lost
+    // to it, and the task must hear so.
+    const QString strange = QStringLiteral("^The file server answered with the unknown status %1: download request");
+    QTest::newRow("status 0") << 0 << "Connection error (unknown answer 0)." << strange.arg(0);
+    QTest::newRow("status 7") << 7 << "Connection error (unknown answer 7)." << strange.arg(7);
 }
 
 void TransferTest::refusals()
 {
     QFETCH(int, status);
     QFETCH(QString, text);
+    QFETCH(QString, logged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
     m_service->files.replyStatus.insert(1, quint8(status));
     QByteArray plain;
@@ -469,29 +639,43 @@ void TransferTest::refusals()
 
 void TransferTest::silentServerIsAnError_data()
 {
-    QTest::addColumn<bool>("answers");
-    QTest::newRow("no answer") << false;
-    QTest::newRow("answer without data") << true;
+    QTest::addColumn<int>("server");
+    QTest::addColumn<QString>("text");
+    enum { Silent, AnswersWithoutData, ClosesWithoutAnswer };
+    QTest::newRow("no answer") << int(Silent) << "Connection error (no answer from the file server).";
+    QTest::newRow("answer without data") << int(AnswersWithoutData)
+                                         << "Connection error (no answer from the file server).";
+    // The connection ends with the request open: the end itself ends the
+    // attempt, and the log says which request it was.
+    QTest::newRow("closes without an answer")
+        << int(ClosesWithoutAnswer) << "Connection error (The remote host closed the connection).";
 }
 
 void TransferTest::silentServerIsAnError()
 {
     // The server takes the request and then says nothing: no byte moves,
     // so a bounded wait is all that can end the attempt.
-    QFETCH(bool, answers);
+    QFETCH(int, server);
+    QFETCH(QString, text);
+    const bool closes = server == 2;
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
-    m_data->settings()->setValue("Connection/FSReplyTimeout", 300);
-    if (answers)
+    m_data->settings()->setValue("Connection/FSReplyTimeout", closes ? Wait : 300);
+    if (server == 1)
         m_service->files.withholdData = true;
     else
-        m_service->files.replyDelay = 60000;
+        m_service->files.replyDelay = Wait;
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
-    task->status = Task::Starting;
-    task->Start();
-    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, Wait));
-    QVERIFY(task->activeRow->text(Task::StatusColumn)
-                .startsWith(QStringLiteral("Connection error (no answer from the file server).")));
+    Begin(task);
+    if (closes) {
+        QVERIFY(WaitUntil([this] { return !m_service->files.requests.isEmpty(); }));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^The file-server connection failed \\(RemoteHostClosedError, .*\\): "
+                                              "download request of task \\d+, not answered, 0 bytes received")));
+        m_service->files.CloseConnections();
+    }
+    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, closes ? Wait / 2 : Wait));
+    QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(text));
     QVERIFY(!task->isActive);
 }
 
@@ -561,6 +745,28 @@ void TransferTest::refusedPortMovesOn()
     QCOMPARE(host, QStringLiteral("files.example"));
 }
 
+void TransferTest::workingPortStaysWithItsServer()
+{
+    // Found on a fallback port: the port is kept for this server alone. The
+    // user's setting, and with it every other server, stay as they were.
+    QSettings *settings = m_data->settings();
+    const int closed = ClosedPort();
+    const int open = m_service->files.Port();
+    settings->setValue("Connection/FSPort", closed);
+    settings->setValue("Connection/FSFallbackPorts", QString("%1,%2").arg(closed).arg(open));
+    Server portless = LoopbackServer(ServerId, 0);
+    portless.address = HostCrypto::Encrypt("127.0.0.1");
+    ZFSProvider provider(nullptr, false);
+    QSignalSpy connected(&provider, &AbstractProvider::connected);
+    provider.Connect(portless);
+    QVERIFY(connected.wait(Wait));
+
+    QCOMPARE(settings->value("Connection/FSPort").toInt(), closed);
+    QString host;
+    QCOMPARE(ZFSProvider::CandidatePorts("127.0.0.1", &host), (QList<int> { open, closed }));
+    QCOMPARE(ZFSProvider::CandidatePorts("127.0.0.1:" + QString::number(closed), &host), (QList<int> { closed, open }));
+}
+
 void TransferTest::sizeAndDelete()
 {
     QByteArray plain;
@@ -624,6 +830,323 @@ void TransferTest::unknownRepliesAreSkipped()
     QVERIFY(finished.wait(Wait));
     QCOMPARE(sizes.remoteSize, qint64(777));
     QCOMPARE(errors.count(), 0);
+}
+
+void TransferTest::repliesToAnotherRequest_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("an upload's") << StandinFileReply::Encode(
+        ZFSProtocol::Upload, ZFSProtocol::Success, StandinFileReply::Number(0));
+    QTest::newRow("a deletion's") << StandinFileReply::Encode(ZFSProtocol::Delete, ZFSProtocol::Success);
+    QTest::newRow("a size query's") << StandinFileReply::Encode(ZFSProtocol::Size, ZFSProtocol::Success,
+        StandinFileReply::Number(1000) + StandinFileReply::Number(0) + StandinFileReply::Number(0));
+}
+
+void TransferTest::repliesToAnotherRequest()
+{
+    // A download request answered as if it were another request: never the
+    // download's outcome.
+    QFETCH(QByteArray, reply);
+    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
+    m_service->files.replyPrefix = reply;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
+    QSignalSpy finished(task->transfer.provider, &AbstractProvider::finished);
+    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    Begin(task);
+    QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }));
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::TransferError);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(task->activeRow->text(Task::StatusColumn)
+                .startsWith(QStringLiteral("Transfer error (an answer to another request). Reconnect in")));
+}
+
+void TransferTest::restartOfRunningTransfer_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("download") << false;
+    QTest::newRow("upload") << true;
+}
+
+void TransferTest::restartOfRunningTransfer()
+{
+    // A login answer restarts every running transfer: the stop leaves the
+    // old connection closing gracefully, and the new start must not take it
+    // for its own.
+    QFETCH(bool, upload);
+    const qint64 size = 40 * Piece + 5;
+    QByteArray plain;
+    HashcodeMaker maker;
+    QString hashcode;
+    if (upload) {
+        RateController::instance()->setUploadLimit(200 * 1024);
+        hashcode = UploadSource(size, &plain, &maker);
+    } else {
+        m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
+        m_service->files.paceBytes = 8192;
+        hashcode = StoreFile(size, &plain, &maker);
+        QDir(m_dir->path()).mkpath(QStringLiteral("down"));
+    }
+    Task *task = m_tasks->AddTask(hashcode, upload ? m_dir->path() : m_dir->path() + QStringLiteral("/down"), upload);
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->doneBytes > 5 * Piece; }));
+
+    Tasks::instance()->RestartAll();
+    QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait / 3));
+    QVERIFY(upload ? StoredWhole(maker, plain) : Downloaded(task) == plain);
+}
+
+void TransferTest::errorPathsCloseTheConnection_data()
+{
+    QTest::addColumn<bool>("fileGone");
+    QTest::newRow("the upload's file is gone") << true;
+    QTest::newRow("no local path") << false;
+}
+
+void TransferTest::errorPathsCloseTheConnection()
+{
+    // An error found after connecting closes the connection: the next
+    // attempt starts on a new one and goes on once the cause is gone.
+    QFETCH(bool, fileGone);
+    m_data->settings()->setValue("Connection/RetryDelays", "3,3,3,3");
+    QByteArray plain;
+    HashcodeMaker maker;
+    const QString hashcode = UploadSource(5000, &plain, &maker);
+    const QString path = m_dir->path() + QStringLiteral("/file.bin");
+    Task *task = m_tasks->AddTask(hashcode, fileGone ? m_dir->path() : QString(), true);
+    QFile::remove(path);
+    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    Begin(task);
+    QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }));
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(),
+        fileGone ? AbstractProvider::LocalOpenError : AbstractProvider::UnknownError);
+    // Well before the next attempt.
+    QVERIFY(WaitUntil([this] { return m_service->files.connectionsOpen == 0; }, 1500));
+    if (!fileGone)
+        return;
+    WriteFile(path, plain);
+    QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait / 3));
+    QVERIFY(StoredWhole(maker, plain));
+}
+
+void TransferTest::uploadOfFileChangedMidway_data()
+{
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("grows") << true;
+    QTest::newRow("same size, new time") << false;
+}
+
+void TransferTest::uploadOfFileChangedMidway()
+{
+    // The file changes between the size check and the end of the upload:
+    // exactly the checked bytes go out, and the upload fails for good.
+    QFETCH(bool, grows);
+    m_data->settings()->setValue("Connection/RetryDelays", "1,1,1,1");
+    m_service->files.replyDelay = 500;
+    QByteArray plain;
+    HashcodeMaker maker;
+    Task *task = m_tasks->AddTask(UploadSource(5000, &plain, &maker), m_dir->path(), true);
+    Begin(task);
+    QVERIFY(WaitUntil([this] { return !m_service->files.requests.isEmpty(); }));
+    QFile file(m_dir->path() + QStringLiteral("/file.bin"));
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+    if (grows)
+        QCOMPARE(file.write(RandomBytes(3000)), qint64(3000));
+    else
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+
+    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
+    QCOMPARE(task->activeRow->text(Task::StatusColumn),
+        QStringLiteral("Transfer error (the file changed during the upload)."));
+    QTest::qWait(300);
+    QCOMPARE(task->status, Task::Reconnecting);
+    QCOMPARE(m_service->files.requests.size(), 1);
+    QVERIFY(StoredWhole(maker, plain));
+}
+
+void TransferTest::retryBands_data()
+{
+    QTest::addColumn<int>("tries");
+    QTest::addColumn<int>("delay"); // -1: no retry
+    const QList<QPair<int, int>> rows
+        = { { 0, 7 }, { 5, 7 }, { 6, 30 }, { 10, 30 }, { 11, 120 }, { 15, 120 }, { 16, 400 }, { 19, 400 }, { 20, -1 } };
+    for (const auto &row : rows)
+        QTest::addRow("%d tries", row.first) << row.first << row.second;
+}
+
+void TransferTest::retryBands()
+{
+    // A refusal counts as a try: the delay follows the tries made before
+    // it, and from 6 tries the next queued task of the direction starts.
+    QFETCH(int, tries);
+    QFETCH(int, delay);
+    m_data->settings()->setValue("Connection/RetryDelays", "7,30,120,400");
+    const HashcodeMaker gone = HashcodeMaker::ForFile(QStringLiteral("gone.bin"), 1000, ServerId);
+    Task *task = m_tasks->AddTask(gone.Text(), m_dir->path());
+    QByteArray plain;
+    Task *next = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
+    next->status = Task::Queued;
+    task->tries = quint8(tries);
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
+    QCOMPARE(task->tries, quint8(tries));
+    QCOMPARE(next->status != Task::Queued, tries >= 6);
+
+    const QString text = task->activeRow->text(Task::StatusColumn);
+    const QString error = QStringLiteral("Requested file doesn't exist.");
+    if (delay < 0) {
+        QTest::qWait(300);
+        QCOMPARE(task->activeRow->text(Task::StatusColumn), error);
+        QCOMPARE(task->status, Task::Reconnecting);
+        QCOMPARE(RequestsFor(gone.remoteName), 1);
+        return;
+    }
+    const QString prefix = error + QStringLiteral(" Reconnect in ");
+    QVERIFY2(text.startsWith(prefix), qPrintable(text));
+    const int shown = Tools::instance()->FromReadableTime(text.mid(prefix.size()));
+    QVERIFY2(shown == delay || shown == delay - 1, qPrintable(text));
+}
+
+void TransferTest::missingFileMovesTheQueueOn()
+{
+    // The server no longer has the running download's file: it is tried
+    // until its tries are used up, and the queue behind it goes on.
+    m_data->settings()->setValue("Connection/RetryDelays", "1,1,1,1");
+    const HashcodeMaker gone = HashcodeMaker::ForFile(QStringLiteral("gone.bin"), 1000, ServerId);
+    Task *missing = m_tasks->AddTask(gone.Text(), m_dir->path());
+    QList<Task *> queued;
+    QList<QByteArray> plains;
+    for (int i = 0; i < 2; ++i) {
+        QByteArray plain;
+        Task *task = m_tasks->AddTask(StoreFile(1000 + i, &plain), m_dir->path());
+        task->status = Task::Queued;
+        queued << task;
+        plains << plain;
+    }
+    Begin(missing);
+    QVERIFY(WaitUntil(
+        [&] {
+            return RequestsFor(gone.remoteName) >= 21 && missing->status == Task::Reconnecting
+                && queued.at(0)->status == Task::Done && queued.at(1)->status == Task::Done;
+        },
+        Wait));
+    QCOMPARE(missing->status, Task::Reconnecting);
+    QCOMPARE(missing->activeRow->text(Task::StatusColumn), QStringLiteral("Requested file doesn't exist."));
+    QCOMPARE(RequestsFor(gone.remoteName), 21);
+    for (int i = 0; i < queued.size(); ++i)
+        QVERIFY(Downloaded(queued.at(i)) == plains.at(i));
+}
+
+void TransferTest::shortFinishesEndInError()
+{
+    // A transfer that keeps ending before the file is complete is restarted
+    // five times, then given up with an error: never taken as done.
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
+    for (int i = 0; i < 5; ++i) {
+        task->status = Task::Transferring;
+        task->transfer.handleFinished(true);
+        QCOMPARE(task->status, Task::Paused);
+    }
+    task->status = Task::Transferring;
+    task->transfer.handleFinished(true);
+    QCOMPARE(task->status, Task::Reconnecting);
+    QCOMPARE(task->activeRow->text(Task::StatusColumn),
+        QStringLiteral("Transfer error (the transfer ended before the file was complete)."));
+}
+
+void TransferTest::oldVariantsAndKeyRefusals_data()
+{
+    QTest::addColumn<char>("variant");
+    QTest::addColumn<QString>("remoteName"); // empty: the maker's
+    QTest::addColumn<int>("keyModifier"); // 0: the maker's
+    QTest::addColumn<bool>("refused");
+    for (char variant : { 'a', 'b', 'c' })
+        QTest::addRow("variant %c", variant) << variant << QString() << 0 << false;
+    QTest::newRow("a, last nine digits zero") << 'a' << "store/1000000000" << 0 << true;
+    QTest::newRow("a, negative key modifier") << 'a' << QString() << -5 << true;
+    QTest::newRow("d, negative key modifier") << 'd' << QString() << -5 << true;
+}
+
+void TransferTest::oldVariantsAndKeyRefusals()
+{
+    // Files of the older hashcodes are enciphered under a key made from the
+    // remote name's digits and the key modifier; a hashcode whose two make
+    // no key is refused before anything is sent.
+    QFETCH(char, variant);
+    QFETCH(QString, remoteName);
+    QFETCH(int, keyModifier);
+    QFETCH(bool, refused);
+    HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("old.bin"), 3 * Piece + 100, ServerId, variant);
+    if (!remoteName.isEmpty())
+        maker.remoteName = remoteName;
+    if (keyModifier != 0)
+        maker.keyModifier = keyModifier;
+    const QByteArray plain = RandomBytes(maker.fileSize);
+    Task *task = m_tasks->AddTask(maker.Text(), m_dir->path());
+    QVERIFY(task);
+    if (!refused) {
+        m_service->files.Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
+        QVERIFY(RunToDone(task, Wait / 4));
+        QVERIFY(Downloaded(task) == plain);
+        return;
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Modifiers not greater than 0!")));
+    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    Begin(task);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::UnknownError);
+    QTest::qWait(100);
+    QCOMPARE(m_service->files.connectionsAccepted, 0);
+}
+
+void TransferTest::wrongLastPieceIsRefused_data()
+{
+    QTest::addColumn<int>("padding");
+    QTest::newRow("zeros") << 0;
+    QTest::newRow("one below its count") << 23;
+    QTest::newRow("past any piece's padding") << 33;
+}
+
+void TransferTest::wrongLastPieceIsRefused()
+{
+    // The last piece of 1000 bytes carries 24 bytes of value 24; any other
+    // end is a broken file, and only the whole pieces before it are kept.
+    QFETCH(int, padding);
+    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
+    m_service->files.lastPiecePadding = padding;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(2 * Piece + 1000, &plain), m_dir->path());
+    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    Begin(task);
+    QVERIFY(WaitUntil([&errors, task] { return !errors.isEmpty() || task->status == Task::Done; }));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::TransferError);
+    QVERIFY(
+        task->activeRow->text(Task::StatusColumn).startsWith(QStringLiteral("Transfer error (invalid end of file).")));
+    QCOMPARE(QFileInfo(task->LocalPath()).size(), qint64(2 * Piece));
+    QVERIFY(Downloaded(task) == plain.left(2 * Piece));
+}
+
+void TransferTest::strandedTaskIsRescued()
+{
+    // A fault of the kind the check is for: the manager no longer hears its
+    // provider, which loses its connection. The task, still counted as
+    // running with nothing under way, is found and tried again.
+    m_data->settings()->setValue("Connection/StrandCheckInterval", 100);
+    m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
+    m_service->files.paceBytes = 8192;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(40 * Piece, &plain), m_dir->path());
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->doneBytes > 5 * Piece; }));
+    QObject::disconnect(task->transfer.provider, &AbstractProvider::error, &task->transfer, nullptr);
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^Task \\d+ was Task::Transferring with no connection, countdown or start")));
+    m_service->files.CloseConnections();
+    QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait / 2));
+    QVERIFY(Downloaded(task) == plain);
 }
 
 QTEST_MAIN(TransferTest)

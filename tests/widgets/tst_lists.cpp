@@ -90,6 +90,7 @@ private slots:
     void dragStartCapsPicture();
     void dragNeedsTaskUnderCursor_data();
     void dragNeedsTaskUnderCursor();
+    void leavingUpwardStartsNoItemDrag();
     void rubberBandFromEmptyArea();
     void placeholderIsDrawn();
     void autoScrollIsThrottled();
@@ -170,6 +171,8 @@ MyDragDropMimeData *ListsTest::DragOf(MyListWidget *list)
     for (Task *task : list->getSelectedTasks())
         data.tasks << task;
     data.items = list->selectedItems();
+    for (const QTreeWidgetItem *item : qAsConst(data.items))
+        data.itemTasks << MyListWidgetItem::TaskOf(item);
     data.source = list;
     data.pixmap = QPixmap(list->width(), MyListWidget::RowHeight);
     data.pixmap.fill(Qt::red);
@@ -371,37 +374,42 @@ void ListsTest::dragRowsInTheirList_data()
     QTest::addColumn<bool>("allowReorder");
     QTest::addColumn<bool>("moved"); // a move event before the drop
     QTest::addColumn<int>("removed"); // the row whose transfer goes during the drag, or -1
+    QTest::addColumn<bool>("replaced"); // a row for another transfer takes the gone row's place and address
     QTest::addColumn<int>("rowsWhileDragging");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<QStringList>("droppedRows"); // that the drop reports, sorted
 
     const QString unchanged = "t0 t1 t2 t3 t4 t5 t6 t7 t8 t9";
-    QTest::newRow("2,3 onto 7") << QList<int> { 2, 3 } << 7 << 5 << true << true << -1 << 11
+    QTest::newRow("2,3 onto 7") << QList<int> { 2, 3 } << 7 << 5 << true << true << -1 << false << 11
                                 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9" << QList<int> { 5, 6 } << QStringList { "t2", "t3" };
     QTest::newRow("10 px into 7 is still 7")
-        << QList<int> { 2, 3 } << 7 << 10 << true << true << -1 << 11 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9"
+        << QList<int> { 2, 3 } << 7 << 10 << true << true << -1 << false << 11 << "t0 t1 t4 t5 t6 t2 t3 t7 t8 t9"
         << QList<int> { 5, 6 } << QStringList { "t2", "t3" };
-    QTest::newRow("11 px into 7 is 8") << QList<int> { 2, 3 } << 7 << 11 << true << true << -1 << 11
+    QTest::newRow("11 px into 7 is 8") << QList<int> { 2, 3 } << 7 << 11 << true << true << -1 << false << 11
                                        << "t0 t1 t4 t5 t6 t7 t2 t3 t8 t9" << QList<int> { 6, 7 }
                                        << QStringList { "t2", "t3" };
-    QTest::newRow("5,6 onto 1") << QList<int> { 5, 6 } << 1 << 5 << true << true << -1 << 11
+    QTest::newRow("5,6 onto 1") << QList<int> { 5, 6 } << 1 << 5 << true << true << -1 << false << 11
                                 << "t0 t5 t6 t1 t2 t3 t4 t7 t8 t9" << QList<int> { 1, 2 } << QStringList { "t5", "t6" };
-    QTest::newRow("1 and 5 onto 3") << QList<int> { 5, 1 } << 3 << 5 << true << true << -1 << 11
+    QTest::newRow("1 and 5 onto 3") << QList<int> { 5, 1 } << 3 << 5 << true << true << -1 << false << 11
                                     << "t0 t2 t1 t5 t3 t4 t6 t7 t8 t9" << QList<int> { 2, 3 }
                                     << QStringList { "t1", "t5" };
-    QTest::newRow("below the last row") << QList<int> { 2, 3 } << -1 << 0 << true << true << -1 << 11
+    QTest::newRow("below the last row") << QList<int> { 2, 3 } << -1 << 0 << true << true << -1 << false << 11
                                         << "t0 t1 t4 t5 t6 t7 t8 t9 t2 t3" << QList<int> { 8, 9 }
                                         << QStringList { "t2", "t3" };
-    QTest::newRow("onto itself") << QList<int> { 4 } << 4 << 5 << true << true << -1 << 11 << unchanged
+    QTest::newRow("onto itself") << QList<int> { 4 } << 4 << 5 << true << true << -1 << false << 11 << unchanged
                                  << QList<int> { 4 } << QStringList { "t4" };
-    QTest::newRow("no reorder without permission") << QList<int> { 1 } << 3 << 5 << false << true << -1 << 10
+    QTest::newRow("no reorder without permission") << QList<int> { 1 } << 3 << 5 << false << true << -1 << false << 10
                                                    << unchanged << QList<int> { 1 } << QStringList { "t1" };
-    QTest::newRow("drop without placeholder moves nothing") << QList<int> { 1 } << 3 << 5 << true << false << -1 << 10
-                                                            << unchanged << QList<int> { 1 } << QStringList { "t1" };
+    QTest::newRow("drop without placeholder moves nothing")
+        << QList<int> { 1 } << 3 << 5 << true << false << -1 << false << 10 << unchanged << QList<int> { 1 }
+        << QStringList { "t1" };
     QTest::newRow("a dragged row gone during the drag")
-        << QList<int> { 2, 3 } << 7 << 5 << true << true << 3 << 11 << "t0 t1 t4 t5 t6 t2 t7 t8 t9" << QList<int> { 5 }
-        << QStringList { "t2" };
+        << QList<int> { 2, 3 } << 7 << 5 << true << true << 3 << false << 11 << "t0 t1 t4 t5 t6 t2 t7 t8 t9"
+        << QList<int> { 5 } << QStringList { "t2" };
+    QTest::newRow("a dragged row's place taken by another transfer")
+        << QList<int> { 2, 3 } << 7 << 5 << true << true << 3 << true << 11 << "t0 t1 u3 t4 t5 t6 t2 t7 t8 t9"
+        << QList<int> { 6 } << QStringList { "t2" };
 }
 
 void ListsTest::dragRowsInTheirList()
@@ -412,6 +420,7 @@ void ListsTest::dragRowsInTheirList()
     QFETCH(bool, allowReorder);
     QFETCH(bool, moved);
     QFETCH(int, removed);
+    QFETCH(bool, replaced);
     QFETCH(int, rowsWhileDragging);
     QFETCH(QString, expected);
     QFETCH(QList<int>, selected);
@@ -437,8 +446,18 @@ void ListsTest::dragRowsInTheirList()
     if (removed >= 0) {
         // The transfer is removed while the user still drags.
         QTreeWidgetItem *gone = list->topLevelItem(removed);
-        delete MyListWidgetItem::TaskOf(gone);
-        delete gone;
+        Task *task = MyListWidgetItem::TaskOf(gone);
+        if (replaced) {
+            // What a new row made at the freed address looks like to the
+            // list: the same item, showing another transfer.
+            auto *other = new Task(m_owner.get());
+            other->status = Task::Queued;
+            gone->setData(0, Qt::UserRole, QVariant::fromValue(other));
+            gone->setText(0, QStringLiteral("u%1").arg(removed));
+        } else {
+            delete gone;
+        }
+        delete task;
     }
     QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     Send(list->viewport(), &drop);
@@ -604,6 +623,22 @@ void ListsTest::dragNeedsTaskUnderCursor()
     MouseMove(list->viewport(), to, Qt::LeftButton);
     QCOMPARE(list->findChild<QDrag *>() != nullptr, starts);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void ListsTest::leavingUpwardStartsNoItemDrag()
+{
+    // A first small step arms the item view's own drag; the cursor then
+    // leaves the rows upward, where the list's drag does not start.
+    MyListWidget *list = QueuedList(3);
+    list->selectRow(0);
+    const QPoint press = RowPoint(list, 0);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    MouseMove(list->viewport(), press + QPoint(1, 0), Qt::LeftButton);
+    const QPoint above(5, -QApplication::startDragDistance() - 5);
+    MouseMove(list->viewport(), above, Qt::LeftButton);
+    QVERIFY(!list->findChild<QDrag *>());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, above);
+    QCOMPARE(Names(*list).join(' '), QString("t0 t1 t2"));
 }
 
 void ListsTest::rubberBandFromEmptyArea()

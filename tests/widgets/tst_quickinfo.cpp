@@ -337,13 +337,21 @@ void QuickInfoTest::dragAndClick()
     AddTask(owner.downloads, "one.txt", Task::Transferring);
     QPointer<QuickInfo> popup = owner.Open();
     const QPoint corner = popup->pos();
+    // The user holds still between press, move and release, long enough for
+    // several repaints.
+    auto repaint = popup->findChild<QTimer *>();
+    QVERIFY(repaint);
+    repaint->setInterval(10);
+    const auto holdStill = [] { QTest::qWait(100); };
 
     const QPoint inside(10, 10);
     const QPoint global = corner + inside;
     QMouseEvent press(QEvent::MouseButtonPress, inside, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(popup->viewport(), &press);
+    holdStill();
     QMouseEvent move(QEvent::MouseMove, inside + drag, global + drag, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(popup->viewport(), &move);
+    holdStill();
     QCOMPARE(popup->pos(), draggable ? corner + drag : corner);
     QMouseEvent release(
         QEvent::MouseButtonRelease, inside + drag, global + drag, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -362,18 +370,24 @@ void QuickInfoTest::dragAndClick()
 void QuickInfoTest::closeTimer_data()
 {
     QTest::addColumn<bool>("closeTimer");
-    QTest::newRow("closes after its time") << true;
-    QTest::newRow("timer off: stays") << false;
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("closes after its time") << true << 1 << true;
+    QTest::newRow("timer off: stays") << false << 1 << false;
+    // In milliseconds past 32 bits: a time that must not wrap to a short one.
+    QTest::newRow("a very long time: stays") << true << 4294968 << false;
 }
 
 void QuickInfoTest::closeTimer()
 {
     QFETCH(bool, closeTimer);
+    QFETCH(int, seconds);
+    QFETCH(bool, closes);
     m_data->settings()->setValue("Notify/CloseTimer", closeTimer);
-    m_data->settings()->setValue("Notify/StatusTime", 1);
+    m_data->settings()->setValue("Notify/StatusTime", seconds);
     Owner owner;
     QPointer<QuickInfo> popup = owner.Open();
-    if (closeTimer) {
+    if (closes) {
         QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 5000);
         QVERIFY(!owner.quickInfoShown);
         QVERIFY(owner.quickInfo.isNull());

@@ -1,0 +1,172 @@
+// "cmake --install" into a temporary prefix: what lands where, the desktop
+// entry that opens "zevra://" links, and a start of the installed program.
+#include "core/LocalPeer.h"
+#include "core/Tools.h"
+#include "support/ProgramSandbox.h"
+#include "support/RunToEnd.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+
+namespace {
+// A start of the sanitized program on a loaded machine takes seconds. A step
+// that goes well ends the wait at once.
+const int ProcessWait = 120000;
+
+// The value of the entry's "Exec" key.
+QString ExecLine(const QString &entry)
+{
+    const QStringList lines = QString::fromUtf8(ReadFile(entry)).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("Exec=")))
+            return line.mid(5);
+    }
+    return QString();
+}
+
+// The command a desktop launcher runs for `link`: the entry's Exec line split
+// into its arguments, the URL field codes replaced by the link and any other
+// field code dropped.
+QStringList LaunchCommand(const QString &exec, const QString &link)
+{
+    QStringList command;
+    for (const QString &argument : QProcess::splitCommand(exec)) {
+        if (argument == QLatin1String("%u") || argument == QLatin1String("%U"))
+            command << link;
+        else if (argument.size() != 2 || !argument.startsWith(QLatin1Char('%')))
+            command << argument;
+    }
+    return command;
+}
+} // namespace
+
+class InstallTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void installedFiles_data();
+    void installedFiles();
+    void translationsLieWhereTheProgramLooks();
+    void desktopEntryIsValidAndTakesLinks();
+    void linkReachesTheRunningProgram();
+    void installedProgramChecksEmptyFeedList();
+
+private:
+    QString installed(const QString &path) const { return m_prefix.filePath(path); }
+    QTemporaryDir m_prefix;
+};
+
+void InstallTest::initTestCase()
+{
+    QVERIFY(m_prefix.isValid());
+    const ProgramEnd install = RunToEnd(CMAKE_COMMAND, { "--install", ZEVRA_BUILD_DIR, "--prefix", m_prefix.path() });
+    QVERIFY2(install.exitCode == 0, install.output.constData());
+}
+
+void InstallTest::installedFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("pictureSize"); // valid for a PNG icon
+
+    QTest::newRow("program") << "bin/Zevra" << QSize();
+    QTest::newRow("desktop entry") << "share/applications/zevra.desktop" << QSize();
+    QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/zevra.svg" << QSize();
+    for (int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
+        QTest::addRow("icon %dx%d", size, size)
+            << QString("share/icons/hicolor/%1x%1/apps/zevra.png").arg(size) << QSize(size, size);
+    }
+    QTest::newRow("program texts") << "share/zevra/translations/zevra_pl.qm" << QSize();
+    QTest::newRow("Qt's texts") << "share/zevra/translations/qt_pl.qm" << QSize();
+}
+
+void InstallTest::installedFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, pictureSize);
+    const QFileInfo file(installed(path));
+    QVERIFY2(file.isFile() && file.size() > 0, qPrintable(path));
+    if (path.startsWith("bin/"))
+        QVERIFY(file.isExecutable());
+    if (pictureSize.isValid())
+        QCOMPARE(QImage(file.filePath()).size(), pictureSize);
+    if (path.endsWith(".qm"))
+        QVERIFY(QTranslator().load(file.filePath()));
+}
+
+void InstallTest::translationsLieWhereTheProgramLooks()
+{
+    Tools *tools = Tools::instance();
+    tools->SetApplicationDir(QFileInfo(installed("bin/Zevra")).absolutePath());
+    const QString folder = tools->InstalledTranslationsFolder();
+    tools->SetApplicationDir(QString());
+    QVERIFY2(QFile::exists(folder + "/zevra_pl.qm"), qPrintable(folder));
+}
+
+void InstallTest::desktopEntryIsValidAndTakesLinks()
+{
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+    const QString database = QStandardPaths::findExecutable("update-desktop-database");
+    QVERIFY2(!validator.isEmpty() && !database.isEmpty(), "desktop-file-utils missing: run scripts/install-deps");
+
+    const ProgramEnd validation = RunToEnd(validator, { installed("share/applications/zevra.desktop") });
+    QVERIFY2(validation.exitCode == 0 && validation.output.isEmpty(), validation.output.constData());
+
+    // The cache desktops consult to pick the program that opens a link.
+    const QString applications = installed("share/applications");
+    const ProgramEnd update = RunToEnd(database, { applications });
+    QVERIFY2(update.exitCode == 0, update.output.constData());
+    const QByteArray cache = ReadFile(applications + "/mimeinfo.cache");
+    QVERIFY2(cache.contains("\nx-scheme-handler/zevra=zevra.desktop;\n"), cache.constData());
+}
+
+void InstallTest::linkReachesTheRunningProgram()
+{
+    // A running Zevra, listening in the sandbox's runtime folder.
+    ProgramSandbox root;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath("runtime")));
+    LocalPeer running("Zevra");
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    QSignalSpy received(&running, &LocalPeer::messageReceived);
+
+    // A browser hands the link to the desktop, which starts the entry's Exec.
+    const QString link = "zevra://download?hashcode=%3C-habc-%3E";
+    QStringList command = LaunchCommand(ExecLine(installed("share/applications/zevra.desktop")), link);
+    QVERIFY(!command.isEmpty());
+    QProcess start;
+    start.setProcessEnvironment(root.environment());
+    start.setProcessChannelMode(QProcess::ForwardedChannels);
+    start.start(command.takeFirst(), command);
+    QVERIFY2(start.waitForStarted(ProcessWait), qPrintable(start.errorString()));
+    QVERIFY(received.wait(ProcessWait));
+    QCOMPARE(received.takeFirst().at(0).toString(), link);
+    QVERIFY(start.waitForFinished(ProcessWait));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 0);
+}
+
+void InstallTest::installedProgramChecksEmptyFeedList()
+{
+    ProgramSandbox root;
+    QProcess start;
+    start.setProcessEnvironment(root.environment());
+    start.setProcessChannelMode(QProcess::ForwardedChannels);
+    start.start(installed("bin/Zevra"), { "check-feed" });
+    QVERIFY(start.waitForFinished(ProcessWait));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 0);
+}
+
+QTEST_MAIN(InstallTest)
+#include "tst_install.moc"

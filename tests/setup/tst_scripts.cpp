@@ -1,0 +1,179 @@
+// The set-up around the program: the package check of scripts/install-deps,
+// the sealed folders of scripts/fuzz, the picture rendering of the build, and
+// a build of the benchmarks without the tests.
+#include "support/RunToEnd.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void WriteProgram(const QString &path, const QByteArray &script)
+{
+    WriteFile(path, "#!/bin/sh\n" + script);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// Names in `folder` that are there, for a failure message.
+QString Contents(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class ScriptsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void installDeps_data();
+    void installDeps();
+    void fuzzRunsSealed();
+    void renderingLeavesNothingBehind();
+    void everyBenchmarkBuildsWithoutTheTests();
+};
+
+void ScriptsTest::installDeps_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<bool>("withSudo");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("saysOnOutput"); // a regular expression
+    QTest::addColumn<QString>("sudoRuns");
+
+    QTest::newRow("nothing missing") << "" << false << 0 << "^$"
+                                     << "";
+    QTest::newRow("missing, with sudo")
+        << "cron desktop-file-utils" << true << 0 << "Installing: cron desktop-file-utils"
+        << "apt-get update -qq\napt-get install -y -qq --no-install-recommends cron desktop-file-utils\n";
+    QTest::newRow("missing, without sudo")
+        << "cron desktop-file-utils" << false << 1
+        << "Missing packages: cron desktop-file-utils\n.*root.*\n  apt-get update && apt-get install -y "
+           "--no-install-recommends cron desktop-file-utils\n$"
+        << "";
+}
+
+void ScriptsTest::installDeps()
+{
+    QFETCH(QString, missing);
+    QFETCH(bool, withSudo);
+    QFETCH(int, exitCode);
+    QFETCH(QString, saysOnOutput);
+    QFETCH(QString, sudoRuns);
+
+    // An ordinary user's commands: the package database answers from
+    // `missing`, and apt-get is out of reach.
+    QTemporaryDir bin;
+    WriteProgram(bin.filePath("dpkg-query"),
+        "for p in $MISSING; do [ \"$p\" = \"$3\" ] && { echo 'unknown ok not-installed'; exit 0; }; done\n"
+        "echo 'install ok installed'\n");
+    WriteProgram(bin.filePath("id"), "echo 1000\n");
+    QVERIFY(QFile::link(QStandardPaths::findExecutable("grep"), bin.filePath("grep")));
+    if (withSudo)
+        WriteProgram(bin.filePath("sudo"), "echo \"$*\" >>\"$SUDO_RECORD\"\n");
+
+    QProcessEnvironment environment;
+    environment.insert("PATH", bin.path());
+    environment.insert("MISSING", missing);
+    environment.insert("SUDO_RECORD", bin.filePath("sudo.txt"));
+    const ProgramEnd run
+        = RunToEnd(QStandardPaths::findExecutable("bash"), { ZEVRA_SOURCE_DIR "/scripts/install-deps" }, environment);
+    QVERIFY2(run.exitCode == exitCode, run.output.constData());
+    QVERIFY2(QRegularExpression(saysOnOutput).match(QString::fromUtf8(run.output)).hasMatch(), run.output.constData());
+    QCOMPARE(QString::fromUtf8(ReadFile(bin.filePath("sudo.txt"))), sudoRuns.isEmpty() ? "<missing>" : sudoRuns);
+}
+
+void ScriptsTest::fuzzRunsSealed()
+{
+    // A build of one fuzz target that reports the folders it was given; the
+    // build itself is a stand-in.
+    QTemporaryDir work;
+    QVERIFY(
+        QDir(work.path()).mkpath("bin") && QDir(work.path()).mkpath("build/fuzz") && QDir(work.path()).mkpath("tmp"));
+    WriteProgram(work.filePath("bin/cmake"), "exit 0\n");
+    WriteProgram(work.filePath("build/fuzz/fuzz_probe"),
+        "for v in HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR TMPDIR; do\n"
+        "  eval \"d=\\$$v\"; echo \"$v $d $(stat -c %a \"$d\")\"; done >\"$PROBE_RECORD\"\n"
+        "touch \"$HOME/left\" \"$TMPDIR/left\" \"$XDG_RUNTIME_DIR/left\"\n");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", work.filePath("bin") + ':' + environment.value("PATH"));
+    environment.insert("TMPDIR", work.filePath("tmp"));
+    environment.insert("ZEVRA_FUZZ_BUILD", work.filePath("build"));
+    environment.insert("ZEVRA_FUZZ_SECONDS", "1");
+    environment.insert("PROBE_RECORD", work.filePath("record.txt"));
+    const ProgramEnd run = RunToEnd(QStandardPaths::findExecutable("bash"),
+        { ZEVRA_SOURCE_DIR "/scripts/fuzz", "probe" }, environment, work.path());
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+
+    // Each folder is one of the run's own, the runtime folder the user's
+    // alone as Qt demands (or Qt makes another in the temporary folder);
+    // nothing is left afterwards.
+    const QStringList lines = QString::fromUtf8(ReadFile(work.filePath("record.txt"))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 6);
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(' ');
+        QCOMPARE(fields.size(), 3);
+        QVERIFY2(fields.at(1).startsWith(work.filePath("tmp/")), qPrintable(line));
+        if (fields.at(0) == "XDG_RUNTIME_DIR")
+            QCOMPARE(fields.at(2), QString("700"));
+    }
+    QVERIFY2(QDir(work.filePath("tmp")).isEmpty(), qPrintable(Contents(work.filePath("tmp"))));
+}
+
+void ScriptsTest::renderingLeavesNothingBehind()
+{
+    // A build outside a desktop session: no runtime folder.
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkpath("tmp"));
+    WriteFile(work.filePath("list.txt"), "icon icon.svg 48x48\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("TMPDIR", work.filePath("tmp"));
+    // As the build runs it.
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    const ProgramEnd run = RunToEnd(RENDER_PICTURES,
+        { work.filePath("list.txt"), ZEVRA_SOURCE_DIR "/resources/images", work.filePath("out") }, environment);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QCOMPARE(QImage(work.filePath("out/icon.png")).size(), QSize(48, 48));
+    QVERIFY2(QDir(work.filePath("tmp")).isEmpty(), qPrintable(Contents(work.filePath("tmp"))));
+}
+
+void ScriptsTest::everyBenchmarkBuildsWithoutTheTests()
+{
+    // The benchmarks' recipe: a release build without the tests. Configured
+    // only; its list of targets says what would be built.
+    QTemporaryDir build;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("CMAKE_GENERATOR");
+    ProgramEnd run = RunToEnd(CMAKE_COMMAND,
+        { "-S", ZEVRA_SOURCE_DIR, "-B", build.path(), "-G", "Unix Makefiles", "-DCMAKE_BUILD_TYPE=Release",
+            "-DZEVRA_BUILD_TESTS=OFF" },
+        environment);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    run = RunToEnd(CMAKE_COMMAND, { "--build", build.path(), "--target", "help" }, environment);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QVERIFY2(!run.output.contains("tst_"), "tests are configured");
+
+    QDirIterator sources(ZEVRA_SOURCE_DIR "/bench", { "*.cpp" }, QDir::Files);
+    int benchmarks = 0;
+    while (sources.hasNext()) {
+        const QString name = QFileInfo(sources.next()).completeBaseName();
+        if (name == "BenchSetup")
+            continue;
+        ++benchmarks;
+        QVERIFY2(run.output.contains("... bench_" + name.toUtf8() + '\n'), qPrintable("no target bench_" + name));
+    }
+    QVERIFY(benchmarks > 0);
+}
+
+QTEST_MAIN(ScriptsTest)
+#include "tst_scripts.moc"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+// Which file a download wrote: the device and inode the system gives it,
+// and its birth time where the file system keeps one. A path holds the same
+// file only when all three agree, so a file put in its place, even one that
+// reuses the freed inode number, is another file.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 birthNs = 0; // 0 where the file system keeps no birth time
+
+    bool isNull() const { return inode == 0; }
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && birthNs == other.birthNs;
+    }
+    bool operator!=(const FileIdentity &other) const { return !(*this == other); }
+};
+
+// The local file of a download. A download writes only into a regular file
+// it made itself: never through a symbolic link, never into a file, folder
+// or anything else that was put at its path.
+namespace OwnFile {
+enum class Found {
+    Nothing, // no entry at the path
+    Own, // the regular file `own` names
+    Other, // anything else: another file, a folder, a link, a device...
+    Unknown, // the path cannot be looked at (`error` says why)
+};
+
+// What `path` holds for a download whose file is `own` (null: it made none
+// yet). `size` gets the size of its own file.
+Found Look(const QString &path, const FileIdentity &own, qint64 *size = nullptr, QString *error = nullptr);
+
+// The identity of the regular file at `path`; null for anything else.
+FileIdentity IdentityAt(const QString &path);
+
+// Opens `file` (its name set) for reading and writing when it is the file
+// `own` names, or creates it when nothing is at its path; `identity` gets
+// the file's identity. Nothing else is opened, created or followed:
+// `Other` when the path holds something else, `Unknown` with `error` set
+// when the system refuses.
+enum class Opened { Own, Created, Other, Unknown };
+Opened Open(QFile *file, const FileIdentity &own, FileIdentity *identity, QString *error);
+} // namespace OwnFile
