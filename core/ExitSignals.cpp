@@ -42,16 +42,24 @@ ExitSignals::ExitSignals(QObject *parent)
     action.sa_handler = &ExitSignals::Handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < Count; ++i)
-        sigaction(Signals[i], &action, &m_previous[i]);
+    for (int i = 0; i < Count; ++i) {
+        // A signal ignored when the program started stays ignored, as nohup
+        // wants it for SIGHUP.
+        sigaction(Signals[i], nullptr, &m_previous[i]);
+        m_caught[i] = m_previous[i].sa_handler != SIG_IGN;
+        if (m_caught[i])
+            sigaction(Signals[i], &action, nullptr);
+    }
 }
 
 ExitSignals::~ExitSignals()
 {
     if (!m_notifier)
         return;
-    for (int i = 0; i < Count; ++i)
-        sigaction(Signals[i], &m_previous[i], nullptr);
+    for (int i = 0; i < Count; ++i) {
+        if (m_caught[i])
+            sigaction(Signals[i], &m_previous[i], nullptr);
+    }
     g_writeEnd = -1;
     delete m_notifier;
     ::close(m_fds[0]);

@@ -9,8 +9,9 @@ class QSocketNotifier;
 // Brings SIGTERM, SIGINT and SIGHUP, which the end of a desktop session, a
 // shutdown and a terminal send, into the event loop as `received`, so that
 // the program can end as a normal exit does. The handler only writes the
-// signal's number into a socket pair, which a notifier reads. One instance
-// at a time; its destruction restores what was installed before.
+// signal's number into a socket pair, which a notifier reads. A signal
+// ignored at the start stays ignored. One instance at a time; its
+// destruction restores what was installed before.
 class ExitSignals : public QObject
 {
     Q_OBJECT
@@ -34,4 +35,5 @@ private:
     int m_fds[2] = { -1, -1 };
     QSocketNotifier *m_notifier = nullptr;
     struct sigaction m_previous[Count];
+    bool m_caught[Count] = {};
 };

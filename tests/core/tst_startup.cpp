@@ -38,6 +38,7 @@
 #include <memory>
 
 #include <csignal>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -473,23 +474,34 @@ void StartupTest::messagesGoToTheLog()
 void StartupTest::endSignalsReachTheEventLoop_data()
 {
     QTest::addColumn<int>("number");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::addColumn<bool>("ignoredBefore"); // as nohup leaves SIGHUP
+    QTest::newRow("SIGTERM") << SIGTERM << false;
+    QTest::newRow("SIGINT") << SIGINT << false;
+    QTest::newRow("SIGHUP") << SIGHUP << false;
+    QTest::newRow("SIGHUP, ignored before") << SIGHUP << true;
 }
 
 void StartupTest::endSignalsReachTheEventLoop()
 {
     QFETCH(int, number);
+    QFETCH(bool, ignoredBefore);
     struct sigaction before;
-    QCOMPARE(sigaction(number, nullptr, &before), 0);
+    std::memset(&before, 0, sizeof before);
+    before.sa_handler = ignoredBefore ? SIG_IGN : SIG_DFL;
+    struct sigaction outer;
+    QCOMPARE(sigaction(number, &before, &outer), 0);
+    const auto restore = qScopeGuard([number, &outer] { sigaction(number, &outer, nullptr); });
     {
         ExitSignals caught;
         QVERIFY(caught.isValid());
         QSignalSpy received(&caught, &ExitSignals::received);
         QCOMPARE(::raise(number), 0);
-        QVERIFY(received.wait(5000));
-        QCOMPARE(received.first().first().toInt(), number);
+        if (ignoredBefore) {
+            QVERIFY(!received.wait(200));
+        } else {
+            QVERIFY(received.wait(5000));
+            QCOMPARE(received.first().first().toInt(), number);
+        }
     }
     struct sigaction after;
     QCOMPARE(sigaction(number, nullptr, &after), 0);
