@@ -4,11 +4,11 @@
 // those codes and 10,000 queued tasks in three folders, and the Delete of
 // the 2,000 new tasks. The queue file's writes are counted by inotify.
 // Usage: bench_adding [codes, default 2000] [queued, default 10000]
+#include "WindowBench.h"
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
 #include "mainwindow/WindowWorld.h"
 #include "mainwindow/Zevra.h"
-#include "support/TaskMetaTypes.h"
 #include "support/WriteCounter.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
@@ -46,15 +46,12 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Zevra"));
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
-    const int queuedCount = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
-    RegisterTaskMetaTypes();
+    const int count = CountArgument(argc, argv, 1, 2000);
+    const int queuedCount = CountArgument(argc, argv, 2, 10000);
 
     WindowWorld world;
-    if (!world.Start(WindowWorld::Options())) {
-        std::fprintf(stderr, "the window did not start\n");
+    if (!StartWindow(world))
         return 1;
-    }
     Zevra *window = world.window.get();
     // No transfer may start while measuring: everything is queued.
     window->AddDownloadTask(WindowWorld::Code("running.bin"), world.Path("Downloads"), false);

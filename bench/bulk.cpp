@@ -5,10 +5,10 @@
 // inotify once every task has reached its new status, which the file must
 // then hold.
 // Usage: bench_bulk [rows, default 2000]
+#include "WindowBench.h"
 #include "core/Tools.h"
 #include "mainwindow/WindowWorld.h"
 #include "mainwindow/Zevra.h"
-#include "support/TaskMetaTypes.h"
 #include "support/WriteCounter.h"
 #include "transfer/QueueFile.h"
 #include "transfer/Task.h"
@@ -76,14 +76,11 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Zevra"));
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
-    RegisterTaskMetaTypes();
+    const int count = CountArgument(argc, argv, 1, 2000);
 
     WindowWorld world;
-    if (!world.Start(WindowWorld::Options())) {
-        std::fprintf(stderr, "the window did not start\n");
+    if (!StartWindow(world))
         return 1;
-    }
     Zevra *window = world.window.get();
     // One download runs, slowly, so that the pause waits for a transfer.
     world.files1.writeMode = StandinFileServer::WriteMode::Paced;
