@@ -120,6 +120,9 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     Tools::instance()->UpdateWidgets(QApplication::palette());
 
     say(QT_TRANSLATE_NOOP("SplashScreen", "Loading tasks..."));
+    // The stored limits hold from the first byte of the transfers the queue
+    // resumes.
+    ApplySpeedLimits();
     // Loaded also on a first start, when there is no queue file yet: only a
     // loaded collection saves, and the first downloads must not be lost.
     Tasks::instance()->Load(this);

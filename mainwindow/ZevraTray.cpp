@@ -6,6 +6,7 @@
 #include "core/Tools.h"
 #include "dialogs/ShutdownWarning.h"
 #include "mainwindow/SystemTray.h"
+#include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/QuickInfo.h"
@@ -123,6 +124,8 @@ void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
     active->setStyleSheet(style);
     finished->setStyleSheet(style);
     active->allowReorder = true;
+    // Rows dragged to a new place change the order the queue starts them in.
+    connect(active, &MyListWidget::taskDropped, this, [] { Tasks::instance()->Save(false); });
     active->installEventFilter(&keyFilter);
     finished->installEventFilter(&keyFilter);
 

@@ -27,11 +27,13 @@ QSettings *Store()
     return Tools::instance()->Settings();
 }
 
-// A box whose text shows file names as they are.
-void Warn(QWidget *parent, const QString &title, const QString &text)
+// A box whose text shows file names as they are; `file`, when given, names
+// the file it speaks of, one of perhaps hundreds chosen at once.
+void Warn(QWidget *parent, const QString &title, const QString &text, const QString &file = QString())
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(file);
     box.exec();
 }
 
@@ -109,15 +111,21 @@ void Zevra::UploadFiles(QStringList files, QString &password)
     {
         const Tasks::Batch batch;
         ui.UploadList->setSortingEnabled(false);
+        // Every file the user chose becomes an upload, or the user and the
+        // log learn why not, by its name.
         for (const QString &path : qAsConst(files)) {
             const QFileInfo info(path);
-            // A folder, a device or a pipe is no file to upload.
+            // A folder, a device or a pipe is no file to upload; a chosen
+            // file may have gone since.
             if (!info.isFile()) {
                 qCWarning(lcTransfer) << "Not a file; not uploaded:" << path;
+                Warn(this, tr("Cannot upload."), tr("Cannot upload this file right now. Please try again later."),
+                    info.fileName());
                 continue;
             }
             const qint64 size = info.size();
             if (quint64(size) >= quint64(maximum)) {
+                qCWarning(lcTransfer) << "Not uploaded, the account's maximum is" << maximum << "bytes:" << path;
                 Warn(this, tr("File is too big!"),
                     tr("\"%1\" size is %2. Maximum file size is %3!")
                         .arg(info.fileName(), tools->ReadableSize(size), tools->ReadableSize(maximum)));
@@ -127,7 +135,9 @@ void Zevra::UploadFiles(QStringList files, QString &password)
 
             const Server server = servers->GetRandomServer(size);
             if (server.address.isEmpty()) {
-                Warn(this, tr("Cannot upload."), tr("Cannot upload this file right now. Please try again later."));
+                qCWarning(lcTransfer) << "Not uploaded, no upload server has" << size << "bytes free:" << path;
+                Warn(this, tr("Cannot upload."), tr("Cannot upload this file right now. Please try again later."),
+                    info.fileName());
                 continue;
             }
             // Later files of this call see the room this one takes.
@@ -149,7 +159,9 @@ void Zevra::UploadFiles(QStringList files, QString &password)
             const QString text = hashcode.Encrypt();
             if (text.isEmpty() || !hashcode.Decrypt(text)) {
                 delete task;
-                Warn(this, tr("Cannot upload."), tr("Cannot upload this file right now. Please try again later."));
+                qCWarning(lcTransfer) << "Not uploaded, no hashcode could be made for it:" << path;
+                Warn(this, tr("Cannot upload."), tr("Cannot upload this file right now. Please try again later."),
+                    info.fileName());
                 continue;
             }
 

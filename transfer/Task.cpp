@@ -28,6 +28,13 @@ Task::Task(QObject *parent)
     connect(&transfer, SIGNAL(restart()), this, SLOT(handleThreadRestartRequest()));
 }
 
+Task::~Task()
+{
+    // A task that goes before its stop does lets its batch end without it.
+    if (holdsBatch)
+        Tasks::instance()->ReleaseBatch(false);
+}
+
 QString Task::LocalPath() const
 {
     return LocalPath(folder);
@@ -86,6 +93,10 @@ void Task::WhenStopped(std::function<void()> handler)
 {
     disconnect(&transfer, &TransferManager::stopped, nullptr, nullptr);
     stopHandler = std::move(handler);
+    if (!holdsBatch && Tasks::instance()->batch > 0) {
+        holdsBatch = true;
+        Tasks::instance()->HoldBatch();
+    }
     connect(
         &transfer, &TransferManager::stopped, &transfer, [this] { RunStopHandler(); }, Qt::DirectConnection);
     stopGrace.start(ServiceConfig::StopGrace());
@@ -99,8 +110,14 @@ void Task::RunStopHandler()
     stopGrace.stop();
     const std::function<void()> handler = std::move(stopHandler);
     stopHandler = nullptr;
+    const bool heldBatch = holdsBatch;
+    holdsBatch = false;
     if (handler)
         handler();
+    // The handler's own save waited for its batch: the last stop of a batch
+    // writes the queue, with this change in it.
+    if (heldBatch)
+        Tasks::instance()->ReleaseBatch(true);
 }
 
 void Task::Start()
@@ -174,8 +191,8 @@ void Task::Pause(Task::PauseType type)
     default:
         SetRowText(StatusColumn, tr("Pausing..."));
         WhenStopped([this] {
-            QMetaObject::invokeMethod(
-                this, "setStatus", Qt::QueuedConnection, Q_ARG(Task::TaskStatus, Paused), Q_ARG(bool, true));
+            // Paused before the save: the queue keeps what the task became.
+            setStatus(Paused, true);
             ShowZeroSpeed();
             tries = 0;
             Tasks::instance()->Save(false);

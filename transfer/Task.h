@@ -45,6 +45,7 @@ public:
     Q_ENUM(PauseType)
 
     explicit Task(QObject *parent = nullptr);
+    ~Task() override;
 
     // The local file of this task inside `inFolder` (the task's folder by
     // default), or an empty text when the file name would lead outside it.
@@ -134,6 +135,8 @@ private:
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;
+    // The stop under way holds the batch it was asked for in.
+    bool holdsBatch = false;
     QTimer stopGrace;
     // A start is posted and has not run yet.
     bool startPosted = false;

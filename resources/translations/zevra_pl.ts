@@ -1657,6 +1657,18 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
 <context>
     <name>Zevra</name>
     <message>
+        <source>Hashcodes</source>
+        <translation>Hashcode’y</translation>
+    </message>
+    <message numerus="yes">
+        <source>Only the first %n hashcodes of the text were taken.</source>
+        <translation>
+            <numerusform>Z tekstu wzięto tylko pierwszy %n hashcode.</numerusform>
+            <numerusform>Z tekstu wzięto tylko pierwsze %n hashcode’y.</numerusform>
+            <numerusform>Z tekstu wzięto tylko pierwszych %n hashcode’ów.</numerusform>
+        </translation>
+    </message>
+    <message>
         <source>Zevra is running but did not answer in time. It may still act on the message when it responds; do not send it again.</source>
         <translation>Program Zevra działa, ale nie odpowiedział na czas. Może jeszcze wykonać polecenie, gdy zacznie odpowiadać; nie wysyłaj go ponownie.</translation>
     </message>

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -49,6 +51,20 @@ QStringList Texts(const QList<ModalAnswerer::Seen> &seen)
     return texts;
 }
 
+// The texts of the boxes that told what a text's hashcodes were cut to;
+// closes them.
+QStringList TakenTexts(QWidget *window)
+{
+    QStringList texts;
+    for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+        if (box->isVisible() && box->windowTitle() == QLatin1String("Hashcodes")) {
+            texts << box->text();
+            box->close();
+        }
+    }
+    return texts;
+}
+
 // A task that counts as running, without any transfer behind it.
 Task *Running(bool upload)
 {
@@ -76,6 +92,8 @@ private slots:
     void downloadFromText();
     void textIsBounded();
     void clipboardWatching();
+    void clipboardTakesWhatATextMay_data();
+    void clipboardTakesWhatATextMay();
     void processMessage_data();
     void processMessage();
     void uploadMessagePassword_data();
@@ -84,6 +102,7 @@ private slots:
     void uploadFiles();
     void uploadShapesAndReceipts();
     void chooserAndDrops();
+    void manyFilesChosenAtOnce();
     void nothingEntersWhileQuitting();
 
 private:
@@ -309,6 +328,7 @@ void TestAdding::textIsBounded()
     world->window->ProcessMessage("zevra://download?hashcode=" + encoded);
     QCOMPARE(world->Downloads().size(), 500);
     QCOMPARE(world->Downloads().last()->hashcode.text, codes.at(499));
+    QCOMPARE(TakenTexts(world->window.get()), QStringList { "Only the first 500 hashcodes of the text were taken." });
 
     // A message longer than the channel allows is not read at all.
     const QString huge = "zevra://download?hashcode=" + QString(200 * 1024, 'x') + codes.first();
@@ -332,6 +352,40 @@ void TestAdding::clipboardWatching()
     QCOMPARE(DialogText(OpenDialogs().first()), code);
     QVERIFY(OpenDialogs().first()->windowFlags() & Qt::WindowStaysOnTopHint);
     clipboard->clear();
+}
+
+void TestAdding::clipboardTakesWhatATextMay_data()
+{
+    QTest::addColumn<int>("codes");
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<int>("textAfter"); // characters after the codes
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("500 with long names") << 500 << 200 << 0 << QStringList();
+    QTest::newRow("600") << 600 << 8 << 0 << QStringList { "Only the first 500 hashcodes of the text were taken." };
+    QTest::newRow("a few before a huge text")
+        << 3 << 8 << 1100 * 1000 << QStringList { "Only the first 3 hashcodes of the text were taken." };
+}
+
+void TestAdding::clipboardTakesWhatATextMay()
+{
+    // A copy holds as many hashcodes as any text may add, or the user learns
+    // that only the first ones were taken.
+    QFETCH(int, codes);
+    QFETCH(int, nameLength);
+    QFETCH(int, textAfter);
+    QFETCH(QStringList, told);
+    QVERIFY(Start());
+    QSettings *settings = world->data->settings();
+    settings->setValue("Main/ClipboardAutoDownload", true);
+    settings->setValue("Main/LookForHashcodeInClipboard", true);
+    QStringList texts;
+    for (int i = 0; i < codes; ++i)
+        texts << WindowWorld::Code(QStringLiteral("f%1").arg(i).leftJustified(nameLength, 'x') + ".bin");
+    QGuiApplication::clipboard()->setText(texts.join("\n") + QString(textAfter, 'x'));
+    QTRY_COMPARE(world->Downloads().size(), qMin(codes, 500));
+    QCOMPARE(world->Downloads().last()->hashcode.text, texts.at(qMin(codes, 500) - 1));
+    QCOMPARE(TakenTexts(world->window.get()), told);
+    QGuiApplication::clipboard()->clear();
 }
 
 void TestAdding::processMessage_data()
@@ -433,9 +487,11 @@ void TestAdding::uploadFiles_data()
     QTest::newRow("three files") << QList<qint64> { 10, 20, 30 } << plenty << plenty
                                  << QStringList { "Starting", "Queued", "Queued" } << QStringList();
     // Each of the two servers has room for one of them.
-    QTest::newRow("room taken by the earlier files") << QList<qint64> { 600, 600, 600 } << plenty << qint64(1000)
-                                                     << QStringList { "Starting", "Queued" } << QStringList { cannot };
-    QTest::newRow("empty file") << QList<qint64> { 0 } << plenty << plenty << QStringList() << QStringList { cannot };
+    QTest::newRow("room taken by the earlier files")
+        << QList<qint64> { 600, 600, 600 } << plenty << qint64(1000) << QStringList { "Starting", "Queued" }
+        << QStringList { cannot + "\nf2.bin" };
+    QTest::newRow("empty file") << QList<qint64> { 0 } << plenty << plenty << QStringList()
+                                << QStringList { cannot + "\nf0.bin" };
 }
 
 void TestAdding::uploadFiles()
@@ -566,6 +622,51 @@ void TestAdding::chooserAndDrops()
     QCOMPARE(world->Uploads().size(), 3);
     world->window->processDroppedFiles({ QUrl::fromLocalFile(world->Path("folder")) });
     QCOMPARE(world->Uploads().size(), 3);
+}
+
+void TestAdding::manyFilesChosenAtOnce()
+{
+    // Hundreds of files of mixed sizes chosen in one go, on two servers with
+    // room for all of them together, the room each takes counted for the
+    // next: each becomes an upload, registered and with its receipt, or the
+    // user is told by its name and the log says why.
+    WindowWorld::Options options;
+    options.maxUploadSize = 256 << 10;
+    options.freeSpace = 32 << 20;
+    QVERIFY(Start(options));
+    // Only the adding is looked at: no transfer runs meanwhile.
+    world->files1.Refuse();
+    world->files2.Refuse();
+    QDir(world->Path("")).mkpath("many");
+    QRandomGenerator random(300);
+    QStringList files;
+    QStringList tooBig;
+    for (int i = 0; i < 300; ++i) {
+        files << world->Path(QStringLiteral("many/file %1.bin").arg(i, 3, 10, QLatin1Char('0')));
+        const int size = i % 100 == 7 ? 300 << 10 : 1 + random.bounded(256 << 10);
+        WriteFile(files.last(), QByteArray(size, 'm'));
+        if (size >= options.maxUploadSize) {
+            tooBig << QFileInfo(files.last()).fileName();
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression("Not uploaded, the account's maximum is 262144 bytes: .*" + tooBig.last()));
+        }
+    }
+    QCOMPARE(tooBig.size(), 3);
+    ModalAnswerer answerer;
+    for (int i = 0; i < tooBig.size(); ++i)
+        answerer.answer("OK");
+    QString password;
+    world->window->UploadFiles(files, password);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QStringList named;
+    for (const ModalAnswerer::Seen &box : qAsConst(answerer.seen)) {
+        QCOMPARE(box.title, QStringLiteral("File is too big!"));
+        named << box.text.section('"', 1, 1);
+    }
+    QCOMPARE(named, tooBig);
+    QCOMPARE(world->Uploads().size(), files.size() - tooBig.size());
+    QTRY_COMPARE_WITH_TIMEOUT(world->host.uploads.size(), world->Uploads().size(), 30000);
+    QCOMPARE(QDir(world->Path("Receipts")).entryList(QDir::Files).size(), world->Uploads().size());
 }
 
 void TestAdding::nothingEntersWhileQuitting()

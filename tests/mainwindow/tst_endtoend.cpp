@@ -12,12 +12,15 @@
 #include "support/Screenshot.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
+#include "transfer/RateController.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyComboEdit.h"
+#include "widgets/MyListWidget.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,6 +31,7 @@
 
 namespace {
 const int Wait = 60000;
+const int Limit = 1000; // KB/s
 
 bool AllDone(const QList<Task *> &tasks)
 {
@@ -79,6 +83,8 @@ private slots:
     void initTestCase();
     void uploadThenDownload();
     void pausedAndResumedFromMenus();
+    void limitsHoldFromTheFirstByte_data();
+    void limitsHoldFromTheFirstByte();
 };
 
 void TestEndToEnd::initTestCase()
@@ -181,6 +187,95 @@ void TestEndToEnd::pausedAndResumedFromMenus()
     QCOMPARE(ReadFile(first->LocalPath()), content);
     QCOMPARE(ReadFile(second->LocalPath()), content);
     QVERIFY(first->LocalPath() != second->LocalPath());
+}
+
+void TestEndToEnd::limitsHoldFromTheFirstByte_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("stored"); // KB/s, before the start
+    QTest::addColumn<bool>("fromTheBox"); // the limit is typed in while they run
+    for (const bool upload : { false, true }) {
+        const QByteArray way = upload ? "uploads, " : "downloads, ";
+        QTest::newRow(way + "stored") << upload << Limit << false;
+        QTest::newRow(way + "set in the box under twice as much") << upload << 2 * Limit << true;
+    }
+}
+
+void TestEndToEnd::limitsHoldFromTheFirstByte()
+{
+    // Two transfers share a limit of 1000 KB/s: one stored before the start,
+    // or typed into the status bar's box while they run under twice as
+    // much. The speed tick, which would apply it as well, is stopped.
+    QFETCH(bool, upload);
+    QFETCH(int, stored);
+    QFETCH(bool, fromTheBox);
+    WindowWorld world;
+    world.data->settings()->setValue(upload ? "Connection/UploadSpeedLimit" : "Connection/DownloadSpeedLimit", stored);
+    QVERIFY(world.Start(WindowWorld::Options()));
+    Zevra *window = world.window.get();
+    window->speedTimer.stop();
+    MyListWidget *list = upload ? world.UploadList() : world.DownloadList();
+    world.ShowPage(list);
+    const int size = 6 * 1024 * 1024;
+    for (const char *name : { "one.bin", "two.bin" }) {
+        if (upload) {
+            WriteFile(world.Path(name), RandomBytes(size));
+            QString password;
+            window->UploadFiles({ world.Path(name) }, password);
+        } else {
+            window->AddDownloadTask(world.Store(name, RandomBytes(size)), world.Path("Downloads"), true);
+        }
+    }
+    const QList<Task *> tasks = upload ? world.Uploads() : world.Downloads();
+
+    // What the transfers moved: handed to the network for uploads, written
+    // to the files for downloads. The stand-in, in this thread, reads late
+    // when the machine is busy.
+    const auto moved = [&tasks] {
+        qint64 bytes = 0;
+        for (const Task *task : tasks)
+            bytes += qint64(task->doneBytes);
+        return bytes;
+    };
+    // Bytes move in the rate controller's ticks: each measure is taken right
+    // after one, so that it counts whole ticks.
+    const auto nextTick = [&moved] {
+        const qint64 before = moved();
+        QElapsedTimer waited;
+        waited.start();
+        while (moved() == before && waited.elapsed() < Wait)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+
+    list->selectAll();
+    window->ui.actionWznow->trigger();
+    qint64 start = 0;
+    // A stored limit counts from the first bytes, which the first tick moves
+    // for the time of one tick; a limit typed in counts from the first tick
+    // after it.
+    int firstTickMs = RateController::TickMs;
+    if (fromTheBox) {
+        QTRY_VERIFY_WITH_TIMEOUT(tasks.at(0)->doneBytes > 0 && tasks.at(1)->doneBytes > 0, Wait);
+        window->limitBox.setValue(Limit);
+        nextTick();
+        start = moved();
+        firstTickMs = 0;
+    } else {
+        QCOMPARE(moved(), 0);
+        nextTick();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000)
+        nextTick();
+    const double rate = double(moved() - start) * 1000 / double(clock.elapsed() + firstTickMs);
+    // The limiter holds 3 % once in force; on a busy machine this loop sees
+    // ticks late by up to a few more. A limit not yet in force lets through
+    // twice as much, or a second's worth at once.
+    QVERIFY2(qAbs(rate / (Limit * 1024) - 1) < 0.1,
+        qPrintable(QStringLiteral("%1 B/s under a limit of %2 B/s").arg(rate).arg(Limit * 1024)));
+    QCOMPARE(
+        upload ? RateController::instance()->uploadLimit : RateController::instance()->downloadLimit, Limit * 1024);
 }
 
 QTEST_MAIN(TestEndToEnd)

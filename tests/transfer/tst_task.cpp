@@ -151,8 +151,9 @@ void TaskTest::pauseMatrix()
     task->Pause(Task::PauseType(type));
 
     if (acts && type == Task::PauseGraceful) {
-        // The stop has been handled, the status follows on the next pass.
-        QCOMPARE(task->status, status);
+        // The stop has been handled: the status changed with it, before
+        // anything saved the queue.
+        QCOMPARE(task->status, after);
         QCOMPARE(task->tries, quint8(0));
         QCOMPARE(task->activeRow->text(SpeedColumn), Tools::instance()->ReadableSize(0) + QStringLiteral("/s"));
     }
@@ -178,8 +179,6 @@ void TaskTest::stopOfIdleTransferCompletes()
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Connecting..."));
 
     task->Pause();
-    QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Pausing..."));
-    QCOMPARE(task->status, Task::Transferring);
     QTRY_COMPARE_WITH_TIMEOUT(task->status, Task::Paused, 5000);
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Paused"));
 
