@@ -172,7 +172,7 @@ void Task::Pause(Task::PauseType type)
         transfer.Countdown(60, Reconnecting, tr("Connection lost... Reconnect in %1"));
         break;
     default:
-        SetRowText(StatusColumn, tr("Pausing..."));
+        ShowStatusText(tr("Pausing..."));
         WhenStopped([this] {
             QMetaObject::invokeMethod(
                 this, "setStatus", Qt::QueuedConnection, Q_ARG(Task::TaskStatus, Paused), Q_ARG(bool, true));
@@ -188,7 +188,7 @@ void Task::Queue()
 {
     if (!activeRow || status == Queued || status == Done)
         return;
-    SetRowText(StatusColumn, tr("Pausing..."));
+    ShowStatusText(tr("Pausing..."));
     WhenStopped([this] {
         status = Queued;
         setTableStatus(Queued, QString());
@@ -221,13 +221,13 @@ void Task::ChangeDownloadFolder(const QString &dir)
         return;
 
     const QString shownText = activeRow->text(StatusColumn);
-    SetRowText(StatusColumn, tr("Changing destination folder..."));
+    ShowStatusText(tr("Changing destination folder..."));
     WhenStopped([this, dir, shownText] {
         if (!MoveOwnFile(dir))
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
         if (status == Transferring)
             ScheduleStart();
-        SetRowText(StatusColumn, shownText);
+        ShowStatusText(shownText);
         Tasks::instance()->Save(false);
     });
 }
@@ -268,7 +268,7 @@ void Task::Remove(int type, bool fromDisk)
     case 1:
         if (!activeRow || status == Done)
             return;
-        SetRowText(StatusColumn, tr("Deleting..."));
+        ShowStatusText(tr("Deleting..."));
         WhenStopped([this, fromDisk] { RemovalHandler(fromDisk); });
         break;
     case 2:

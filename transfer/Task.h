@@ -59,6 +59,13 @@ public:
 
     float speed();
     void setTableStatus(Task::TaskStatus status, const QString &text);
+    // What the status cell shows for `status` when told nothing else; empty
+    // for the statuses that always come with a text.
+    static QString DefaultStatusText(Task::TaskStatus status);
+    // The texts a running list shows most, which its Status column fits.
+    static QStringList CommonStatusTexts();
+    // Writes `text` into the row's status cell.
+    void ShowStatusText(const QString &text);
     // What follows a completed transfer: the final row values, the finished
     // row, the tray message, the after-transfer action and the save.
     void DoneActions();

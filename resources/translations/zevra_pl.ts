@@ -1606,6 +1606,14 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
 <context>
     <name>ZFSProvider</name>
     <message>
+        <source>the disk is full</source>
+        <translation>dysk jest pełny</translation>
+    </message>
+    <message>
+        <source>%1, folder %2</source>
+        <translation>%1, folder %2</translation>
+    </message>
+    <message>
         <source>connection timed out</source>
         <translation>upłynął limit czasu połączenia</translation>
     </message>
