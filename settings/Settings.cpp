@@ -69,11 +69,11 @@ Settings::Settings(QWidget *parent, bool light)
     ui.appStyle->addItems(styles);
     SelectText(ui.appStyle, theme);
 
-    const QString downloadFolder = QDir::toNativeSeparators(
-        Stored("Main/DownloadsFolder", tools->AppPath(QStringLiteral("Downloads"), true)).toString());
+    const QString downloadFolder
+        = QDir::toNativeSeparators(Stored("Main/DownloadsFolder", tools->DefaultDownloadsFolder()).toString());
     ui.downloadFolder->setText(downloadFolder);
-    ui.uploadFolder->setText(QDir::toNativeSeparators(
-        Stored("Main/UploadsFolder", tools->AppPath(QStringLiteral("Uploads"), true)).toString()));
+    ui.uploadFolder->setText(
+        QDir::toNativeSeparators(Stored("Main/UploadsFolder", tools->DefaultUploadsFolder()).toString()));
 
     // The two start-up boxes have no key: the crontab is their store. The
     // listing goes through the same program the scheduler edits with.
@@ -176,8 +176,8 @@ Settings::Settings(QWidget *parent, bool light)
     dirCompleter.setCompletionMode(QCompleter::PopupCompletion);
     ui.downloadFolder->setCompleter(&dirCompleter);
     ui.uploadFolder->setCompleter(&dirCompleter);
-    ui.downloadFolder->defaultText = tools->AppPath(QStringLiteral("Downloads"), true);
-    ui.uploadFolder->defaultText = tools->AppPath(QStringLiteral("Uploads"), true);
+    ui.downloadFolder->defaultText = tools->DefaultDownloadsFolder();
+    ui.uploadFolder->defaultText = tools->DefaultUploadsFolder();
 
     const QLocale english(QLocale::English);
     const QLocale polish(QLocale::Polish);

@@ -176,8 +176,8 @@ void TestSettings::opensOnGeneralAtDefaults()
     const Ui_SettingsClass &ui = dialog->ui;
     QCOMPARE(ui.stackedWidget->currentIndex(), 0);
     QCOMPARE(ui.listWidget->currentRow(), 0);
-    QCOMPARE(ui.downloadFolder->text(), tools->AppPath(QStringLiteral("Downloads"), true));
-    QCOMPARE(ui.uploadFolder->text(), tools->AppPath(QStringLiteral("Uploads"), true));
+    QCOMPARE(ui.downloadFolder->text(), tools->DefaultDownloadsFolder());
+    QCOMPARE(ui.uploadFolder->text(), tools->DefaultUploadsFolder());
     QVERIFY(ui.minimizeToTray->isChecked());
     QVERIFY(ui.lookForHashcode->isChecked());
     QVERIFY(ui.askBeforeClosing->isChecked());
