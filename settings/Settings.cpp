@@ -33,6 +33,16 @@ void SelectText(QComboBox *box, const QString &text)
 {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
+
+// A stored port that is none of the built-in ones (a service of one's own)
+// is shown as one more choice, not as an empty box.
+void SelectPort(QComboBox *box, int port)
+{
+    const QString text = QString::number(port);
+    if (port > 0 && port < 65536 && box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        box->addItem(text);
+    SelectText(box, text);
+}
 } // namespace
 
 QVariant Settings::Stored(const char *key, const QVariant &defaultValue)
@@ -191,8 +201,8 @@ Settings::Settings(QWidget *parent, bool light)
 
     ui.fsport->addItems(FileServerPorts);
     ui.lsport->addItems(LoginServerPorts);
-    SelectText(ui.lsport, QString::number(Stored("Connection/LSPort", 47624).toInt()));
-    SelectText(ui.fsport, QString::number(Stored("Connection/FSPort", 47624).toInt()));
+    SelectPort(ui.lsport, Stored("Connection/LSPort", 47624).toInt());
+    SelectPort(ui.fsport, Stored("Connection/FSPort", 47624).toInt());
 
     for (QWidget *widget : paletteWidgets())
         tools->widgets.append(widget);

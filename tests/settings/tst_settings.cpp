@@ -228,9 +228,13 @@ void TestSettings::opensStoredValues_data()
 
     const QByteArray none;
     const QVariantMap nothing;
-    QTest::newRow("login port 465 is not offered")
+    // A port none of the choices offers is shown as it is stored.
+    QTest::newRow("login port 465, not among the choices")
         << QVariantMap { { QStringLiteral("Connection/LSPort"), 465 } } << none << "lsport"
-        << "currentIndex" << QVariant(-1);
+        << "currentText" << QVariant(QStringLiteral("465"));
+    QTest::newRow("file server port of a service of one's own")
+        << QVariantMap { { QStringLiteral("Connection/FSPort"), 40123 } } << none << "fsport"
+        << "currentText" << QVariant(QStringLiteral("40123"));
     QTest::newRow("file server port 465")
         << QVariantMap { { QStringLiteral("Connection/FSPort"), 465 } } << none << "fsport"
         << "currentText" << QVariant(QStringLiteral("465"));
