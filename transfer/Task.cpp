@@ -330,9 +330,14 @@ float Task::speed()
     const double stallGap = now - lastStallCheck;
 
     if (sampleGap >= 1.0) {
-        if (sampleGap < 3600.0 && status == Transferring)
+        if (sampleGap < 3600.0 && status == Transferring) {
             elapsedMs += 1000.0 * sampleGap;
+            runElapsedMs += 1000.0 * sampleGap;
+        }
         lastSampleTime = now;
+        // Until it has counted time, this run starts at this sample.
+        if (runElapsedMs <= 0)
+            runStartBytes = doneBytes;
     }
 
     float result = 0;

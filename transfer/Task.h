@@ -88,6 +88,10 @@ public:
     quint64 doneBytes = 0;
     quint64 stallDoneBytes = 0;
     quint64 lastDoneBytes = 0;
+    // This program run's share of the transfer: the bytes done when it began
+    // to count time, and the time it counted.
+    quint64 runStartBytes = 0;
+    double runElapsedMs = 0;
     bool isUpload = false;
     bool isActive = false;
     // The file this download made at its local path; null until it made one.

@@ -20,9 +20,14 @@ void SetSortKind(QTreeWidgetItem *row, int column, MyListWidgetItem::ItemType ki
 
 QString Task::AverageSpeed() const
 {
-    if (elapsedMs <= 0)
+    // A transfer resumed in this run counts only what this run moved, in
+    // the time it took; one finished in an earlier run has only its totals.
+    const bool thisRun = runElapsedMs > 0;
+    const double ms = thisRun ? runElapsedMs : elapsedMs;
+    if (ms <= 0)
         return tr("---");
-    return Tools::instance()->ReadableSize(qint64(double(hashcode.fileSize) / (elapsedMs / 1000.0))) + tr("/s");
+    const qint64 bytes = hashcode.fileSize - (thisRun ? qint64(runStartBytes) : 0);
+    return Tools::instance()->ReadableSize(qint64(double(qMax<qint64>(bytes, 0)) / (ms / 1000.0))) + tr("/s");
 }
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon, bool sorting)
