@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -50,6 +51,24 @@ QString RemoteName(const Server &server)
     for (int i = 0; i < 9; ++i)
         name.insert(tools->Random(0, name.size()), QChar(QLatin1Char('0' + tools->Random(0, 10))));
     return QString::fromUtf8(prefix) + name + QLatin1String(".bin");
+}
+
+// Why the file at `info` cannot be uploaded at all, or an empty text. No
+// later try changes these: the user hears the reason, not "try again".
+QString UploadRefusal(const QFileInfo &info)
+{
+    // A folder, a device or a pipe is no file to upload.
+    if (info.isDir())
+        return Zevra::tr("\"%1\" is a folder. Choose the files in it instead.").arg(info.fileName());
+    if (!info.isFile())
+        return Zevra::tr("\"%1\" is not a file.").arg(info.fileName());
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return Zevra::tr("\"%1\" cannot be read: %2.").arg(info.fileName(), file.errorString());
+    // A hashcode cannot name a file of no bytes.
+    if (info.size() == 0)
+        return Zevra::tr("\"%1\" is empty: there is nothing to upload.").arg(info.fileName());
+    return QString();
 }
 
 QString DeletionKey()
@@ -115,12 +134,10 @@ void Zevra::UploadFiles(QStringList files, QString &password)
         // log learn why not, by its name.
         for (const QString &path : qAsConst(files)) {
             const QFileInfo info(path);
-            // A folder, a device or a pipe is no file to upload; a chosen
-            // file may have gone since.
-            if (!info.isFile()) {
-                qCWarning(lcTransfer) << "Not a file; not uploaded:" << path;
-                Warn(this, tr("Cannot upload."), tr("Cannot upload this file right now. Please try again later."),
-                    info.fileName());
+            const QString refusal = UploadRefusal(info);
+            if (!refusal.isEmpty()) {
+                qCWarning(lcTransfer).noquote() << "Not uploaded:" << path << ":" << refusal;
+                Warn(this, tr("Cannot upload."), refusal);
                 continue;
             }
             const qint64 size = info.size();

@@ -189,7 +189,7 @@ void Task::Pause(Task::PauseType type)
         transfer.Countdown(60, Reconnecting, tr("Connection lost... Reconnect in %1"));
         break;
     default:
-        SetRowText(StatusColumn, tr("Pausing..."));
+        ShowStatusText(tr("Pausing..."));
         WhenStopped([this] {
             // Paused before the save: the queue keeps what the task became.
             setStatus(Paused, true);
@@ -205,7 +205,7 @@ void Task::Queue()
 {
     if (!activeRow || status == Queued || status == Done)
         return;
-    SetRowText(StatusColumn, tr("Pausing..."));
+    ShowStatusText(tr("Pausing..."));
     WhenStopped([this] {
         status = Queued;
         setTableStatus(Queued, QString());
@@ -238,13 +238,13 @@ void Task::ChangeDownloadFolder(const QString &dir)
         return;
 
     const QString shownText = activeRow->text(StatusColumn);
-    SetRowText(StatusColumn, tr("Changing destination folder..."));
+    ShowStatusText(tr("Changing destination folder..."));
     WhenStopped([this, dir, shownText] {
         if (!MoveOwnFile(dir))
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
         if (status == Transferring)
             ScheduleStart();
-        SetRowText(StatusColumn, shownText);
+        ShowStatusText(shownText);
         Tasks::instance()->Save(false);
     });
 }
@@ -285,7 +285,7 @@ void Task::Remove(int type, bool fromDisk)
     case 1:
         if (!activeRow || status == Done)
             return;
-        SetRowText(StatusColumn, tr("Deleting..."));
+        ShowStatusText(tr("Deleting..."));
         WhenStopped([this, fromDisk] { RemovalHandler(fromDisk); });
         break;
     case 2:
@@ -347,9 +347,14 @@ float Task::speed()
     const double stallGap = now - lastStallCheck;
 
     if (sampleGap >= 1.0) {
-        if (sampleGap < 3600.0 && status == Transferring)
+        if (sampleGap < 3600.0 && status == Transferring) {
             elapsedMs += 1000.0 * sampleGap;
+            runElapsedMs += 1000.0 * sampleGap;
+        }
         lastSampleTime = now;
+        // Until it has counted time, this run starts at this sample.
+        if (runElapsedMs <= 0)
+            runStartBytes = doneBytes;
     }
 
     float result = 0;

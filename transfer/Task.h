@@ -60,6 +60,13 @@ public:
 
     float speed();
     void setTableStatus(Task::TaskStatus status, const QString &text);
+    // What the status cell shows for `status` when told nothing else; empty
+    // for the statuses that always come with a text.
+    static QString DefaultStatusText(Task::TaskStatus status);
+    // The texts a running list shows most, which its Status column fits.
+    static QStringList CommonStatusTexts();
+    // Writes `text` into the row's status cell.
+    void ShowStatusText(const QString &text);
     // What follows a completed transfer: the final row values, the finished
     // row, the tray message, the after-transfer action and the save.
     void DoneActions();
@@ -82,6 +89,10 @@ public:
     quint64 doneBytes = 0;
     quint64 stallDoneBytes = 0;
     quint64 lastDoneBytes = 0;
+    // This program run's share of the transfer: the bytes done when it began
+    // to count time, and the time it counted.
+    quint64 runStartBytes = 0;
+    double runElapsedMs = 0;
     bool isUpload = false;
     bool isActive = false;
     // The file this download made at its local path; null until it made one.

@@ -9,6 +9,7 @@
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
 #include "mainwindow/Zevra.h"
+#include "support/LocalDiskFaults.h"
 #include "support/ModalAnswerer.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
@@ -100,6 +101,8 @@ private slots:
     void uploadMessagePassword();
     void uploadFiles_data();
     void uploadFiles();
+    void uploadRefusals_data();
+    void uploadRefusals();
     void uploadShapesAndReceipts();
     void chooserAndDrops();
     void manyFilesChosenAtOnce();
@@ -491,7 +494,7 @@ void TestAdding::uploadFiles_data()
         << QList<qint64> { 600, 600, 600 } << plenty << qint64(1000) << QStringList { "Starting", "Queued" }
         << QStringList { cannot + "\nf2.bin" };
     QTest::newRow("empty file") << QList<qint64> { 0 } << plenty << plenty << QStringList()
-                                << QStringList { cannot + "\nf0.bin" };
+                                << QStringList { "Cannot upload. / \"f0.bin\" is empty: there is nothing to upload." };
 }
 
 void TestAdding::uploadFiles()
@@ -544,6 +547,46 @@ void TestAdding::uploadFiles()
     }
     QCOMPARE(ids.size(), statuses.size());
     QCOMPARE(keys.size(), statuses.size());
+}
+
+void TestAdding::uploadRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("empty file") << "empty"
+                                << "\"chosen\" is empty: there is nothing to upload.";
+    QTest::newRow("folder") << "folder"
+                            << "\"chosen\" is a folder. Choose the files in it instead.";
+    QTest::newRow("unreadable file") << "unreadable"
+                                     << "\"chosen\" cannot be read: Permission denied.";
+}
+
+// What can never be uploaded is refused with its true reason, in a box and
+// in the log; what can be goes on.
+void TestAdding::uploadRefusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, box);
+    if (kind == "unreadable" && IgnoresPermissions())
+        QSKIP("Root reads every file");
+    QVERIFY(Start());
+    const QString chosen = world->Path("chosen");
+    if (kind == "folder")
+        QVERIFY(QDir().mkpath(chosen));
+    else
+        WriteFile(chosen, kind == "empty" ? QByteArray() : QByteArray("secret"));
+    if (kind == "unreadable")
+        QVERIFY(QFile::setPermissions(chosen, QFileDevice::WriteOwner));
+    WriteFile(world->Path("fine.bin"), "fine");
+    ModalAnswerer answerer;
+    answerer.answer("OK");
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Not uploaded: " + chosen + " : " + box));
+    QString password = "pw";
+    world->window->UploadFiles({ chosen, world->Path("fine.bin") }, password);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(Texts(answerer.seen), QStringList { "Cannot upload. / " + box });
+    QCOMPARE(world->Uploads().size(), 1);
+    QCOMPARE(world->Uploads().first()->hashcode.fileName, QStringLiteral("fine.bin"));
 }
 
 void TestAdding::uploadShapesAndReceipts()

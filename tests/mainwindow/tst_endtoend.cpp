@@ -7,6 +7,7 @@
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
 #include "mainwindow/Zevra.h"
+#include "support/LocalDiskFaults.h"
 #include "support/ModalAnswerer.h"
 #include "support/RandomBytes.h"
 #include "support/Screenshot.h"
@@ -85,6 +86,7 @@ private slots:
     void pausedAndResumedFromMenus();
     void limitsHoldFromTheFirstByte_data();
     void limitsHoldFromTheFirstByte();
+    void failuresAreReadable();
 };
 
 void TestEndToEnd::initTestCase()
@@ -276,6 +278,74 @@ void TestEndToEnd::limitsHoldFromTheFirstByte()
         qPrintable(QStringLiteral("%1 B/s under a limit of %2 B/s").arg(rate).arg(Limit * 1024)));
     QCOMPARE(
         upload ? RateController::instance()->uploadLimit : RateController::instance()->downloadLimit, Limit * 1024);
+}
+
+// Each way a transfer fails, as the user sees it in the list: a full disk, a
+// folder that cannot be written, a file the server does not have, a lost
+// connection, and an empty file refused for upload.
+void TestEndToEnd::failuresAreReadable()
+{
+    WindowWorld world;
+    QVERIFY(world.Start(WindowWorld::Options()));
+    // Long waits between tries: each row keeps its failure for the picture.
+    world.data->settings()->setValue("Connection/RetryDelays", "600,600,600,600");
+    world.ShowPage(world.DownloadList());
+    Zevra *window = world.window.get();
+    const auto failure = [&](const QString &code, const QString &folder, const char *shown) {
+        window->AddDownloadTask(code, folder, false);
+        Task *task = world.Downloads().last();
+        QTRY_VERIFY_WITH_TIMEOUT(task->status == Task::Reconnecting, Wait);
+        const QString text = task->activeRow->text(Task::StatusColumn);
+        QVERIFY2(text.contains(QRegularExpression(QLatin1String(shown))), qPrintable(text));
+        QCOMPARE(task->activeRow->toolTip(Task::StatusColumn), text);
+    };
+
+    // Without root no disk can be filled: a file size limit stops the
+    // writes the same way, with its own reason.
+    const SmallDisk fullDisk(world.Path("full disk"), false);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (!fullDisk.mounted())
+            limit = std::make_unique<FileSizeLimit>(512 * 1024);
+        failure(world.Store("big.iso", RandomBytes(3 * 1024 * 1024)), world.Path("full disk"),
+            fullDisk.mounted() ? "^Transfer error \\(the disk is full, folder .*/full disk\\)"
+                               : "^Transfer error \\(File too large, folder .*/full disk\\)");
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const SmallDisk readOnly(world.Path("read-only"), true);
+    if (!readOnly.mounted() && !IgnoresPermissions())
+        QVERIFY(QFile::setPermissions(world.Path("read-only"), QFile::ReadOwner | QFile::ExeOwner));
+    if (readOnly.mounted() || !IgnoresPermissions()) {
+        failure(world.Store("notes.txt", "notes"), world.Path("read-only"),
+            "^Cannot open file on local disk\\. \\((Read-only file system|Permission denied), folder .*/read-only\\)");
+    }
+    failure(WindowWorld::Code("gone.bin"), world.Path("Downloads"), "^Requested file doesn't exist\\.");
+    if (QTest::currentTestFailed())
+        return;
+    world.files1.withholdData = true;
+    const QString held = world.Store("held.bin", RandomBytes(4000));
+    window->AddDownloadTask(held, world.Path("Downloads"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!world.files1.requests.isEmpty()
+            && world.files1.requests.last().remoteName == world.Downloads().last()->hashcode.remoteName,
+        Wait);
+    world.files1.CloseConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(world.Downloads().last()->status == Task::Reconnecting, Wait);
+    QVERIFY(world.Downloads().last()->activeRow->text(Task::StatusColumn).startsWith("Connection error ("));
+
+    // As a user would widen the column to read them whole.
+    window->resize(2400, 300);
+    world.DownloadList()->resizeColumnToContents(Task::StatusColumn);
+    QVERIFY(!SaveScreenshot(window, "downloads_failing").isEmpty());
+
+    WriteFile(world.Path("empty.txt"), QByteArray());
+    ModalAnswerer answerer;
+    answerer.onShown = [](QWidget *box) { SaveScreenshot(box, "upload_empty_file_refused"); };
+    answerer.answer("OK");
+    QString password;
+    window->UploadFiles({ world.Path("empty.txt") }, password);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen.first().text, QStringLiteral("\"empty.txt\" is empty: there is nothing to upload."));
 }
 
 QTEST_MAIN(TestEndToEnd)
