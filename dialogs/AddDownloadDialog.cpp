@@ -23,11 +23,6 @@
 namespace {
 const int HistorySize = 25;
 
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
-}
-
 // The file system a folder is on: that of the folder, or of its nearest
 // existing ancestor when it is still to be made (Download makes it). Invalid
 // for a relative or empty path, or when nothing of it can be examined.
@@ -95,9 +90,12 @@ AddDownloadDialog::AddDownloadDialog(QWidget *parent, QString text)
         ui.premiumDownloadBtn->setStyleSheet(QStringLiteral("padding: 7px 15px; color: #3ead2c; font-weight: bold;"));
     }
 
-    const QString lastDir = Store()->value(QStringLiteral("Main/DownloadLastDir"), folder).toString();
-    const QStringList history
-        = Store()->value(QStringLiteral("Main/DownloadDirHistory"), QStringList { lastDir }).toStringList();
+    const QString lastDir
+        = Tools::instance()->Settings()->value(QStringLiteral("Main/DownloadLastDir"), folder).toString();
+    const QStringList history = Tools::instance()
+                                    ->Settings()
+                                    ->value(QStringLiteral("Main/DownloadDirHistory"), QStringList { lastDir })
+                                    .toStringList();
     ui.lineEdit->insertItems(ui.lineEdit->count(), history);
     ui.lineEdit->setCurrentIndex(0);
 
@@ -111,8 +109,10 @@ AddDownloadDialog::AddDownloadDialog(QWidget *parent, QString text)
     ui.lineEdit->setCompleter(&completer);
     ui.lineEdit->defaultText = folder;
 
-    const QString defaultPassword = Store()->value(QStringLiteral("Main/DefaultPassword"), QString()).toString();
-    ui.password->setText(Store()->value(QStringLiteral("Main/LastDownloadPassword"), defaultPassword).toString());
+    const QString defaultPassword
+        = Tools::instance()->Settings()->value(QStringLiteral("Main/DefaultPassword"), QString()).toString();
+    ui.password->setText(
+        Tools::instance()->Settings()->value(QStringLiteral("Main/LastDownloadPassword"), defaultPassword).toString());
 
     updateSizeInfoLabel();
     sizeRefresh.stop();
@@ -163,7 +163,8 @@ void AddDownloadDialog::on_downloadButton_clicked()
     const QString password = ui.password->text();
     const bool queueOnly = ui.addToQueue->isChecked();
     const QStringList codes = Codes();
-    QStringList history = Store()->value(QStringLiteral("Main/DownloadDirHistory"), QStringList()).toStringList();
+    QStringList history
+        = Tools::instance()->Settings()->value(QStringLiteral("Main/DownloadDirHistory"), QStringList()).toStringList();
 
     Tasks *tasks = Tasks::instance();
     bool ok = true;
@@ -193,8 +194,9 @@ void AddDownloadDialog::on_downloadButton_clicked()
 
     history.removeAll(folder);
     history.prepend(folder);
-    Store()->setValue(QStringLiteral("Main/DownloadDirHistory"), QVariant(history.mid(0, HistorySize)));
-    Store()->setValue(QStringLiteral("Main/LastDownloadPassword"), password);
+    Tools::instance()->Settings()->setValue(
+        QStringLiteral("Main/DownloadDirHistory"), QVariant(history.mid(0, HistorySize)));
+    Tools::instance()->Settings()->setValue(QStringLiteral("Main/LastDownloadPassword"), password);
 
     if (ok && alive)
         close();

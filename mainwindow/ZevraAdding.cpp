@@ -27,11 +27,6 @@ namespace {
 // Outside text names at most so many downloads at once.
 const int MaxCodesFromText = 500;
 
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
-}
-
 // A query item as a second start sends it: Qt's pretty-decoded value,
 // percent-decoded once more. The text is UTF-8 throughout, so that a
 // password such as "café" arrives as it was typed.
@@ -133,7 +128,7 @@ void Zevra::downloadFromText(const QString &text)
     if (codes.isEmpty() || Global::ProgramState.quitting)
         return;
 
-    QSettings *settings = Store();
+    QSettings *settings = Tools::instance()->Settings();
     if (settings->value(QStringLiteral("Main/ClipboardAutoDownload"), false).toBool()) {
         const QString downloads = Tools::instance()->DownloadsFolder();
         const QString lastDir = settings->value(QStringLiteral("Main/DownloadLastDir"), downloads).toString();
@@ -173,7 +168,7 @@ void Zevra::downloadFromText(const QString &text)
 
 void Zevra::clipboardChanged()
 {
-    if (!Store()->value(QStringLiteral("Main/LookForHashcodeInClipboard"), false).toBool())
+    if (!Tools::instance()->Settings()->value(QStringLiteral("Main/LookForHashcodeInClipboard"), false).toBool())
         return;
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     // A huge copy is no list of hashcodes: it is not even searched.
@@ -207,7 +202,7 @@ void Zevra::ProcessMessage(const QString &message)
     if (host == QLatin1String("upload")) {
         QString password = QueryValue(query, QStringLiteral("password"));
         if (password.isEmpty())
-            password = Store()->value(QStringLiteral("Main/DefaultPassword")).toString();
+            password = Tools::instance()->Settings()->value(QStringLiteral("Main/DefaultPassword")).toString();
         UploadFiles(QStringList(), password);
     } else if (host == QLatin1String("download")) {
         downloadFromText(QueryValue(query, QStringLiteral("hashcode")));
@@ -238,6 +233,6 @@ void Zevra::processDroppedFiles(const QList<QUrl> &urls)
     }
     if (files.isEmpty())
         return;
-    QString password = Store()->value(QStringLiteral("Main/DefaultPassword")).toString();
+    QString password = Tools::instance()->Settings()->value(QStringLiteral("Main/DefaultPassword")).toString();
     UploadFiles(files, password);
 }

@@ -31,11 +31,6 @@ constexpr int SmallestSpeedLimit = 11;
 const char LimitStyleNormal[] = "QSpinBox { font-weight: normal; }";
 const char LimitStyleSet[] = "QSpinBox { color: red; font-weight: bold; }";
 
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
-}
-
 bool Flag(quint32 flags, quint32 flag)
 {
     return (flags & flag) != 0;
@@ -121,7 +116,7 @@ void Zevra::UpdateSizes()
 
 void Zevra::UpdateSpeeds()
 {
-    QSettings *settings = Store();
+    QSettings *settings = Tools::instance()->Settings();
     Servers *servers = Servers::instance();
     Tools *tools = Tools::instance();
     int dlLimit = settings->value(QStringLiteral("Connection/DownloadSpeedLimit"), 0).toInt();
@@ -220,7 +215,7 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
         return;
     const bool upload = uploadPageShown();
     const QString dir = upload ? QStringLiteral("Up") : QStringLiteral("Down");
-    QSettings *settings = Store();
+    QSettings *settings = Tools::instance()->Settings();
     Tools *tools = Tools::instance();
     updateLimitSpinBox();
 
@@ -344,11 +339,13 @@ void Zevra::updateLimitSpinBox()
     const QSignalBlocker blocker(limitBox);
     const Account &account = Global::UserAccount;
     const bool upload = uploadPageShown();
-    const int stored = Store()
-                           ->value(QStringLiteral("Connection/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
-                                   + QStringLiteral("loadSpeedLimit"),
-                               0)
-                           .toInt();
+    const int stored
+        = Tools::instance()
+              ->Settings()
+              ->value(QStringLiteral("Connection/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
+                      + QStringLiteral("loadSpeedLimit"),
+                  0)
+              .toInt();
     const int freeLimit = Servers::instance()->freeDownloadLimit;
     int maximum = MaxSpeedLimit;
     int value = stored;
@@ -382,8 +379,8 @@ void Zevra::statusBarLimitBox_valueChanged(int value)
     const int freeLimit = Servers::instance()->freeDownloadLimit;
     const bool limited = !upload && Flag(Global::UserAccount.accountFlags, Account::TransferExhausted) && freeLimit > 0;
     if (!limited || (value > 0 && value <= freeLimit))
-        Store()->setValue(QStringLiteral("Connection/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
-                + QStringLiteral("loadSpeedLimit"),
+        Tools::instance()->Settings()->setValue(QStringLiteral("Connection/")
+                + (upload ? QStringLiteral("Up") : QStringLiteral("Down")) + QStringLiteral("loadSpeedLimit"),
             value);
     else
         updateLimitSpinBox();
@@ -393,13 +390,13 @@ void Zevra::statusBarButton_triggered(bool checked)
 {
     if (sender() == &shutdownButton) {
         const bool upload = uploadPageShown();
-        Store()->setValue(QStringLiteral("Shutdown/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
-                + QStringLiteral("loadShutdownEnabled"),
+        Tools::instance()->Settings()->setValue(QStringLiteral("Shutdown/")
+                + (upload ? QStringLiteral("Up") : QStringLiteral("Down")) + QStringLiteral("loadShutdownEnabled"),
             checked);
         // The count of files after which the action runs starts anew.
         (upload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone) = 0;
     } else if (sender() == &clipboardButton) {
-        Store()->setValue(QStringLiteral("Main/LookForHashcodeInClipboard"), checked);
+        Tools::instance()->Settings()->setValue(QStringLiteral("Main/LookForHashcodeInClipboard"), checked);
     }
 }
 
@@ -413,7 +410,7 @@ void Zevra::on_tabWidget_currentChanged(int)
         return;
     (bar == &activeTabs ? finishedTabs : activeTabs).setCurrentTab(MyTabBar::NoTab);
     ui.tabWidget->setCurrentIndex(tab);
-    QSettings *settings = Store();
+    QSettings *settings = Tools::instance()->Settings();
     settings->setValue(QStringLiteral("Main/ActiveTab"), int(tab));
 
     const auto key = [settings](const char *name, bool builtIn) {

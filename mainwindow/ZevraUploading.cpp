@@ -22,11 +22,6 @@
 #include <QUuid>
 
 namespace {
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
-}
-
 // A box whose text shows file names as they are.
 void Warn(QWidget *parent, const QString &title, const QString &text)
 {
@@ -83,7 +78,7 @@ void Zevra::on_actionWyslij_plik_triggered()
 {
     if (!(Global::UserAccount.permissionFlags & Account::MayUpload))
         return;
-    QString password = Store()->value(QStringLiteral("Main/DefaultPassword")).toString();
+    QString password = Tools::instance()->Settings()->value(QStringLiteral("Main/DefaultPassword")).toString();
     UploadFiles(QStringList(), password);
 }
 
@@ -95,7 +90,10 @@ void Zevra::UploadFiles(QStringList files, QString &password)
     if (files.isEmpty()) {
         QString unused;
         const QString lastDir
-            = Store()->value(QStringLiteral("Main/UploadLastDir"), QCoreApplication::applicationDirPath()).toString();
+            = Tools::instance()
+                  ->Settings()
+                  ->value(QStringLiteral("Main/UploadLastDir"), QCoreApplication::applicationDirPath())
+                  .toString();
         files = MyOpenFileDialog::OpenFiles(this, tr("Select file to upload"), lastDir, unused);
         if (files.isEmpty())
             return;
@@ -123,7 +121,7 @@ void Zevra::UploadFiles(QStringList files, QString &password)
                         .arg(info.fileName(), tools->ReadableSize(size), tools->ReadableSize(maximum)));
                 continue;
             }
-            Store()->setValue(QStringLiteral("Main/UploadLastDir"), info.absolutePath());
+            Tools::instance()->Settings()->setValue(QStringLiteral("Main/UploadLastDir"), info.absolutePath());
 
             const Server server = servers->GetRandomServer(size);
             if (server.address.isEmpty()) {
