@@ -6,6 +6,7 @@
 #include "core/LocalPeer.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
 #include "dialogs/ShowHashcode.h"
@@ -128,20 +129,15 @@ void Zevra::downloadFromText(const QString &text)
     if (codes.isEmpty() || Global::ProgramState.quitting)
         return;
 
-    QSettings *settings = Tools::instance()->Settings();
-    if (settings->value(QStringLiteral("Main/ClipboardAutoDownload"), false).toBool()) {
+    if (SettingKeys::ClipboardAutoDownload.value().toBool()) {
         const QString downloads = Tools::instance()->DownloadsFolder();
-        const QString lastDir = settings->value(QStringLiteral("Main/DownloadLastDir"), downloads).toString();
-        QStringList history
-            = settings->value(QStringLiteral("Main/DownloadDirHistory"), QStringList { lastDir }).toStringList();
-        if (settings->value(QStringLiteral("Main/ClipboardAutoLocation"), QStringLiteral("Last")).toString()
-            == QLatin1String("Default"))
+        const QString lastDir = SettingKeys::DownloadLastDir.value().toString();
+        QStringList history = SettingKeys::DownloadDirHistory.value().toStringList();
+        if (SettingKeys::ClipboardAutoLocation.value().toString() == QLatin1String("Default"))
             history.prepend(downloads);
         // A history stored empty names no folder: the last one used stands in.
         const QString folder = history.isEmpty() ? lastDir : history.first();
-        const QString defaultPassword = settings->value(QStringLiteral("Main/DefaultPassword")).toString();
-        const QByteArray digest = Hashcode::PasswordDigest(
-            settings->value(QStringLiteral("Main/LastDownloadPassword"), defaultPassword).toString());
+        const QByteArray digest = Hashcode::PasswordDigest(SettingKeys::LastDownloadPassword.value().toString());
 
         {
             const Tasks::Batch batch;
@@ -168,7 +164,7 @@ void Zevra::downloadFromText(const QString &text)
 
 void Zevra::clipboardChanged()
 {
-    if (!Tools::instance()->Settings()->value(QStringLiteral("Main/LookForHashcodeInClipboard"), false).toBool())
+    if (!SettingKeys::LookForHashcodeInClipboard.value(false).toBool())
         return;
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     // A huge copy is no list of hashcodes: it is not even searched.
@@ -202,7 +198,7 @@ void Zevra::ProcessMessage(const QString &message)
     if (host == QLatin1String("upload")) {
         QString password = QueryValue(query, QStringLiteral("password"));
         if (password.isEmpty())
-            password = Tools::instance()->Settings()->value(QStringLiteral("Main/DefaultPassword")).toString();
+            password = SettingKeys::DefaultPassword.value().toString();
         UploadFiles(QStringList(), password);
     } else if (host == QLatin1String("download")) {
         downloadFromText(QueryValue(query, QStringLiteral("hashcode")));
@@ -233,6 +229,6 @@ void Zevra::processDroppedFiles(const QList<QUrl> &urls)
     }
     if (files.isEmpty())
         return;
-    QString password = Tools::instance()->Settings()->value(QStringLiteral("Main/DefaultPassword")).toString();
+    QString password = SettingKeys::DefaultPassword.value().toString();
     UploadFiles(files, password);
 }

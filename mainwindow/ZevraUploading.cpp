@@ -5,6 +5,7 @@
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/SaveFile.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "core/ZevraHostClient.h"
@@ -78,7 +79,7 @@ void Zevra::on_actionWyslij_plik_triggered()
 {
     if (!(Global::UserAccount.permissionFlags & Account::MayUpload))
         return;
-    QString password = Tools::instance()->Settings()->value(QStringLiteral("Main/DefaultPassword")).toString();
+    QString password = SettingKeys::DefaultPassword.value().toString();
     UploadFiles(QStringList(), password);
 }
 
@@ -89,11 +90,7 @@ void Zevra::UploadFiles(QStringList files, QString &password)
     Tools *tools = Tools::instance();
     if (files.isEmpty()) {
         QString unused;
-        const QString lastDir
-            = Tools::instance()
-                  ->Settings()
-                  ->value(QStringLiteral("Main/UploadLastDir"), QCoreApplication::applicationDirPath())
-                  .toString();
+        const QString lastDir = SettingKeys::UploadLastDir.value().toString();
         files = MyOpenFileDialog::OpenFiles(this, tr("Select file to upload"), lastDir, unused);
         if (files.isEmpty())
             return;
@@ -121,7 +118,7 @@ void Zevra::UploadFiles(QStringList files, QString &password)
                         .arg(info.fileName(), tools->ReadableSize(size), tools->ReadableSize(maximum)));
                 continue;
             }
-            Tools::instance()->Settings()->setValue(QStringLiteral("Main/UploadLastDir"), info.absolutePath());
+            SettingKeys::UploadLastDir.setValue(info.absolutePath());
 
             const Server server = servers->GetRandomServer(size);
             if (server.address.isEmpty()) {

@@ -1,6 +1,7 @@
 // Settings: construction, the page list, the loaded rule and closing.
 #include "Settings.h"
 
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/Crontab.h"
 #include "feeds/FeedCheckGuard.h"
@@ -35,16 +36,6 @@ void SelectText(QComboBox *box, const QString &text)
 }
 } // namespace
 
-QVariant Settings::Stored(const char *key, const QVariant &defaultValue)
-{
-    return Tools::instance()->Settings()->value(QLatin1String(key), defaultValue);
-}
-
-void Settings::Store(const char *key, const QVariant &value)
-{
-    Tools::instance()->Settings()->setValue(QLatin1String(key), value);
-}
-
 Settings::Settings(QWidget *parent, bool light)
     : QDialog(parent)
     , dirCompleter(this)
@@ -63,17 +54,15 @@ Settings::Settings(QWidget *parent, bool light)
     setAttribute(Qt::WA_QuitOnClose, false);
     Tools *tools = Tools::instance();
 
-    const QString theme = Stored("Main/ApplicationTheme", QStringLiteral("Fusion")).toString();
+    const QString theme = SettingKeys::ApplicationTheme.value().toString();
     QStringList styles = QStyleFactory::keys();
     styles.removeAll(QStringLiteral("GTK+"));
     ui.appStyle->addItems(styles);
     SelectText(ui.appStyle, theme);
 
-    const QString downloadFolder = QDir::toNativeSeparators(
-        Stored("Main/DownloadsFolder", tools->AppPath(QStringLiteral("Downloads"), true)).toString());
+    const QString downloadFolder = QDir::toNativeSeparators(SettingKeys::DownloadsFolder.value().toString());
     ui.downloadFolder->setText(downloadFolder);
-    ui.uploadFolder->setText(QDir::toNativeSeparators(
-        Stored("Main/UploadsFolder", tools->AppPath(QStringLiteral("Uploads"), true)).toString()));
+    ui.uploadFolder->setText(QDir::toNativeSeparators(SettingKeys::UploadsFolder.value().toString()));
 
     // The two start-up boxes have no key: the crontab is their store. The
     // listing goes through the same program the scheduler edits with.
@@ -83,39 +72,38 @@ Settings::Settings(QWidget *parent, bool light)
         ui.rssCheckWithSystemStart->setChecked(table.contains(" # Zevra feed check (boot)\n"));
     }
 
-    ui.startMinimized->setChecked(Stored("Main/StartMinimized", false).toBool());
-    ui.minimizeToTray->setChecked(Stored("Main/MinimizeToTray", true).toBool());
-    ui.lookForHashcode->setChecked(Stored("Main/LookForHashcodeInClipboard", true).toBool());
-    ui.askBeforeClosing->setChecked(Stored("Main/AskBeforeClose", true).toBool());
-    ui.modifyPalette->setChecked(Stored("Main/ModifyPalette", false).toBool());
-    ui.autocleanup->setChecked(Stored("Main/AutoCleanup", false).toBool());
-    ui.showSplash->setChecked(Stored("Main/ShowSplashScreen", true).toBool());
-    ui.win7TaskbarMode->setChecked(Stored("Main/Win7TaskbarWholeQueue", false).toBool());
+    ui.startMinimized->setChecked(SettingKeys::StartMinimized.value().toBool());
+    ui.minimizeToTray->setChecked(SettingKeys::MinimizeToTray.value().toBool());
+    ui.lookForHashcode->setChecked(SettingKeys::LookForHashcodeInClipboard.value().toBool());
+    ui.askBeforeClosing->setChecked(SettingKeys::AskBeforeClose.value().toBool());
+    ui.modifyPalette->setChecked(SettingKeys::ModifyPalette.value().toBool());
+    ui.autocleanup->setChecked(SettingKeys::AutoCleanup.value().toBool());
+    ui.showSplash->setChecked(SettingKeys::ShowSplashScreen.value().toBool());
+    ui.win7TaskbarMode->setChecked(SettingKeys::Win7TaskbarWholeQueue.value().toBool());
     ui.PaletteModifier->setEnabled(ui.modifyPalette->isChecked());
-    ui.PaletteModifier->setValue(Stored("Main/PaletteModifier", 0).toInt());
-    ui.showDlGraph->setChecked(Stored("Connection/DisplayDownloadSpeedChart", true).toBool());
-    ui.showUlGraph->setChecked(Stored("Connection/DisplayUploadSpeedChart", true).toBool());
-    ui.DownloadSpeedChartAlwaysVisible->setChecked(
-        Stored("Connection/DownloadSpeedChartAlwaysVisible", false).toBool());
-    ui.UploadSpeedChartAlwaysVisible->setChecked(Stored("Connection/UploadSpeedChartAlwaysVisible", false).toBool());
-    ui.titleSpeedInfo->setChecked(Stored("Connection/TitleSpeedInfo", true).toBool());
-    ui.dlSpeedLimit->setValue(Stored("Connection/DownloadSpeedLimit", 0).toInt());
-    ui.ulSpeedLimit->setValue(Stored("Connection/UploadSpeedLimit", 0).toInt());
-    ui.notifyDownloaded->setChecked(Stored("Notify/Downloaded", true).toBool());
-    ui.notifyUploaded->setChecked(Stored("Notify/Uploaded", true).toBool());
-    ui.checkBox_3->setChecked(Stored("Notify/NotifyOnMMB", true).toBool());
-    ui.spinBox->setValue(Stored("Notify/StatusTime", 10).toInt());
-    ui.closeQITimer->setChecked(Stored("Notify/CloseTimer", true).toBool());
-    ui.QIDraggable->setChecked(Stored("Notify/Draggable", false).toBool());
-    ui.QICloseOnClick->setChecked(Stored("Notify/CloseOnClick", true).toBool());
-    ui.quickInfoShowQueue->setChecked(Stored("Notify/IncludeQueue", false).toBool());
-    ui.qiShowHovered->setChecked(Stored("Notify/ShowWhenHovered", false).toBool());
-    ui.downloadShutownCheckbox->setChecked(Stored("Shutdown/DownloadShutdownEnabled", false).toBool());
-    ui.uploadShutdownCheckbox->setChecked(Stored("Shutdown/UploadShutdownEnabled", false).toBool());
-    ui.downloadShutdownFiles->setValue(Stored("Shutdown/DownloadShutdownFiles", 0).toInt());
-    ui.uploadShutdownFiles->setValue(Stored("Shutdown/UploadShutdownFiles", 0).toInt());
-    ui.downloadShutdownAction->setCurrentIndex(Stored("Shutdown/DownloadShutdownAction", 0).toInt());
-    ui.uploadShutdownAction->setCurrentIndex(Stored("Shutdown/UploadShutdownAction", 0).toInt());
+    ui.PaletteModifier->setValue(SettingKeys::PaletteModifier.value().toInt());
+    ui.showDlGraph->setChecked(SettingKeys::DisplayDownloadSpeedChart.value().toBool());
+    ui.showUlGraph->setChecked(SettingKeys::DisplayUploadSpeedChart.value().toBool());
+    ui.DownloadSpeedChartAlwaysVisible->setChecked(SettingKeys::DownloadSpeedChartAlwaysVisible.value().toBool());
+    ui.UploadSpeedChartAlwaysVisible->setChecked(SettingKeys::UploadSpeedChartAlwaysVisible.value().toBool());
+    ui.titleSpeedInfo->setChecked(SettingKeys::TitleSpeedInfo.value().toBool());
+    ui.dlSpeedLimit->setValue(SettingKeys::DownloadSpeedLimit.value().toInt());
+    ui.ulSpeedLimit->setValue(SettingKeys::UploadSpeedLimit.value().toInt());
+    ui.notifyDownloaded->setChecked(SettingKeys::NotifyDownloaded.value().toBool());
+    ui.notifyUploaded->setChecked(SettingKeys::NotifyUploaded.value().toBool());
+    ui.checkBox_3->setChecked(SettingKeys::NotifyOnMiddleClick.value().toBool());
+    ui.spinBox->setValue(SettingKeys::StatusTime.value().toInt());
+    ui.closeQITimer->setChecked(SettingKeys::StatusCloseTimer.value().toBool());
+    ui.QIDraggable->setChecked(SettingKeys::StatusDraggable.value().toBool());
+    ui.QICloseOnClick->setChecked(SettingKeys::StatusCloseOnClick.value().toBool());
+    ui.quickInfoShowQueue->setChecked(SettingKeys::StatusIncludeQueue.value().toBool());
+    ui.qiShowHovered->setChecked(SettingKeys::ShowStatusWhenHovered.value().toBool());
+    ui.downloadShutownCheckbox->setChecked(SettingKeys::DownloadShutdownEnabled.value().toBool());
+    ui.uploadShutdownCheckbox->setChecked(SettingKeys::UploadShutdownEnabled.value().toBool());
+    ui.downloadShutdownFiles->setValue(SettingKeys::DownloadShutdownFiles.value().toInt());
+    ui.uploadShutdownFiles->setValue(SettingKeys::UploadShutdownFiles.value().toInt());
+    ui.downloadShutdownAction->setCurrentIndex(SettingKeys::DownloadShutdownAction.value().toInt());
+    ui.uploadShutdownAction->setCurrentIndex(SettingKeys::UploadShutdownAction.value().toInt());
     // A box left unchecked by the stored value sent no signal: set the
     // enabled states explicitly (nothing is written while not loaded).
     on_closeQITimer_stateChanged(ui.closeQITimer->checkState());
@@ -124,7 +112,7 @@ Settings::Settings(QWidget *parent, bool light)
     on_showDlGraph_stateChanged(0);
     on_showUlGraph_stateChanged(0);
 
-    ui.defaultPassword->setText(Stored("Main/DefaultPassword", QString()).toString());
+    ui.defaultPassword->setText(SettingKeys::DefaultPassword.value().toString());
 
     // Where the settings live: beside the program exactly when the store's
     // file is in the program folder (a folder whose name merely starts
@@ -148,13 +136,13 @@ Settings::Settings(QWidget *parent, bool light)
     connect(ui.settingsDirAppData, &QRadioButton::toggled, this, &Settings::settingsDir_toggled);
     connect(ui.settingsDirThis, &QRadioButton::toggled, this, &Settings::settingsDir_toggled);
 
-    ui.proxyGroupBox->setChecked(Stored("Connection/Proxy/Enabled", false).toBool());
-    ui.proxyType->setCurrentIndex(Stored("Connection/Proxy/Type", 0).toInt());
-    ui.proxyHost->setText(Stored("Connection/Proxy/Host", QString()).toString());
-    ui.proxyPort->setValue(Stored("Connection/Proxy/Port", 9050).toInt());
-    ui.proxyAuth->setChecked(Stored("Connection/Proxy/Auth", false).toBool());
-    ui.proxyLogin->setText(Stored("Connection/Proxy/Username", QString()).toString());
-    ui.proxyPass->setText(Stored("Connection/Proxy/Password", QString()).toString());
+    ui.proxyGroupBox->setChecked(SettingKeys::ProxyEnabled.value().toBool());
+    ui.proxyType->setCurrentIndex(SettingKeys::ProxyType.value().toInt());
+    ui.proxyHost->setText(SettingKeys::ProxyHost.value().toString());
+    ui.proxyPort->setValue(SettingKeys::ProxyPort.value().toInt());
+    ui.proxyAuth->setChecked(SettingKeys::ProxyAuth.value().toBool());
+    ui.proxyLogin->setText(SettingKeys::ProxyUsername.value().toString());
+    ui.proxyPass->setText(SettingKeys::ProxyPassword.value().toString());
     connect(ui.proxyGroupBox, &QGroupBox::toggled, this, &Settings::setProxy);
     connect(ui.proxyType, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Settings::setProxy);
     connect(ui.proxyAuth, &QCheckBox::stateChanged, this, &Settings::setProxy);
@@ -183,7 +171,7 @@ Settings::Settings(QWidget *parent, bool light)
     const QLocale polish(QLocale::Polish);
     ui.language->addItem(QIcon(QStringLiteral(":/Zevra/flag_en")), english.nativeLanguageName(), english);
     ui.language->addItem(QIcon(QStringLiteral(":/Zevra/flag_pl")), polish.nativeLanguageName(), polish);
-    const QString language = Stored("Main/Language", QLocale::system().name()).toString();
+    const QString language = SettingKeys::Language.value().toString();
     if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language))
         addLanguageFile(language);
     else
@@ -191,8 +179,8 @@ Settings::Settings(QWidget *parent, bool light)
 
     ui.fsport->addItems(FileServerPorts);
     ui.lsport->addItems(LoginServerPorts);
-    SelectText(ui.lsport, QString::number(Stored("Connection/LSPort", 47624).toInt()));
-    SelectText(ui.fsport, QString::number(Stored("Connection/FSPort", 47624).toInt()));
+    SelectText(ui.lsport, QString::number(SettingKeys::LoginServerPort.value().toInt()));
+    SelectText(ui.fsport, QString::number(SettingKeys::FileServerPort.value().toInt()));
 
     for (QWidget *widget : paletteWidgets())
         tools->widgets.append(widget);
@@ -204,18 +192,18 @@ Settings::Settings(QWidget *parent, bool light)
     ui.language->installEventFilter(&keyFilter);
     connect(&keyFilter, &KeyEventFilter::FilesDropped, this, &Settings::langFileDropped);
 
-    ui.systemListItems->setChecked(Stored("Appearance/SystemListItems", true).toBool());
-    ui.systemProgressBar->setChecked(Stored("Appearance/SystemProgressBar", false).toBool());
-    ui.transparentStatusBar->setChecked(Stored("Appearance/TransparentStatusBar", false).toBool());
-    ui.transparentMainWindow->setChecked(Stored("Appearance/TransparentMainWindow", true).toBool());
-    ui.smallMenuIcons->setChecked(Stored("Appearance/SmallMenuIcons", true).toBool());
-    ui.smallMenuDrag->setChecked(Stored("Appearance/DraggableSmallMenu", false).toBool());
-    ui.downloadChartNearTabs->setChecked(Stored("Appearance/DownloadChartNearTabs", true).toBool());
-    ui.uploadChartNearTabs->setChecked(Stored("Appearance/UploadChartNearTabs", true).toBool());
-    ui.bigMenuIcons->setChecked(Stored("Appearance/BigMenuIcons", false).toBool());
-    ui.systemTabs->setChecked(Stored("Appearance/SystemTabs", false).toBool());
-    ui.tabRoundness->setValue(Stored("Appearance/TabRoundness", 10).toInt());
-    ui.performanceChartHeight->setValue(Stored("Appearance/SpeedChartHeight", 24).toInt());
+    ui.systemListItems->setChecked(SettingKeys::SystemListItems.value().toBool());
+    ui.systemProgressBar->setChecked(SettingKeys::SystemProgressBar.value().toBool());
+    ui.transparentStatusBar->setChecked(SettingKeys::TransparentStatusBar.value().toBool());
+    ui.transparentMainWindow->setChecked(SettingKeys::TransparentMainWindow.value().toBool());
+    ui.smallMenuIcons->setChecked(SettingKeys::SmallMenuIcons.value().toBool());
+    ui.smallMenuDrag->setChecked(SettingKeys::DraggableSmallMenu.value().toBool());
+    ui.downloadChartNearTabs->setChecked(SettingKeys::DownloadChartNearTabs.value().toBool());
+    ui.uploadChartNearTabs->setChecked(SettingKeys::UploadChartNearTabs.value().toBool());
+    ui.bigMenuIcons->setChecked(SettingKeys::BigMenuIcons.value().toBool());
+    ui.systemTabs->setChecked(SettingKeys::SystemTabs.value().toBool());
+    ui.tabRoundness->setValue(SettingKeys::TabRoundness.value().toInt());
+    ui.performanceChartHeight->setValue(SettingKeys::SpeedChartHeight.value().toInt());
     // The labels and the roundness widgets follow their controls even when
     // the stored value equals the form's and no signal came.
     on_systemTabs_stateChanged(ui.systemTabs->checkState());
@@ -223,10 +211,10 @@ Settings::Settings(QWidget *parent, bool light)
     on_performanceChartHeight_valueChanged(ui.performanceChartHeight->value());
 
     defaultChartStyles = PerformanceChart::getDefaultStyles();
-    customChartStyles = Stored("Appearance/CustomChartStyles", QStringList()).toStringList();
+    customChartStyles = SettingKeys::CustomChartStyles.value().toStringList();
     loadChartStylesheets(false, false);
-    ui.downloadChartStyle->setCurrentIndex(Stored("Appearance/DownloadChartStyle", 0).toInt());
-    ui.uploadChartStyle->setCurrentIndex(Stored("Appearance/UploadChartStyle", 0).toInt());
+    ui.downloadChartStyle->setCurrentIndex(SettingKeys::DownloadChartStyle.value().toInt());
+    ui.uploadChartStyle->setCurrentIndex(SettingKeys::UploadChartStyle.value().toInt());
 
     if (!QtWin::isCompositionEnabled()) {
         ui.transparentMainWindow->hide();
@@ -236,23 +224,23 @@ Settings::Settings(QWidget *parent, bool light)
     ui.win7TaskbarMode->hide();
     ui.rssCheckWhenIdle->hide();
 
-    const QString clipLocation = Stored("Main/ClipboardAutoLocation", QStringLiteral("Last")).toString();
+    const QString clipLocation = SettingKeys::ClipboardAutoLocation.value().toString();
     if (clipLocation == QLatin1String("Last"))
         ui.clipDlLocationLast->setChecked(true);
     if (clipLocation == QLatin1String("Default"))
         ui.clipDlLocationDefault->setChecked(true);
-    ui.downloadFromClipboardAutomatically->setChecked(Stored("Main/ClipboardAutoDownload", false).toBool());
+    ui.downloadFromClipboardAutomatically->setChecked(SettingKeys::ClipboardAutoDownload.value().toBool());
 
-    ui.rssDownloadAutomatically->setChecked(Stored("Feed/DownloadAutomatically", true).toBool());
-    ui.rssCheckWithProgramStart->setChecked(Stored("Feed/CheckWithProgramStart", true).toBool());
-    ui.rssCheckWhenIdle->setChecked(Stored("Feed/CheckOnSystemIdle", false).toBool());
-    ui.checkHourly->setChecked(Stored("Feed/CheckHourly", false).toBool());
-    ui.checkDaily->setChecked(Stored("Feed/CheckDaily", false).toBool());
-    ui.rssHoursInterval->setValue(Stored("Feed/HoursInterval", 2).toDouble());
-    const QVariant checkTime = Stored("Feed/CheckTime", QVariant());
+    ui.rssDownloadAutomatically->setChecked(SettingKeys::FeedDownloadAutomatically.value().toBool());
+    ui.rssCheckWithProgramStart->setChecked(SettingKeys::FeedCheckWithProgramStart.value().toBool());
+    ui.rssCheckWhenIdle->setChecked(SettingKeys::FeedCheckOnSystemIdle.value().toBool());
+    ui.checkHourly->setChecked(SettingKeys::FeedCheckHourly.value().toBool());
+    ui.checkDaily->setChecked(SettingKeys::FeedCheckDaily.value().toBool());
+    ui.rssHoursInterval->setValue(SettingKeys::FeedHoursInterval.value().toDouble());
+    const QVariant checkTime = SettingKeys::FeedCheckTime.value();
     if (checkTime.isValid())
         ui.checkTime->setTime(checkTime.toTime());
-    ui.checkDays->setCheckedItems(Stored("Feed/CheckDays", QStringList()).toStringList());
+    ui.checkDays->setCheckedItems(SettingKeys::FeedCheckDays.value().toStringList());
     connect(&keyFilter, &KeyEventFilter::KeyPressed, this, &Settings::rssListKeyPress);
     ui.rssList->installEventFilter(&keyFilter);
     on_checkDaily_stateChanged(ui.checkDaily->checkState());
@@ -262,8 +250,8 @@ Settings::Settings(QWidget *parent, bool light)
     if (Zevra *window = qobject_cast<Zevra *>(parent))
         connect(&rss, &RssController::UpdateReady, window, &Zevra::AddDownloadTask);
 
-    const QString lastDir = Stored("Main/DownloadLastDir", downloadFolder).toString();
-    ui.rssDestination->addItems(Stored("Main/DownloadDirHistory", QStringList(lastDir)).toStringList());
+    const QString lastDir = SettingKeys::DownloadLastDir.value().toString();
+    ui.rssDestination->addItems(SettingKeys::DownloadDirHistory.value().toStringList());
     ui.rssDestination->setCurrentIndex(0);
     ui.rssDestination->setCompleter(&dirCompleter);
     ui.rssDestination->defaultText = downloadFolder;

@@ -210,9 +210,6 @@ protected:
 
 private:
     // --- Construction and closing (Settings.cpp) ---
-    // A key of the settings store, read and written by every page.
-    static QVariant Stored(const char *key, const QVariant &defaultValue);
-    static void Store(const char *key, const QVariant &value);
     // The five widgets restyled with the application palette while the
     // dialog is open.
     QList<QWidget *> paletteWidgets() const;

@@ -3,6 +3,7 @@
 #include "Settings.h"
 
 #include "core/Global.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ void Settings::on_systemListItems_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/SystemListItems", state != 0);
+    SettingKeys::SystemListItems.setValue(state != 0);
     emit updateAppearance(SkinListItems, 0);
 }
 
@@ -29,7 +30,7 @@ void Settings::on_systemProgressBar_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/SystemProgressBar", state != 0);
+    SettingKeys::SystemProgressBar.setValue(state != 0);
     emit updateAppearance(SkinListItems, 0);
 }
 
@@ -37,7 +38,7 @@ void Settings::on_transparentStatusBar_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/TransparentStatusBar", state != 0);
+    SettingKeys::TransparentStatusBar.setValue(state != 0);
     emit updateAppearance(SkinStatusBar, 0);
 }
 
@@ -45,7 +46,7 @@ void Settings::on_transparentMainWindow_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/TransparentMainWindow", state != 0);
+    SettingKeys::TransparentMainWindow.setValue(state != 0);
     emit updateAppearance(SkinMainWindowTransparency, state);
 }
 
@@ -53,7 +54,7 @@ void Settings::on_smallMenuIcons_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/SmallMenuIcons", state != 0);
+    SettingKeys::SmallMenuIcons.setValue(state != 0);
     emit updateAppearance(SkinSmallMenu, state);
 }
 
@@ -61,7 +62,7 @@ void Settings::on_smallMenuDrag_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/DraggableSmallMenu", state != 0);
+    SettingKeys::DraggableSmallMenu.setValue(state != 0);
     emit updateAppearance(SkinSmallMenuDrag, state);
 }
 
@@ -69,7 +70,7 @@ void Settings::on_bigMenuIcons_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/BigMenuIcons", state != 0);
+    SettingKeys::BigMenuIcons.setValue(state != 0);
     emit updateAppearance(SkinBigMenu, state);
 }
 
@@ -77,7 +78,7 @@ void Settings::on_downloadChartNearTabs_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/DownloadChartNearTabs", state != 0);
+    SettingKeys::DownloadChartNearTabs.setValue(state != 0);
     emit updateAppearance(SkinDownloadChartNearTabs, state);
 }
 
@@ -85,7 +86,7 @@ void Settings::on_uploadChartNearTabs_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/UploadChartNearTabs", state != 0);
+    SettingKeys::UploadChartNearTabs.setValue(state != 0);
     emit updateAppearance(SkinUploadChartNearTabs, state);
 }
 
@@ -98,7 +99,7 @@ void Settings::on_systemTabs_stateChanged(int state)
     ui.tabRoundnessLabel->setEnabled(custom);
     if (!loaded)
         return;
-    Store("Appearance/SystemTabs", state != 0);
+    SettingKeys::SystemTabs.setValue(state != 0);
     emit updateAppearance(SkinTabs, 0);
 }
 
@@ -107,7 +108,7 @@ void Settings::on_tabRoundness_valueChanged(int value)
     ui.tabRoundnessLabel->setText(PixelText(value));
     if (!loaded)
         return;
-    Store("Appearance/TabRoundness", value);
+    SettingKeys::TabRoundness.setValue(value);
     emit updateAppearance(SkinTabs, value);
 }
 
@@ -116,7 +117,7 @@ void Settings::on_performanceChartHeight_valueChanged(int value)
     ui.performanceChartHeightLabel->setText(PixelText(value));
     if (!loaded)
         return;
-    Store("Appearance/SpeedChartHeight", value);
+    SettingKeys::SpeedChartHeight.setValue(value);
     emit updateAppearance(SkinSpeedChartHeight, value);
 }
 
@@ -125,7 +126,7 @@ void Settings::on_showDlGraph_stateChanged(int)
     ui.DownloadSpeedChartAlwaysVisible->setEnabled(ui.showDlGraph->isChecked());
     if (!loaded)
         return;
-    Store("Connection/DisplayDownloadSpeedChart", ui.showDlGraph->isChecked());
+    SettingKeys::DisplayDownloadSpeedChart.setValue(ui.showDlGraph->isChecked());
     updateChartVisibility(true);
 }
 
@@ -134,7 +135,7 @@ void Settings::on_showUlGraph_stateChanged(int)
     ui.UploadSpeedChartAlwaysVisible->setEnabled(ui.showUlGraph->isChecked());
     if (!loaded)
         return;
-    Store("Connection/DisplayUploadSpeedChart", ui.showUlGraph->isChecked());
+    SettingKeys::DisplayUploadSpeedChart.setValue(ui.showUlGraph->isChecked());
     updateChartVisibility(false);
 }
 
@@ -151,7 +152,7 @@ void Settings::updateChartVisibility(bool download)
     }
     // A chart shows on its own list page; on another page it waits for the
     // main window's page switch unless it is always visible.
-    const int activeTab = Stored("Main/ActiveTab", 0).toInt();
+    const int activeTab = SettingKeys::ActiveTab.value().toInt();
     if (activeTab != (download ? 0 : 1) && !always->isChecked())
         return;
     if (download)
@@ -170,7 +171,7 @@ void Settings::applyPaletteModifier(int value)
 {
     Tools::instance()->ModifyPalette(QApplication::palette(), value);
     updatePalettes();
-    Store("Main/PaletteModifier", value);
+    SettingKeys::PaletteModifier.setValue(value);
 }
 
 void Settings::on_modifyPalette_stateChanged(int state)
@@ -178,7 +179,7 @@ void Settings::on_modifyPalette_stateChanged(int state)
     ui.PaletteModifier->setEnabled(ui.modifyPalette->isChecked());
     if (!loaded)
         return;
-    Store("Main/ModifyPalette", state != 0);
+    SettingKeys::ModifyPalette.setValue(state != 0);
     if (state != 0) {
         applyPaletteModifier(ui.PaletteModifier->value());
         return;
@@ -209,7 +210,7 @@ void Settings::on_appStyle_currentIndexChanged(int index)
         timer->deleteLater();
     });
     timer->start(0);
-    Store("Main/ApplicationTheme", name);
+    SettingKeys::ApplicationTheme.setValue(name);
 }
 
 void Settings::switchTheme(QStyle *style)
@@ -248,8 +249,8 @@ void Settings::on_downloadShutownCheckbox_stateChanged(int)
     ui.downloadShutdownAction->setEnabled(on);
     if (!loaded)
         return;
-    Store("Shutdown/DownloadShutdownEnabled", on);
-    Store("Shutdown/DownloadShutdownAction", ui.downloadShutdownAction->currentIndex());
+    SettingKeys::DownloadShutdownEnabled.setValue(on);
+    SettingKeys::DownloadShutdownAction.setValue(ui.downloadShutdownAction->currentIndex());
     Global::ProgramState.downloadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -261,8 +262,8 @@ void Settings::on_uploadShutdownCheckbox_stateChanged(int)
     ui.uploadShutdownAction->setEnabled(on);
     if (!loaded)
         return;
-    Store("Shutdown/UploadShutdownEnabled", on);
-    Store("Shutdown/UploadShutdownAction", ui.uploadShutdownAction->currentIndex());
+    SettingKeys::UploadShutdownEnabled.setValue(on);
+    SettingKeys::UploadShutdownAction.setValue(ui.uploadShutdownAction->currentIndex());
     Global::ProgramState.uploadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -274,7 +275,7 @@ void Settings::on_downloadShutdownFiles_valueChanged(int value)
         ui.downloadShutdownFiles->setSuffix(value == 1 ? tr("file") : tr("files"));
     if (!loaded)
         return;
-    Store("Shutdown/DownloadShutdownFiles", value);
+    SettingKeys::DownloadShutdownFiles.setValue(value);
     Global::ProgramState.downloadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -285,7 +286,7 @@ void Settings::on_uploadShutdownFiles_valueChanged(int value)
         ui.uploadShutdownFiles->setSuffix(value == 1 ? tr("file") : tr("files"));
     if (!loaded)
         return;
-    Store("Shutdown/UploadShutdownFiles", value);
+    SettingKeys::UploadShutdownFiles.setValue(value);
     Global::ProgramState.uploadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -294,7 +295,7 @@ void Settings::on_downloadShutdownAction_currentIndexChanged(int index)
 {
     if (!loaded || index < 0)
         return;
-    Store("Shutdown/DownloadShutdownAction", index);
+    SettingKeys::DownloadShutdownAction.setValue(index);
     emit updateMainStatusBar();
 }
 
@@ -302,6 +303,6 @@ void Settings::on_uploadShutdownAction_currentIndexChanged(int index)
 {
     if (!loaded || index < 0)
         return;
-    Store("Shutdown/UploadShutdownAction", index);
+    SettingKeys::UploadShutdownAction.setValue(index);
     emit updateMainStatusBar();
 }

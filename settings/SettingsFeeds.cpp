@@ -2,6 +2,7 @@
 // check schedule with the start-with-system entry.
 #include "Settings.h"
 
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/FeedCheckGuard.h"
 #include "feeds/QtSystemTaskScheduler.h"
@@ -291,20 +292,20 @@ void Settings::on_rssDestinationBrowse_clicked()
 void Settings::on_rssDownloadAutomatically_stateChanged(int state)
 {
     if (loaded)
-        Store("Feed/DownloadAutomatically", state != 0);
+        SettingKeys::FeedDownloadAutomatically.setValue(state != 0);
 }
 
 void Settings::on_rssCheckWithProgramStart_stateChanged(int state)
 {
     if (loaded)
-        Store("Feed/CheckWithProgramStart", state != 0);
+        SettingKeys::FeedCheckWithProgramStart.setValue(state != 0);
 }
 
 void Settings::on_rssCheckWhenIdle_stateChanged(int state)
 {
     // cron knows no idle time: the choice is kept, and no line written.
     if (loaded)
-        Store("Feed/CheckOnSystemIdle", state != 0);
+        SettingKeys::FeedCheckOnSystemIdle.setValue(state != 0);
 }
 
 void Settings::on_rssCheckWithSystemStart_stateChanged(int state)
@@ -343,7 +344,7 @@ void Settings::crontabChangeFailed(QCheckBox *box, bool checked)
 void Settings::on_checkHourly_stateChanged(int state)
 {
     if (loaded)
-        Store("Feed/CheckHourly", state != 0);
+        SettingKeys::FeedCheckHourly.setValue(state != 0);
     ui.rssHoursInterval->setEnabled(state != 0);
     ui.label_21->setEnabled(state != 0);
     updateSystemScheduler();
@@ -352,7 +353,7 @@ void Settings::on_checkHourly_stateChanged(int state)
 void Settings::on_checkDaily_stateChanged(int state)
 {
     if (loaded)
-        Store("Feed/CheckDaily", state != 0);
+        SettingKeys::FeedCheckDaily.setValue(state != 0);
     ui.checkDays->setEnabled(state != 0);
     ui.checkTime->setEnabled(state != 0);
     ui.label_20->setEnabled(state != 0);
@@ -363,7 +364,7 @@ void Settings::on_rssHoursInterval_valueChanged(double value)
 {
     if (!loaded)
         return;
-    Store("Feed/HoursInterval", value);
+    SettingKeys::FeedHoursInterval.setValue(value);
     updateSystemScheduler();
 }
 
@@ -371,7 +372,7 @@ void Settings::on_checkTime_timeChanged(const QTime &time)
 {
     if (!loaded)
         return;
-    Store("Feed/CheckTime", time);
+    SettingKeys::FeedCheckTime.setValue(time);
     updateSystemScheduler();
 }
 
@@ -379,7 +380,7 @@ void Settings::on_checkDays_checkedItemsChanged(const QStringList &list)
 {
     if (!loaded)
         return;
-    Store("Feed/CheckDays", list);
+    SettingKeys::FeedCheckDays.setValue(list);
     updateSystemScheduler();
 }
 

@@ -1,6 +1,8 @@
 // Settings: the slots that write one key each.
 #include "Settings.h"
 
+#include "core/SettingKeys.h"
+
 #include <QDir>
 
 namespace {
@@ -14,86 +16,86 @@ bool AcceptableLimit(int value)
 void Settings::on_startMinimized_stateChanged(int)
 {
     if (loaded)
-        Store("Main/StartMinimized", ui.startMinimized->isChecked());
+        SettingKeys::StartMinimized.setValue(ui.startMinimized->isChecked());
 }
 
 void Settings::on_minimizeToTray_stateChanged(int)
 {
     if (loaded)
-        Store("Main/MinimizeToTray", ui.minimizeToTray->isChecked());
+        SettingKeys::MinimizeToTray.setValue(ui.minimizeToTray->isChecked());
 }
 
 void Settings::on_lookForHashcode_stateChanged(int)
 {
     if (loaded)
-        Store("Main/LookForHashcodeInClipboard", ui.lookForHashcode->isChecked());
+        SettingKeys::LookForHashcodeInClipboard.setValue(ui.lookForHashcode->isChecked());
 }
 
 void Settings::on_askBeforeClosing_stateChanged(int)
 {
     if (loaded)
-        Store("Main/AskBeforeClose", ui.askBeforeClosing->isChecked());
+        SettingKeys::AskBeforeClose.setValue(ui.askBeforeClosing->isChecked());
 }
 
 void Settings::on_autocleanup_stateChanged(int)
 {
     if (loaded)
-        Store("Main/AutoCleanup", ui.autocleanup->isChecked());
+        SettingKeys::AutoCleanup.setValue(ui.autocleanup->isChecked());
 }
 
 void Settings::on_showSplash_stateChanged(int)
 {
     if (loaded)
-        Store("Main/ShowSplashScreen", ui.showSplash->isChecked());
+        SettingKeys::ShowSplashScreen.setValue(ui.showSplash->isChecked());
 }
 
 void Settings::on_win7TaskbarMode_stateChanged(int state)
 {
     if (loaded)
-        Store("Main/Win7TaskbarWholeQueue", state != 0);
+        SettingKeys::Win7TaskbarWholeQueue.setValue(state != 0);
 }
 
 void Settings::on_downloadFolder_textChanged(const QString &text)
 {
     if (loaded)
-        Store("Main/DownloadsFolder", QDir::fromNativeSeparators(text));
+        SettingKeys::DownloadsFolder.setValue(QDir::fromNativeSeparators(text));
 }
 
 void Settings::on_uploadFolder_textChanged(const QString &text)
 {
     if (loaded)
-        Store("Main/UploadsFolder", QDir::fromNativeSeparators(text));
+        SettingKeys::UploadsFolder.setValue(QDir::fromNativeSeparators(text));
 }
 
 void Settings::on_defaultPassword_textChanged(const QString &text)
 {
     if (loaded)
-        Store("Main/DefaultPassword", text);
+        SettingKeys::DefaultPassword.setValue(text);
 }
 
 void Settings::on_downloadFromClipboardAutomatically_toggled(bool on)
 {
     if (loaded)
-        Store("Main/ClipboardAutoDownload", on);
+        SettingKeys::ClipboardAutoDownload.setValue(on);
 }
 
 void Settings::on_clipDlLocationLast_toggled(bool on)
 {
     if (loaded)
-        Store("Main/ClipboardAutoLocation", on ? QStringLiteral("Last") : QStringLiteral("Default"));
+        SettingKeys::ClipboardAutoLocation.setValue(on ? QStringLiteral("Last") : QStringLiteral("Default"));
 }
 
 void Settings::on_clipDlLocationDefault_toggled(bool on)
 {
     if (loaded)
-        Store("Main/ClipboardAutoLocation", on ? QStringLiteral("Default") : QStringLiteral("Last"));
+        SettingKeys::ClipboardAutoLocation.setValue(on ? QStringLiteral("Default") : QStringLiteral("Last"));
 }
 
 void Settings::on_dlSpeedLimit_valueChanged(int value)
 {
     if (!loaded || !AcceptableLimit(value))
         return;
-    Store("Connection/DownloadSpeedLimit", value);
+    SettingKeys::DownloadSpeedLimit.setValue(value);
     emit updateMainStatusBar();
 }
 
@@ -101,7 +103,7 @@ void Settings::on_ulSpeedLimit_valueChanged(int value)
 {
     if (!loaded || !AcceptableLimit(value))
         return;
-    Store("Connection/UploadSpeedLimit", value);
+    SettingKeys::UploadSpeedLimit.setValue(value);
     emit updateMainStatusBar();
 }
 
@@ -109,7 +111,7 @@ void Settings::on_DownloadSpeedChartAlwaysVisible_stateChanged(int)
 {
     if (!loaded)
         return;
-    Store("Connection/DownloadSpeedChartAlwaysVisible", ui.DownloadSpeedChartAlwaysVisible->isChecked());
+    SettingKeys::DownloadSpeedChartAlwaysVisible.setValue(ui.DownloadSpeedChartAlwaysVisible->isChecked());
     on_showDlGraph_stateChanged(0);
 }
 
@@ -117,81 +119,81 @@ void Settings::on_UploadSpeedChartAlwaysVisible_stateChanged(int)
 {
     if (!loaded)
         return;
-    Store("Connection/UploadSpeedChartAlwaysVisible", ui.UploadSpeedChartAlwaysVisible->isChecked());
+    SettingKeys::UploadSpeedChartAlwaysVisible.setValue(ui.UploadSpeedChartAlwaysVisible->isChecked());
     on_showUlGraph_stateChanged(0);
 }
 
 void Settings::on_titleSpeedInfo_stateChanged(int)
 {
     if (loaded)
-        Store("Connection/TitleSpeedInfo", ui.titleSpeedInfo->isChecked());
+        SettingKeys::TitleSpeedInfo.setValue(ui.titleSpeedInfo->isChecked());
 }
 
 void Settings::on_fsport_currentIndexChanged(int index)
 {
     if (loaded && index >= 0)
-        Store("Connection/FSPort", ui.fsport->itemText(index).toInt());
+        SettingKeys::FileServerPort.setValue(ui.fsport->itemText(index).toInt());
 }
 
 void Settings::on_lsport_currentIndexChanged(int index)
 {
     if (loaded && index >= 0)
-        Store("Connection/LSPort", ui.lsport->itemText(index).toInt());
+        SettingKeys::LoginServerPort.setValue(ui.lsport->itemText(index).toInt());
 }
 
 void Settings::on_notifyDownloaded_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/Downloaded", ui.notifyDownloaded->isChecked());
+        SettingKeys::NotifyDownloaded.setValue(ui.notifyDownloaded->isChecked());
 }
 
 void Settings::on_notifyUploaded_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/Uploaded", ui.notifyUploaded->isChecked());
+        SettingKeys::NotifyUploaded.setValue(ui.notifyUploaded->isChecked());
 }
 
 void Settings::on_checkBox_3_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/NotifyOnMMB", ui.checkBox_3->isChecked());
+        SettingKeys::NotifyOnMiddleClick.setValue(ui.checkBox_3->isChecked());
 }
 
 void Settings::on_qiShowHovered_stateChanged(int state)
 {
     if (loaded)
-        Store("Notify/ShowWhenHovered", state != 0);
+        SettingKeys::ShowStatusWhenHovered.setValue(state != 0);
 }
 
 void Settings::on_closeQITimer_stateChanged(int)
 {
     ui.spinBox->setEnabled(ui.closeQITimer->isChecked());
     if (loaded)
-        Store("Notify/CloseTimer", ui.closeQITimer->isChecked());
+        SettingKeys::StatusCloseTimer.setValue(ui.closeQITimer->isChecked());
 }
 
 void Settings::on_spinBox_valueChanged(int value)
 {
     if (loaded)
-        Store("Notify/StatusTime", value);
+        SettingKeys::StatusTime.setValue(value);
 }
 
 void Settings::on_QIDraggable_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/Draggable", ui.QIDraggable->isChecked());
+        SettingKeys::StatusDraggable.setValue(ui.QIDraggable->isChecked());
 }
 
 void Settings::on_QICloseOnClick_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/CloseOnClick", ui.QICloseOnClick->isChecked());
+        SettingKeys::StatusCloseOnClick.setValue(ui.QICloseOnClick->isChecked());
 }
 
 void Settings::on_quickInfoShowQueue_stateChanged(int state)
 {
     if (loaded)
-        Store("Notify/IncludeQueue", state != 0);
+        SettingKeys::StatusIncludeQueue.setValue(state != 0);
 }
 
 void Settings::on_proxyAuth_stateChanged(int state)

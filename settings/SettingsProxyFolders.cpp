@@ -4,6 +4,7 @@
 
 #include "core/Logging.h"
 #include "core/SaveFile.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHoverMenu.h"
@@ -82,13 +83,13 @@ void Settings::setProxy()
 {
     if (!loaded)
         return;
-    Store("Connection/Proxy/Enabled", ui.proxyGroupBox->isChecked());
-    Store("Connection/Proxy/Type", ui.proxyType->currentIndex());
-    Store("Connection/Proxy/Host", ui.proxyHost->text());
-    Store("Connection/Proxy/Port", ui.proxyPort->value());
-    Store("Connection/Proxy/Auth", ui.proxyAuth->isChecked());
-    Store("Connection/Proxy/Username", ui.proxyLogin->text());
-    Store("Connection/Proxy/Password", ui.proxyPass->text());
+    SettingKeys::ProxyEnabled.setValue(ui.proxyGroupBox->isChecked());
+    SettingKeys::ProxyType.setValue(ui.proxyType->currentIndex());
+    SettingKeys::ProxyHost.setValue(ui.proxyHost->text());
+    SettingKeys::ProxyPort.setValue(ui.proxyPort->value());
+    SettingKeys::ProxyAuth.setValue(ui.proxyAuth->isChecked());
+    SettingKeys::ProxyUsername.setValue(ui.proxyLogin->text());
+    SettingKeys::ProxyPassword.setValue(ui.proxyPass->text());
     Tools::instance()->SetupProxy();
 }
 
