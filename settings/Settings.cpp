@@ -7,18 +7,23 @@
 #include "feeds/FeedCheckGuard.h"
 #include "mainwindow/Zevra.h"
 #include "settings/SettingsItemDelegate.h"
-#include "widgets/MyHeaderView.h"
-#include "widgets/MyListWidget.h"
-#include "widgets/MyListWidgetItem.h"
 #include "widgets/PerformanceChart.h"
 #include "widgets/QtWin.h"
+#include "widgets/QxtCheckComboBox.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QLocale>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTimeEdit>
 
 namespace {
 const QStringList FileServerPorts = { QStringLiteral("80"), QStringLiteral("465"), QStringLiteral("587"),
@@ -34,7 +39,84 @@ void SelectText(QComboBox *box, const QString &text)
 {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
+
+// What a bound control shows, as its key stores it. The check combo box is a
+// combo box too: it is asked first.
+QVariant ControlValue(const QWidget *control)
+{
+    if (auto *days = qobject_cast<const QxtCheckComboBox *>(control))
+        return days->checkedItems();
+    if (auto *box = qobject_cast<const QComboBox *>(control))
+        return box->currentIndex();
+    if (auto *group = qobject_cast<const QGroupBox *>(control))
+        return group->isChecked();
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->isChecked();
+    if (auto *spin = qobject_cast<const QSpinBox *>(control))
+        return spin->value();
+    if (auto *spin = qobject_cast<const QDoubleSpinBox *>(control))
+        return spin->value();
+    if (auto *slider = qobject_cast<const QAbstractSlider *>(control))
+        return slider->value();
+    if (auto *time = qobject_cast<const QTimeEdit *>(control))
+        return time->time();
+    if (auto *field = qobject_cast<const QLineEdit *>(control))
+        return field->text();
+    Q_ASSERT_X(false, "ControlValue", "a control of a kind no row binds");
+    return QVariant();
+}
+
+void ShowValue(QWidget *control, const QVariant &value)
+{
+    if (auto *days = qobject_cast<QxtCheckComboBox *>(control))
+        days->setCheckedItems(value.toStringList());
+    else if (auto *box = qobject_cast<QComboBox *>(control))
+        box->setCurrentIndex(value.toInt());
+    else if (auto *group = qobject_cast<QGroupBox *>(control))
+        group->setChecked(value.toBool());
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        button->setChecked(value.toBool());
+    else if (auto *spin = qobject_cast<QSpinBox *>(control))
+        spin->setValue(value.toInt());
+    else if (auto *spin = qobject_cast<QDoubleSpinBox *>(control))
+        spin->setValue(value.toDouble());
+    else if (auto *slider = qobject_cast<QAbstractSlider *>(control))
+        slider->setValue(value.toInt());
+    else if (auto *time = qobject_cast<QTimeEdit *>(control))
+        time->setTime(value.toTime());
+    else if (auto *field = qobject_cast<QLineEdit *>(control))
+        field->setText(value.toString());
+    else
+        Q_ASSERT_X(false, "ShowValue", "a control of a kind no row binds");
+}
 } // namespace
+
+QVector<Settings::Binding> Settings::bindings() const
+{
+    return generalBindings() + connectionBindings() + notificationBindings() + appearanceBindings() + feedBindings()
+        + shutdownBindings();
+}
+
+void Settings::loadControl(const Binding &row)
+{
+    const QVariant value = row.key->value();
+    // A key without a default leaves its control as the form made it.
+    if (!value.isValid())
+        return;
+    ShowValue(row.control, row.folder ? QDir::toNativeSeparators(value.toString()) : value);
+}
+
+void Settings::storeControl(QWidget *control)
+{
+    for (const Binding &row : bindings()) {
+        if (row.control != control)
+            continue;
+        const QVariant value = ControlValue(control);
+        row.key->setValue(row.folder ? QDir::fromNativeSeparators(value.toString()) : value);
+        return;
+    }
+    Q_ASSERT_X(false, "Settings::storeControl", "a control without a row");
+}
 
 Settings::Settings(QWidget *parent, bool light)
     : QDialog(parent)
@@ -60,10 +142,6 @@ Settings::Settings(QWidget *parent, bool light)
     ui.appStyle->addItems(styles);
     SelectText(ui.appStyle, theme);
 
-    const QString downloadFolder = QDir::toNativeSeparators(SettingKeys::DownloadsFolder.value().toString());
-    ui.downloadFolder->setText(downloadFolder);
-    ui.uploadFolder->setText(QDir::toNativeSeparators(SettingKeys::UploadsFolder.value().toString()));
-
     // The two start-up boxes have no key: the crontab is their store. The
     // listing goes through the same program the scheduler edits with.
     QByteArray table;
@@ -72,47 +150,21 @@ Settings::Settings(QWidget *parent, bool light)
         ui.rssCheckWithSystemStart->setChecked(table.contains(" # Zevra feed check (boot)\n"));
     }
 
-    ui.startMinimized->setChecked(SettingKeys::StartMinimized.value().toBool());
-    ui.minimizeToTray->setChecked(SettingKeys::MinimizeToTray.value().toBool());
-    ui.lookForHashcode->setChecked(SettingKeys::LookForHashcodeInClipboard.value().toBool());
-    ui.askBeforeClosing->setChecked(SettingKeys::AskBeforeClose.value().toBool());
-    ui.modifyPalette->setChecked(SettingKeys::ModifyPalette.value().toBool());
-    ui.autocleanup->setChecked(SettingKeys::AutoCleanup.value().toBool());
-    ui.showSplash->setChecked(SettingKeys::ShowSplashScreen.value().toBool());
-    ui.win7TaskbarMode->setChecked(SettingKeys::Win7TaskbarWholeQueue.value().toBool());
-    ui.PaletteModifier->setEnabled(ui.modifyPalette->isChecked());
-    ui.PaletteModifier->setValue(SettingKeys::PaletteModifier.value().toInt());
-    ui.showDlGraph->setChecked(SettingKeys::DisplayDownloadSpeedChart.value().toBool());
-    ui.showUlGraph->setChecked(SettingKeys::DisplayUploadSpeedChart.value().toBool());
-    ui.DownloadSpeedChartAlwaysVisible->setChecked(SettingKeys::DownloadSpeedChartAlwaysVisible.value().toBool());
-    ui.UploadSpeedChartAlwaysVisible->setChecked(SettingKeys::UploadSpeedChartAlwaysVisible.value().toBool());
-    ui.titleSpeedInfo->setChecked(SettingKeys::TitleSpeedInfo.value().toBool());
-    ui.dlSpeedLimit->setValue(SettingKeys::DownloadSpeedLimit.value().toInt());
-    ui.ulSpeedLimit->setValue(SettingKeys::UploadSpeedLimit.value().toInt());
-    ui.notifyDownloaded->setChecked(SettingKeys::NotifyDownloaded.value().toBool());
-    ui.notifyUploaded->setChecked(SettingKeys::NotifyUploaded.value().toBool());
-    ui.checkBox_3->setChecked(SettingKeys::NotifyOnMiddleClick.value().toBool());
-    ui.spinBox->setValue(SettingKeys::StatusTime.value().toInt());
-    ui.closeQITimer->setChecked(SettingKeys::StatusCloseTimer.value().toBool());
-    ui.QIDraggable->setChecked(SettingKeys::StatusDraggable.value().toBool());
-    ui.QICloseOnClick->setChecked(SettingKeys::StatusCloseOnClick.value().toBool());
-    ui.quickInfoShowQueue->setChecked(SettingKeys::StatusIncludeQueue.value().toBool());
-    ui.qiShowHovered->setChecked(SettingKeys::ShowStatusWhenHovered.value().toBool());
-    ui.downloadShutownCheckbox->setChecked(SettingKeys::DownloadShutdownEnabled.value().toBool());
-    ui.uploadShutdownCheckbox->setChecked(SettingKeys::UploadShutdownEnabled.value().toBool());
-    ui.downloadShutdownFiles->setValue(SettingKeys::DownloadShutdownFiles.value().toInt());
-    ui.uploadShutdownFiles->setValue(SettingKeys::UploadShutdownFiles.value().toInt());
-    ui.downloadShutdownAction->setCurrentIndex(SettingKeys::DownloadShutdownAction.value().toInt());
-    ui.uploadShutdownAction->setCurrentIndex(SettingKeys::UploadShutdownAction.value().toInt());
+    // The style boxes are filled before the rows pick their entries.
+    defaultChartStyles = PerformanceChart::getDefaultStyles();
+    customChartStyles = SettingKeys::CustomChartStyles.value().toStringList();
+    loadChartStylesheets(false, false);
+    for (const Binding &row : bindings())
+        loadControl(row);
+    const QString downloadFolder = ui.downloadFolder->text();
     // A box left unchecked by the stored value sent no signal: set the
     // enabled states explicitly (nothing is written while not loaded).
+    ui.PaletteModifier->setEnabled(ui.modifyPalette->isChecked());
     on_closeQITimer_stateChanged(ui.closeQITimer->checkState());
     on_downloadShutownCheckbox_stateChanged(0);
     on_uploadShutdownCheckbox_stateChanged(0);
     on_showDlGraph_stateChanged(0);
     on_showUlGraph_stateChanged(0);
-
-    ui.defaultPassword->setText(SettingKeys::DefaultPassword.value().toString());
 
     // Where the settings live: beside the program exactly when the store's
     // file is in the program folder (a folder whose name merely starts
@@ -136,13 +188,6 @@ Settings::Settings(QWidget *parent, bool light)
     connect(ui.settingsDirAppData, &QRadioButton::toggled, this, &Settings::settingsDir_toggled);
     connect(ui.settingsDirThis, &QRadioButton::toggled, this, &Settings::settingsDir_toggled);
 
-    ui.proxyGroupBox->setChecked(SettingKeys::ProxyEnabled.value().toBool());
-    ui.proxyType->setCurrentIndex(SettingKeys::ProxyType.value().toInt());
-    ui.proxyHost->setText(SettingKeys::ProxyHost.value().toString());
-    ui.proxyPort->setValue(SettingKeys::ProxyPort.value().toInt());
-    ui.proxyAuth->setChecked(SettingKeys::ProxyAuth.value().toBool());
-    ui.proxyLogin->setText(SettingKeys::ProxyUsername.value().toString());
-    ui.proxyPass->setText(SettingKeys::ProxyPassword.value().toString());
     connect(ui.proxyGroupBox, &QGroupBox::toggled, this, &Settings::setProxy);
     connect(ui.proxyType, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Settings::setProxy);
     connect(ui.proxyAuth, &QCheckBox::stateChanged, this, &Settings::setProxy);
@@ -164,8 +209,8 @@ Settings::Settings(QWidget *parent, bool light)
     dirCompleter.setCompletionMode(QCompleter::PopupCompletion);
     ui.downloadFolder->setCompleter(&dirCompleter);
     ui.uploadFolder->setCompleter(&dirCompleter);
-    ui.downloadFolder->defaultText = tools->AppPath(QStringLiteral("Downloads"), true);
-    ui.uploadFolder->defaultText = tools->AppPath(QStringLiteral("Uploads"), true);
+    ui.downloadFolder->defaultText = SettingKeys::DownloadsFolder.defaultValue().toString();
+    ui.uploadFolder->defaultText = SettingKeys::UploadsFolder.defaultValue().toString();
 
     const QLocale english(QLocale::English);
     const QLocale polish(QLocale::Polish);
@@ -192,29 +237,11 @@ Settings::Settings(QWidget *parent, bool light)
     ui.language->installEventFilter(&keyFilter);
     connect(&keyFilter, &KeyEventFilter::FilesDropped, this, &Settings::langFileDropped);
 
-    ui.systemListItems->setChecked(SettingKeys::SystemListItems.value().toBool());
-    ui.systemProgressBar->setChecked(SettingKeys::SystemProgressBar.value().toBool());
-    ui.transparentStatusBar->setChecked(SettingKeys::TransparentStatusBar.value().toBool());
-    ui.transparentMainWindow->setChecked(SettingKeys::TransparentMainWindow.value().toBool());
-    ui.smallMenuIcons->setChecked(SettingKeys::SmallMenuIcons.value().toBool());
-    ui.smallMenuDrag->setChecked(SettingKeys::DraggableSmallMenu.value().toBool());
-    ui.downloadChartNearTabs->setChecked(SettingKeys::DownloadChartNearTabs.value().toBool());
-    ui.uploadChartNearTabs->setChecked(SettingKeys::UploadChartNearTabs.value().toBool());
-    ui.bigMenuIcons->setChecked(SettingKeys::BigMenuIcons.value().toBool());
-    ui.systemTabs->setChecked(SettingKeys::SystemTabs.value().toBool());
-    ui.tabRoundness->setValue(SettingKeys::TabRoundness.value().toInt());
-    ui.performanceChartHeight->setValue(SettingKeys::SpeedChartHeight.value().toInt());
     // The labels and the roundness widgets follow their controls even when
     // the stored value equals the form's and no signal came.
     on_systemTabs_stateChanged(ui.systemTabs->checkState());
     on_tabRoundness_valueChanged(ui.tabRoundness->value());
     on_performanceChartHeight_valueChanged(ui.performanceChartHeight->value());
-
-    defaultChartStyles = PerformanceChart::getDefaultStyles();
-    customChartStyles = SettingKeys::CustomChartStyles.value().toStringList();
-    loadChartStylesheets(false, false);
-    ui.downloadChartStyle->setCurrentIndex(SettingKeys::DownloadChartStyle.value().toInt());
-    ui.uploadChartStyle->setCurrentIndex(SettingKeys::UploadChartStyle.value().toInt());
 
     if (!QtWin::isCompositionEnabled()) {
         ui.transparentMainWindow->hide();
@@ -229,18 +256,7 @@ Settings::Settings(QWidget *parent, bool light)
         ui.clipDlLocationLast->setChecked(true);
     if (clipLocation == QLatin1String("Default"))
         ui.clipDlLocationDefault->setChecked(true);
-    ui.downloadFromClipboardAutomatically->setChecked(SettingKeys::ClipboardAutoDownload.value().toBool());
 
-    ui.rssDownloadAutomatically->setChecked(SettingKeys::FeedDownloadAutomatically.value().toBool());
-    ui.rssCheckWithProgramStart->setChecked(SettingKeys::FeedCheckWithProgramStart.value().toBool());
-    ui.rssCheckWhenIdle->setChecked(SettingKeys::FeedCheckOnSystemIdle.value().toBool());
-    ui.checkHourly->setChecked(SettingKeys::FeedCheckHourly.value().toBool());
-    ui.checkDaily->setChecked(SettingKeys::FeedCheckDaily.value().toBool());
-    ui.rssHoursInterval->setValue(SettingKeys::FeedHoursInterval.value().toDouble());
-    const QVariant checkTime = SettingKeys::FeedCheckTime.value();
-    if (checkTime.isValid())
-        ui.checkTime->setTime(checkTime.toTime());
-    ui.checkDays->setCheckedItems(SettingKeys::FeedCheckDays.value().toStringList());
     connect(&keyFilter, &KeyEventFilter::KeyPressed, this, &Settings::rssListKeyPress);
     ui.rssList->installEventFilter(&keyFilter);
     on_checkDaily_stateChanged(ui.checkDaily->checkState());
@@ -250,50 +266,12 @@ Settings::Settings(QWidget *parent, bool light)
     if (Zevra *window = qobject_cast<Zevra *>(parent))
         connect(&rss, &RssController::UpdateReady, window, &Zevra::AddDownloadTask);
 
-    const QString lastDir = SettingKeys::DownloadLastDir.value().toString();
     ui.rssDestination->addItems(SettingKeys::DownloadDirHistory.value().toStringList());
     ui.rssDestination->setCurrentIndex(0);
     ui.rssDestination->setCompleter(&dirCompleter);
     ui.rssDestination->defaultText = downloadFolder;
 
-    MyListWidget *list = ui.rssList;
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    MyHeaderView *header = list->header();
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->resizeSection(0, 20);
-    header->setSectionResizeMode(1, QHeaderView::Stretch);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSortingEnabled(false);
-    list->blockSignals(true);
-    list->setDragDropEnabled(false);
-    header->showCheckBox = true;
-    header->checkBoxOffset = QPoint(3, 0);
-    connect(list, &QTreeWidget::itemChanged, this, &Settings::rssListItemChanged);
-    connect(header, &MyHeaderView::checkBoxStateChanged, this, &Settings::rssHeaderCheckBoxStateChanged);
-    connect(list, &QTreeWidget::itemSelectionChanged, this, &Settings::rssListSelectionChanged);
-    int activeFeeds = 0;
-    for (int i = 0; i < rss.m_items.size(); ++i) {
-        insertNewFeedItem(i, rss.m_items.at(i));
-        if (rss.m_items.at(i).active)
-            ++activeFeeds;
-    }
-    header->checkState = activeFeeds == 0 ? 0 : activeFeeds == rss.m_items.size() ? 1 : 2;
-    header->viewport()->update();
-    auto *newEntry = new MyListWidgetItem();
-    newEntry->setData(0, Qt::UserRole, true);
-    QFont italic = newEntry->font(1);
-    italic.setItalic(true);
-    newEntry->setFont(1, italic);
-    newEntry->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
-    newEntry->setForeground(1, QColor(Qt::gray));
-    list->addTopLevelItem(newEntry);
-    list->blockSignals(false);
-    list->selectRow(0);
+    fillFeedList();
     // Only one feed check runs at a time: the button offers none while a
     // check started elsewhere (the schedule, the main window) runs.
     connect(FeedCheckGuard::instance(), &FeedCheckGuard::runningChanged, this, &Settings::updateCheckNowButton);

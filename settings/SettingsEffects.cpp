@@ -18,27 +18,61 @@ QString PixelText(int value)
 }
 } // namespace
 
-void Settings::on_systemListItems_stateChanged(int state)
+QVector<Settings::Binding> Settings::appearanceBindings() const
+{
+    return {
+        { ui.tabRoundness, &SettingKeys::TabRoundness },
+        { ui.transparentMainWindow, &SettingKeys::TransparentMainWindow },
+        { ui.systemTabs, &SettingKeys::SystemTabs },
+        { ui.modifyPalette, &SettingKeys::ModifyPalette },
+        { ui.PaletteModifier, &SettingKeys::PaletteModifier },
+        { ui.systemListItems, &SettingKeys::SystemListItems },
+        { ui.systemProgressBar, &SettingKeys::SystemProgressBar },
+        { ui.transparentStatusBar, &SettingKeys::TransparentStatusBar },
+        { ui.smallMenuIcons, &SettingKeys::SmallMenuIcons },
+        { ui.smallMenuDrag, &SettingKeys::DraggableSmallMenu },
+        { ui.bigMenuIcons, &SettingKeys::BigMenuIcons },
+        { ui.performanceChartHeight, &SettingKeys::SpeedChartHeight },
+        { ui.downloadChartStyle, &SettingKeys::DownloadChartStyle },
+        { ui.downloadChartNearTabs, &SettingKeys::DownloadChartNearTabs },
+        { ui.uploadChartStyle, &SettingKeys::UploadChartStyle },
+        { ui.uploadChartNearTabs, &SettingKeys::UploadChartNearTabs },
+    };
+}
+
+QVector<Settings::Binding> Settings::shutdownBindings() const
+{
+    return {
+        { ui.downloadShutownCheckbox, &SettingKeys::DownloadShutdownEnabled },
+        { ui.downloadShutdownFiles, &SettingKeys::DownloadShutdownFiles },
+        { ui.downloadShutdownAction, &SettingKeys::DownloadShutdownAction },
+        { ui.uploadShutdownCheckbox, &SettingKeys::UploadShutdownEnabled },
+        { ui.uploadShutdownFiles, &SettingKeys::UploadShutdownFiles },
+        { ui.uploadShutdownAction, &SettingKeys::UploadShutdownAction },
+    };
+}
+
+void Settings::on_systemListItems_stateChanged(int)
 {
     if (!loaded)
         return;
-    SettingKeys::SystemListItems.setValue(state != 0);
+    storeControl(ui.systemListItems);
     emit updateAppearance(SkinListItems, 0);
 }
 
-void Settings::on_systemProgressBar_stateChanged(int state)
+void Settings::on_systemProgressBar_stateChanged(int)
 {
     if (!loaded)
         return;
-    SettingKeys::SystemProgressBar.setValue(state != 0);
+    storeControl(ui.systemProgressBar);
     emit updateAppearance(SkinListItems, 0);
 }
 
-void Settings::on_transparentStatusBar_stateChanged(int state)
+void Settings::on_transparentStatusBar_stateChanged(int)
 {
     if (!loaded)
         return;
-    SettingKeys::TransparentStatusBar.setValue(state != 0);
+    storeControl(ui.transparentStatusBar);
     emit updateAppearance(SkinStatusBar, 0);
 }
 
@@ -46,7 +80,7 @@ void Settings::on_transparentMainWindow_stateChanged(int state)
 {
     if (!loaded)
         return;
-    SettingKeys::TransparentMainWindow.setValue(state != 0);
+    storeControl(ui.transparentMainWindow);
     emit updateAppearance(SkinMainWindowTransparency, state);
 }
 
@@ -54,7 +88,7 @@ void Settings::on_smallMenuIcons_stateChanged(int state)
 {
     if (!loaded)
         return;
-    SettingKeys::SmallMenuIcons.setValue(state != 0);
+    storeControl(ui.smallMenuIcons);
     emit updateAppearance(SkinSmallMenu, state);
 }
 
@@ -62,7 +96,7 @@ void Settings::on_smallMenuDrag_stateChanged(int state)
 {
     if (!loaded)
         return;
-    SettingKeys::DraggableSmallMenu.setValue(state != 0);
+    storeControl(ui.smallMenuDrag);
     emit updateAppearance(SkinSmallMenuDrag, state);
 }
 
@@ -70,7 +104,7 @@ void Settings::on_bigMenuIcons_stateChanged(int state)
 {
     if (!loaded)
         return;
-    SettingKeys::BigMenuIcons.setValue(state != 0);
+    storeControl(ui.bigMenuIcons);
     emit updateAppearance(SkinBigMenu, state);
 }
 
@@ -78,7 +112,7 @@ void Settings::on_downloadChartNearTabs_stateChanged(int state)
 {
     if (!loaded)
         return;
-    SettingKeys::DownloadChartNearTabs.setValue(state != 0);
+    storeControl(ui.downloadChartNearTabs);
     emit updateAppearance(SkinDownloadChartNearTabs, state);
 }
 
@@ -86,7 +120,7 @@ void Settings::on_uploadChartNearTabs_stateChanged(int state)
 {
     if (!loaded)
         return;
-    SettingKeys::UploadChartNearTabs.setValue(state != 0);
+    storeControl(ui.uploadChartNearTabs);
     emit updateAppearance(SkinUploadChartNearTabs, state);
 }
 
@@ -99,7 +133,7 @@ void Settings::on_systemTabs_stateChanged(int state)
     ui.tabRoundnessLabel->setEnabled(custom);
     if (!loaded)
         return;
-    SettingKeys::SystemTabs.setValue(state != 0);
+    storeControl(ui.systemTabs);
     emit updateAppearance(SkinTabs, 0);
 }
 
@@ -108,7 +142,7 @@ void Settings::on_tabRoundness_valueChanged(int value)
     ui.tabRoundnessLabel->setText(PixelText(value));
     if (!loaded)
         return;
-    SettingKeys::TabRoundness.setValue(value);
+    storeControl(ui.tabRoundness);
     emit updateAppearance(SkinTabs, value);
 }
 
@@ -117,7 +151,7 @@ void Settings::on_performanceChartHeight_valueChanged(int value)
     ui.performanceChartHeightLabel->setText(PixelText(value));
     if (!loaded)
         return;
-    SettingKeys::SpeedChartHeight.setValue(value);
+    storeControl(ui.performanceChartHeight);
     emit updateAppearance(SkinSpeedChartHeight, value);
 }
 
@@ -126,7 +160,7 @@ void Settings::on_showDlGraph_stateChanged(int)
     ui.DownloadSpeedChartAlwaysVisible->setEnabled(ui.showDlGraph->isChecked());
     if (!loaded)
         return;
-    SettingKeys::DisplayDownloadSpeedChart.setValue(ui.showDlGraph->isChecked());
+    storeControl(ui.showDlGraph);
     updateChartVisibility(true);
 }
 
@@ -135,7 +169,7 @@ void Settings::on_showUlGraph_stateChanged(int)
     ui.UploadSpeedChartAlwaysVisible->setEnabled(ui.showUlGraph->isChecked());
     if (!loaded)
         return;
-    SettingKeys::DisplayUploadSpeedChart.setValue(ui.showUlGraph->isChecked());
+    storeControl(ui.showUlGraph);
     updateChartVisibility(false);
 }
 
@@ -171,7 +205,7 @@ void Settings::applyPaletteModifier(int value)
 {
     Tools::instance()->ModifyPalette(QApplication::palette(), value);
     updatePalettes();
-    SettingKeys::PaletteModifier.setValue(value);
+    storeControl(ui.PaletteModifier);
 }
 
 void Settings::on_modifyPalette_stateChanged(int state)
@@ -179,7 +213,7 @@ void Settings::on_modifyPalette_stateChanged(int state)
     ui.PaletteModifier->setEnabled(ui.modifyPalette->isChecked());
     if (!loaded)
         return;
-    SettingKeys::ModifyPalette.setValue(state != 0);
+    storeControl(ui.modifyPalette);
     if (state != 0) {
         applyPaletteModifier(ui.PaletteModifier->value());
         return;
@@ -249,8 +283,8 @@ void Settings::on_downloadShutownCheckbox_stateChanged(int)
     ui.downloadShutdownAction->setEnabled(on);
     if (!loaded)
         return;
-    SettingKeys::DownloadShutdownEnabled.setValue(on);
-    SettingKeys::DownloadShutdownAction.setValue(ui.downloadShutdownAction->currentIndex());
+    storeControl(ui.downloadShutownCheckbox);
+    storeControl(ui.downloadShutdownAction);
     Global::ProgramState.downloadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -262,8 +296,8 @@ void Settings::on_uploadShutdownCheckbox_stateChanged(int)
     ui.uploadShutdownAction->setEnabled(on);
     if (!loaded)
         return;
-    SettingKeys::UploadShutdownEnabled.setValue(on);
-    SettingKeys::UploadShutdownAction.setValue(ui.uploadShutdownAction->currentIndex());
+    storeControl(ui.uploadShutdownCheckbox);
+    storeControl(ui.uploadShutdownAction);
     Global::ProgramState.uploadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -275,7 +309,7 @@ void Settings::on_downloadShutdownFiles_valueChanged(int value)
         ui.downloadShutdownFiles->setSuffix(value == 1 ? tr("file") : tr("files"));
     if (!loaded)
         return;
-    SettingKeys::DownloadShutdownFiles.setValue(value);
+    storeControl(ui.downloadShutdownFiles);
     Global::ProgramState.downloadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -286,7 +320,7 @@ void Settings::on_uploadShutdownFiles_valueChanged(int value)
         ui.uploadShutdownFiles->setSuffix(value == 1 ? tr("file") : tr("files"));
     if (!loaded)
         return;
-    SettingKeys::UploadShutdownFiles.setValue(value);
+    storeControl(ui.uploadShutdownFiles);
     Global::ProgramState.uploadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -295,7 +329,7 @@ void Settings::on_downloadShutdownAction_currentIndexChanged(int index)
 {
     if (!loaded || index < 0)
         return;
-    SettingKeys::DownloadShutdownAction.setValue(index);
+    storeControl(ui.downloadShutdownAction);
     emit updateMainStatusBar();
 }
 
@@ -303,6 +337,6 @@ void Settings::on_uploadShutdownAction_currentIndexChanged(int index)
 {
     if (!loaded || index < 0)
         return;
-    SettingKeys::UploadShutdownAction.setValue(index);
+    storeControl(ui.uploadShutdownAction);
     emit updateMainStatusBar();
 }

@@ -50,6 +50,62 @@ Trigger BootTrigger()
 }
 } // namespace
 
+void Settings::fillFeedList()
+{
+    MyListWidget *list = ui.rssList;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    MyHeaderView *header = list->header();
+    header->setHighlightSections(false);
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, 20);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSortingEnabled(false);
+    list->blockSignals(true);
+    list->setDragDropEnabled(false);
+    header->showCheckBox = true;
+    header->checkBoxOffset = QPoint(3, 0);
+    connect(list, &QTreeWidget::itemChanged, this, &Settings::rssListItemChanged);
+    connect(header, &MyHeaderView::checkBoxStateChanged, this, &Settings::rssHeaderCheckBoxStateChanged);
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &Settings::rssListSelectionChanged);
+    int activeFeeds = 0;
+    for (int i = 0; i < rss.m_items.size(); ++i) {
+        insertNewFeedItem(i, rss.m_items.at(i));
+        if (rss.m_items.at(i).active)
+            ++activeFeeds;
+    }
+    header->checkState = activeFeeds == 0 ? 0 : activeFeeds == rss.m_items.size() ? 1 : 2;
+    header->viewport()->update();
+    auto *newEntry = new MyListWidgetItem();
+    newEntry->setData(0, Qt::UserRole, true);
+    QFont italic = newEntry->font(1);
+    italic.setItalic(true);
+    newEntry->setFont(1, italic);
+    newEntry->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
+    newEntry->setForeground(1, QColor(Qt::gray));
+    list->addTopLevelItem(newEntry);
+    list->blockSignals(false);
+    list->selectRow(0);
+}
+
+QVector<Settings::Binding> Settings::feedBindings() const
+{
+    return {
+        { ui.checkHourly, &SettingKeys::FeedCheckHourly },
+        { ui.rssHoursInterval, &SettingKeys::FeedHoursInterval },
+        { ui.checkDaily, &SettingKeys::FeedCheckDaily },
+        { ui.checkDays, &SettingKeys::FeedCheckDays },
+        { ui.checkTime, &SettingKeys::FeedCheckTime },
+        { ui.rssCheckWhenIdle, &SettingKeys::FeedCheckOnSystemIdle },
+        { ui.rssDownloadAutomatically, &SettingKeys::FeedDownloadAutomatically },
+        { ui.rssCheckWithProgramStart, &SettingKeys::FeedCheckWithProgramStart },
+    };
+}
+
 void Settings::insertNewFeedItem(int row, const RssItem &item)
 {
     auto *feedRow = new MyListWidgetItem();
@@ -289,23 +345,23 @@ void Settings::on_rssDestinationBrowse_clicked()
         ui.rssDestination->setEditText(Tools::instance()->FixPath(folder));
 }
 
-void Settings::on_rssDownloadAutomatically_stateChanged(int state)
+void Settings::on_rssDownloadAutomatically_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::FeedDownloadAutomatically.setValue(state != 0);
+        storeControl(ui.rssDownloadAutomatically);
 }
 
-void Settings::on_rssCheckWithProgramStart_stateChanged(int state)
+void Settings::on_rssCheckWithProgramStart_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::FeedCheckWithProgramStart.setValue(state != 0);
+        storeControl(ui.rssCheckWithProgramStart);
 }
 
-void Settings::on_rssCheckWhenIdle_stateChanged(int state)
+void Settings::on_rssCheckWhenIdle_stateChanged(int)
 {
     // cron knows no idle time: the choice is kept, and no line written.
     if (loaded)
-        SettingKeys::FeedCheckOnSystemIdle.setValue(state != 0);
+        storeControl(ui.rssCheckWhenIdle);
 }
 
 void Settings::on_rssCheckWithSystemStart_stateChanged(int state)
@@ -344,7 +400,7 @@ void Settings::crontabChangeFailed(QCheckBox *box, bool checked)
 void Settings::on_checkHourly_stateChanged(int state)
 {
     if (loaded)
-        SettingKeys::FeedCheckHourly.setValue(state != 0);
+        storeControl(ui.checkHourly);
     ui.rssHoursInterval->setEnabled(state != 0);
     ui.label_21->setEnabled(state != 0);
     updateSystemScheduler();
@@ -353,34 +409,34 @@ void Settings::on_checkHourly_stateChanged(int state)
 void Settings::on_checkDaily_stateChanged(int state)
 {
     if (loaded)
-        SettingKeys::FeedCheckDaily.setValue(state != 0);
+        storeControl(ui.checkDaily);
     ui.checkDays->setEnabled(state != 0);
     ui.checkTime->setEnabled(state != 0);
     ui.label_20->setEnabled(state != 0);
     updateSystemScheduler();
 }
 
-void Settings::on_rssHoursInterval_valueChanged(double value)
+void Settings::on_rssHoursInterval_valueChanged(double)
 {
     if (!loaded)
         return;
-    SettingKeys::FeedHoursInterval.setValue(value);
+    storeControl(ui.rssHoursInterval);
     updateSystemScheduler();
 }
 
-void Settings::on_checkTime_timeChanged(const QTime &time)
+void Settings::on_checkTime_timeChanged(const QTime &)
 {
     if (!loaded)
         return;
-    SettingKeys::FeedCheckTime.setValue(time);
+    storeControl(ui.checkTime);
     updateSystemScheduler();
 }
 
-void Settings::on_checkDays_checkedItemsChanged(const QStringList &list)
+void Settings::on_checkDays_checkedItemsChanged(const QStringList &)
 {
     if (!loaded)
         return;
-    SettingKeys::FeedCheckDays.setValue(list);
+    storeControl(ui.checkDays);
     updateSystemScheduler();
 }
 

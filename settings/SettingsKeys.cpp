@@ -13,70 +13,122 @@ bool AcceptableLimit(int value)
 }
 } // namespace
 
+QVector<Settings::Binding> Settings::generalBindings() const
+{
+    return {
+        { ui.downloadFolder, &SettingKeys::DownloadsFolder, true },
+        { ui.autocleanup, &SettingKeys::AutoCleanup },
+        { ui.downloadFromClipboardAutomatically, &SettingKeys::ClipboardAutoDownload },
+        { ui.uploadFolder, &SettingKeys::UploadsFolder, true },
+        { ui.defaultPassword, &SettingKeys::DefaultPassword },
+        { ui.startMinimized, &SettingKeys::StartMinimized },
+        { ui.minimizeToTray, &SettingKeys::MinimizeToTray },
+        { ui.lookForHashcode, &SettingKeys::LookForHashcodeInClipboard },
+        { ui.win7TaskbarMode, &SettingKeys::Win7TaskbarWholeQueue },
+        { ui.askBeforeClosing, &SettingKeys::AskBeforeClose },
+        { ui.showSplash, &SettingKeys::ShowSplashScreen },
+    };
+}
+
+QVector<Settings::Binding> Settings::connectionBindings() const
+{
+    return {
+        { ui.dlSpeedLimit, &SettingKeys::DownloadSpeedLimit },
+        { ui.ulSpeedLimit, &SettingKeys::UploadSpeedLimit },
+        { ui.showDlGraph, &SettingKeys::DisplayDownloadSpeedChart },
+        { ui.DownloadSpeedChartAlwaysVisible, &SettingKeys::DownloadSpeedChartAlwaysVisible },
+        { ui.showUlGraph, &SettingKeys::DisplayUploadSpeedChart },
+        { ui.UploadSpeedChartAlwaysVisible, &SettingKeys::UploadSpeedChartAlwaysVisible },
+        { ui.titleSpeedInfo, &SettingKeys::TitleSpeedInfo },
+        { ui.proxyGroupBox, &SettingKeys::ProxyEnabled },
+        { ui.proxyType, &SettingKeys::ProxyType },
+        { ui.proxyHost, &SettingKeys::ProxyHost },
+        { ui.proxyPort, &SettingKeys::ProxyPort },
+        { ui.proxyAuth, &SettingKeys::ProxyAuth },
+        { ui.proxyLogin, &SettingKeys::ProxyUsername },
+        { ui.proxyPass, &SettingKeys::ProxyPassword },
+    };
+}
+
+QVector<Settings::Binding> Settings::notificationBindings() const
+{
+    return {
+        { ui.notifyDownloaded, &SettingKeys::NotifyDownloaded },
+        { ui.notifyUploaded, &SettingKeys::NotifyUploaded },
+        { ui.checkBox_3, &SettingKeys::NotifyOnMiddleClick },
+        { ui.qiShowHovered, &SettingKeys::ShowStatusWhenHovered },
+        { ui.closeQITimer, &SettingKeys::StatusCloseTimer },
+        { ui.spinBox, &SettingKeys::StatusTime },
+        { ui.QIDraggable, &SettingKeys::StatusDraggable },
+        { ui.QICloseOnClick, &SettingKeys::StatusCloseOnClick },
+        { ui.quickInfoShowQueue, &SettingKeys::StatusIncludeQueue },
+    };
+}
+
 void Settings::on_startMinimized_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::StartMinimized.setValue(ui.startMinimized->isChecked());
+        storeControl(ui.startMinimized);
 }
 
 void Settings::on_minimizeToTray_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::MinimizeToTray.setValue(ui.minimizeToTray->isChecked());
+        storeControl(ui.minimizeToTray);
 }
 
 void Settings::on_lookForHashcode_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::LookForHashcodeInClipboard.setValue(ui.lookForHashcode->isChecked());
+        storeControl(ui.lookForHashcode);
 }
 
 void Settings::on_askBeforeClosing_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::AskBeforeClose.setValue(ui.askBeforeClosing->isChecked());
+        storeControl(ui.askBeforeClosing);
 }
 
 void Settings::on_autocleanup_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::AutoCleanup.setValue(ui.autocleanup->isChecked());
+        storeControl(ui.autocleanup);
 }
 
 void Settings::on_showSplash_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::ShowSplashScreen.setValue(ui.showSplash->isChecked());
+        storeControl(ui.showSplash);
 }
 
-void Settings::on_win7TaskbarMode_stateChanged(int state)
+void Settings::on_win7TaskbarMode_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::Win7TaskbarWholeQueue.setValue(state != 0);
+        storeControl(ui.win7TaskbarMode);
 }
 
-void Settings::on_downloadFolder_textChanged(const QString &text)
+void Settings::on_downloadFolder_textChanged(const QString &)
 {
     if (loaded)
-        SettingKeys::DownloadsFolder.setValue(QDir::fromNativeSeparators(text));
+        storeControl(ui.downloadFolder);
 }
 
-void Settings::on_uploadFolder_textChanged(const QString &text)
+void Settings::on_uploadFolder_textChanged(const QString &)
 {
     if (loaded)
-        SettingKeys::UploadsFolder.setValue(QDir::fromNativeSeparators(text));
+        storeControl(ui.uploadFolder);
 }
 
-void Settings::on_defaultPassword_textChanged(const QString &text)
+void Settings::on_defaultPassword_textChanged(const QString &)
 {
     if (loaded)
-        SettingKeys::DefaultPassword.setValue(text);
+        storeControl(ui.defaultPassword);
 }
 
-void Settings::on_downloadFromClipboardAutomatically_toggled(bool on)
+void Settings::on_downloadFromClipboardAutomatically_toggled(bool)
 {
     if (loaded)
-        SettingKeys::ClipboardAutoDownload.setValue(on);
+        storeControl(ui.downloadFromClipboardAutomatically);
 }
 
 void Settings::on_clipDlLocationLast_toggled(bool on)
@@ -95,7 +147,7 @@ void Settings::on_dlSpeedLimit_valueChanged(int value)
 {
     if (!loaded || !AcceptableLimit(value))
         return;
-    SettingKeys::DownloadSpeedLimit.setValue(value);
+    storeControl(ui.dlSpeedLimit);
     emit updateMainStatusBar();
 }
 
@@ -103,7 +155,7 @@ void Settings::on_ulSpeedLimit_valueChanged(int value)
 {
     if (!loaded || !AcceptableLimit(value))
         return;
-    SettingKeys::UploadSpeedLimit.setValue(value);
+    storeControl(ui.ulSpeedLimit);
     emit updateMainStatusBar();
 }
 
@@ -111,7 +163,7 @@ void Settings::on_DownloadSpeedChartAlwaysVisible_stateChanged(int)
 {
     if (!loaded)
         return;
-    SettingKeys::DownloadSpeedChartAlwaysVisible.setValue(ui.DownloadSpeedChartAlwaysVisible->isChecked());
+    storeControl(ui.DownloadSpeedChartAlwaysVisible);
     on_showDlGraph_stateChanged(0);
 }
 
@@ -119,14 +171,14 @@ void Settings::on_UploadSpeedChartAlwaysVisible_stateChanged(int)
 {
     if (!loaded)
         return;
-    SettingKeys::UploadSpeedChartAlwaysVisible.setValue(ui.UploadSpeedChartAlwaysVisible->isChecked());
+    storeControl(ui.UploadSpeedChartAlwaysVisible);
     on_showUlGraph_stateChanged(0);
 }
 
 void Settings::on_titleSpeedInfo_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::TitleSpeedInfo.setValue(ui.titleSpeedInfo->isChecked());
+        storeControl(ui.titleSpeedInfo);
 }
 
 void Settings::on_fsport_currentIndexChanged(int index)
@@ -144,56 +196,56 @@ void Settings::on_lsport_currentIndexChanged(int index)
 void Settings::on_notifyDownloaded_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::NotifyDownloaded.setValue(ui.notifyDownloaded->isChecked());
+        storeControl(ui.notifyDownloaded);
 }
 
 void Settings::on_notifyUploaded_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::NotifyUploaded.setValue(ui.notifyUploaded->isChecked());
+        storeControl(ui.notifyUploaded);
 }
 
 void Settings::on_checkBox_3_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::NotifyOnMiddleClick.setValue(ui.checkBox_3->isChecked());
+        storeControl(ui.checkBox_3);
 }
 
-void Settings::on_qiShowHovered_stateChanged(int state)
+void Settings::on_qiShowHovered_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::ShowStatusWhenHovered.setValue(state != 0);
+        storeControl(ui.qiShowHovered);
 }
 
 void Settings::on_closeQITimer_stateChanged(int)
 {
     ui.spinBox->setEnabled(ui.closeQITimer->isChecked());
     if (loaded)
-        SettingKeys::StatusCloseTimer.setValue(ui.closeQITimer->isChecked());
+        storeControl(ui.closeQITimer);
 }
 
-void Settings::on_spinBox_valueChanged(int value)
+void Settings::on_spinBox_valueChanged(int)
 {
     if (loaded)
-        SettingKeys::StatusTime.setValue(value);
+        storeControl(ui.spinBox);
 }
 
 void Settings::on_QIDraggable_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::StatusDraggable.setValue(ui.QIDraggable->isChecked());
+        storeControl(ui.QIDraggable);
 }
 
 void Settings::on_QICloseOnClick_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::StatusCloseOnClick.setValue(ui.QICloseOnClick->isChecked());
+        storeControl(ui.QICloseOnClick);
 }
 
-void Settings::on_quickInfoShowQueue_stateChanged(int state)
+void Settings::on_quickInfoShowQueue_stateChanged(int)
 {
     if (loaded)
-        SettingKeys::StatusIncludeQueue.setValue(state != 0);
+        storeControl(ui.quickInfoShowQueue);
 }
 
 void Settings::on_proxyAuth_stateChanged(int state)

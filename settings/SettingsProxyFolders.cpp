@@ -4,7 +4,6 @@
 
 #include "core/Logging.h"
 #include "core/SaveFile.h"
-#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHoverMenu.h"
@@ -83,13 +82,9 @@ void Settings::setProxy()
 {
     if (!loaded)
         return;
-    SettingKeys::ProxyEnabled.setValue(ui.proxyGroupBox->isChecked());
-    SettingKeys::ProxyType.setValue(ui.proxyType->currentIndex());
-    SettingKeys::ProxyHost.setValue(ui.proxyHost->text());
-    SettingKeys::ProxyPort.setValue(ui.proxyPort->value());
-    SettingKeys::ProxyAuth.setValue(ui.proxyAuth->isChecked());
-    SettingKeys::ProxyUsername.setValue(ui.proxyLogin->text());
-    SettingKeys::ProxyPassword.setValue(ui.proxyPass->text());
+    for (QWidget *control : std::initializer_list<QWidget *> {
+             ui.proxyGroupBox, ui.proxyType, ui.proxyHost, ui.proxyPort, ui.proxyAuth, ui.proxyLogin, ui.proxyPass })
+        storeControl(control);
     Tools::instance()->SetupProxy();
 }
 
