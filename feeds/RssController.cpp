@@ -1,6 +1,7 @@
 #include "RssController.h"
 
 #include "core/Logging.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/FeedCheckGuard.h"
 #include "feeds/FeedFetch.h"
@@ -269,7 +270,6 @@ void RssController::Download()
     Tasks *tasks = Tasks::instance();
     {
         const Tasks::Batch batch;
-        QSettings *settings = Tools::instance()->Settings();
         // By position and on copies: a receiver may run a nested event loop (a
         // message box) in which the list changes.
         for (int index = 0; index < m_items.size(); ++index) {
@@ -284,7 +284,7 @@ void RssController::Download()
                     m_items[index].AddToCache(checksum);
                     m_items[index].pending.remove(checksum);
                 }
-                const bool automatic = settings->value(QStringLiteral("Feed/DownloadAutomatically"), true).toBool();
+                const bool automatic = SettingKeys::FeedDownloadAutomatically.value().toBool();
                 emit UpdateReady(hashcode.text, folder, !automatic);
             }
         }

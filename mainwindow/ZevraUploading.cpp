@@ -5,6 +5,7 @@
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/SaveFile.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "core/ZevraHostClient.h"
@@ -23,11 +24,6 @@
 #include <QUuid>
 
 namespace {
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
-}
-
 // A box whose text shows file names as they are; `file`, when given, names
 // the file it speaks of, one of perhaps hundreds chosen at once.
 void Warn(QWidget *parent, const QString &title, const QString &text, const QString &file = QString())
@@ -104,7 +100,7 @@ void Zevra::on_actionWyslij_plik_triggered()
 {
     if (!(Global::UserAccount.permissionFlags & Account::MayUpload))
         return;
-    QString password = Store()->value(QStringLiteral("Main/DefaultPassword")).toString();
+    QString password = SettingKeys::DefaultPassword.value().toString();
     UploadFiles(QStringList(), password);
 }
 
@@ -115,8 +111,7 @@ void Zevra::UploadFiles(QStringList files, QString &password)
     Tools *tools = Tools::instance();
     if (files.isEmpty()) {
         QString unused;
-        const QString lastDir
-            = Store()->value(QStringLiteral("Main/UploadLastDir"), QCoreApplication::applicationDirPath()).toString();
+        const QString lastDir = SettingKeys::UploadLastDir.value().toString();
         files = MyOpenFileDialog::OpenFiles(this, tr("Select file to upload"), lastDir, unused);
         if (files.isEmpty())
             return;
@@ -148,7 +143,7 @@ void Zevra::UploadFiles(QStringList files, QString &password)
                         .arg(info.fileName(), tools->ReadableSize(size), tools->ReadableSize(maximum)));
                 continue;
             }
-            Store()->setValue(QStringLiteral("Main/UploadLastDir"), info.absolutePath());
+            SettingKeys::UploadLastDir.setValue(info.absolutePath());
 
             const Server server = servers->GetRandomServer(size);
             if (server.address.isEmpty()) {
