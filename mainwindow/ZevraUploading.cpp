@@ -7,6 +7,7 @@
 #include "core/SaveFile.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "core/WireFormat.h"
 #include "core/ZevraHostClient.h"
 #include "core/ZevraHostPacket.h"
 #include "transfer/Servers.h"
@@ -40,10 +41,7 @@ void Warn(QWidget *parent, const QString &title, const QString &text)
 QString RemoteName(const Server &server)
 {
     Tools *tools = Tools::instance();
-    QByteArray prefix = HostCrypto::Decrypt(server.spaceQuery);
-    const int nul = prefix.indexOf('\0');
-    if (nul >= 0)
-        prefix.truncate(nul);
+    const QByteArray prefix = UpToZero(HostCrypto::Decrypt(server.spaceQuery));
     QString name = tools->GenerateFileName();
     for (int i = 0; i < 9; ++i)
         name.insert(tools->Random(0, name.size()), QChar(QLatin1Char('0' + tools->Random(0, 10))));

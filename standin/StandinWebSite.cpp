@@ -1,6 +1,7 @@
 #include "StandinWebSite.h"
 
 #include "core/ServiceSecrets.h"
+#include "core/WireFormat.h"
 #include "standin/StandinLog.h"
 
 #include <QBuffer>
@@ -260,9 +261,8 @@ StandinWebSite::Answer StandinWebSite::AnswerLogin(const QByteArray &contentType
     form.contentType = contentType;
     form.body = body;
     form.login = QString::fromUtf8(FormField(body, "login"));
-    QByteArray password = Unscramble(QByteArray::fromBase64(FormField(body, "encpass")), ServiceSecrets::WebLoginSeed);
-    const int end = password.indexOf('\0');
-    form.password = QString::fromUtf8(end >= 0 ? password.left(end) : password);
+    form.password
+        = TextUpToZero(Unscramble(QByteArray::fromBase64(FormField(body, "encpass")), ServiceSecrets::WebLoginSeed));
     loginForms << form;
 
     if (m_fixedLoginAnswer)
