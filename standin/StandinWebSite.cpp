@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace {
 
 QByteArray Reason(int status)
@@ -58,7 +60,10 @@ StandinWebSite::StandinWebSite(QObject *parent)
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
+            // The request read so far belongs to its connection's reader.
+            auto request = std::make_shared<QByteArray>();
+            connect(
+                socket, &QTcpSocket::readyRead, this, [this, socket, request] { ReadRequest(socket, request.get()); });
         }
     });
 }
@@ -95,10 +100,10 @@ void StandinWebSite::SetLoginAnswer(int status, const QByteArray &body)
     m_loginAnswer = { status, body };
 }
 
-void StandinWebSite::ReadRequest(QTcpSocket *socket)
+void StandinWebSite::ReadRequest(QTcpSocket *socket, QByteArray *received)
 {
-    QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-    socket->setProperty("request", request);
+    received->append(socket->readAll());
+    const QByteArray &request = *received;
     const int headerEnd = request.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return;
