@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
+#include "core/WireFormat.h"
 #include "feeds/FeedCheckGuard.h"
 #include "feeds/FeedFetch.h"
 #include "feeds/FeedResultsDialog.h"
@@ -218,8 +219,7 @@ void RssController::CheckFeed(QNetworkAccessManager &manager, int index, int &un
     const QByteArray body = FeedFetch::Get(manager, source, index + 1);
     if (!self)
         return;
-    const int zero = body.indexOf('\0');
-    const QStringList codes = Hashcode::Match(QString::fromUtf8(zero >= 0 ? body.left(zero) : body));
+    const QStringList codes = Hashcode::Match(TextUpToZero(body));
     // The page was loaded in a nested event loop: the feed may be gone.
     if (index >= m_items.size() || m_items.at(index).source != source)
         return;

@@ -79,9 +79,9 @@ void setUpToggleButton(QToolButton &button, const QString &on, const QString &of
 void Zevra::SetupWidgets()
 {
     QList<QPointer<QWidget>> &paletteWidgets = Tools::instance()->widgets;
-    const qint8 rights = Global::UserAccount.permissionFlags;
-    const bool mayDownload = rights & 0x01;
-    const bool mayUpload = rights & 0x02;
+    const quint32 rights = Global::UserAccount.permissionFlags;
+    const bool mayDownload = rights & Account::MayDownload;
+    const bool mayUpload = rights & Account::MayUpload;
 
     setWindowIcon(QIcon(QStringLiteral(":/Zevra/icon")));
     ui.toolBar->setObjectName(QStringLiteral("MainMenu"));

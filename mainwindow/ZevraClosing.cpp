@@ -11,6 +11,7 @@
 #include "dialogs/AdToolBar.h"
 #include "dialogs/AdsPopup.h"
 #include "mainwindow/SystemTray.h"
+#include "settings/Settings.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"

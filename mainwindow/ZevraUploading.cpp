@@ -8,6 +8,7 @@
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "core/WireFormat.h"
 #include "core/ZevraHostClient.h"
 #include "core/ZevraHostPacket.h"
 #include "transfer/Servers.h"
@@ -39,10 +40,7 @@ void Warn(QWidget *parent, const QString &title, const QString &text, const QStr
 QString RemoteName(const Server &server)
 {
     Tools *tools = Tools::instance();
-    QByteArray prefix = HostCrypto::Decrypt(server.spaceQuery);
-    const int nul = prefix.indexOf('\0');
-    if (nul >= 0)
-        prefix.truncate(nul);
+    const QByteArray prefix = UpToZero(HostCrypto::Decrypt(server.spaceQuery));
     QString name = tools->GenerateFileName();
     for (int i = 0; i < 9; ++i)
         name.insert(tools->Random(0, name.size()), QChar(QLatin1Char('0' + tools->Random(0, 10))));

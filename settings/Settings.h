@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feeds/RssController.h"
+#include "settings/SkinElement.h"
 #include "ui_Settings.h"
 #include "widgets/KeyEventFilter.h"
 
@@ -48,26 +49,11 @@ typedef QPair<QString, MyListWidgetItem *> mympair;
 // (proxy, folders, settings move), SettingsFeeds.cpp (feeds page and its
 // schedule), SettingsLanguages.cpp (languages and translations),
 // SettingsChartStyles.cpp (chart styles).
-class Settings : public QDialog
+class Settings : public QDialog, public SettingsSkin
 {
     Q_OBJECT
 
 public:
-    // The appearance elements the main window restyles when they change.
-    enum SkinElement {
-        SkinListItems = 0,
-        SkinStatusBar = 1,
-        SkinMainWindowTransparency = 2,
-        SkinBigMenu = 3,
-        SkinSmallMenu = 4,
-        SkinSmallMenuDrag = 5,
-        SkinTabs = 6,
-        SkinSpeedChartHeight = 7,
-        SkinDownloadChartNearTabs = 8,
-        SkinUploadChartNearTabs = 9,
-    };
-    Q_ENUM(SkinElement)
-
     explicit Settings(QWidget *parent = nullptr, bool light = false);
     // Saves the feed list when the dialog dies without having been closed
     // (the program quit with the dialog open).

@@ -4,6 +4,7 @@
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/WireFormat.h"
 #include "core/ZevraHostClient.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
@@ -133,11 +134,7 @@ void ZFSProvider::Connect(Server &server)
     answered = false;
     receivedBytes = 0;
     sentBytes = 0;
-    QByteArray address = HostCrypto::Decrypt(server.address);
-    const int nul = address.indexOf('\0');
-    if (nul >= 0)
-        address.truncate(nul);
-    serverAddress = QString::fromUtf8(address);
+    serverAddress = TextUpToZero(HostCrypto::Decrypt(server.address));
     ports = CandidatePorts(serverAddress, &host);
     state = StateConnecting;
     // A metered socket keeps what the last connection left unsent or
