@@ -2,7 +2,9 @@
 // finished) built as the queue loader builds them, one full sort by size,
 // by remaining time and by progress, the main window's 100 ms refresh of
 // 50 running rows while the list is sorted, one paint of the visible rows,
-// and the memory a row takes.
+// and the memory a row takes. Then the same three sorts of 10,000 and of
+// 100,000 rows in lists of their own, to see how sorting grows: n log n
+// makes the larger about 12.5 times the smaller.
 // Usage: bench_lists [rows, default 10000] [refresh passes, default 50]
 #include "BenchSetup.h"
 #include "core/Tools.h"
@@ -74,6 +76,68 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+// Tasks of the list's mix: 40 % running, 40 % queued, 20 % finished.
+struct Sample
+{
+    std::vector<Task *> tasks;
+    std::vector<qint64> sizes;
+    std::vector<qint64> done;
+};
+
+Sample MakeTasks(QObject *owner, int count, QRandomGenerator &random)
+{
+    Sample sample;
+    sample.tasks.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto *task = new Task(owner);
+        const int mix = i % 10;
+        task->status = mix < 4 ? Task::Transferring : mix < 8 ? Task::Queued : Task::Done;
+        task->hashcode.fileName = QStringLiteral("file-%1.bin").arg(random.bounded(1000000));
+        const qint64 size = 1024 + qint64(random.bounded(1 << 30)) * (1 + random.bounded(4));
+        sample.sizes.push_back(size);
+        sample.done.push_back(task->status == Task::Done ? size
+                : task->status == Task::Queued           ? 0
+                                                         : qint64(random.generateDouble() * double(size)));
+        sample.tasks.push_back(task);
+    }
+    return sample;
+}
+
+// Building: sorting off while the rows go in, as the queue loader does.
+void BuildRows(MyListWidget &list, const Sample &sample)
+{
+    list.setSortingEnabled(false);
+    for (size_t i = 0; i < sample.tasks.size(); ++i) {
+        auto *row = new MyListWidgetItem(&list);
+        FillRow(row, sample.tasks[i], sample.sizes[i], sample.done[i]);
+        sample.tasks[i]->activeRow = row;
+    }
+}
+
+// One full sort by size, by remaining time and by progress, in CPU ms;
+// each starts from values not yet parsed.
+double SortAll(MyListWidget &list)
+{
+    const double cpu = ThreadCpuSeconds();
+    for (int column : { Size, Remaining, Progress })
+        list.sortItems(column, Qt::AscendingOrder);
+    return (ThreadCpuSeconds() - cpu) * 1000;
+}
+
+// A list of rows of its own, with their tasks.
+struct SortList
+{
+    SortList(int count, QRandomGenerator &random)
+        : sample(MakeTasks(&owner, count, random))
+    {
+        list.setHeaderLabels({ "Name", "Size", "Downloaded", "Speed", "Progress", "Status", "Remaining" });
+        BuildRows(list, sample);
+    }
+    QObject owner;
+    Sample sample;
+    MyListWidget list;
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -90,21 +154,10 @@ int main(int argc, char **argv)
     QRandomGenerator random(20261212);
 
     QObject owner;
-    std::vector<Task *> tasks;
-    std::vector<qint64> sizes, done;
-    tasks.reserve(rowCount);
-    for (int i = 0; i < rowCount; ++i) {
-        auto *task = new Task(&owner);
-        const int mix = i % 10;
-        task->status = mix < 4 ? Task::Transferring : mix < 8 ? Task::Queued : Task::Done;
-        task->hashcode.fileName = QStringLiteral("file-%1.bin").arg(random.bounded(1000000));
-        const qint64 size = 1024 + qint64(random.bounded(1 << 30)) * (1 + random.bounded(4));
-        sizes.push_back(size);
-        done.push_back(task->status == Task::Done ? size
-                : task->status == Task::Queued    ? 0
-                                                  : qint64(random.generateDouble() * double(size)));
-        tasks.push_back(task);
-    }
+    Sample sample = MakeTasks(&owner, rowCount, random);
+    const std::vector<Task *> &tasks = sample.tasks;
+    const std::vector<qint64> &sizes = sample.sizes;
+    std::vector<qint64> &done = sample.done;
 
     MyListWidget list;
     list.setHeaderLabels({ "Name", "Size", "Downloaded", "Speed", "Progress", "Status", "Remaining" });
@@ -112,16 +165,10 @@ int main(int argc, char **argv)
     list.show();
     QCoreApplication::processEvents();
 
-    // Building: sorting off while the rows go in, as the queue loader does.
     const size_t heapBefore = HeapInUse();
     QElapsedTimer timer;
     timer.start();
-    list.setSortingEnabled(false);
-    for (int i = 0; i < rowCount; ++i) {
-        auto *row = new MyListWidgetItem(&list);
-        FillRow(row, tasks[i], sizes[i], done[i]);
-        tasks[i]->activeRow = row;
-    }
+    BuildRows(list, sample);
     const double buildMs = Ms(timer);
     const double bytesPerRow = double(HeapInUse() - heapBefore) / rowCount;
 
@@ -174,6 +221,22 @@ int main(int argc, char **argv)
     }
     const double paintMs = Median(paints);
 
+    // How sorting grows: the three sorts of each list in turn, five times,
+    // and for each the quickest round, which a busy machine disturbed least.
+    double sort10k = 0;
+    double sort100k = 0;
+    {
+        SortList small(10000, random);
+        SortList large(100000, random);
+        for (int round = 0; round < 5; ++round) {
+            const double smallMs = SortAll(small.list);
+            const double largeMs = SortAll(large.list);
+            sort10k = round == 0 ? smallMs : qMin(sort10k, smallMs);
+            sort100k = round == 0 ? largeMs : qMin(sort100k, largeMs);
+        }
+    }
+    const double sortGrowth = sort10k > 0 ? sort100k / sort10k : 0;
+
     std::printf("%-34s %10s %8s\n", "measure", "value", "target");
     std::printf("%-34s %10d %8s\n", "rows (40% running, 40% queued)", rowCount, "");
     std::printf("%-34s %10.1f %8s\n", "build, ms", buildMs, "");
@@ -185,6 +248,9 @@ int main(int argc, char **argv)
     std::printf("%-34s %10.2f %8s\n", "refresh of 50 rows, worst ms", refreshWorstMs, "");
     std::printf("%-34s %10.2f %8s\n", "paint of the visible rows, ms", paintMs, "");
     std::printf("%-34s %10.0f %8s\n", "heap per row, bytes", bytesPerRow, "< 2048");
+    std::printf("%-34s %10.1f %8s\n", "3 sorts of 10,000 rows, CPU ms", sort10k, "");
+    std::printf("%-34s %10.1f %8s\n", "3 sorts of 100,000 rows, CPU ms", sort100k, "");
+    std::printf("%-34s %10.1f %8s\n", "100,000 against 10,000", sortGrowth, "<= 15");
 
     QJsonObject machine;
     machine.insert(QStringLiteral("rows"), rowCount);
@@ -197,6 +263,7 @@ int main(int argc, char **argv)
     machine.insert(QStringLiteral("refresh_worst_ms"), qRound(refreshWorstMs * 100) / 100.0);
     machine.insert(QStringLiteral("paint_ms"), qRound(paintMs * 100) / 100.0);
     machine.insert(QStringLiteral("bytes_per_row"), qRound(bytesPerRow));
+    machine.insert(QStringLiteral("sort_100k_vs_10k"), qRound(sortGrowth * 100) / 100.0);
     std::printf("BENCH lists %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

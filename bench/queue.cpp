@@ -1,7 +1,9 @@
 // Queue-file benchmark: saves a queue of 10,000 tasks (downloads and
 // uploads, queued, paused and finished) and loads it again with its rows,
-// as a start of the program does.
+// as a start of the program does; then loads a queue file of 100,000 such
+// tasks once.
 // Usage: bench_queue [tasks, default 10000] [rounds, default 5]
+//                    [large queue, default 100000]
 #include "BenchSetup.h"
 #include "standin/HashcodeMaker.h"
 #include "transfer/Task.h"
@@ -40,6 +42,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("Zevra"));
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+    const int largeCount = argc > 3 ? QByteArray(argv[3]).toInt() : 100000;
 
     Tasks *tasks = Tasks::instance();
     auto owner = std::make_unique<QObject>();
@@ -84,16 +87,36 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    const qint64 fileSize = QFileInfo(home.path() + QStringLiteral("/Zevra/tasks.bin")).size();
+    const QString queuePath = home.path() + QStringLiteral("/Zevra/tasks.bin");
+    const qint64 fileSize = QFileInfo(queuePath).size();
+
+    // The large queue, written as the program writes it, then one start.
+    if (!WriteQueueFile(queuePath, QueueRecords(largeCount, home.path(), { std::begin(statuses), std::end(statuses) })))
+        return 1;
+    tasks->tasks.clear();
+    owner = std::make_unique<QObject>();
+    for (MyListWidget *list : qAsConst(lists))
+        list->clear();
+    tasks->ResetLoaded();
+    // In CPU time, which a busy machine does not inflate.
+    const double cpu = ThreadCpuSeconds();
+    tasks->Load(owner.get());
+    const double largeLoad = (ThreadCpuSeconds() - cpu) * 1000;
+    if (tasks->tasks.size() != largeCount) {
+        std::fprintf(stderr, "loaded %d of %d tasks\n", int(tasks->tasks.size()), largeCount);
+        return 1;
+    }
 
     std::printf("%-8s %10s %12s %12s %12s\n", "tasks", "file", "save (ms)", "load (ms)", "target");
     std::printf(
         "%-8d %9.1fM %12.1f %12.1f %12s\n", count, fileSize / 1048576.0, Median(saves), Median(loads), "<100 / <1000");
+    std::printf("%-8d %10s %12s %12.1f %12s (CPU ms)\n", largeCount, "", "", largeLoad, "<2000");
     QJsonObject machine;
     machine.insert(QStringLiteral("tasks"), count);
     machine.insert(QStringLiteral("save_ms"), Median(saves));
     machine.insert(QStringLiteral("load_ms"), Median(loads));
     machine.insert(QStringLiteral("file_bytes"), fileSize);
+    machine.insert(QStringLiteral("load_100k_ms"), qRound(largeLoad));
     std::printf("BENCH queue %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
     owner.reset();
     return 0;

@@ -1,17 +1,18 @@
-// Transfer benchmark: uploads a file to the stand-in file server on
-// loopback and downloads it back through the whole client path (task,
-// transfer manager, provider, rate controller without a limit, AES, file
-// writes), next to curl fetching a file of the same size from a plain local
-// HTTP server and this machine's own AES-256-CBC speed (openssl speed).
-// CPU seconds are those of this process, which also runs the stand-in.
+// Transfer benchmark: uploads a file to the stand-in service, which runs as
+// a process of its own (zevra-standin), and downloads it back through the
+// whole client path (task, transfer manager, provider, rate controller
+// without a limit, AES, file writes). The CPU counted is this process's
+// alone, so it is the client's. In the same run a plain copy receives as
+// many bytes on a loopback socket and writes them to a file in the same
+// folder; its CPU is that of the receiving thread, the sender having a
+// thread of its own. A ratio of 1 would mean that the client costs no more
+// than that copy, cipher included.
 // Usage: bench_transfer [megabytes, default 512]
 #include "BenchSetup.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
-#include "standin/StandinFileServer.h"
-#include "standin/StandinHostServer.h"
 #include "transfer/RateController.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
@@ -25,26 +26,24 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
+#include <thread>
+#include <vector>
 
-#include <sys/resource.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
-double CpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+constexpr double Gigabyte = 1073741824.0;
 
 struct Figure
 {
@@ -58,11 +57,11 @@ Figure Run(Task *task, qint64 bytes)
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (task->status == Task::Done || task->status == Task::Reconnecting)
+        if (task->status == Task::Done || task->status == Task::Reconnecting || task->status == Task::Failed)
             loop.quit();
     });
     check.start(20);
-    const double cpu = CpuSeconds();
+    const double cpu = ProcessCpuSeconds();
     QElapsedTimer timer;
     timer.start();
     task->status = Task::Starting;
@@ -73,54 +72,90 @@ Figure Run(Task *task, qint64 bytes)
         std::fprintf(stderr, "transfer failed: %s\n", qPrintable(task->activeRow->text(Task::StatusColumn)));
         std::exit(1);
     }
-    return { bytes / 1048576.0 / seconds, (CpuSeconds() - cpu) / (bytes / 1073741824.0) };
+    return { bytes / 1048576.0 / seconds, (ProcessCpuSeconds() - cpu) / (bytes / Gigabyte) };
 }
 
-// "openssl speed" in MB/s for 16384-byte blocks.
-double OpensslAes(bool decrypt)
+// Receives `bytes` from a sender thread on a loopback socket and writes
+// them to `target`, 64 KiB at a time.
+Figure PlainCopy(const QString &source, const QString &target, qint64 bytes)
 {
-    QProcess openssl;
-    QStringList arguments = { "speed", "-evp", "aes-256-cbc", "-seconds", "2", "-bytes", "16384" };
-    if (decrypt)
-        arguments << "-decrypt";
-    openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(60000))
-        openssl.kill();
-    // The last line: "AES-256-CBC  <n>k"
-    const QString out = QString::fromLocal8Bit(openssl.readAllStandardOutput()).trimmed();
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("([0-9.]+)k\\s*$")).match(out);
-    return match.hasMatch() ? match.captured(1).toDouble() * 1000 / 1048576.0 : 0;
-}
-
-// curl fetching `path` from a plain HTTP server run by python3, in MB/s.
-double Curl(const QString &folder, const QString &name)
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QProcess server;
-    server.setWorkingDirectory(folder);
-    server.start(QStringLiteral("python3"),
-        { "-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", folder });
-    server.waitForStarted(10000);
-    double speed = 0;
-    for (int attempt = 0; attempt < 50 && speed == 0; ++attempt) {
-        QProcess curl;
-        curl.start(QStringLiteral("curl"),
-            { "-s", "-o", "/dev/null", "-w", "%{http_code} %{speed_download}",
-                QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(name) });
-        curl.waitForFinished(600000);
-        const QStringList out = QString::fromLatin1(curl.readAllStandardOutput()).split(QLatin1Char(' '));
-        if (out.size() == 2 && out.at(0) == QLatin1String("200"))
-            speed = out.at(1).toDouble() / 1048576.0;
-        else
-            QThread::msleep(100);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listener, 1) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        std::perror("plain copy: listen");
+        std::exit(1);
     }
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
-    return speed;
+    std::thread sender([&] {
+        const int out = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY);
+        if (out < 0 || in < 0 || ::connect(out, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            std::perror("plain copy: send");
+            std::exit(1);
+        }
+        off_t offset = 0;
+        while (offset<bytes && ::sendfile(out, in, &offset, size_t(bytes - offset))> 0) { }
+        ::close(in);
+        ::close(out);
+    });
+
+    const int peer = ::accept(listener, nullptr, nullptr);
+    const int file = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (peer < 0 || file < 0) {
+        std::perror("plain copy: receive");
+        std::exit(1);
+    }
+    std::vector<char> buffer(64 * 1024);
+    qint64 received = 0;
+    const double cpu = ThreadCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    for (ssize_t got; (got = ::read(peer, buffer.data(), buffer.size())) > 0; received += got) {
+        if (::write(file, buffer.data(), size_t(got)) != got) {
+            std::perror("plain copy: write");
+            std::exit(1);
+        }
+    }
+    ::close(file);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpuSeconds = ThreadCpuSeconds() - cpu;
+    sender.join();
+    ::close(peer);
+    ::close(listener);
+    if (received != bytes) {
+        std::fprintf(stderr, "plain copy: %lld of %lld bytes\n", received, bytes);
+        std::exit(1);
+    }
+    return { bytes / 1048576.0 / seconds, cpuSeconds / (bytes / Gigabyte) };
+}
+
+bool SameContent(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    while (!first.atEnd()) {
+        if (first.read(1 << 20) != second.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
+// A task for `hashcode` shown in `list`, added to the queue.
+Task *MakeTask(QObject *owner, const QString &hashcode, bool upload, const QString &folder, MyListWidget *list)
+{
+    auto *task = new Task(owner);
+    task->hashcode.Decrypt(hashcode);
+    task->isUpload = upload;
+    task->folder = folder;
+    task->PrepareRow(list, Task::ActiveRow);
+    Tasks::instance()->Add(task);
+    return task;
 }
 } // namespace
 
@@ -133,16 +168,13 @@ int main(int argc, char *argv[])
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
     const qint64 size = megabytes * 1048576;
 
-    StandinHostServer host;
-    const quint16 hostPort = host.Listen();
-    StandinFileServer files;
-    const quint16 filePort = files.Listen();
+    StandinProcess standin;
+    if (!standin.Start(home.path()))
+        return 1;
     QSettings *settings = Tools::instance()->Settings();
-    settings->setValue("Connection/HostName", "127.0.0.1");
-    settings->setValue("Connection/LSPort", hostPort);
-    settings->setValue("Connection/HostFallbackPorts", QString::number(hostPort));
-    settings->setValue("Connection/FSPort", filePort);
-    settings->setValue("Connection/FSFallbackPorts", QString::number(filePort));
+    standin.Configure(settings);
+    const quint16 filePort = standin.Port("file-port");
+    settings->setValue(QStringLiteral("Connection/FSFallbackPorts"), QString::number(filePort));
     Global::UserAccount.id = 1;
     Global::UserAccount.login = QStringLiteral("bench");
     Global::UserAccount.accountFlags = Account::Premium;
@@ -167,54 +199,42 @@ int main(int argc, char *argv[])
             file.write(block);
         }
     }
-    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("source.bin"), size, 1);
+    const QString hashcode = HashcodeMaker::ForFile(QStringLiteral("source.bin"), size, 1).Text();
 
-    Task *upload = new Task(&owner);
-    upload->hashcode.Decrypt(maker.Text());
-    upload->isUpload = true;
-    upload->folder = home.path();
-    upload->PrepareRow(lists.at(Tasks::UploadList), Task::ActiveRow);
-    Tasks::instance()->Add(upload);
-    const Figure up = Run(upload, size);
+    const Figure up = Run(MakeTask(&owner, hashcode, true, home.path(), lists.at(Tasks::UploadList)), size);
 
     QEventLoop settle;
     QTimer::singleShot(500, &settle, &QEventLoop::quit);
     settle.exec();
     QDir(home.path()).mkpath(QStringLiteral("down"));
-    Task *download = new Task(&owner);
-    download->hashcode.Decrypt(maker.Text());
-    download->folder = home.path() + QStringLiteral("/down");
-    download->PrepareRow(lists.at(Tasks::DownloadList), Task::ActiveRow);
-    Tasks::instance()->Add(download);
+    Task *download
+        = MakeTask(&owner, hashcode, false, home.path() + QStringLiteral("/down"), lists.at(Tasks::DownloadList));
     const Figure down = Run(download, size);
+    const bool identical = SameContent(source, download->LocalPath());
     QFile::remove(download->LocalPath());
-    files.files.clear();
 
-    const double curl = Curl(home.path(), QStringLiteral("source.bin"));
-    const double aesEncrypt = OpensslAes(false);
-    const double aesDecrypt = OpensslAes(true);
-    const double downLimit = qMin(curl, aesDecrypt);
-    const double upLimit = qMin(curl, aesEncrypt);
+    const QString copied = home.path() + QStringLiteral("/down/copy.bin");
+    const Figure copy = PlainCopy(source, copied, size);
+    QFile::remove(copied);
 
     std::printf("%-22s %12s %16s\n", "path", "MB/s", "CPU s per GB");
     std::printf("%-22s %12.1f %16.2f\n", "client download", down.mbPerSecond, down.cpuPerGb);
     std::printf("%-22s %12.1f %16.2f\n", "client upload", up.mbPerSecond, up.cpuPerGb);
-    std::printf("%-22s %12.1f %16s\n", "curl (plain HTTP)", curl, "-");
-    std::printf("%-22s %12.1f %16s\n", "openssl AES decrypt", aesDecrypt, "-");
-    std::printf("%-22s %12.1f %16s\n", "openssl AES encrypt", aesEncrypt, "-");
-    std::printf("file %lld MB; the client's CPU includes the stand-in in the same process\n", megabytes);
+    std::printf("%-22s %12.1f %16.2f\n", "plain copy", copy.mbPerSecond, copy.cpuPerGb);
+    std::printf("file %lld MB%s; the stand-in runs in its own process\n", megabytes,
+        identical ? ", downloaded file identical" : ", DOWNLOADED FILE DIFFERS");
 
+    const auto ratio = [](double part, double whole) { return whole > 0 ? qRound(part / whole * 1000) / 1000.0 : 0; };
+    const auto rounded = [](double value) { return qRound(value * 1000) / 1000.0; };
     QJsonObject machine;
-    machine.insert("megabytes", megabytes);
-    machine.insert("download_mb_s", down.mbPerSecond);
-    machine.insert("upload_mb_s", up.mbPerSecond);
-    machine.insert("download_cpu_s_per_gb", down.cpuPerGb);
-    machine.insert("upload_cpu_s_per_gb", up.cpuPerGb);
-    machine.insert("curl_mb_s", curl);
-    machine.insert("aes_decrypt_mb_s", aesDecrypt);
-    machine.insert("aes_encrypt_mb_s", aesEncrypt);
-    machine.insert("download_vs_limit", downLimit > 0 ? down.mbPerSecond / downLimit : 0);
-    machine.insert("upload_vs_limit", upLimit > 0 ? up.mbPerSecond / upLimit : 0);
+    machine.insert(QStringLiteral("down_cpu_s_per_gb"), rounded(down.cpuPerGb));
+    machine.insert(QStringLiteral("up_cpu_s_per_gb"), rounded(up.cpuPerGb));
+    machine.insert(QStringLiteral("copy_cpu_s_per_gb"), rounded(copy.cpuPerGb));
+    machine.insert(QStringLiteral("down_vs_copy"), ratio(copy.cpuPerGb, down.cpuPerGb));
+    machine.insert(QStringLiteral("up_vs_copy"), ratio(copy.cpuPerGb, up.cpuPerGb));
+    machine.insert(QStringLiteral("down_mb_s"), qRound(down.mbPerSecond * 10) / 10.0);
+    machine.insert(QStringLiteral("up_mb_s"), qRound(up.mbPerSecond * 10) / 10.0);
+    machine.insert(QStringLiteral("identical"), identical);
     std::printf("BENCH transfer %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
-    return 0;
+    return identical ? 0 : 1;
 }

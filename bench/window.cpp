@@ -6,7 +6,10 @@
 // charts, status bar, title) with the window shown and with it in the tray,
 // then, with nothing running, checks that a tick changes no cell, sample or
 // text and counts the timers other than the two ticks that fire in 10 s.
+// Last it fills the lists up to 100,000 idle tasks and times the 2000 ms
+// tick with nothing running.
 // Usage: bench_window [tasks, default 10000] [ticks, default 200]
+//                     [idle tasks, default 100000]
 #include "BenchSetup.h"
 #include "core/Global.h"
 #include "core/UserAuth.h"
@@ -109,6 +112,7 @@ int main(int argc, char **argv)
     QSettings *settings = OpenThrowAwaySettings(home);
     const int taskCount = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int ticks = argc > 2 ? QByteArray(argv[2]).toInt() : 200;
+    const int idleTaskCount = argc > 3 ? QByteArray(argv[3]).toInt() : 100000;
     QRandomGenerator random(20261213);
 
     StandinHostServer host;
@@ -135,8 +139,7 @@ int main(int argc, char **argv)
     settings->setValue(QStringLiteral("Main/BrowserIntegration"), false);
     settings->setValue(QStringLiteral("Feed/CheckWithProgramStart"), false);
     settings->setValue(QStringLiteral("Notify/ShowWhenHovered"), true);
-    settings->setValue(
-        QStringLiteral("Main/UserData"), UserAuth(QStringLiteral("bench"), account.password).Encrypt());
+    settings->setValue(QStringLiteral("Main/UserData"), UserAuth(QStringLiteral("bench"), account.password).Encrypt());
     BenchTray tray;
     SystemTray::Replace(&tray);
 
@@ -152,18 +155,16 @@ int main(int argc, char **argv)
     window.sizeTimer.stop();
 
     Tasks *tasks = Tasks::instance();
-    MyListWidget *lists[] = { window.ui.DownloadList, window.ui.UploadList, window.ui.DownloadedList,
-        window.ui.UploadedList };
-    for (MyListWidget *list : lists)
-        list->setSortingEnabled(false);
+    MyListWidget *lists[]
+        = { window.ui.DownloadList, window.ui.UploadList, window.ui.DownloadedList, window.ui.UploadedList };
     const Task::TaskStatus waiting[] = { Task::Queued, Task::Paused, Task::Failed };
     std::vector<Task *> running;
-    for (int i = 0; i < taskCount; ++i) {
+    // Task i of the mix: the first 50 running, a third of the others done.
+    const auto addTask = [&](int i) {
         auto *task = new Task(&window);
         const bool upload = i % 4 == 1;
         const qint64 size = 1024 * 1024 + qint64(random.bounded(1 << 30));
-        task->hashcode.Decrypt(
-            HashcodeMaker::ForFile(QStringLiteral("file %1.bin").arg(i), size, 1).Text());
+        task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("file %1.bin").arg(i), size, 1).Text());
         task->isUpload = upload;
         task->folder = home.path();
         const bool isRunning = i < 50;
@@ -178,12 +179,21 @@ int main(int argc, char **argv)
         tasks->tasks.append(task);
         if (isRunning)
             running.push_back(task);
-    }
-    for (MyListWidget *list : { window.ui.DownloadList, window.ui.UploadList }) {
-        list->setSortingEnabled(true);
-        list->sortByColumn(Task::ProgressColumn, Qt::DescendingOrder);
-    }
-    QCoreApplication::processEvents();
+    };
+    // Rows go in unsorted, as the queue loader puts them; then the active
+    // lists are sorted by progress.
+    const auto addTasks = [&](int from, int to) {
+        for (MyListWidget *list : lists)
+            list->setSortingEnabled(false);
+        for (int i = from; i < to; ++i)
+            addTask(i);
+        for (MyListWidget *list : { window.ui.DownloadList, window.ui.UploadList }) {
+            list->setSortingEnabled(true);
+            list->sortByColumn(Task::ProgressColumn, Qt::DescendingOrder);
+        }
+        QCoreApplication::processEvents();
+    };
+    addTasks(0, taskCount);
 
     const auto advance = [&] {
         const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
@@ -274,8 +284,20 @@ int main(int argc, char **argv)
     const int otherTimers = qMax(0, counter.others - 1);
     counter.names.removeOne(QStringLiteral("QSingleShotTimer"));
 
-    std::printf("%-22s %12s %12s %12s %12s %10s\n", "case", "100ms med", "100ms worst", "2000ms med", "2000ms worst",
-        "target");
+    // Many more idle tasks: the 2000 ms tick with nothing running, in CPU
+    // time, which a busy machine does not inflate.
+    addTasks(taskCount, qMax(taskCount, idleTaskCount));
+    window.UpdateSpeeds();
+    std::vector<double> idleMany;
+    for (int i = 0; i < 20; ++i) {
+        const double cpu = ThreadCpuSeconds();
+        window.UpdateSpeeds();
+        idleMany.push_back((ThreadCpuSeconds() - cpu) * 1000);
+    }
+    const double tickIdleMany = Median(idleMany);
+
+    std::printf(
+        "%-22s %12s %12s %12s %12s %10s\n", "case", "100ms med", "100ms worst", "2000ms med", "2000ms worst", "target");
     const auto row = [](const char *name, const Times &t, const char *target) {
         std::printf("%-22s %12.3f %12.3f %12.3f %12.3f %10s\n", name, Median(t.tick100), Worst(t.tick100),
             Median(t.tick2000), Worst(t.tick2000), target);
@@ -283,6 +305,8 @@ int main(int argc, char **argv)
     row("shown", shown, "<5 / <20");
     row(inTray ? "in the tray" : "minimised", trayed, "< shown");
     row("nothing running", idle, "");
+    std::printf("2000 ms tick with %d idle tasks: %.3f CPU ms (target <= 5)\n", int(Tasks::instance()->tasks.size()),
+        tickIdleMany);
     std::printf("tasks %d, running %d, idle tick changes %d, other timers in 10 s %d (%s), tick timeouts %d\n",
         taskCount, int(running.size()), idleChanges, otherTimers, qPrintable(counter.names.join(QLatin1Char(','))),
         tickEvents);
@@ -299,6 +323,7 @@ int main(int argc, char **argv)
     machine.insert(QStringLiteral("idle_tick2000_median_ms"), Median(idle.tick2000));
     machine.insert(QStringLiteral("idle_changes"), idleChanges);
     machine.insert(QStringLiteral("idle_other_timers"), otherTimers);
+    machine.insert(QStringLiteral("tick_idle_100k_ms"), qRound(tickIdleMany * 1000) / 1000.0);
     std::printf("BENCH window %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
 
     window.close();

@@ -222,6 +222,9 @@ void AdWidget::adReady()
         label->setScaledContents(true);
         if (type == 1) {
             movie = new QMovie(file);
+            // Each frame is decoded once: an animation that loops for the
+            // whole session would otherwise read its file again every round.
+            movie->setCacheMode(QMovie::CacheAll);
             label->setMovie(movie);
             movie->start();
         } else {

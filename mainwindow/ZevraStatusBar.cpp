@@ -19,8 +19,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 // The status labels, in the order the assembly makes them.
 enum StatusLabel { SpeedLabel, RemainingLabel, FilesLabel, AccountLabel, LimitLabel, StatusLabelCount };
@@ -66,6 +64,17 @@ void SetProgress(QTreeWidgetItem *row, quint8 percent)
     ItemProgressBar bar;
     bar.percent = percent;
     row->setData(Task::ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
+}
+
+// Whether the files label counts a task while nothing is selected: the
+// tasks of a finished list, the queued ones of an active list. A task's
+// rows live in the lists of its direction, so its own fields tell, and the
+// 2 s tick need not read every row of a list of 100,000. The fields that
+// rule out most tasks come first.
+bool Unselected(const Task *task, bool upload, bool finished)
+{
+    return (finished ? task->finishedRow != nullptr : task->status == Task::Queued && task->activeRow)
+        && task->isUpload == upload;
 }
 
 void SetStyle(QWidget &widget, const char *style)
@@ -304,29 +313,34 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
         prefix = tr("Files in queue: ");
         finished = false;
     }
-    QList<Task *> tasks = list->getSelectedTasks();
-    if (!tasks.isEmpty()) {
+    const QList<Task *> selected = list->getSelectedTasks();
+    if (!selected.isEmpty())
         prefix = tr("Selected files: ");
-    } else {
-        tasks = list->getAllTasks();
-        if (!finished)
-            tasks.erase(std::remove_if(tasks.begin(), tasks.end(), [](Task *task) { return task->status != Task::Queued; }),
-                tasks.end());
-    }
+    int count = 0;
     qint64 total = 0;
     {
         QMutexLocker lock(&Tasks::instance()->mutex);
-        for (Task *task : qAsConst(tasks)) {
+        const auto add = [&](const Task *task) {
+            ++count;
             total += task->hashcode.fileSize;
             // A speed tick has counted what runs already.
             if (!finished && !(mode == SpeedUpdate && task->isActive))
                 remaining += qulonglong(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
+        };
+        if (!selected.isEmpty()) {
+            for (const Task *task : selected)
+                add(task);
+        } else {
+            for (const Task *task : qAsConst(Tasks::instance()->tasks)) {
+                if (Unselected(task, upload, finished))
+                    add(task);
+            }
         }
     }
     if (finished)
         remaining = 0;
     statusLabels.at(FilesLabel)->setText(
-        prefix + QString::number(tasks.size()) + QStringLiteral(" (") + tools->ReadableSize(total) + QLatin1Char(')'));
+        prefix + QString::number(count) + QStringLiteral(" (") + tools->ReadableSize(total) + QLatin1Char(')'));
 
     if (transferSpeed >= 0) {
         statusLabels.at(SpeedLabel)

@@ -41,6 +41,15 @@ MyListWidget::MyListWidget(QWidget *parent)
     setAutoScroll(true);
     setAutoScrollMargin(42);
     setStyleSheet(QStringLiteral("QTreeWidget { outline: none; } QTreeWidget::item { height: 21px; }"));
+
+    // A full sort is announced before its first comparison; a row placed
+    // alone after a change of its value is compared before any signal.
+    connect(model(), &QAbstractItemModel::layoutAboutToBeChanged, this,
+        [this](const QList<QPersistentModelIndex> &, QAbstractItemModel::LayoutChangeHint hint) {
+            if (hint == QAbstractItemModel::VerticalSortHint)
+                runningSort = ++sortsRun;
+        });
+    connect(model(), &QAbstractItemModel::layoutChanged, this, [this] { runningSort = 0; });
 }
 
 MyHeaderView *MyListWidget::header() const

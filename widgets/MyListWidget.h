@@ -42,6 +42,11 @@ public:
     void setDragDropEnabled(bool on);
     void selectRow(int row);
 
+    // The number of the full sort of the rows that runs now, 0 outside one.
+    // No task changes while it runs, so a row may keep what it read of its
+    // task for that long.
+    quint64 RunningSort() const { return runningSort; }
+
     bool allowReorder = false; // rows dragged from this list may be dropped back to reorder
     bool acceptFiles = false; // URLs dropped from outside are reported by filesDropped
 
@@ -68,6 +73,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    quint64 runningSort = 0;
+    // Counted over all lists: a row moved to another list must not take a
+    // sort of that list for one it has seen.
+    static inline quint64 sortsRun = 0;
+
     // The drag picture shows at most this many rows, and only rows in view:
     // selecting thousands of rows must not build a picture of all of them.
     static constexpr int MaxPictureRows = 20;

@@ -4,6 +4,7 @@
 #include "transfer/Task.h"
 #include "widgets/ItemProgressBar.h"
 #include "widgets/MyHeaderView.h"
+#include "widgets/MyListWidget.h"
 
 #include <QRegularExpression>
 
@@ -30,9 +31,13 @@ void MyListWidgetItem::setDefaultHeight(int)
 
 void MyListWidgetItem::setData(int column, int role, const QVariant &value)
 {
-    QTreeWidgetItem::setData(column, role, value);
+    // Before the change is made: a list that sorts itself places the row
+    // from within it.
+    if (column == sortKey.column)
+        sortKey.column = -1;
     if (column == 0 && role == Qt::UserRole)
         task = value.isValid() ? qobject_cast<Task *>(value.value<QObject *>()) : nullptr;
+    QTreeWidgetItem::setData(column, role, value);
 }
 
 Task *MyListWidgetItem::TaskOf(const QTreeWidgetItem *item)
@@ -52,36 +57,52 @@ MyListWidgetItem::ItemType MyListWidgetItem::KindOf(const QTreeWidgetItem *item,
     return kind >= TextItem && kind <= DateItem ? ItemType(kind) : TextItem;
 }
 
-const MyListWidgetItem::SortKey &MyListWidgetItem::KeyOf(int column, ItemType kind) const
+MyListWidgetItem::SortKey MyListWidgetItem::ReadKey(const QTreeWidgetItem *item, int column, ItemType kind)
 {
-    const QString text = data(column, Qt::DisplayRole).toString();
-    if (sortKey.column == column && sortKey.text == text)
-        return sortKey;
-
     Tools *tools = Tools::instance();
-    sortKey.column = column;
-    sortKey.text = text;
-    sortKey.size = 0;
-    sortKey.seconds = 0;
+    SortKey key;
+    key.column = column;
+    key.kind = kind;
     switch (kind) {
-    case SizeItem: sortKey.size = tools->FromReadableSize(text); break;
-    case DurationItem: sortKey.seconds = tools->FromReadableTime(text); break;
+    case SizeItem: key.size = tools->FromReadableSize(item->text(column)); break;
+    case DurationItem: key.seconds = tools->FromReadableTime(item->text(column)); break;
     case RemainingItem: {
         // "<size left> (<time left>)", the time missing while it is unknown.
         static const QRegularExpression pattern(
             QStringLiteral("(.*)\\s*\\((.*)\\)"), QRegularExpression::InvertedGreedinessOption);
+        const QString text = item->text(column);
         const QRegularExpressionMatch match = pattern.match(text);
         if (match.hasMatch()) {
-            sortKey.size = tools->FromReadableSize(match.captured(1));
-            sortKey.seconds = tools->FromReadableTime(match.captured(2));
+            key.size = tools->FromReadableSize(match.captured(1));
+            key.seconds = tools->FromReadableTime(match.captured(2));
         } else {
-            sortKey.size = tools->FromReadableSize(text);
+            key.size = tools->FromReadableSize(text);
         }
         break;
     }
-    default: break;
+    case ProgressItem: key.bar = item->data(column, Qt::DisplayRole).value<ItemProgressBar>(); break;
+    case DateItem: key.date = item->data(column, Qt::UserRole).toDateTime(); break;
+    case TextItem: break;
     }
+    return key;
+}
+
+const MyListWidgetItem::SortKey &MyListWidgetItem::KeyOf(int column) const
+{
+    if (sortKey.column != column)
+        sortKey = ReadKey(this, column, KindOf(this, column));
     return sortKey;
+}
+
+bool MyListWidgetItem::Queued(quint64 sort) const
+{
+    if (sort == 0)
+        return task->status == Task::Queued;
+    if (queuedSort != sort) {
+        queuedSort = sort;
+        queued = task->status == Task::Queued;
+    }
+    return queued;
 }
 
 bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
@@ -90,21 +111,24 @@ bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
     if (!tree)
         return QTreeWidgetItem::operator<(other);
 
-    const Task *a = task;
-    const Task *b = TaskOf(&other);
+    const auto *list = qobject_cast<const MyListWidget *>(tree);
+    const quint64 sort = list ? list->RunningSort() : 0;
     const bool ascending = tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
-    const auto *header = qobject_cast<const MyHeaderView *>(tree->header());
+    const auto *header = list ? list->header() : qobject_cast<const MyHeaderView *>(tree->header());
     const bool controlClick = header && header->controlClickSort;
+    const auto *row = dynamic_cast<const MyListWidgetItem *>(&other);
+    const Task *a = task;
+    const Task *b = row ? row->task : TaskOf(&other);
+    const bool aQueued = a && Queued(sort);
+    const bool bQueued = b && (row ? row->Queued(sort) : b->status == Task::Queued);
 
     // Queued tasks stay below the others in both orders, and keep their
     // queue order unless a Control-click sorts them among themselves.
     if (a && !b)
-        return ascending && a->status != Task::Queued;
+        return ascending && !aQueued;
     if (!a && b)
-        return !ascending && b->status != Task::Queued;
+        return !ascending && !bQueued;
     if (a && b) {
-        const bool aQueued = a->status == Task::Queued;
-        const bool bQueued = b->status == Task::Queued;
         if (!controlClick) {
             if (aQueued != bQueued)
                 return aQueued ? !ascending : ascending;
@@ -116,37 +140,40 @@ bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
     }
 
     const int column = tree->sortColumn();
-    const ItemType kind = KindOf(this, column);
-    const auto *right = dynamic_cast<const MyListWidgetItem *>(&other);
-    switch (kind) {
-    case SizeItem:
-    case DurationItem:
-    case RemainingItem: {
-        if (!right)
-            break;
-        const SortKey &left = KeyOf(column, kind);
-        const SortKey &rightKey = right->KeyOf(column, kind);
-        if (kind == SizeItem)
-            return left.size < rightKey.size;
-        if (kind == DurationItem)
-            return left.seconds < rightKey.seconds;
-        if (left.seconds != 0 && rightKey.seconds != 0)
-            return left.seconds < rightKey.seconds;
-        if (left.seconds == 0 && rightKey.seconds == 0)
-            return left.size < rightKey.size;
+    const SortKey &left = KeyOf(column);
+    // Sizes and times are compared only with rows of this class.
+    if (left.kind == TextItem || (!row && left.kind != ProgressItem && left.kind != DateItem))
+        return QTreeWidgetItem::operator<(other);
+    // The other row is read as this one's kind, which it keeps unless its
+    // column holds another.
+    SortKey read;
+    const SortKey *right = row ? &row->KeyOf(column) : nullptr;
+    if (!right || right->kind != left.kind) {
+        read = ReadKey(&other, column, left.kind);
+        right = &read;
+    }
+    return Less(left, *right);
+}
+
+bool MyListWidgetItem::Less(const SortKey &left, const SortKey &right)
+{
+    switch (left.kind) {
+    case SizeItem: return left.size < right.size;
+    case DurationItem: return left.seconds < right.seconds;
+    case RemainingItem:
+        if (left.seconds != 0 && right.seconds != 0)
+            return left.seconds < right.seconds;
+        if (left.seconds == 0 && right.seconds == 0)
+            return left.size < right.size;
         return left.seconds == 0;
-    }
-    case ProgressItem: {
-        const ItemProgressBar left = data(column, Qt::DisplayRole).value<ItemProgressBar>();
-        const ItemProgressBar rightBar = other.data(column, Qt::DisplayRole).value<ItemProgressBar>();
-        if (left.finished)
+    case ProgressItem:
+        if (left.bar.finished)
             return false;
-        if (rightBar.finished)
+        if (right.bar.finished)
             return true;
-        return left.percent < rightBar.percent;
+        return left.bar.percent < right.bar.percent;
+    case DateItem: return left.date < right.date;
+    case TextItem: break;
     }
-    case DateItem: return data(column, Qt::UserRole).toDateTime() < other.data(column, Qt::UserRole).toDateTime();
-    default: break;
-    }
-    return QTreeWidgetItem::operator<(other);
+    return false;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "widgets/ItemProgressBar.h"
+
+#include <QDateTime>
 #include <QMetaType>
-#include <QString>
 #include <QTreeWidgetItem>
 
 class Task;
@@ -30,19 +32,34 @@ public:
     static ItemType KindOf(const QTreeWidgetItem *item, int column);
 
 private:
-    // The value a size, time or remaining cell sorts by, parsed from its
-    // text once and kept until the text changes: a sort of n rows compares
-    // each row about log2(n) times.
+    // What a column sorts by: its kind and its value, parsed from the text
+    // where it is one.
     struct SortKey
     {
-        int column = -1;
-        QString text;
-        qint64 size = 0;
-        qint64 seconds = 0;
+        int column = -1; // the column it was read from; -1: none
+        ItemType kind = TextItem;
+        qint64 size = 0; // SizeItem, RemainingItem
+        qint64 seconds = 0; // DurationItem, RemainingItem
+        ItemProgressBar bar; // ProgressItem
+        QDateTime date; // DateItem
     };
-    const SortKey &KeyOf(int column, ItemType kind) const;
+    static SortKey ReadKey(const QTreeWidgetItem *item, int column, ItemType kind);
+    // The key of the sort column, read once and kept in the row until the
+    // column changes: a sort of n rows compares each row about log2(n)
+    // times, and reading its cells each time would touch far more memory
+    // than the comparison does, which makes large lists sort slowly.
+    const SortKey &KeyOf(int column) const;
+    // The column rule between two keys of one kind other than TextItem.
+    static bool Less(const SortKey &left, const SortKey &right);
+
+    // Whether the row's task is queued; within full sort `sort` (not 0),
+    // as that sort first read it: reading the task at every comparison
+    // would make large lists sort slowly too.
+    bool Queued(quint64 sort) const;
 
     mutable SortKey sortKey;
+    mutable quint64 queuedSort = 0;
+    mutable bool queued = false;
     // Column 0's task, kept as it is written: every comparison asks for it.
     Task *task = nullptr;
 };

@@ -143,6 +143,7 @@ private slots:
     void deletedMidFetch();
     void overlappingAdsFetchOneAtATime();
     void clicksOpenTheAdPage();
+    void animationDecodesItsFramesOnce();
 
 private:
     QString address(const QString &path) const { return m_site->Url().toString() + path; }
@@ -489,3 +490,22 @@ void TestAds::clicksOpenTheAdPage()
 
 QTEST_MAIN(TestAds)
 #include "tst_ads.moc"
+
+void TestAds::animationDecodesItsFramesOnce()
+{
+    AdWidget widget(nullptr);
+    widget.setAd(MakeAd(address(QStringLiteral("/ads/pop.gif")), 1));
+    QTRY_VERIFY_WITH_TIMEOUT(widget.IsLoaded(), 5000);
+    QMovie *movie = widget.findChild<QLabel *>()->movie();
+    QSignalSpy frames(movie, &QMovie::frameChanged);
+    const int last = movie->frameCount() - 1;
+    QVERIFY(last > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.contains({ last }), 5000);
+
+    // Once every frame has been shown, the rounds that follow come from
+    // memory: without its file the animation goes on.
+    QVERIFY(QFile::remove(AdWidget::CacheFile(address(QStringLiteral("/ads/pop.gif")))));
+    frames.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.contains({ 0 }) && frames.contains({ 1 }), 5000);
+    QCOMPARE(movie->state(), QMovie::Running);
+}

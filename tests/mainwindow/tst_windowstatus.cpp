@@ -62,6 +62,8 @@ private slots:
     void chartBarsByTab_data();
     void chartBarsByTab();
     void filesLabel();
+    void filesLabelKeepsToItsList_data();
+    void filesLabelKeepsToItsList();
     void accountLabel_data();
     void accountLabel();
     void screenshot();
@@ -426,6 +428,38 @@ void WindowStatusTest::filesLabel()
     QCOMPARE(files->text(), "Downloaded: 1 (" + Size(7000) + ")");
     QCOMPARE(remaining->text(), "Remaining: " + Size(0));
     QCOMPARE(window->statusLabels.at(LimitLabel)->text(), QString("Download speed limit:"));
+}
+
+void WindowStatusTest::filesLabelKeepsToItsList_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<qint64>("size");
+
+    QTest::newRow("downloads") << int(MyTabBar::DownloadTab) << "Files in queue: " << qint64(1000);
+    QTest::newRow("uploads") << int(MyTabBar::UploadTab) << "Files in queue: " << qint64(3000);
+    QTest::newRow("downloaded") << int(MyTabBar::DownloadedTab) << "Downloaded: " << qint64(7000);
+    QTest::newRow("uploaded") << int(MyTabBar::UploadedTab) << "Uploaded: " << qint64(11000);
+}
+
+// With nothing selected each page counts one file: the queued or finished
+// one of its own direction.
+void WindowStatusTest::filesLabelKeepsToItsList()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, prefix);
+    QFETCH(qint64, size);
+
+    window = world->Open();
+    world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 1000);
+    world->AddTask(*window, window->ui.UploadList, true, Task::Queued, 3000);
+    world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 5000, 1000);
+    world->AddTask(*window, window->ui.UploadList, true, Task::Paused, 13000);
+    world->AddTask(*window, window->ui.DownloadedList, false, Task::Done, 7000, 7000);
+    world->AddTask(*window, window->ui.UploadedList, true, Task::Done, 11000, 11000);
+
+    (tab < 2 ? window->activeTabs : window->finishedTabs).setCurrentTab(MyTabBar::TabName(tab));
+    QCOMPARE(window->statusLabels.at(FilesLabel)->text(), prefix + "1 (" + Size(size) + ")");
 }
 
 void WindowStatusTest::accountLabel_data()

@@ -80,6 +80,9 @@ private slots:
     void compareByKind();
     void queueRules_data();
     void queueRules();
+    void changedValueSortsAnew_data();
+    void changedValueSortsAnew();
+    void changedQueueStateSortsAnew();
     void sortOnClickOnly();
     void dragRowsInTheirList_data();
     void dragRowsInTheirList();
@@ -99,6 +102,9 @@ private slots:
 private:
     MyListWidget *MakeList(const QList<Row> &rows, bool show = true);
     MyListWidgetItem *AddRow(MyListWidget *list, const Row &row, MyListWidgetItem::ItemType kind);
+    // Gives column 1 of `row` a value of the sort kind written as a text: a
+    // progress as "<percent>" or "<percent> done", a date as ISO.
+    static void SetValue(MyListWidgetItem *row, int kind, const QString &text);
     MyListWidget *QueuedList(int count);
     MyDragDropMimeData *DragOf(MyListWidget *list);
     QPoint RowPoint(MyListWidget *list, int row, int offset = 5);
@@ -280,21 +286,84 @@ void ListsTest::compareByKind()
     MyListWidgetItem *rows[2] = { AddRow(list, { "a", -1, a }, MyListWidgetItem::TextItem),
         AddRow(list, { "b", -1, b }, MyListWidgetItem::TextItem) };
     for (int i = 0; i < 2; ++i) {
-        const QString text = i == 0 ? a : b;
         rows[i]->setData(SizeColumn, Qt::UserRole + 1, kind);
-        if (kind == MyListWidgetItem::ProgressItem) {
-            ItemProgressBar bar;
-            bar.percent = quint8(text.section(' ', 0, 0).toInt());
-            bar.finished = text.endsWith("done");
-            rows[i]->setData(SizeColumn, Qt::DisplayRole, QVariant::fromValue(bar));
-        } else if (kind == MyListWidgetItem::DateItem) {
-            rows[i]->setData(SizeColumn, Qt::UserRole, QDateTime::fromString(text, Qt::ISODate));
-        }
+        SetValue(rows[i], kind, i == 0 ? a : b);
     }
     list->header()->setSortIndicator(SizeColumn, Qt::AscendingOrder);
     QCOMPARE(*rows[0] < *rows[1], less);
     // Asked twice, from the values kept since the first answer.
     QCOMPARE(*rows[0] < *rows[1], less);
+}
+
+void ListsTest::SetValue(MyListWidgetItem *row, int kind, const QString &text)
+{
+    if (kind == MyListWidgetItem::ProgressItem) {
+        ItemProgressBar bar;
+        bar.percent = quint8(text.section(' ', 0, 0).toInt());
+        bar.finished = text.endsWith("done");
+        row->setData(SizeColumn, Qt::DisplayRole, QVariant::fromValue(bar));
+    } else if (kind == MyListWidgetItem::DateItem) {
+        row->setData(SizeColumn, Qt::UserRole, QDateTime::fromString(text, Qt::ISODate));
+    } else {
+        row->setText(SizeColumn, text);
+    }
+}
+
+void ListsTest::changedValueSortsAnew_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("values"); // of rows a, b and c
+    QTest::addColumn<QString>("value"); // the new value of row a
+
+    QTest::newRow("size") << int(MyListWidgetItem::SizeItem) << QStringList { "1.00 KB", "2.00 KB", "3.00 KB" }
+                          << "2.50 KB";
+    QTest::newRow("duration") << int(MyListWidgetItem::DurationItem) << QStringList { "1m", "2m", "3m" } << "2m:30s";
+    QTest::newRow("remaining") << int(MyListWidgetItem::RemainingItem)
+                               << QStringList { "1.00 MB (1m)", "1.00 MB (2m)", "1.00 MB (3m)" } << "5.00 KB (2m:30s)";
+    QTest::newRow("progress") << int(MyListWidgetItem::ProgressItem) << QStringList { "10", "20", "30" } << "25";
+    QTest::newRow("date") << int(MyListWidgetItem::DateItem) << QStringList { "2020-01-01", "2021-01-01", "2022-01-01" }
+                          << "2021-06-30";
+}
+
+// A row keeps the value it sorts by between comparisons; a new value must
+// place it anew, at once in a list that sorts itself and in a later sort.
+void ListsTest::changedValueSortsAnew()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, values);
+    QFETCH(QString, value);
+
+    MyListWidget *list = MakeList({}, false);
+    QList<MyListWidgetItem *> rows;
+    for (const char *name : { "a", "b", "c" }) {
+        rows << AddRow(list, { name, -1, QString() }, MyListWidgetItem::ItemType(kind));
+        SetValue(rows.last(), kind, values.at(rows.size() - 1));
+    }
+    list->header()->setSortIndicator(SizeColumn, Qt::AscendingOrder);
+    list->setSortingEnabled(true);
+    QCOMPARE(Names(*list), QStringList({ "a", "b", "c" }));
+
+    SetValue(rows.first(), kind, value);
+    QCOMPARE(Names(*list), QStringList({ "b", "a", "c" }));
+    list->sortItems(SizeColumn, Qt::DescendingOrder);
+    QCOMPARE(Names(*list), QStringList({ "c", "a", "b" }));
+}
+
+// A sort may keep what it read of the tasks while it runs; the next sort
+// reads them anew.
+void ListsTest::changedQueueStateSortsAnew()
+{
+    MyListWidget *list = MakeList({ { "q1", Task::Queued, "1.00 KB" }, { "r2", Task::Transferring, "2.00 KB" },
+                                      { "r3", Task::Transferring, "3.00 KB" } },
+        false);
+    list->sortItems(SizeColumn, Qt::AscendingOrder);
+    QCOMPARE(Names(*list), QStringList({ "r2", "r3", "q1" }));
+
+    const auto taskOf = [list](int row) { return MyListWidgetItem::TaskOf(list->topLevelItem(row)); };
+    taskOf(2)->status = Task::Transferring;
+    taskOf(1)->status = Task::Queued;
+    list->sortItems(SizeColumn, Qt::AscendingOrder);
+    QCOMPARE(Names(*list), QStringList({ "q1", "r2", "r3" }));
 }
 
 void ListsTest::queueRules_data()
