@@ -277,7 +277,10 @@ void TransferTest::uploadMatrix()
     Task *task = m_tasks->AddTask(UploadSource(size, &plain, &maker), m_dir->path(), true);
     QVERIFY(RunToDone(task));
     QVERIFY(StoredWhole(maker, plain));
-    QCOMPARE(m_service->files.files.value(maker.remoteName).cipher.size(), StandinFileServer::CipherSize(size));
+    // Byte for byte as the server's own encoding, padding included.
+    m_service->files.Store(QStringLiteral("reference"), plain, maker.FileKey(), maker.FileIv());
+    QVERIFY(m_service->files.files.value(maker.remoteName).cipher
+        == m_service->files.files.value(QStringLiteral("reference")).cipher);
 }
 
 void TransferTest::transferObjectsLiveWhileRunning_data()
