@@ -91,8 +91,9 @@ bool WindowWorld::Start(const Options &chosen)
     settings->setValue("Connection/FSFallbackPorts", QString());
     settings->setValue("Connection/RetryDelays", "1,1,1,1");
     // The free-space query waits blocking, and the stand-in answers on this
-    // thread only after it: the query is left unanswered, quickly.
-    settings->setValue("Connection/SpaceQueryTimeout", 50);
+    // thread only after it: the query is left unanswered, after time enough
+    // for a busy machine to send it.
+    settings->setValue("Connection/SpaceQueryTimeout", 1000);
     settings->setValue("Main/ShowSplashScreen", false);
     settings->setValue("Main/ZevraVersion", "1.99");
     settings->setValue("Main/BrowserIntegration", false);

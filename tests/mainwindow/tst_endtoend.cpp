@@ -268,7 +268,9 @@ void TestEndToEnd::limitsHoldFromTheFirstByte()
     }
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 1000)
+    // Three seconds, so that a tick seen late on a busy machine weighs
+    // little against the whole.
+    while (clock.elapsed() < 3000)
         nextTick();
     const double rate = double(moved() - start) * 1000 / double(clock.elapsed() + firstTickMs);
     // The limiter holds 3 % once in force; on a busy machine this loop sees
