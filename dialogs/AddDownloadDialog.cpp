@@ -4,7 +4,6 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
-#include "mainwindow/Zevra.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyListWidget.h"
@@ -77,7 +76,6 @@ AddDownloadDialog::AddDownloadDialog(QWidget *parent, QString text)
     ui.setupUi(this);
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_QuitOnClose, false);
-    mainWindow = qobject_cast<Zevra *>(parent);
 
     sizeRefresh.setSingleShot(true);
     sizeRefresh.setInterval(0);
@@ -159,7 +157,6 @@ void AddDownloadDialog::on_downloadButton_clicked()
     // Message boxes below run nested event loops, in which the dialog may be
     // closed and deleted: everything it holds is read first.
     QPointer<AddDownloadDialog> alive(this);
-    Zevra *receiver = mainWindow;
     const QString password = ui.password->text();
     const bool queueOnly = ui.addToQueue->isChecked();
     const QStringList codes = Codes();
@@ -183,8 +180,7 @@ void AddDownloadDialog::on_downloadButton_clicked()
                 ok = false;
                 continue;
             }
-            if (receiver)
-                receiver->AddDownloadTask(code, folder, queueOnly);
+            emit tasks->downloadAsked(code, folder, queueOnly);
         }
         if (list)
             list->setSortingEnabled(true);

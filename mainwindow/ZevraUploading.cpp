@@ -9,6 +9,7 @@
 #include "core/UserAuth.h"
 #include "core/ZevraHostClient.h"
 #include "core/ZevraHostPacket.h"
+#include "transfer/Adding.h"
 #include "transfer/Servers.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyOpenFileDialog.h"
@@ -169,7 +170,7 @@ void Zevra::UploadFiles(QStringList files, QString &password)
             packet << qint32(server.id) << hashcode.remoteName << cipher << password << key;
             ZevraHostClient::instance()->Request(this, packet);
 
-            QueueOrStart(task, false);
+            Adding::QueueOrStart(task, false);
             WriteReceipt(info.fileName(), size, password, key, text);
         }
         ui.UploadList->setSortingEnabled(true);

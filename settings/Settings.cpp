@@ -6,6 +6,7 @@
 #include "feeds/FeedCheckGuard.h"
 #include "mainwindow/Zevra.h"
 #include "settings/SettingsItemDelegate.h"
+#include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyListWidgetItem.h"
@@ -257,10 +258,8 @@ Settings::Settings(QWidget *parent, bool light)
     ui.rssList->installEventFilter(&keyFilter);
     on_checkDaily_stateChanged(ui.checkDaily->checkState());
     on_checkHourly_stateChanged(ui.checkHourly->checkState());
-    // New codes a feed check finds go to the main window's queue; a dialog
-    // opened on its own has no queue to feed.
-    if (Zevra *window = qobject_cast<Zevra *>(parent))
-        connect(&rss, &RssController::UpdateReady, window, &Zevra::AddDownloadTask);
+    // New codes a feed check finds go to the main window's queue.
+    connect(&rss, &RssController::UpdateReady, Tasks::instance(), &Tasks::downloadAsked);
 
     const QString lastDir = Stored("Main/DownloadLastDir", downloadFolder).toString();
     ui.rssDestination->addItems(Stored("Main/DownloadDirHistory", QStringList(lastDir)).toStringList());

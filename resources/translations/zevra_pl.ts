@@ -209,6 +209,17 @@
     </message>
 </context>
 <context>
+    <name>Adding</name>
+    <message>
+        <source>Invalid hashcode!</source>
+        <translation>Nieprawidłowy hashcode!</translation>
+    </message>
+    <message>
+        <source>Unfortunately downloads from this server were disabled.</source>
+        <translation>Niestety pobieranie z tego serwera zostało wyłączone.</translation>
+    </message>
+</context>
+<context>
     <name>AdsPopup</name>
     <message>
         <source>Ads</source>
@@ -2033,10 +2044,6 @@ Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się p
     <message>
         <source>Cannot download this file!</source>
         <translation>Nie można pobrać tego pliku!</translation>
-    </message>
-    <message>
-        <source>Unfortunately downloads from this server were disabled.</source>
-        <translation>Niestety pobieranie z tego serwera zostało wyłączone.</translation>
     </message>
     <message>
         <source>Free accounts users can %1 only one file simultaneously. Buy premium account at %2 to %1 more files simultaneously.</source>
