@@ -1,15 +1,89 @@
 #include "Adding.h"
 
 #include "core/Global.h"
+#include "core/HostCrypto.h"
 #include "core/Logging.h"
+#include "core/SaveFile.h"
 #include "core/Tools.h"
+#include "core/UserAuth.h"
+#include "core/ZevraHostClient.h"
+#include "core/ZevraHostPacket.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QUuid>
 
-#include <memory>
+namespace {
+// The name a new upload gets on its server: the server's folder part, then
+// letters with nine digits mixed in, then ".bin".
+QString RemoteName(const Server &server)
+{
+    Tools *tools = Tools::instance();
+    QByteArray prefix = HostCrypto::Decrypt(server.spaceQuery);
+    const int nul = prefix.indexOf('\0');
+    if (nul >= 0)
+        prefix.truncate(nul);
+    QString name = tools->GenerateFileName();
+    for (int i = 0; i < 9; ++i)
+        name.insert(tools->Random(0, name.size()), QChar(QLatin1Char('0' + tools->Random(0, 10))));
+    return QString::fromUtf8(prefix) + name + QLatin1String(".bin");
+}
+
+QString DeletionKey()
+{
+    return QUuid::createUuid().toString().remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+}
+
+// Later files of one call see the room an earlier one takes.
+void TakeSpace(int serverId, qint64 size)
+{
+    for (Server &listed : Servers::instance()->servers) {
+        if (listed.id == serverId)
+            listed.freeSpace -= size;
+    }
+}
+
+// Tells the host server of the new file: its server, name, hashcode (not in
+// an anonymous session), password and deletion key. No answer is awaited.
+void Register(QObject *owner, const Task &task, const QString &password)
+{
+    const Hashcode &hashcode = task.hashcode;
+    ZevraHostPacket packet(ZevraHostPacket::NewUploadCommand);
+    const QByteArray cipher = Global::UserAccount.accountFlags & Account::NoAccountPages
+        ? QByteArray()
+        : Tools::instance()->AESEncrypt(hashcode.text.toLocal8Bit(), UserAuth().password);
+    packet << qint32(hashcode.serverId) << hashcode.remoteName << cipher << password << task.deleteKey;
+    ZevraHostClient::instance()->Request(owner, packet);
+}
+
+// The receipt beside the other receipts, readable by the user only: it
+// holds the password and deletion key of the file.
+void WriteReceipt(const Task &task, const QString &password)
+{
+    Tools *tools = Tools::instance();
+    const QString folder = tools->UploadsFolder();
+    if (!QDir(folder).exists()) {
+        if (!QDir().mkpath(folder)) {
+            qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
+            return;
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const Hashcode &hashcode = task.hashcode;
+    const QString path = tools->FixPath(folder) + tools->CleanFilename(hashcode.fileName) + QLatin1String(".txt");
+    const QString text = Adding::tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: %4\r\n"
+                                    "Hashcode: %5\r\n")
+                             .arg(hashcode.fileName, tools->ReadableSize(hashcode.fileSize), password, task.deleteKey,
+                                 Hashcode::Readable(hashcode.text));
+    const QString error = SaveFile(path, text.toLocal8Bit());
+    if (!error.isEmpty())
+        qCWarning(lcTransfer) << "Cannot write the upload receipt" << path << ":" << error;
+}
+} // namespace
 
 Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, const QString &folder, bool queueOnly)
 {
@@ -45,6 +119,84 @@ Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, cons
     QueueOrStart(task.get(), queueOnly);
     tasks->Save(false);
     return { Outcome::Added, QString(), task.release() };
+}
+
+bool Adding::MayUpload()
+{
+    return (Global::UserAccount.permissionFlags & Account::MayUpload) && !Global::ProgramState.quitting;
+}
+
+QList<Adding::Result> Adding::Upload(QObject *owner, const QStringList &files, const QString &password)
+{
+    QList<Result> results;
+    if (!MayUpload())
+        return results;
+    Servers::instance()->checkFreeSpace();
+    {
+        const Tasks::Batch batch;
+        for (const QString &path : files)
+            results << UploadFile(owner, path, password);
+    }
+    Tasks::instance()->Save(false);
+    return results;
+}
+
+Adding::Result Adding::UploadFile(QObject *owner, const QString &path, const QString &password)
+{
+    Tools *tools = Tools::instance();
+    const QFileInfo info(path);
+    // A folder, a device or a pipe is no file to upload.
+    if (!info.isFile()) {
+        qCWarning(lcTransfer) << "Not a file; not uploaded:" << path;
+        return { Outcome::Ignored, QString() };
+    }
+    const qint64 size = info.size();
+    const qint64 maximum = Global::UserAccount.maxUploadSize;
+    if (quint64(size) >= quint64(maximum)) {
+        return { Outcome::TooBig,
+            tr("\"%1\" size is %2. Maximum file size is %3!")
+                .arg(info.fileName(), tools->ReadableSize(size), tools->ReadableSize(maximum)) };
+    }
+    tools->Settings()->setValue(QStringLiteral("Main/UploadLastDir"), info.absolutePath());
+
+    const Result cannot { Outcome::CannotUpload, tr("Cannot upload this file right now. Please try again later.") };
+    const Server server = Servers::instance()->GetRandomServer(size);
+    if (server.address.isEmpty())
+        return cannot;
+    TakeSpace(server.id, size);
+    std::unique_ptr<Task> task = UploadTask(owner, info, server, password);
+    if (!task)
+        return cannot;
+
+    Tasks *tasks = Tasks::instance();
+    if (!tasks->Add(task.get()))
+        return { Outcome::NotAdded, QString() };
+    task->PrepareRow(tasks->tables.value(Tasks::UploadList), Task::ActiveRow, tools->GetFileIcon(path, false), false);
+    Register(owner, *task, password);
+    QueueOrStart(task.get(), false);
+    WriteReceipt(*task, password);
+    return { Outcome::Added, QString(), task.release() };
+}
+
+std::unique_ptr<Task> Adding::UploadTask(
+    QObject *owner, const QFileInfo &info, const Server &server, const QString &password)
+{
+    auto task = std::make_unique<Task>(owner);
+    Hashcode &hashcode = task->hashcode;
+    hashcode.fileName = info.fileName();
+    hashcode.fileSize = info.size();
+    hashcode.remoteName = RemoteName(server);
+    hashcode.serverId = server.id;
+    // 0 marks a hashcode without key material: never drawn.
+    hashcode.keyModifier = Tools::instance()->Random(1, 2147483647);
+    hashcode.passwordHash = Hashcode::PasswordDigest(password);
+    const QString text = hashcode.Encrypt();
+    if (text.isEmpty() || !hashcode.Decrypt(text))
+        return nullptr;
+    task->folder = info.path();
+    task->deleteKey = DeletionKey();
+    task->isUpload = true;
+    return task;
 }
 
 void Adding::QueueOrStart(Task *task, bool queueOnly)

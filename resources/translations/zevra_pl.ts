@@ -218,6 +218,28 @@
         <source>Unfortunately downloads from this server were disabled.</source>
         <translation>Niestety pobieranie z tego serwera zostało wyłączone.</translation>
     </message>
+    <message>
+        <source>File name: %1<byte value="xd"/>
+File size: %2<byte value="xd"/>
+Password to file: %3<byte value="xd"/>
+Delete key: %4<byte value="xd"/>
+Hashcode: %5<byte value="xd"/>
+</source>
+        <translation>Nazwa pliku: %1<byte value="xd"/>
+Rozmiar pliku: %2<byte value="xd"/>
+Hasło do pliku: %3<byte value="xd"/>
+Klucz usuwania: %4<byte value="xd"/>
+Hashcode: %5<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; size is %2. Maximum file size is %3!</source>
+        <translation>Rozmiar pliku „%1” to %2. Największy dozwolony rozmiar to %3!</translation>
+    </message>
+    <message>
+        <source>Cannot upload this file right now. Please try again later.</source>
+        <translation>Nie można teraz wysłać tego pliku. Spróbuj ponownie później.</translation>
+    </message>
 </context>
 <context>
     <name>AdsPopup</name>
@@ -2078,20 +2100,6 @@ Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się p
         <translation>plików</translation>
     </message>
     <message>
-        <source>File name: %1<byte value="xd"/>
-File size: %2<byte value="xd"/>
-Password to file: %3<byte value="xd"/>
-Delete key: %4<byte value="xd"/>
-Hashcode: %5<byte value="xd"/>
-</source>
-        <translation>Nazwa pliku: %1<byte value="xd"/>
-Rozmiar pliku: %2<byte value="xd"/>
-Hasło do pliku: %3<byte value="xd"/>
-Klucz usuwania: %4<byte value="xd"/>
-Hashcode: %5<byte value="xd"/>
-</translation>
-    </message>
-    <message>
         <source>Select file to upload</source>
         <translation>Wybierz plik do wysłania</translation>
     </message>
@@ -2100,16 +2108,8 @@ Hashcode: %5<byte value="xd"/>
         <translation>Plik jest za duży!</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; size is %2. Maximum file size is %3!</source>
-        <translation>Rozmiar pliku „%1” to %2. Największy dozwolony rozmiar to %3!</translation>
-    </message>
-    <message>
         <source>Cannot upload.</source>
         <translation>Nie można wysłać.</translation>
-    </message>
-    <message>
-        <source>Cannot upload this file right now. Please try again later.</source>
-        <translation>Nie można teraz wysłać tego pliku. Spróbuj ponownie później.</translation>
     </message>
 </context>
 <context>
