@@ -1,3 +1,4 @@
+#include "core/ExitSignals.h"
 #include "core/Logging.h"
 #include "core/QtSingleApplication.h"
 #include "core/ServiceConfig.h"
@@ -112,6 +113,10 @@ int run(int argc, char **argv)
     Zevra window;
     if (!window.isEnabled())
         return 1;
+    // An end signal closes the window as the user would. During the start
+    // it still ends the program at once: nothing has changed to be saved.
+    ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &ExitSignals::received, &window, &Zevra::CloseOnSignal);
     QObject::connect(&app, &QtSingleApplication::messageReceived, &window, &Zevra::ProcessMessage);
     // Texts that later starts sent while this one was logging in.
     app.releaseMessages();

@@ -4,11 +4,12 @@
 // those codes and 10,000 queued tasks in three folders, and the Delete of
 // the 2,000 new tasks. The queue file's writes are counted by inotify.
 // Usage: bench_adding [codes, default 2000] [queued, default 10000]
+#include "WindowBench.h"
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
-#include "mainwindow/Zevra.h"
 #include "mainwindow/WindowWorld.h"
-#include "support/TaskMetaTypes.h"
+#include "mainwindow/Zevra.h"
+#include "support/WriteCounter.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyComboEdit.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
@@ -24,46 +24,12 @@
 #include <QTextEdit>
 
 #include <cstdio>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 double Ms(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
 }
-
-// Counts the times the queue file is replaced in its folder.
-class WriteCounter
-{
-public:
-    explicit WriteCounter(const QString &file)
-        : m_name(QFileInfo(file).fileName().toLocal8Bit())
-    {
-        m_fd = inotify_init1(IN_NONBLOCK);
-        inotify_add_watch(m_fd, QFile::encodeName(QFileInfo(file).path()).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
-    }
-    ~WriteCounter() { close(m_fd); }
-    int Take()
-    {
-        int count = 0;
-        alignas(inotify_event) char buffer[64 * 1024];
-        ssize_t length;
-        while ((length = read(m_fd, buffer, sizeof buffer)) > 0) {
-            for (char *p = buffer; p < buffer + length;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(p);
-                if (event->len > 0 && m_name == event->name)
-                    ++count;
-                p += sizeof(inotify_event) + event->len;
-            }
-        }
-        return count;
-    }
-
-private:
-    QByteArray m_name;
-    int m_fd = -1;
-};
 
 AddDownloadDialog *OpenDialog()
 {
@@ -80,15 +46,12 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Zevra"));
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
-    const int queuedCount = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
-    RegisterTaskMetaTypes();
+    const int count = CountArgument(argc, argv, 1, 2000);
+    const int queuedCount = CountArgument(argc, argv, 2, 10000);
 
     WindowWorld world;
-    if (!world.Start(WindowWorld::Options())) {
-        std::fprintf(stderr, "the window did not start\n");
+    if (!StartWindow(world))
         return 1;
-    }
     Zevra *window = world.window.get();
     // No transfer may start while measuring: everything is queued.
     window->AddDownloadTask(WindowWorld::Code("running.bin"), world.Path("Downloads"), false);

@@ -7,6 +7,12 @@ SignalWaiter::SignalWaiter(int timeoutMs)
     QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
 }
 
+void SignalWaiter::End()
+{
+    m_ended = true;
+    m_loop.quit();
+}
+
 bool SignalWaiter::Wait()
 {
     if (m_ended)

@@ -5,10 +5,11 @@
 #include <QTimer>
 
 // Waits for a signal in a nested event loop, for a bounded time: the start's
-// login, the update download and the web login wait this way, so that a
-// service that takes a connection and then says nothing cannot hold the
-// program for ever. Connect the signals, start the work, then Wait(): a
-// signal that comes before Wait() is not missed.
+// login, every web fetch (WebFetch) and the free-space round wait this way,
+// so that a service that takes a connection and then says nothing cannot hold
+// the program for ever.
+// Connect the signals, start the work, then Wait(): a signal that comes
+// before Wait() is not missed.
 class SignalWaiter
 {
 public:
@@ -18,10 +19,7 @@ public:
     template<typename Func>
     void EndOn(const typename QtPrivate::FunctionPointer<Func>::Object *sender, Func signal)
     {
-        QObject::connect(sender, signal, &m_loop, [this] {
-            m_ended = true;
-            m_loop.quit();
-        });
+        QObject::connect(sender, signal, &m_loop, [this] { End(); });
     }
 
     // Each time `sender` emits `signal` the wait gets its whole time again:
@@ -32,7 +30,11 @@ public:
         QObject::connect(sender, signal, &m_timer, [this] { m_timer.start(); });
     }
 
-    // True when an ending signal came, false when the time ran out first.
+    // Ends the wait now, or the next one at once: for an end that no single
+    // signal marks, such as the last of several answers.
+    void End();
+
+    // True when the wait was ended, false when the time ran out first.
     bool Wait();
 
 private:

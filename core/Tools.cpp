@@ -178,15 +178,40 @@ QString Tools::AppPath(const QString &path, bool trailingSeparator)
 QString Tools::DownloadsFolder()
 {
     return QDir::toNativeSeparators(
-        Settings()
-            ->value(QStringLiteral("Main/DownloadsFolder"), AppPath(QStringLiteral("Downloads"), true))
-            .toString());
+        Settings()->value(QStringLiteral("Main/DownloadsFolder"), DefaultDownloadsFolder()).toString());
 }
 
 QString Tools::UploadsFolder()
 {
     return QDir::toNativeSeparators(
-        Settings()->value(QStringLiteral("Main/UploadsFolder"), AppPath(QStringLiteral("Uploads"), true)).toString());
+        Settings()->value(QStringLiteral("Main/UploadsFolder"), DefaultUploadsFolder()).toString());
+}
+
+QString Tools::DefaultDownloadsFolder()
+{
+    if (ProgramFolderWritable())
+        return AppPath(QStringLiteral("Downloads"), true);
+    return UserFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+}
+
+QString Tools::DefaultUploadsFolder()
+{
+    if (ProgramFolderWritable())
+        return AppPath(QStringLiteral("Uploads"), true);
+    // The receipts hold passwords: they stay among the user's own data.
+    return UserFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String("/Uploads"));
+}
+
+bool Tools::ProgramFolderWritable() const
+{
+    // An installed program's folder belongs to the system, and folders
+    // beside it could not be made; a portable copy keeps its own.
+    return QFileInfo(ApplicationDir()).isWritable();
+}
+
+QString Tools::UserFolder(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(path) + QLatin1Char('/'));
 }
 
 QString Tools::ApplicationDir() const

@@ -41,11 +41,15 @@ public:
     QString FixPath(QString path);
     QString AppPath(const QString &path, bool trailingSeparator);
     // Where new downloads go unless told otherwise: "Main/DownloadsFolder",
-    // else "Downloads" beside the program.
+    // else the default below.
     QString DownloadsFolder();
-    // Where upload receipts go: "Main/UploadsFolder", else "Uploads" beside
-    // the program.
+    // Where upload receipts go: "Main/UploadsFolder", else the default below.
     QString UploadsFolder();
+    // "Downloads" and "Uploads" beside the program where the user may write
+    // there (a portable copy); else, for an installed program, the user's
+    // download folder and "Uploads" in the user's data folder.
+    QString DefaultDownloadsFolder();
+    QString DefaultUploadsFolder();
 
     // The folder the executable lives in. Tests point it elsewhere so that
     // a portable "settings.ini" can be tried without touching the build tree.
@@ -96,6 +100,8 @@ public:
     QList<QPointer<QWidget>> widgets;
 
 private:
+    bool ProgramFolderWritable() const;
+    static QString UserFolder(const QString &path);
     Tools() = default;
     ~Tools();
     Q_DISABLE_COPY(Tools)

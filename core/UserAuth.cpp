@@ -4,23 +4,19 @@
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
-#include "core/SignalWaiter.h"
 #include "core/Tools.h"
+#include "core/WebFetch.h"
 #include "crash/CrashHandler.h"
 #include "transfer/Servers.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QNetworkInterface>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 const int StoredDataBlock = 32;
@@ -353,25 +349,20 @@ QString UserAuth::GenerateCookie()
     const QByteArray form
         = "login=" + auth.login.toUtf8().toPercentEncoding() + "&encpass=" + encpass.toPercentEncoding();
 
-    QNetworkAccessManager manager;
-    QNetworkRequest request(ServiceConfig::WebPage(QStringLiteral("/login.html")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, form));
-
-    SignalWaiter waiter(ServiceConfig::WebLoginTimeout());
-    waiter.EndOn(reply.get(), &QNetworkReply::finished);
-    if (!waiter.Wait()) {
-        qCWarning(lcLogin) << "Web login: the site did not answer in time";
-        reply->abort();
+    // The guid is the answer's start; the rest is read and dropped.
+    QByteArray guid;
+    const WebFetch::Result answer = WebFetch(ServiceConfig::WebPage(QStringLiteral("/login.html")))
+                                        .Deadline(ServiceConfig::WebLoginTimeout())
+                                        .Accept(200, 200)
+                                        .Into([&guid](const QByteArray &piece) {
+                                            guid += piece.left(GuidLength - guid.size());
+                                            return true;
+                                        })
+                                        .Post(form, "application/x-www-form-urlencoded");
+    if (!answer.Ok()) {
+        qCWarning(lcLogin) << "Web login failed:" << answer.why;
         return QString();
     }
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-        qCWarning(lcLogin) << "Web login failed:" << status << reply->errorString();
-        return QString();
-    }
-    QByteArray guid = reply->read(GuidLength);
     const int end = guid.indexOf('\0');
     if (end >= 0)
         guid.truncate(end);

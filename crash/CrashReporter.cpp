@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/WebFetch.h"
 #include "crash/CrashHandler.h"
 #include "crash/ReportDetailsDialog.h"
 
@@ -13,15 +14,12 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMovie>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPixmap>
 #include <QProcess>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSysInfo>
-#include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
@@ -347,36 +345,20 @@ bool CrashReporter::SendReport(bool send)
     }
     body += "--" + boundary + "--\r\n";
 
-    QNetworkAccessManager manager;
-    QNetworkRequest request(ServiceConfig::WebPage(QStringLiteral("/crash")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=" + boundary));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    QNetworkReply *reply = manager.post(request, body);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        if (total > 0)
-            ui.progressLabel->setText(tr("%1%").arg(int(double(sent) * 100 / double(float(total)))));
-    });
-    connect(reply, &QNetworkReply::finished, &m_loop, &QEventLoop::quit);
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, &m_loop, &QEventLoop::quit);
-    timeout.start(ServiceConfig::CrashUploadTimeout());
-    if (!reply->isFinished())
-        m_loop.exec();
-
-    bool sent = false;
-    if (!reply->isFinished()) {
-        qCWarning(lcCrash) << "The crash report upload timed out";
-        reply->abort();
-    } else if (reply->error() != QNetworkReply::NoError) {
-        qCWarning(lcCrash) << "The crash report upload failed:" << reply->errorString();
-    } else {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        sent = status >= 200 && status < 300;
-        if (!sent)
-            qCWarning(lcCrash) << "The site refused the crash report with status" << status;
-    }
-    delete reply;
+    // The site's answer says nothing the reporter needs: only its status
+    // counts.
+    const WebFetch::Result upload
+        = WebFetch(ServiceConfig::WebPage(QStringLiteral("/crash")))
+              .Deadline(ServiceConfig::CrashUploadTimeout())
+              .Into([](const QByteArray &) { return true; })
+              .OnProgress([this](qint64 sent, qint64 total) {
+                  if (total > 0)
+                      ui.progressLabel->setText(tr("%1%").arg(int(double(sent) * 100 / double(float(total)))));
+              })
+              .Post(body, "multipart/form-data; boundary=" + boundary);
+    const bool sent = upload.Ok();
+    if (!sent)
+        qCWarning(lcCrash) << "The crash report was not sent:" << upload.why;
     deleteTemporaryFiles();
     movie->stop();
     ui.progressLabel->setMovie(nullptr);

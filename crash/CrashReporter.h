@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QDialog>
-#include <QEventLoop>
 
 // The window of the crash mode: it writes the XML report beside the dump
 // left by a crashed run, takes a picture of the crashed window and ends the
@@ -51,7 +50,6 @@ private:
 
     Ui_CrashReporterClass ui;
     QString m_dumpPath;
-    QEventLoop m_loop;
     CustomCrashFields m_fields;
     CrashDetails m_details;
     QDateTime m_crashTime;

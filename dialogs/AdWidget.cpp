@@ -2,27 +2,23 @@
 
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/WebFetch.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtConcurrent>
 
 #include <cerrno>
-#include <memory>
 
 #include <sys/stat.h>
 
@@ -140,46 +136,13 @@ AdWidget::Fetch AdWidget::downloadAd(const QString &address, const QString &cach
         return fetch;
     }
 
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(address, QUrl::TolerantMode))));
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    bool tooLarge = false;
-    qint64 received = 0;
-    const auto take = [&] {
-        const QByteArray chunk = reply->readAll();
-        received += chunk.size();
-        if (received > MaxPictureBytes) {
-            tooLarge = true;
-            reply->abort();
-        } else if (out.write(chunk) != chunk.size()) {
-            reply->abort();
-        }
-    };
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    loop.exec();
-    if (!tooLarge && !timedOut && reply->bytesAvailable() > 0)
-        take();
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (timedOut)
-        fetch.error = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
-    else if (tooLarge)
-        fetch.error = QStringLiteral("the picture is larger than %1 bytes").arg(MaxPictureBytes);
-    else if (reply->error() != QNetworkReply::NoError)
-        fetch.error = reply->errorString();
-    else if (status < 200 || status > 299)
-        fetch.error = QStringLiteral("the site answered %1").arg(status);
-    else if (received == 0 || (length.isValid() && length.toLongLong() != received))
+    const WebFetch::Result picture
+        = WebFetch(QUrl(address, QUrl::TolerantMode)).Deadline(timeoutMs).Cap(MaxPictureBytes).Into(out).Get();
+    if (picture.failure == WebFetch::Failure::NotStored)
+        fetch.error = out.errorString();
+    else if (!picture.Ok())
+        fetch.error = picture.why;
+    else if (picture.received == 0)
         fetch.error = QStringLiteral("the picture arrived incomplete");
     else if (out.error() != QFileDevice::NoError || !out.commit())
         fetch.error = out.errorString();

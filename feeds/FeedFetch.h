@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WebFetch.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,5 +26,5 @@ public:
     // Why a redirect from `from` to the resolved address `to` is not
     // followed, or null when it is: only web addresses, and never from
     // https down to plain http.
-    static const char *RedirectRefusal(const QUrl &from, const QUrl &to);
+    static const char *RedirectRefusal(const QUrl &from, const QUrl &to) { return WebFetch::RedirectRefusal(from, to); }
 };

@@ -9,6 +9,7 @@
 #include "core/SignalWaiter.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "core/WebFetch.h"
 #include "crash/CrashHandler.h"
 #include "dialogs/SplashScreen.h"
 #include "settings/Settings.h"
@@ -19,15 +20,11 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
-
-#include <memory>
 
 namespace {
 // A message of the start-up. It closes itself after a while: a start that
@@ -123,6 +120,9 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     Tools::instance()->UpdateWidgets(QApplication::palette());
 
     say(QT_TRANSLATE_NOOP("SplashScreen", "Loading tasks..."));
+    // The stored limits hold from the first byte of the transfers the queue
+    // resumes.
+    ApplySpeedLimits();
     // Loaded also on a first start, when there is no queue file yet: only a
     // loaded collection saves, and the first downloads must not be lost.
     Tasks::instance()->Load(this);
@@ -215,57 +215,28 @@ void Zevra::SelfUpdate(SplashScreen &splash)
         return;
     }
 
-    QNetworkAccessManager manager;
-    QNetworkRequest request(source);
-    // A redirect could lead off the safe source.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    qint64 written = 0;
-    bool writeFailed = false;
-    const auto writeAvailable = [&] {
-        const QByteArray data = reply->readAll();
-        if (writeFailed || data.isEmpty())
-            return;
-        if (program.write(data) != data.size())
-            writeFailed = true;
-        written += data.size();
-    };
-    connect(reply.get(), &QNetworkReply::readyRead, this, writeAvailable);
-    connect(reply.get(), &QNetworkReply::downloadProgress, &splash, &SplashScreen::downloadingUpdate);
-    SignalWaiter waiter(ServiceConfig::UpdateTimeout());
-    waiter.EndOn(reply.get(), &QNetworkReply::finished);
-    waiter.RestartOn(reply.get(), &QNetworkReply::readyRead);
-    const bool finished = waiter.Wait();
-    reply->disconnect(this);
-    // A failed download is never started as the program: the start goes on
-    // with this version, and the user learns why it is not the new one.
-    const auto downloadFailed = [&] {
-        ShowStartupMessage(
-            splash, tr("Update"), tr("The new version of Zevra could not be downloaded. This version starts instead."));
-    };
-    if (!finished) {
-        reply->abort();
-        qCWarning(lcStartup) << "Update download: the site sent nothing for" << ServiceConfig::UpdateTimeout() << "ms";
-        downloadFailed();
-        return;
-    }
-    writeAvailable();
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-        qCWarning(lcStartup) << "Update download failed:" << status << reply->errorString();
-        downloadFailed();
-        return;
-    }
-    if (written == 0 || (announced.isValid() && announced.toLongLong() != written)) {
-        qCWarning(lcStartup) << "Update download incomplete:" << written << "of" << announced.toLongLong() << "bytes";
-        downloadFailed();
-        return;
-    }
-    if (writeFailed || !program.commit()) {
+    // No redirect is followed: it could lead off the safe source. Nothing
+    // but a plain 200 is the program, and only whole.
+    const WebFetch::Result download
+        = WebFetch(source)
+              .Stall(ServiceConfig::UpdateTimeout())
+              .Accept(200, 200)
+              .Into(program)
+              .OnProgress([&splash](qint64 received, qint64 total) { splash.downloadingUpdate(received, total); })
+              .Get();
+    const bool downloaded = download.Ok() && download.received > 0;
+    if (download.failure == WebFetch::Failure::NotStored || (downloaded && !program.commit())) {
         qCWarning(lcStartup) << "Cannot write the update file:" << program.errorString();
         AnnounceNewVersion(splash);
+        return;
+    }
+    // A failed download is never started as the program: the start goes on
+    // with this version, and the user learns why it is not the new one.
+    if (!downloaded) {
+        qCWarning(lcStartup) << "Update download failed:"
+                             << (download.Ok() ? QStringLiteral("it is empty") : download.why);
+        ShowStartupMessage(
+            splash, tr("Update"), tr("The new version of Zevra could not be downloaded. This version starts instead."));
         return;
     }
 

@@ -94,6 +94,8 @@ public:
     KeyEventFilter keyFilter;
     QPointer<Settings> settingsDialog;
     bool transparentLook = false;
+    // The close was asked for by a signal: nobody answers a question.
+    bool closingUnasked = false;
 
     // --- Tray, quick info popup and list set-up (ZevraTray.cpp) ---
     MyListWidget *activeDownloadList() const override;
@@ -139,6 +141,10 @@ public:
 
     // --- Periodic updates and status bar (ZevraStatusBar.cpp) ---
     void updateLimitSpinBox();
+    // Hands the rate controller the smallest of the limits that apply to
+    // one direction: the user's, the free account's and those of the servers
+    // its running transfers use.
+    void ApplySpeedLimit(bool upload);
     // "Zevra v" and the program's version, with ".0" for a whole number.
     static QString VersionText();
     // The uploads or the uploaded list is shown.
@@ -167,6 +173,9 @@ public slots:
 
     // --- Closing (ZevraClosing.cpp) ---
     void userLoggedOut();
+    // The end of the session, a shutdown or a terminal asks the program to
+    // end: it closes as the user's close does, without asking.
+    void CloseOnSignal(int signalNumber);
 
     // --- Periodic updates and status bar (ZevraStatusBar.cpp) ---
     // Also connected by signature text, as UpdateStatusBar(), to the
@@ -175,6 +184,8 @@ public slots:
         Zevra::StatusBarUpdateMode mode = FullUpdate, float transferSpeed = 0, qulonglong remaining = 0);
     void UpdateSizes();
     void UpdateSpeeds();
+    // Both directions' limits, at once: a changed setting holds from now.
+    void ApplySpeedLimits();
     void statusBarLimitBox_valueChanged(int value);
     void statusBarButton_triggered(bool checked);
     void on_tabWidget_currentChanged(int index);
@@ -258,6 +269,13 @@ private:
     void SetupWidgets();
 
     // --- Adding downloads (ZevraAdding.cpp) ---
+    // The hashcodes of an outside text, at most as many as one text may add;
+    // the user is told when some were left out, or when the text had been
+    // cut (`textCut`) and some were found.
+    QStringList CodesFromText(const QString &text, bool textCut);
+    // Adds the codes that decipher under the last password directly, when so
+    // set, and opens the add-download dialog with the others.
+    void AddCodes(QStringList codes);
     // How many transfers of the direction may run at once for this account,
     // and the text that says so.
     int ActiveLimit(bool download, QString &message);

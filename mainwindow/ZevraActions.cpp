@@ -160,8 +160,11 @@ void Zevra::on_actionOtw_rz_folder_pobierania_triggered()
 void Zevra::on_actionPrzenie_do_kolejki_triggered()
 {
     MyListWidget *list = ui.tab->isVisibleTo(this) ? ui.DownloadList : ui.UploadList;
-    for (Task *task : list->getSelectedTasks())
-        task->Queue();
+    const QList<Task *> tasks = list->getSelectedTasks();
+    Tasks::InBatch([&tasks] {
+        for (Task *task : tasks)
+            task->Queue();
+    });
 }
 
 void Zevra::on_actionDelAllDone_triggered()
@@ -187,8 +190,10 @@ void Zevra::on_actionWstrzymaj_triggered()
                 tasks << task;
         }
     }
-    for (Task *task : qAsConst(tasks))
-        task->Pause(Task::PauseGraceful);
+    Tasks::InBatch([&tasks] {
+        for (Task *task : qAsConst(tasks))
+            task->Pause(Task::PauseGraceful);
+    });
 }
 
 void Zevra::on_actionWznow_triggered()
@@ -206,17 +211,23 @@ void Zevra::on_actionWznow_triggered()
     }
     QString message;
     const int limit = ActiveLimit(download, message);
-    for (Task *task : selected) {
-        // Done, Starting, Awaiting and Transferring tasks run already or are
-        // over: starting them again would run one transfer twice.
-        if (!Resumable(task))
-            continue;
-        if (Tasks::instance()->GetActiveTasks(download) >= limit) {
-            QMessageBox::information(this, tr("Limit"), message, QMessageBox::Ok);
-            return;
+    bool overLimit = false;
+    Tasks::InBatch([&] {
+        for (Task *task : selected) {
+            // Done, Starting, Awaiting and Transferring tasks run already or
+            // are over: starting them again would run one transfer twice.
+            if (!Resumable(task))
+                continue;
+            if (Tasks::instance()->GetActiveTasks(download) >= limit) {
+                overLimit = true;
+                break;
+            }
+            task->ScheduleStart();
         }
-        task->ScheduleStart();
-    }
+    });
+    // Asked once the queue is written: the box waits for the user.
+    if (overLimit)
+        QMessageBox::information(this, tr("Limit"), message, QMessageBox::Ok);
 }
 
 void Zevra::on_actionUsun_triggered()
@@ -265,8 +276,7 @@ void Zevra::on_actionUsun_triggered()
         confirmed << task;
     }
 
-    {
-        const Tasks::Batch batch;
+    Tasks::InBatch([&confirmed, activeList, fromDisk] {
         for (const QPointer<Task> &task : qAsConst(confirmed)) {
             if (!task || task->status == Task::Removed)
                 continue;
@@ -277,8 +287,7 @@ void Zevra::on_actionUsun_triggered()
                 // file is the user's.
                 task->Remove(1, fromDisk && !task->isUpload);
         }
-    }
-    Tasks::instance()->Save(false);
+    });
 }
 
 void Zevra::on_actionZmie_folder_docelowy_triggered()
@@ -299,10 +308,12 @@ void Zevra::on_actionZmie_folder_docelowy_triggered()
     if (dir.isEmpty())
         return;
     const QString folder = Tools::instance()->FixPath(dir);
-    for (const QPointer<Task> &task : qAsConst(tasks)) {
-        if (task)
-            task->ChangeDownloadFolder(folder);
-    }
+    Tasks::InBatch([&tasks, &folder] {
+        for (const QPointer<Task> &task : qAsConst(tasks)) {
+            if (task)
+                task->ChangeDownloadFolder(folder);
+        }
+    });
 }
 
 void Zevra::OpenTaskFile(QTreeWidgetItem *item, bool onlyDone)

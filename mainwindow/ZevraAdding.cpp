@@ -25,6 +25,10 @@
 namespace {
 // Outside text names at most so many downloads at once.
 const int MaxCodesFromText = 500;
+// The clipboard watcher searches so many characters of a copy: room for the
+// most hashcodes a text may add, each up to about 1,100 characters with a
+// long file name, and the text between them. A longer copy is cut there.
+const int MaxClipboardText = MaxCodesFromText * 2048;
 
 QSettings *Store()
 {
@@ -76,14 +80,34 @@ bool Zevra::CheckLimit(bool download)
     return false;
 }
 
-void Zevra::downloadFromText(const QString &text)
+QStringList Zevra::CodesFromText(const QString &text, bool textCut)
 {
     QStringList codes = Hashcode::Match(text);
-    if (codes.size() > MaxCodesFromText) {
+    const bool tooMany = codes.size() > MaxCodesFromText;
+    if (tooMany) {
         qCWarning(lcTransfer) << "A text names" << codes.size() << "hashcodes; the" << codes.size() - MaxCodesFromText
                               << "after the first" << MaxCodesFromText << "are dropped";
         codes = codes.mid(0, MaxCodesFromText);
     }
+    // The codes past the cap or the cut must not go unseen. Not modal: the
+    // codes taken are added meanwhile.
+    if ((tooMany || (textCut && !codes.isEmpty())) && !Global::ProgramState.quitting) {
+        auto *box = new QMessageBox(QMessageBox::Information, tr("Hashcodes"),
+            tr("Only the first %n hashcodes of the text were taken.", nullptr, int(codes.size())), QMessageBox::Ok,
+            this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    }
+    return codes;
+}
+
+void Zevra::downloadFromText(const QString &text)
+{
+    AddCodes(CodesFromText(text, false));
+}
+
+void Zevra::AddCodes(QStringList codes)
+{
     if (codes.isEmpty() || Global::ProgramState.quitting)
         return;
 
@@ -129,13 +153,15 @@ void Zevra::clipboardChanged()
 {
     if (!Store()->value(QStringLiteral("Main/LookForHashcodeInClipboard"), false).toBool())
         return;
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    // A huge copy is no list of hashcodes: it is not even searched.
-    if (text.size() > LocalPeer::MaxMessageSize) {
-        qCInfo(lcTransfer) << "The clipboard holds" << text.size() << "characters; not searched for hashcodes";
-        return;
+    QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    // Only the start of a huge copy is searched.
+    const bool cut = text.size() > MaxClipboardText;
+    if (cut) {
+        qCInfo(lcTransfer) << "The clipboard holds" << text.size() << "characters; only the first" << MaxClipboardText
+                           << "are searched for hashcodes";
+        text.truncate(MaxClipboardText);
     }
-    downloadFromText(text);
+    AddCodes(CodesFromText(text, cut));
 }
 
 void Zevra::ProcessMessage(const QString &message)

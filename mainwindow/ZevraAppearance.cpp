@@ -34,6 +34,8 @@ void Zevra::on_actionUstawienia_triggered()
     connect(settingsDialog, &Settings::hideUlGraph, uploadChartBar, &QWidget::hide);
     connect(settingsDialog, &Settings::updateAppearance, this, &Zevra::updateAppearance);
     connect(settingsDialog, SIGNAL(updateMainStatusBar()), this, SLOT(UpdateStatusBar()));
+    // Among what it announces so are the speed limits.
+    connect(settingsDialog, &Settings::updateMainStatusBar, this, &Zevra::ApplySpeedLimits);
     settingsDialog->setAttribute(Qt::WA_DeleteOnClose);
     settingsDialog->show();
 }

@@ -53,7 +53,7 @@ void Zevra::closeEvent(QCloseEvent *event)
 
     if (!Global::ProgramState.startupAborted) {
         if (settings->value(QStringLiteral("Main/AskBeforeClose"), false).toBool()
-            && !Global::ProgramState.shutdownActionRunning
+            && !Global::ProgramState.shutdownActionRunning && !closingUnasked
             && !Tools::instance()->Question(
                 tr("Closing"), tr("Do you really want to close the application?"), false, true, 1)) {
             event->ignore();
@@ -85,6 +85,15 @@ void Zevra::userLoggedOut()
     // The queue is saved: the close must neither ask nor save it again.
     Global::ProgramState.startupAborted = true;
     QApplication::closeAllWindows();
+}
+
+void Zevra::CloseOnSignal(int signalNumber)
+{
+    if (Global::ProgramState.quitting)
+        return;
+    qCInfo(lcWindow) << "Ending on signal" << signalNumber << "as a close of the window";
+    closingUnasked = true;
+    close();
 }
 
 void Zevra::changeEvent(QEvent *event)

@@ -131,10 +131,7 @@ void Zevra::UpdateSizes()
 void Zevra::UpdateSpeeds()
 {
     QSettings *settings = Store();
-    Servers *servers = Servers::instance();
     Tools *tools = Tools::instance();
-    int dlLimit = settings->value(QStringLiteral("Connection/DownloadSpeedLimit"), 0).toInt();
-    int ulLimit = settings->value(QStringLiteral("Connection/UploadSpeedLimit"), 0).toInt();
     double dlSpeed = 0;
     double ulSpeed = 0;
     qint64 dlRemaining = 0;
@@ -156,21 +153,16 @@ void Zevra::UpdateSpeeds()
         (upload ? ulSpeed : dlSpeed) += speed;
         (upload ? ulRunning : dlRunning) = true;
 
-        const Server &server = servers->GetServerById(task->hashcode.serverId);
-        int &limit = upload ? ulLimit : dlLimit;
-        limit = Lowered(limit, upload ? server.uploadLimit : server.downloadLimit);
-        limit = Lowered(limit, upload ? servers->freeUploadLimit : servers->freeDownloadLimit);
-
         if (writeCells && task->activeRow) {
             const qint64 remaining = qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes));
             (upload ? ulRemaining : dlRemaining) += remaining;
             SetCellText(task->activeRow, Task::SpeedColumn,
                 measured < 0 ? QString() : tools->ReadableSize(qint64(speed)) + tr("/s"));
-            const double seconds = task->elapsedMs / 1000 > 0 ? task->elapsedMs / 1000 : 1.0;
-            const double average = double(task->doneBytes) / seconds;
+            // By the rate of the last tick, as the status bar's total: the
+            // average since the start knows nothing of a limit set since.
             QString text = tools->ReadableSize(remaining);
-            if (average > 0)
-                text += QStringLiteral(" (") + tools->ReadableTime(qint64(remaining / average)) + QLatin1Char(')');
+            if (speed > 0)
+                text += QStringLiteral(" (") + tools->ReadableTime(qint64(remaining / speed)) + QLatin1Char(')');
             SetCellText(task->activeRow, Task::RemainingColumn, text);
         }
         if (measured < 0)
@@ -179,9 +171,9 @@ void Zevra::UpdateSpeeds()
 
     // Once per tick, the smallest of the limits that apply to what runs.
     if (dlRunning)
-        RateController::instance()->setDownloadLimit(RateController::BytesPerSecond(dlLimit));
+        ApplySpeedLimit(false);
     if (ulRunning)
-        RateController::instance()->setUploadLimit(RateController::BytesPerSecond(ulLimit));
+        ApplySpeedLimit(true);
 
     // Outside the loop: a pause may save the queue.
     for (Task *task : qAsConst(stalled)) {
@@ -219,6 +211,34 @@ void Zevra::UpdateSpeeds()
         trayIconRect = SystemTray::instance()->IconGeometry(trayIcon);
     else
         trayIconRect = QRect();
+}
+
+void Zevra::ApplySpeedLimits()
+{
+    ApplySpeedLimit(false);
+    ApplySpeedLimit(true);
+}
+
+void Zevra::ApplySpeedLimit(bool upload)
+{
+    Servers *servers = Servers::instance();
+    int limit = Store()
+                    ->value(upload ? QStringLiteral("Connection/UploadSpeedLimit")
+                                   : QStringLiteral("Connection/DownloadSpeedLimit"),
+                        0)
+                    .toInt();
+    limit = Lowered(limit, upload ? servers->freeUploadLimit : servers->freeDownloadLimit);
+    for (const Task *task : qAsConst(Tasks::instance()->tasks)) {
+        if (task->isActive && task->isUpload == upload) {
+            const Server server = servers->GetServerById(task->hashcode.serverId);
+            limit = Lowered(limit, upload ? server.uploadLimit : server.downloadLimit);
+        }
+    }
+    RateController *rates = RateController::instance();
+    if (upload)
+        rates->setUploadLimit(RateController::BytesPerSecond(limit));
+    else
+        rates->setDownloadLimit(RateController::BytesPerSecond(limit));
 }
 
 void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed, qulonglong remaining)
@@ -395,12 +415,15 @@ void Zevra::statusBarLimitBox_valueChanged(int value)
     const bool upload = uploadPageShown();
     const int freeLimit = Servers::instance()->freeDownloadLimit;
     const bool limited = !upload && Flag(Global::UserAccount.accountFlags, Account::TransferExhausted) && freeLimit > 0;
-    if (!limited || (value > 0 && value <= freeLimit))
+    if (!limited || (value > 0 && value <= freeLimit)) {
         Store()->setValue(QStringLiteral("Connection/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
                 + QStringLiteral("loadSpeedLimit"),
             value);
-    else
+        // The running transfers take it now, not at the next speed tick.
+        ApplySpeedLimit(upload);
+    } else {
         updateLimitSpinBox();
+    }
 }
 
 void Zevra::statusBarButton_triggered(bool checked)

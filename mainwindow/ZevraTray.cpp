@@ -6,12 +6,16 @@
 #include "core/Tools.h"
 #include "dialogs/ShutdownWarning.h"
 #include "mainwindow/SystemTray.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/QuickInfo.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSettings>
+#include <QStyle>
 
 #include <iterator>
 
@@ -20,6 +24,20 @@ namespace {
 constexpr int BalloonTime = 10000;
 const int ActiveColumnWidths[] = { 240, 70, 70, 70, 200, 110, 130 };
 const int FinishedColumnWidths[] = { 400, 70, 80, 80, 115, 400 };
+
+// Wide enough for the status texts a list shows most, in the language in
+// use, beside their icon; longer ones give their whole text as a tooltip.
+int StatusColumnWidth(const QTreeWidget *list)
+{
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (const QString &text : Task::CommonStatusTexts())
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    const QStyle *style = list->style();
+    const int icon = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    const int margins = 4 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
+    return qMax(ActiveColumnWidths[Task::StatusColumn], widest + icon + margins);
+}
 } // namespace
 
 MyListWidget *Zevra::activeDownloadList() const
@@ -123,6 +141,8 @@ void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
     active->setStyleSheet(style);
     finished->setStyleSheet(style);
     active->allowReorder = true;
+    // Rows dragged to a new place change the order the queue starts them in.
+    connect(active, &MyListWidget::taskDropped, this, [] { Tasks::instance()->Save(false); });
     active->installEventFilter(&keyFilter);
     finished->installEventFilter(&keyFilter);
 
@@ -130,6 +150,7 @@ void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
     if (!active->property("headerStateRestored").toBool()) {
         for (int column = 0; column < int(std::size(ActiveColumnWidths)); ++column)
             active->setColumnWidth(column, ActiveColumnWidths[column]);
+        active->setColumnWidth(Task::StatusColumn, StatusColumnWidth(active));
     }
     if (!finished->property("headerStateRestored").toBool()) {
         for (int column = 0; column < int(std::size(FinishedColumnWidths)); ++column)

@@ -17,11 +17,13 @@ QSettings *Store()
     return Tools::instance()->Settings();
 }
 
-// A box whose text shows file names as they are.
-void Warn(QWidget *parent, const QString &title, const QString &text)
+// A box whose text shows file names as they are; `file`, when given, names
+// the file it speaks of, one of perhaps hundreds chosen at once.
+void Warn(QWidget *parent, const QString &title, const QString &text, const QString &file = QString())
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(file);
     box.exec();
 }
 
@@ -32,7 +34,7 @@ void TellRefusals(QWidget *parent, const QList<Adding::Result> &results)
         if (!result.text.isEmpty())
             Warn(parent,
                 result.outcome == Adding::Outcome::TooBig ? Zevra::tr("File is too big!") : Zevra::tr("Cannot upload."),
-                result.text);
+                result.text, result.file);
     }
 }
 } // namespace

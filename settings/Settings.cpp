@@ -34,6 +34,16 @@ void SelectText(QComboBox *box, const QString &text)
 {
     box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
+
+// A stored port that is none of the built-in ones (a service of one's own)
+// is shown as one more choice, not as an empty box.
+void SelectPort(QComboBox *box, int port)
+{
+    const QString text = QString::number(port);
+    if (port > 0 && port < 65536 && box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        box->addItem(text);
+    SelectText(box, text);
+}
 } // namespace
 
 QVariant Settings::Stored(const char *key, const QVariant &defaultValue)
@@ -70,11 +80,11 @@ Settings::Settings(QWidget *parent, bool light)
     ui.appStyle->addItems(styles);
     SelectText(ui.appStyle, theme);
 
-    const QString downloadFolder = QDir::toNativeSeparators(
-        Stored("Main/DownloadsFolder", tools->AppPath(QStringLiteral("Downloads"), true)).toString());
+    const QString downloadFolder
+        = QDir::toNativeSeparators(Stored("Main/DownloadsFolder", tools->DefaultDownloadsFolder()).toString());
     ui.downloadFolder->setText(downloadFolder);
-    ui.uploadFolder->setText(QDir::toNativeSeparators(
-        Stored("Main/UploadsFolder", tools->AppPath(QStringLiteral("Uploads"), true)).toString()));
+    ui.uploadFolder->setText(
+        QDir::toNativeSeparators(Stored("Main/UploadsFolder", tools->DefaultUploadsFolder()).toString()));
 
     // The two start-up boxes have no key: the crontab is their store. The
     // listing goes through the same program the scheduler edits with.
@@ -177,8 +187,8 @@ Settings::Settings(QWidget *parent, bool light)
     dirCompleter.setCompletionMode(QCompleter::PopupCompletion);
     ui.downloadFolder->setCompleter(&dirCompleter);
     ui.uploadFolder->setCompleter(&dirCompleter);
-    ui.downloadFolder->defaultText = tools->AppPath(QStringLiteral("Downloads"), true);
-    ui.uploadFolder->defaultText = tools->AppPath(QStringLiteral("Uploads"), true);
+    ui.downloadFolder->defaultText = tools->DefaultDownloadsFolder();
+    ui.uploadFolder->defaultText = tools->DefaultUploadsFolder();
 
     const QLocale english(QLocale::English);
     const QLocale polish(QLocale::Polish);
@@ -192,8 +202,8 @@ Settings::Settings(QWidget *parent, bool light)
 
     ui.fsport->addItems(FileServerPorts);
     ui.lsport->addItems(LoginServerPorts);
-    SelectText(ui.lsport, QString::number(Stored("Connection/LSPort", 47624).toInt()));
-    SelectText(ui.fsport, QString::number(Stored("Connection/FSPort", 47624).toInt()));
+    SelectPort(ui.lsport, Stored("Connection/LSPort", 47624).toInt());
+    SelectPort(ui.fsport, Stored("Connection/FSPort", 47624).toInt());
 
     for (QWidget *widget : paletteWidgets())
         tools->widgets.append(widget);

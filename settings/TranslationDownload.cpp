@@ -4,16 +4,11 @@
 #include "core/SaveFile.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "core/WebFetch.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
-#include <QTimer>
-
-#include <memory>
 
 namespace {
 const QByteArray QmMagic = QByteArray::fromHex("3cb86418caef9c95cd211cbf60a1bddd");
@@ -22,48 +17,23 @@ const QByteArray LocalePlaceholder = "%LOCALE_ID%";
 
 QByteArray TranslationDownload::Get(const QString &path, const Progress &progress)
 {
-    const QUrl url = ServiceConfig::WebPage(path);
-    QNetworkAccessManager manager;
-    QEventLoop loop;
-    QByteArray body;
-    QString failure;
-    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(url)));
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
-        failure = QStringLiteral("no answer within %1 ms").arg(timeout.interval());
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        if (body.size() + reply->bytesAvailable() > MaxBytes) {
-            failure = QStringLiteral("larger than %1 bytes").arg(MaxBytes);
-            reply->abort();
-            return;
-        }
-        body += reply->readAll();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (progress && total > 0)
-            progress(int(received * 100 / total));
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timeout.start(ServiceConfig::TranslationTimeout());
-    if (!reply->isFinished())
-        loop.exec();
-    timeout.stop();
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
-        failure = reply->errorString();
-    else if (failure.isEmpty() && status != 200)
-        failure = QStringLiteral("status %1").arg(status);
-    else if (failure.isEmpty() && body.startsWith("<!"))
+    WebFetch fetch(ServiceConfig::WebPage(path));
+    fetch.Deadline(ServiceConfig::TranslationTimeout()).Cap(MaxBytes).Accept(200, 200);
+    if (progress) {
+        fetch.OnProgress([&progress](qint64 received, qint64 total) {
+            if (total > 0)
+                progress(int(received * 100 / total));
+        });
+    }
+    const WebFetch::Result file = fetch.Get();
+    QString failure = file.why;
+    if (file.Ok() && file.body.startsWith("<!"))
         failure = QStringLiteral("an HTML page came instead");
     if (!failure.isEmpty()) {
         qCWarning(lcSettings) << "The translation file" << path << "was not taken:" << failure;
         return QByteArray();
     }
-    return body;
+    return file.body;
 }
 
 bool TranslationDownload::IsQmFile(const QByteArray &data)

@@ -33,6 +33,24 @@ QString RemoteName(const Server &server)
     return QString::fromUtf8(prefix) + name + QLatin1String(".bin");
 }
 
+// Why the file at `info` cannot be uploaded at all, or an empty text. No
+// later try changes these: the user hears the reason, not "try again".
+QString UploadRefusal(const QFileInfo &info)
+{
+    // A folder, a device or a pipe is no file to upload.
+    if (info.isDir())
+        return Adding::tr("\"%1\" is a folder. Choose the files in it instead.").arg(info.fileName());
+    if (!info.isFile())
+        return Adding::tr("\"%1\" is not a file.").arg(info.fileName());
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return Adding::tr("\"%1\" cannot be read: %2.").arg(info.fileName(), file.errorString());
+    // A hashcode cannot name a file of no bytes.
+    if (info.size() == 0)
+        return Adding::tr("\"%1\" is empty: there is nothing to upload.").arg(info.fileName());
+    return QString();
+}
+
 QString DeletionKey()
 {
     return QUuid::createUuid().toString().remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
@@ -118,7 +136,7 @@ Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, cons
     }
     QueueOrStart(task.get(), queueOnly);
     tasks->Save(false);
-    return { Outcome::Added, QString(), task.release() };
+    return { Outcome::Added, QString(), QString(), task.release() };
 }
 
 bool Adding::MayUpload()
@@ -145,28 +163,34 @@ Adding::Result Adding::UploadFile(QObject *owner, const QString &path, const QSt
 {
     Tools *tools = Tools::instance();
     const QFileInfo info(path);
-    // A folder, a device or a pipe is no file to upload.
-    if (!info.isFile()) {
-        qCWarning(lcTransfer) << "Not a file; not uploaded:" << path;
-        return { Outcome::Ignored, QString() };
+    const QString refusal = UploadRefusal(info);
+    if (!refusal.isEmpty()) {
+        qCWarning(lcTransfer).noquote() << "Not uploaded:" << path << ":" << refusal;
+        return { Outcome::Refused, refusal };
     }
     const qint64 size = info.size();
     const qint64 maximum = Global::UserAccount.maxUploadSize;
     if (quint64(size) >= quint64(maximum)) {
+        qCWarning(lcTransfer) << "Not uploaded, the account's maximum is" << maximum << "bytes:" << path;
         return { Outcome::TooBig,
             tr("\"%1\" size is %2. Maximum file size is %3!")
                 .arg(info.fileName(), tools->ReadableSize(size), tools->ReadableSize(maximum)) };
     }
     tools->Settings()->setValue(QStringLiteral("Main/UploadLastDir"), info.absolutePath());
 
-    const Result cannot { Outcome::CannotUpload, tr("Cannot upload this file right now. Please try again later.") };
+    const Result cannot { Outcome::CannotUpload, tr("Cannot upload this file right now. Please try again later."),
+        info.fileName() };
     const Server server = Servers::instance()->GetRandomServer(size);
-    if (server.address.isEmpty())
+    if (server.address.isEmpty()) {
+        qCWarning(lcTransfer) << "Not uploaded, no upload server has" << size << "bytes free:" << path;
         return cannot;
+    }
     TakeSpace(server.id, size);
     std::unique_ptr<Task> task = UploadTask(owner, info, server, password);
-    if (!task)
+    if (!task) {
+        qCWarning(lcTransfer) << "Not uploaded, no hashcode could be made for it:" << path;
         return cannot;
+    }
 
     Tasks *tasks = Tasks::instance();
     if (!tasks->Add(task.get()))
@@ -175,7 +199,7 @@ Adding::Result Adding::UploadFile(QObject *owner, const QString &path, const QSt
     Register(owner, *task, password);
     QueueOrStart(task.get(), false);
     WriteReceipt(*task, password);
-    return { Outcome::Added, QString(), task.release() };
+    return { Outcome::Added, QString(), QString(), task.release() };
 }
 
 std::unique_ptr<Task> Adding::UploadTask(

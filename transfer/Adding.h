@@ -25,8 +25,8 @@ class Adding
 public:
     enum class Outcome {
         Added,
-        // No right, no code, folder or file, or the program is ending:
-        // nobody is told.
+        // No right, no code or folder, or the program is ending: nobody is
+        // told.
         Ignored,
         InvalidHashcode,
         DownloadsDisabled,
@@ -34,7 +34,11 @@ public:
         NotAdded,
         // The file is not smaller than the account's maximum.
         TooBig,
-        // No server has room for the file, or no hashcode could be made.
+        // The file can never be uploaded: a folder, no file, unreadable or
+        // empty. The text says which.
+        Refused,
+        // No server has room for the file, or no hashcode could be made: a
+        // later try may do.
         CannotUpload,
     };
     struct Result
@@ -42,6 +46,9 @@ public:
         Outcome outcome = Outcome::Ignored;
         // What the user is told; empty when nothing is.
         QString text;
+        // The name of the file it speaks of, when the text does not say it:
+        // one of perhaps hundreds chosen at once.
+        QString file {};
         Task *task = nullptr;
     };
 

@@ -86,7 +86,9 @@ OwnFile::Opened OwnFile::Open(QFile *file, const FileIdentity &own, FileIdentity
         ::close(fd);
         return Opened::Other;
     }
-    if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: a write that returns has reached the file, so the bytes
+    // counted as written are the bytes it holds, also when the disk fills.
+    if (!file->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         *error = file->errorString();
         return Opened::Unknown;

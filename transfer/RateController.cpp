@@ -79,8 +79,10 @@ void RateController::setDownloadLimit(int bytesPerSecond)
     // The new limit counts from now: time that passed under the old one
     // grants nothing. Bytes an inner socket already holds beyond its smaller
     // buffer stay there and are metered like any others; it reads no more
-    // from the network until it is below the new size.
-    lastTransfer = clock.nsecsElapsed();
+    // from the network until it is below the new size. An idle controller
+    // counts from its next tick anyway.
+    if (lastTransfer >= 0)
+        lastTransfer = clock.nsecsElapsed();
     for (RcTcpSocket *socket : qAsConst(sockets)) {
         socket->setReadBufferSize(ReadBufferSize());
         // Bytes that arrived under the old limit sit in the inner socket,
@@ -114,18 +116,26 @@ void RateController::removeSocket(RcTcpSocket *socket)
 
 void RateController::transfer()
 {
-    if (sockets.isEmpty())
+    if (sockets.isEmpty()) {
+        lastTransfer = -1;
         return;
+    }
 
     // Measured in nanoseconds from one clock, so that no fraction of a
-    // millisecond is lost from tick to tick.
+    // millisecond is lost from tick to tick. The first tick after a pause
+    // grants one tick's worth: the time in which nothing was to be moved is
+    // no credit, which would let up to a second's worth through at once.
     const qint64 now = clock.nsecsElapsed();
-    const qint64 elapsed = lastTransfer < 0 ? NsPerSecond : qMin(now - lastTransfer, NsPerSecond);
+    const qint64 elapsed = lastTransfer < 0 ? TickMs * (NsPerSecond / 1000) : qMin(now - lastTransfer, NsPerSecond);
     const Grant write = Budget(uploadLimit, elapsed, writeCarry);
     const Grant read = Budget(downloadLimit, elapsed, readCarry);
     qint64 writeBudget = write.bytes;
     qint64 readBudget = read.bytes;
     if (writeBudget == 0 && readBudget == 0) {
+        // Below a byte: the fractions add up over the next ticks.
+        lastTransfer = now;
+        writeCarry = write.carry;
+        readCarry = read.carry;
         scheduleTransfer();
         return;
     }
@@ -136,8 +146,10 @@ void RateController::transfer()
         if (socket->canTransferMore())
             pending.append(socket);
     }
-    if (pending.isEmpty())
+    if (pending.isEmpty()) {
+        lastTransfer = -1;
         return;
+    }
 
     lastTransfer = now;
     writeCarry = write.carry;
@@ -205,4 +217,6 @@ void RateController::transfer()
 
     if (moreToDo || writeBudget <= 0 || readBudget <= 0)
         scheduleTransfer();
+    else
+        lastTransfer = -1; // idle until a socket has bytes to move again
 }

@@ -47,7 +47,7 @@ private:
     qint64 ReadBufferSize() const;
 
     QElapsedTimer clock;
-    qint64 lastTransfer = -1; // on `clock`, in nanoseconds; -1 before the first tick that moved data
+    qint64 lastTransfer = -1; // on `clock`, in nanoseconds, of the last tick that moved data; -1 while idle
     qint64 writeCarry = 0; // what a tick earned below one byte, for the next
     qint64 readCarry = 0;
     QSet<RcTcpSocket *> sockets;

@@ -3,16 +3,15 @@
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/SignalWaiter.h"
 #include "core/Tools.h"
 #include "transfer/ServerBlock.h"
 
-#include <QEventLoop>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -86,13 +85,13 @@ void RunSpaceQueries(QVector<SpaceQuery> &queries, int timeout)
     if (queries.isEmpty())
         return;
     std::unique_ptr<QThread> worker(QThread::create([&queries, timeout] {
-        QEventLoop loop;
+        SignalWaiter waiter(timeout);
         int open = queries.size();
-        const auto done = [&open, &loop](QTcpSocket *socket) {
+        const auto done = [&open, &waiter](QTcpSocket *socket) {
             socket->disconnect();
             socket->abort();
             if (--open == 0)
-                loop.quit();
+                waiter.End();
         };
         std::vector<std::unique_ptr<QTcpSocket>> sockets;
         for (SpaceQuery &query : queries) {
@@ -113,9 +112,7 @@ void RunSpaceQueries(QVector<SpaceQuery> &queries, int timeout)
             });
             socket->connectToHost(query.host, query.port);
         }
-        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-        if (open > 0)
-            loop.exec();
+        waiter.Wait();
     }));
     worker->start();
     // Bounded by the round's own deadline above.

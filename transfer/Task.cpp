@@ -28,6 +28,13 @@ Task::Task(QObject *parent)
     connect(&transfer, SIGNAL(restart()), this, SLOT(handleThreadRestartRequest()));
 }
 
+Task::~Task()
+{
+    // A task that goes before its stop does lets its batch end without it.
+    if (holdsBatch)
+        Tasks::instance()->ReleaseBatch(false);
+}
+
 QString Task::LocalPath() const
 {
     return LocalPath(folder);
@@ -86,6 +93,10 @@ void Task::WhenStopped(std::function<void()> handler)
 {
     disconnect(&transfer, &TransferManager::stopped, nullptr, nullptr);
     stopHandler = std::move(handler);
+    if (!holdsBatch && Tasks::instance()->batch > 0) {
+        holdsBatch = true;
+        Tasks::instance()->HoldBatch();
+    }
     connect(
         &transfer, &TransferManager::stopped, &transfer, [this] { RunStopHandler(); }, Qt::DirectConnection);
     stopGrace.start(ServiceConfig::StopGrace());
@@ -99,8 +110,14 @@ void Task::RunStopHandler()
     stopGrace.stop();
     const std::function<void()> handler = std::move(stopHandler);
     stopHandler = nullptr;
+    const bool heldBatch = holdsBatch;
+    holdsBatch = false;
     if (handler)
         handler();
+    // The handler's own save waited for its batch: the last stop of a batch
+    // writes the queue, with this change in it.
+    if (heldBatch)
+        Tasks::instance()->ReleaseBatch(true);
 }
 
 void Task::Start()
@@ -172,10 +189,10 @@ void Task::Pause(Task::PauseType type)
         transfer.Countdown(60, Reconnecting, tr("Connection lost... Reconnect in %1"));
         break;
     default:
-        SetRowText(StatusColumn, tr("Pausing..."));
+        ShowStatusText(tr("Pausing..."));
         WhenStopped([this] {
-            QMetaObject::invokeMethod(
-                this, "setStatus", Qt::QueuedConnection, Q_ARG(Task::TaskStatus, Paused), Q_ARG(bool, true));
+            // Paused before the save: the queue keeps what the task became.
+            setStatus(Paused, true);
             ShowZeroSpeed();
             tries = 0;
             Tasks::instance()->Save(false);
@@ -188,7 +205,7 @@ void Task::Queue()
 {
     if (!activeRow || status == Queued || status == Done)
         return;
-    SetRowText(StatusColumn, tr("Pausing..."));
+    ShowStatusText(tr("Pausing..."));
     WhenStopped([this] {
         status = Queued;
         setTableStatus(Queued, QString());
@@ -221,13 +238,13 @@ void Task::ChangeDownloadFolder(const QString &dir)
         return;
 
     const QString shownText = activeRow->text(StatusColumn);
-    SetRowText(StatusColumn, tr("Changing destination folder..."));
+    ShowStatusText(tr("Changing destination folder..."));
     WhenStopped([this, dir, shownText] {
         if (!MoveOwnFile(dir))
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
         if (status == Transferring)
             ScheduleStart();
-        SetRowText(StatusColumn, shownText);
+        ShowStatusText(shownText);
         Tasks::instance()->Save(false);
     });
 }
@@ -268,7 +285,7 @@ void Task::Remove(int type, bool fromDisk)
     case 1:
         if (!activeRow || status == Done)
             return;
-        SetRowText(StatusColumn, tr("Deleting..."));
+        ShowStatusText(tr("Deleting..."));
         WhenStopped([this, fromDisk] { RemovalHandler(fromDisk); });
         break;
     case 2:
@@ -330,9 +347,14 @@ float Task::speed()
     const double stallGap = now - lastStallCheck;
 
     if (sampleGap >= 1.0) {
-        if (sampleGap < 3600.0 && status == Transferring)
+        if (sampleGap < 3600.0 && status == Transferring) {
             elapsedMs += 1000.0 * sampleGap;
+            runElapsedMs += 1000.0 * sampleGap;
+        }
         lastSampleTime = now;
+        // Until it has counted time, this run starts at this sample.
+        if (runElapsedMs <= 0)
+            runStartBytes = doneBytes;
     }
 
     float result = 0;

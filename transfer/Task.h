@@ -45,6 +45,7 @@ public:
     Q_ENUM(PauseType)
 
     explicit Task(QObject *parent = nullptr);
+    ~Task() override;
 
     // The local file of this task inside `inFolder` (the task's folder by
     // default), or an empty text when the file name would lead outside it.
@@ -59,6 +60,13 @@ public:
 
     float speed();
     void setTableStatus(Task::TaskStatus status, const QString &text);
+    // What the status cell shows for `status` when told nothing else; empty
+    // for the statuses that always come with a text.
+    static QString DefaultStatusText(Task::TaskStatus status);
+    // The texts a running list shows most, which its Status column fits.
+    static QStringList CommonStatusTexts();
+    // Writes `text` into the row's status cell.
+    void ShowStatusText(const QString &text);
     // What follows a completed transfer: the final row values, the finished
     // row, the tray message, the after-transfer action and the save.
     void DoneActions();
@@ -81,6 +89,10 @@ public:
     quint64 doneBytes = 0;
     quint64 stallDoneBytes = 0;
     quint64 lastDoneBytes = 0;
+    // This program run's share of the transfer: the bytes done when it began
+    // to count time, and the time it counted.
+    quint64 runStartBytes = 0;
+    double runElapsedMs = 0;
     bool isUpload = false;
     bool isActive = false;
     // The file this download made at its local path; null until it made one.
@@ -134,6 +146,8 @@ private:
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;
+    // The stop under way holds the batch it was asked for in.
+    bool holdsBatch = false;
     QTimer stopGrace;
     // A start is posted and has not run yet.
     bool startPosted = false;

@@ -20,9 +20,14 @@ void SetSortKind(QTreeWidgetItem *row, int column, MyListWidgetItem::ItemType ki
 
 QString Task::AverageSpeed() const
 {
-    if (elapsedMs <= 0)
+    // A transfer resumed in this run counts only what this run moved, in
+    // the time it took; one finished in an earlier run has only its totals.
+    const bool thisRun = runElapsedMs > 0;
+    const double ms = thisRun ? runElapsedMs : elapsedMs;
+    if (ms <= 0)
         return tr("---");
-    return Tools::instance()->ReadableSize(qint64(double(hashcode.fileSize) / (elapsedMs / 1000.0))) + tr("/s");
+    const qint64 bytes = hashcode.fileSize - (thisRun ? qint64(runStartBytes) : 0);
+    return Tools::instance()->ReadableSize(qint64(double(qMax<qint64>(bytes, 0)) / (ms / 1000.0))) + tr("/s");
 }
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon, bool sorting)
@@ -71,55 +76,58 @@ void Task::ShowDoneBytes()
     activeRow->setText(DoneColumn, Tools::instance()->ReadableSize(qint64(doneBytes)));
 }
 
+QString Task::DefaultStatusText(Task::TaskStatus status)
+{
+    switch (status) {
+    case Connecting: return tr("Connecting...");
+    case Uploading: return tr("Uploading...");
+    case Downloading: return tr("Downloading...");
+    case Queueing: return tr("Queueing...");
+    case Deleting: return tr("Deleting...");
+    case Queued: return tr("Queued");
+    case Done: return tr("Done");
+    case Paused: return tr("Paused");
+    default: return QString();
+    }
+}
+
+QStringList Task::CommonStatusTexts()
+{
+    QStringList texts;
+    for (int status = Connecting; status <= Removed; ++status)
+        texts << DefaultStatusText(TaskStatus(status));
+    texts << tr("Pausing...") << TransferManager::tr("Downloaded") << TransferManager::tr("Uploaded");
+    texts.removeAll(QString());
+    return texts;
+}
+
 void Task::setTableStatus(Task::TaskStatus status, const QString &text)
 {
     QMutexLocker locker(&mutex);
     if (!activeRow || !activeRow->treeWidget())
         return;
-    QString shown = text;
+    const QString shown = text.isEmpty() ? DefaultStatusText(status) : text;
     TaskStatus key = status;
     switch (status) {
-    case Connecting:
-        if (shown.isEmpty())
-            shown = tr("Connecting...");
-        break;
     case Uploading:
-        if (shown.isEmpty())
-            shown = tr("Uploading...");
-        key = Transferring;
-        break;
-    case Downloading:
-        if (shown.isEmpty())
-            shown = tr("Downloading...");
-        key = Transferring;
-        break;
-    case Queueing:
-        if (shown.isEmpty())
-            shown = tr("Queueing...");
-        break;
-    case Deleting:
-        if (shown.isEmpty())
-            shown = tr("Deleting...");
-        break;
+    case Downloading: key = Transferring; break;
     case Queued:
-        if (shown.isEmpty())
-            shown = tr("Queued");
-        key = Queueing;
-        break;
-    case Done:
-        if (shown.isEmpty())
-            shown = tr("Done");
-        break;
-    case Paused:
-        if (shown.isEmpty())
-            shown = tr("Paused");
-        break;
     case Awaiting: key = Queueing; break;
     default: break;
     }
     activeRow->setData(StatusColumn, Qt::DecorationRole, Tasks::instance()->statusIcons.value(key));
     if (!shown.isEmpty())
-        activeRow->setText(StatusColumn, shown);
+        ShowStatusText(shown);
+}
+
+void Task::ShowStatusText(const QString &text)
+{
+    if (!activeRow)
+        return;
+    activeRow->setText(StatusColumn, text);
+    // A narrow column cuts the text; the tooltip gives all of it, reason
+    // and folder included.
+    activeRow->setToolTip(StatusColumn, text);
 }
 
 void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)

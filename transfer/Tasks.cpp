@@ -430,6 +430,23 @@ void Tasks::Save(bool stopActive)
         qCWarning(lcQueue) << "Cannot save the queue to" << path << ":" << failure;
 }
 
+void Tasks::ReleaseBatch(bool save)
+{
+    if (batch > 0)
+        --batch;
+    if (save && batch == 0)
+        Save(false);
+}
+
+void Tasks::InBatch(const std::function<void()> &change)
+{
+    {
+        const Batch batch;
+        change();
+    }
+    instance()->Save(false);
+}
+
 bool Tasks::SetAside(const QString &path, const QString &reason)
 {
     const QString aside = path + QLatin1Char('.')

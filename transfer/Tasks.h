@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <functional>
+
 class MyListWidget;
 class QTreeWidgetItem;
 
@@ -102,6 +104,14 @@ public:
         ~Batch() { --Tasks::instance()->batch; }
         Q_DISABLE_COPY(Batch)
     };
+    // A stop asked for inside a batch holds the batch open until the task
+    // has stopped: a running transfer stops later than the batch ends, and
+    // its change belongs to the one write of the batch. The release that
+    // ends the batch writes the queue, unless `save` is false.
+    void HoldBatch() { ++batch; }
+    void ReleaseBatch(bool save);
+    // Runs `change` on many tasks as one batch, then writes the queue once.
+    static void InBatch(const std::function<void()> &change);
 
 signals:
     void signalShutdown(int action);

@@ -68,7 +68,7 @@ QString TransferManager::ErrorText(AbstractProvider::Error code, const QString &
     case AbstractProvider::FileNotFound: return tr("Requested file doesn't exist.");
     case AbstractProvider::FileIncomplete: return tr("File is incomplete!");
     case AbstractProvider::RemoteOpenError: return tr("Cannot open file on the remote server.");
-    case AbstractProvider::LocalOpenError: return tr("Cannot open file on local disk.");
+    case AbstractProvider::LocalOpenError: return tr("Cannot open file on local disk.") + extra;
     case AbstractProvider::TransferError: return tr("Transfer error%1.").arg(extra);
     case AbstractProvider::UnknownError: return tr("Unknown error%1.").arg(extra);
     }
@@ -201,6 +201,9 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
     if (errcode == AbstractProvider::LocalOpenError)
         task->tries = 16;
     const QString text = ErrorText(errcode, provider->errorDetail);
+    // The window refreshes only running rows: this one shows what the
+    // file holds now.
+    task->ShowDoneBytes();
     task->status = Task::Reconnecting;
     task->setTableStatus(Task::Reconnecting, text);
 
@@ -241,7 +244,7 @@ void TransferManager::handleFinished(bool dataSent)
         full.percent = 100;
         full.finished = true;
         row->setData(Task::ProgressColumn, Qt::DisplayRole, QVariant::fromValue(full));
-        row->setText(Task::StatusColumn, task->isUpload ? tr("Uploaded") : tr("Downloaded"));
+        task->ShowStatusText(task->isUpload ? tr("Uploaded") : tr("Downloaded"));
     }
     task->DoneActions();
     if (dataSent)

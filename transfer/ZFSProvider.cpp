@@ -13,6 +13,7 @@
 #include "transfer/Tasks.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
@@ -410,8 +411,8 @@ bool ZFSProvider::OpenOwnFile()
         // this file is taken for the download's own.
         Tasks::instance()->Save(false);
     } else if (opened != OwnFile::Opened::Own) {
-        errorDetail = opened == OwnFile::Opened::Other ? tr("the file name is taken") : reason;
-        qCWarning(lcTransfer) << "Cannot open the download's file" << file->fileName() << ":" << errorDetail;
+        errorDetail = LocalFault(opened == OwnFile::Opened::Other ? tr("the file name is taken") : reason);
+        qCWarning(lcTransfer).noquote() << "Cannot open the download's file" << file->fileName() << ":" << errorDetail;
         Fail(LocalOpenError);
         return false;
     }
@@ -423,8 +424,8 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
     if (!PrepareTransfer(remote, local, Direction::Upload))
         return;
     if (!file->open(QIODevice::ReadOnly)) {
-        errorDetail = file->errorString();
-        qCWarning(lcTransfer) << "Cannot open the upload's file:" << errorDetail;
+        errorDetail = LocalFault(file->errorString());
+        qCWarning(lcTransfer).noquote() << "Cannot open the upload's file" << file->fileName() << ":" << errorDetail;
         Fail(LocalOpenError);
         return;
     }
@@ -613,7 +614,7 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
         return;
     }
     if (!file->seek(held)) {
-        errorDetail = file->errorString();
+        errorDetail = LocalFault(file->errorString());
         qCWarning(lcTransfer) << "Cannot seek in the upload's file:" << errorDetail;
         Fail(LocalOpenError);
         return;
@@ -660,8 +661,8 @@ void ZFSProvider::ReceiveData()
             }
             plain = int(remaining);
         }
-        if (file->write(reinterpret_cast<const char *>(outBuffer.get()), plain) != plain) {
-            FailDownload(TransferError, file->errorString());
+        if (!WriteWhole(reinterpret_cast<const char *>(outBuffer.get()), plain)) {
+            FailDownload(TransferError, LocalFault(WriteFailure()));
             return;
         }
         consumed += pieceLength;
@@ -676,11 +677,38 @@ void ZFSProvider::ReceiveData()
         qCWarning(lcTransfer) << "The file server sent" << pending.size() << "bytes past the end of the file";
     pending.clear();
     if (!file->flush() || file->size() != total) {
-        FailDownload(TransferError, file->errorString());
+        FailDownload(TransferError, LocalFault(WriteFailure()));
         return;
     }
     task->doneBytes = quint64(total);
     Finish(true);
+}
+
+bool ZFSProvider::WriteWhole(const char *data, qint64 length)
+{
+    // A short write is retried once more for the rest: the system tells why
+    // it stopped only when nothing more goes in.
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 now = file->write(data + done, length - done);
+        if (now <= 0)
+            return false;
+        done += now;
+    }
+    return true;
+}
+
+QString ZFSProvider::WriteFailure() const
+{
+    // Qt reports a write that found no space left as a resource error.
+    return file->error() == QFileDevice::ResourceError ? tr("the disk is full") : file->errorString();
+}
+
+QString ZFSProvider::LocalFault(const QString &reason) const
+{
+    // The task's path, not the file's name: a file opened by its handle
+    // has none.
+    return tr("%1, folder %2").arg(reason, QDir::toNativeSeparators(QFileInfo(task->LocalPath()).absolutePath()));
 }
 
 void ZFSProvider::FailDownload(Error code, const QString &detail)
@@ -754,7 +782,7 @@ bool ZFSProvider::sendChunk()
         return false;
     qint64 length = file->read(reinterpret_cast<char *>(inBuffer.get()), wanted);
     if (length < 0) {
-        errorDetail = file->errorString();
+        errorDetail = LocalFault(file->errorString());
         qCWarning(lcTransfer) << "Cannot read the upload's file:" << errorDetail;
         Fail(TransferError);
         return false;

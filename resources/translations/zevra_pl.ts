@@ -240,6 +240,22 @@ Hashcode: %5<byte value="xd"/>
         <source>Cannot upload this file right now. Please try again later.</source>
         <translation>Nie można teraz wysłać tego pliku. Spróbuj ponownie później.</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is a folder. Choose the files in it instead.</source>
+        <translation>&quot;%1&quot; to folder. Wybierz pliki, które się w nim znajdują.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a file.</source>
+        <translation>&quot;%1&quot; nie jest plikiem.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be read: %2.</source>
+        <translation>Nie można odczytać &quot;%1&quot;: %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is empty: there is nothing to upload.</source>
+        <translation>&quot;%1&quot; jest pusty: nie ma czego wysłać.</translation>
+    </message>
 </context>
 <context>
     <name>AdsPopup</name>
@@ -1639,6 +1655,14 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
 <context>
     <name>ZFSProvider</name>
     <message>
+        <source>the disk is full</source>
+        <translation>dysk jest pełny</translation>
+    </message>
+    <message>
+        <source>%1, folder %2</source>
+        <translation>%1, folder %2</translation>
+    </message>
+    <message>
         <source>connection timed out</source>
         <translation>upłynął limit czasu połączenia</translation>
     </message>
@@ -1689,6 +1713,18 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
 </context>
 <context>
     <name>Zevra</name>
+    <message>
+        <source>Hashcodes</source>
+        <translation>Hashcode’y</translation>
+    </message>
+    <message numerus="yes">
+        <source>Only the first %n hashcodes of the text were taken.</source>
+        <translation>
+            <numerusform>Z tekstu wzięto tylko pierwszy %n hashcode.</numerusform>
+            <numerusform>Z tekstu wzięto tylko pierwsze %n hashcode’y.</numerusform>
+            <numerusform>Z tekstu wzięto tylko pierwszych %n hashcode’ów.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Zevra is running but did not answer in time. It may still act on the message when it responds; do not send it again.</source>
         <translation>Program Zevra działa, ale nie odpowiedział na czas. Może jeszcze wykonać polecenie, gdy zacznie odpowiadać; nie wysyłaj go ponownie.</translation>

@@ -3,6 +3,7 @@
 #include "core/SaveFile.h"
 #include "core/Tools.h"
 #include "standin/StandinWebSite.h"
+#include "support/LocalDiskFaults.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProcessRecorder.h"
 #include "support/ProgramState.h"
@@ -16,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
 #include <QUrlQuery>
@@ -54,6 +56,8 @@ private slots:
     void settingsFolderFailureIsLogged();
     void paths_data();
     void paths();
+    void defaultFolders_data();
+    void defaultFolders();
     void saveFile_data();
     void saveFile();
 
@@ -321,6 +325,42 @@ void FoundationTest::paths()
     const QString expected = QDir::cleanPath(folder->appDir() + "/Downloads");
     QCOMPARE(tools->AppPath("Downloads", true), expected);
     QCOMPARE(tools->AppPath("Downloads", false), expected);
+}
+
+void FoundationTest::defaultFolders_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("a portable copy, in a folder of its user") << false;
+    QTest::newRow("installed, in a folder the user cannot write") << true;
+}
+
+void FoundationTest::defaultFolders()
+{
+    QFETCH(bool, installed);
+    const QString programDir = folder->appDir() + "/bin";
+    QVERIFY(QDir().mkpath(programDir));
+    std::unique_ptr<SmallDisk> disk;
+    if (installed) {
+        disk = std::make_unique<SmallDisk>(programDir, true);
+        if (IgnoresPermissions() && !disk->mounted())
+            QSKIP("This system lets no one mount a read-only disk");
+        if (!disk->mounted())
+            QVERIFY(QFile::setPermissions(programDir, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    tools->SetApplicationDir(programDir);
+    if (installed) {
+        QCOMPARE(tools->DownloadsFolder(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + "/");
+        QCOMPARE(
+            tools->UploadsFolder(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Uploads/");
+        QVERIFY(!tools->DownloadsFolder().startsWith(programDir));
+    } else {
+        QCOMPARE(tools->DownloadsFolder(), programDir + "/Downloads");
+        QCOMPARE(tools->UploadsFolder(), programDir + "/Uploads");
+    }
+    // A chosen folder stays the user's choice.
+    tools->Settings()->setValue("Main/DownloadsFolder", "/chosen/");
+    QCOMPARE(tools->DownloadsFolder(), QStringLiteral("/chosen/"));
+    QFile::setPermissions(programDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void FoundationTest::readableSize_data()

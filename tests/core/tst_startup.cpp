@@ -1,5 +1,6 @@
 // Start-up: the modes of the command line, the update hand-over, the channel
 // between instances, and the built program started as a process.
+#include "core/ExitSignals.h"
 #include "core/LocalPeer.h"
 #include "core/ServiceConfig.h"
 #include "core/StartMode.h"
@@ -18,6 +19,7 @@
 #include "support/TestFiles.h"
 #include "support/UseStandinHost.h"
 #include "transfer/QueueFile.h"
+#include "transfer/Task.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +38,7 @@
 #include <memory>
 
 #include <csignal>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -110,6 +113,8 @@ private slots:
     void stoppedPeerLetsTheNextStartBeFirst();
 
     void messagesGoToTheLog();
+    void endSignalsReachTheEventLoop_data();
+    void endSignalsReachTheEventLoop();
     void processLogLines_data();
     void processLogLines();
 
@@ -128,6 +133,7 @@ private slots:
     void processRemembersThePortThatWorked();
     void processSavesWhatItLearntBeforeEnding();
     void processCrashAfterUpdateStartsHandedOverFile();
+    void processEndsOnSignalAsAClose();
     void processResumesItsDownloadAfterKill();
 
 private:
@@ -463,6 +469,43 @@ void StartupTest::messagesGoToTheLog()
                 .hasMatch(),
             qPrintable(line));
     }
+}
+
+void StartupTest::endSignalsReachTheEventLoop_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("ignoredBefore"); // as nohup leaves SIGHUP
+    QTest::newRow("SIGTERM") << SIGTERM << false;
+    QTest::newRow("SIGINT") << SIGINT << false;
+    QTest::newRow("SIGHUP") << SIGHUP << false;
+    QTest::newRow("SIGHUP, ignored before") << SIGHUP << true;
+}
+
+void StartupTest::endSignalsReachTheEventLoop()
+{
+    QFETCH(int, number);
+    QFETCH(bool, ignoredBefore);
+    struct sigaction before;
+    std::memset(&before, 0, sizeof before);
+    before.sa_handler = ignoredBefore ? SIG_IGN : SIG_DFL;
+    struct sigaction outer;
+    QCOMPARE(sigaction(number, &before, &outer), 0);
+    const auto restore = qScopeGuard([number, &outer] { sigaction(number, &outer, nullptr); });
+    {
+        ExitSignals caught;
+        QVERIFY(caught.isValid());
+        QSignalSpy received(&caught, &ExitSignals::received);
+        QCOMPARE(::raise(number), 0);
+        if (ignoredBefore) {
+            QVERIFY(!received.wait(200));
+        } else {
+            QVERIFY(received.wait(5000));
+            QCOMPARE(received.first().first().toInt(), number);
+        }
+    }
+    struct sigaction after;
+    QCOMPARE(sigaction(number, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
 }
 
 void StartupTest::processLogLines_data()
@@ -869,6 +912,63 @@ void StartupTest::processSavesWhatItLearntBeforeEnding()
     const QSettings saved(file, QSettings::IniFormat);
     QCOMPARE(saved.value("Feed-1/Source").toString(), QString("http://127.0.0.1:1/feed"));
     QVERIFY(saved.contains("Feed-1/DownloadCache"));
+}
+
+void StartupTest::processEndsOnSignalAsAClose()
+{
+    // A download runs, slowly, when the session ends: the program saves the
+    // queue as closing the window does, so that the next start resumes it,
+    // and the layout with the settings.
+    StandinHostServer host;
+    const quint16 port = host.Listen();
+    StandinLoginService service(&host);
+    StandinLoginService::AccountRecord anonymous;
+    anonymous.password = ServiceConfig::AnonymousPassword();
+    anonymous.accountFlags = 0x06; // premium, anonymous: no download slot to wait for
+    service.AddAccount(ServiceConfig::AnonymousLogin(), anonymous);
+    StandinFileServer files;
+    QVERIFY(files.Listen() != 0);
+    files.writeMode = StandinFileServer::WriteMode::Paced;
+    files.paceBytes = 1024;
+    StandinLoginService::FileServer server;
+    server.id = 1;
+    server.address = QStringLiteral("127.0.0.1:%1").arg(files.Port());
+    service.fileServers << server;
+    const HashcodeMaker code = HashcodeMaker::ForFile("slow.bin", 1 << 20, 1);
+    files.Store(code.remoteName, QByteArray(1 << 20, 's'), code.FileKey(), code.FileIv());
+
+    const QString data = root->filePath("data/Zevra");
+    QDir().mkpath(data);
+    writeSettings(data + "/settings.ini", port, QUrl("http://127.0.0.1:1"));
+    {
+        QSettings settings(data + "/settings.ini", QSettings::IniFormat);
+        settings.setValue("Main/ShowSplashScreen", false);
+        settings.setValue("Feed/CheckWithProgramStart", false);
+        settings.setValue("Main/ClipboardAutoDownload", true);
+        settings.setValue("Main/AskBeforeClose", true); // nobody is there to answer
+        settings.setValue("Main/DownloadDirHistory", QStringList { root->filePath("downloads") });
+    }
+    WriteFile(data + "/tasks.bin", QueueFile::Write({}));
+
+    QProcess program;
+    startProgram(program, ZEVRA_PROGRAM,
+        { "zevra://download?hashcode=" + QString::fromLatin1(QUrl::toPercentEncoding(code.Text())) });
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished(10000);
+    });
+    const QString partial = root->filePath("downloads/slow.bin");
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial).size() > 0; }, ProcessWait));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, ProcessWait));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QList<QueueFile::Record> records;
+    QCOMPARE(QueueFile::Read(ReadFile(data + "/tasks.bin"), &records), QueueFile::Outcome::Complete);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().status, int(Task::Transferring));
+    QVERIFY(QSettings(data + "/settings.ini", QSettings::IniFormat).contains("States/WindowGeometry"));
 }
 
 void StartupTest::processResumesItsDownloadAfterKill()

@@ -13,13 +13,17 @@
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
 #include "support/UrlCapture.h"
+#include "support/WriteCounter.h"
+#include "transfer/QueueFile.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "widgets/MyDragDropData.h"
 #include "widgets/MyListWidget.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QMap>
 #include <QMenu>
 #include <QPainter>
 #include <QSettings>
@@ -98,6 +102,8 @@ private slots:
     void bulkQuestionIsBounded();
     void deleteFromDiskTouchesOnlyOwnFiles();
     void changeFolderMovesDownloadsOnly();
+    void bulkActionsWriteTheQueueOnce_data();
+    void bulkActionsWriteTheQueueOnce();
     void doubleClickOpensTheFile();
     void keys();
     void contextMenus_data();
@@ -347,6 +353,107 @@ void TestActions::changeFolderMovesDownloadsOnly()
     world->window->ui.actionZmie_folder_docelowy->trigger(); // no chooser for uploads
     QCOMPARE(answerer.pending(), 0);
     QCOMPARE(world->Uploads().first()->folder, world->dir.path());
+}
+
+void TestActions::bulkActionsWriteTheQueueOnce_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("before"); // of the waiting tasks
+    QTest::addColumn<int>("after"); // saved for the waiting tasks; -1: none saved
+    QTest::addColumn<int>("runningAfter"); // saved for the running one; -2: none runs
+
+    QTest::newRow("pause") << "pause" << int(Task::Queued) << int(Task::Paused) << int(Task::Paused);
+    // Nothing to wait for: the write comes at once, the statuses with it.
+    QTest::newRow("pause, none running") << "pause" << int(Task::Queued) << int(Task::Paused) << -2;
+    QTest::newRow("move to queue") << "queue" << int(Task::Paused) << int(Task::Queued) << int(Task::Queued);
+    QTest::newRow("resume") << "resume" << int(Task::Paused) << int(Task::Starting) << int(Task::Transferring);
+    // The running one stops, moves its file and starts again.
+    QTest::newRow("change folder") << "folder" << int(Task::Paused) << int(Task::Paused) << int(Task::Starting);
+    QTest::newRow("delete") << "delete" << int(Task::Paused) << -1 << -1;
+    QTest::newRow("drag to the top") << "reorder" << int(Task::Queued) << int(Task::Queued) << int(Task::Transferring);
+}
+
+void TestActions::bulkActionsWriteTheQueueOnce()
+{
+    // Every selected row changes, one of them (mostly) a transfer that stops
+    // only later: the queue is written once, after the last change, with
+    // what every task became.
+    QFETCH(QString, action);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, runningAfter);
+    QVERIFY(Start());
+    world->data->settings()->setValue(
+        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    QList<Task *> selected;
+    if (runningAfter != -2) {
+        selected << Download("running.bin", 2000000);
+        world->window->ui.actionWznow->trigger();
+        QTRY_VERIFY(selected.first()->doneBytes > 0);
+    }
+    QList<Task *> waiting;
+    for (const char *name : { "w1.bin", "w2.bin" }) {
+        world->window->AddDownloadTask(WindowWorld::Code(name), world->Path("Downloads"), true);
+        waiting << world->Downloads().last();
+        waiting.last()->setStatus(Task::TaskStatus(before), true);
+    }
+    QDir().mkpath(world->Path("elsewhere"));
+    const QString elsewhere = Tools::instance()->FixPath(world->Path("elsewhere"));
+    ModalAnswerer answerer;
+    const QString queueFile = Tools::instance()->GetSettingsFile("tasks.bin");
+    WriteCounter writes(queueFile);
+
+    Select(world->DownloadList(), selected + waiting);
+    if (action == "pause") {
+        world->window->ui.actionWstrzymaj->trigger();
+    } else if (action == "queue") {
+        world->window->ui.actionPrzenie_do_kolejki->trigger();
+    } else if (action == "resume") {
+        world->window->ui.actionWznow->trigger();
+    } else if (action == "folder") {
+        answerer.chooseFiles({ world->Path("elsewhere") });
+        world->window->ui.actionZmie_folder_docelowy->trigger();
+    } else if (action == "delete") {
+        world->window->ui.actionUsun->trigger();
+    } else {
+        MyListWidget *list = world->DownloadList();
+        list->insertTopLevelItem(0, list->takeTopLevelItem(list->indexOfTopLevelItem(waiting.at(1)->activeRow)));
+        emit list->taskDropped(MyDragDropData());
+    }
+
+    // The file, record by file name, in its order.
+    QMap<QString, QueueFile::Record> saved;
+    QStringList order;
+    const auto savedStatus = [&](const QString &name) {
+        QList<QueueFile::Record> records;
+        QueueFile::Read(ReadFile(queueFile), &records);
+        saved.clear();
+        order.clear();
+        for (const QueueFile::Record &record : qAsConst(records)) {
+            order << Hashcode(record.hashcode).fileName;
+            saved.insert(order.last(), record);
+        }
+        return saved.contains(name) ? saved.value(name).status : -1;
+    };
+    // Once the running transfer has stopped, moved or gone, nothing more
+    // may come. Resumed downloads are written again as each makes its file,
+    // on later passes: the action's own write is the one before them.
+    if (action != "resume") {
+        if (runningAfter != -2)
+            QTRY_COMPARE_WITH_TIMEOUT(savedStatus("running.bin"), runningAfter, 10000);
+        QTest::qWait(300);
+    }
+    QCOMPARE(writes.Take(), 1);
+    savedStatus(QString());
+    for (const QString name : { "w1.bin", "w2.bin" }) {
+        QCOMPARE(saved.contains(name) ? saved.value(name).status : -1, after);
+        if (action == "folder")
+            QCOMPARE(saved.value(name).folder, elsewhere);
+    }
+    if (action == "folder")
+        QCOMPARE(saved.value("running.bin").folder, elsewhere);
+    if (action == "reorder")
+        QVERIFY2(order.indexOf("w2.bin") < order.indexOf("w1.bin"), qPrintable(order.join(", ")));
 }
 
 void TestActions::doubleClickOpensTheFile()

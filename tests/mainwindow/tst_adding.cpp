@@ -9,6 +9,7 @@
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
 #include "mainwindow/Zevra.h"
+#include "support/LocalDiskFaults.h"
 #include "support/ModalAnswerer.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
@@ -46,6 +49,20 @@ QStringList Texts(const QList<ModalAnswerer::Seen> &seen)
     QStringList texts;
     for (const ModalAnswerer::Seen &box : seen)
         texts << box.title + QLatin1String(" / ") + box.text;
+    return texts;
+}
+
+// The texts of the boxes that told what a text's hashcodes were cut to;
+// closes them.
+QStringList TakenTexts(QWidget *window)
+{
+    QStringList texts;
+    for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+        if (box->isVisible() && box->windowTitle() == QLatin1String("Hashcodes")) {
+            texts << box->text();
+            box->close();
+        }
+    }
     return texts;
 }
 
@@ -77,14 +94,19 @@ private slots:
     void downloadFromText();
     void textIsBounded();
     void clipboardWatching();
+    void clipboardTakesWhatATextMay_data();
+    void clipboardTakesWhatATextMay();
     void processMessage_data();
     void processMessage();
     void uploadMessagePassword_data();
     void uploadMessagePassword();
     void uploadFiles_data();
     void uploadFiles();
+    void uploadRefusals_data();
+    void uploadRefusals();
     void uploadShapesAndReceipts();
     void chooserAndDrops();
+    void manyFilesChosenAtOnce();
     void nothingEntersWhileQuitting();
 
 private:
@@ -326,6 +348,7 @@ void TestAdding::textIsBounded()
     world->window->ProcessMessage("zevra://download?hashcode=" + encoded);
     QCOMPARE(world->Downloads().size(), 500);
     QCOMPARE(world->Downloads().last()->hashcode.text, codes.at(499));
+    QCOMPARE(TakenTexts(world->window.get()), QStringList { "Only the first 500 hashcodes of the text were taken." });
 
     // A message longer than the channel allows is not read at all.
     const QString huge = "zevra://download?hashcode=" + QString(200 * 1024, 'x') + codes.first();
@@ -349,6 +372,40 @@ void TestAdding::clipboardWatching()
     QCOMPARE(DialogText(OpenDialogs().first()), code);
     QVERIFY(OpenDialogs().first()->windowFlags() & Qt::WindowStaysOnTopHint);
     clipboard->clear();
+}
+
+void TestAdding::clipboardTakesWhatATextMay_data()
+{
+    QTest::addColumn<int>("codes");
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<int>("textAfter"); // characters after the codes
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("500 with long names") << 500 << 200 << 0 << QStringList();
+    QTest::newRow("600") << 600 << 8 << 0 << QStringList { "Only the first 500 hashcodes of the text were taken." };
+    QTest::newRow("a few before a huge text")
+        << 3 << 8 << 1100 * 1000 << QStringList { "Only the first 3 hashcodes of the text were taken." };
+}
+
+void TestAdding::clipboardTakesWhatATextMay()
+{
+    // A copy holds as many hashcodes as any text may add, or the user learns
+    // that only the first ones were taken.
+    QFETCH(int, codes);
+    QFETCH(int, nameLength);
+    QFETCH(int, textAfter);
+    QFETCH(QStringList, told);
+    QVERIFY(Start());
+    QSettings *settings = world->data->settings();
+    settings->setValue("Main/ClipboardAutoDownload", true);
+    settings->setValue("Main/LookForHashcodeInClipboard", true);
+    QStringList texts;
+    for (int i = 0; i < codes; ++i)
+        texts << WindowWorld::Code(QStringLiteral("f%1").arg(i).leftJustified(nameLength, 'x') + ".bin");
+    QGuiApplication::clipboard()->setText(texts.join("\n") + QString(textAfter, 'x'));
+    QTRY_COMPARE(world->Downloads().size(), qMin(codes, 500));
+    QCOMPARE(world->Downloads().last()->hashcode.text, texts.at(qMin(codes, 500) - 1));
+    QCOMPARE(TakenTexts(world->window.get()), told);
+    QGuiApplication::clipboard()->clear();
 }
 
 void TestAdding::processMessage_data()
@@ -450,9 +507,11 @@ void TestAdding::uploadFiles_data()
     QTest::newRow("three files") << QList<qint64> { 10, 20, 30 } << plenty << plenty
                                  << QStringList { "Starting", "Queued", "Queued" } << QStringList();
     // Each of the two servers has room for one of them.
-    QTest::newRow("room taken by the earlier files") << QList<qint64> { 600, 600, 600 } << plenty << qint64(1000)
-                                                     << QStringList { "Starting", "Queued" } << QStringList { cannot };
-    QTest::newRow("empty file") << QList<qint64> { 0 } << plenty << plenty << QStringList() << QStringList { cannot };
+    QTest::newRow("room taken by the earlier files")
+        << QList<qint64> { 600, 600, 600 } << plenty << qint64(1000) << QStringList { "Starting", "Queued" }
+        << QStringList { cannot + "\nf2.bin" };
+    QTest::newRow("empty file") << QList<qint64> { 0 } << plenty << plenty << QStringList()
+                                << QStringList { "Cannot upload. / \"f0.bin\" is empty: there is nothing to upload." };
 }
 
 void TestAdding::uploadFiles()
@@ -505,6 +564,46 @@ void TestAdding::uploadFiles()
     }
     QCOMPARE(ids.size(), statuses.size());
     QCOMPARE(keys.size(), statuses.size());
+}
+
+void TestAdding::uploadRefusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("empty file") << "empty"
+                                << "\"chosen\" is empty: there is nothing to upload.";
+    QTest::newRow("folder") << "folder"
+                            << "\"chosen\" is a folder. Choose the files in it instead.";
+    QTest::newRow("unreadable file") << "unreadable"
+                                     << "\"chosen\" cannot be read: Permission denied.";
+}
+
+// What can never be uploaded is refused with its true reason, in a box and
+// in the log; what can be goes on.
+void TestAdding::uploadRefusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, box);
+    if (kind == "unreadable" && IgnoresPermissions())
+        QSKIP("Root reads every file");
+    QVERIFY(Start());
+    const QString chosen = world->Path("chosen");
+    if (kind == "folder")
+        QVERIFY(QDir().mkpath(chosen));
+    else
+        WriteFile(chosen, kind == "empty" ? QByteArray() : QByteArray("secret"));
+    if (kind == "unreadable")
+        QVERIFY(QFile::setPermissions(chosen, QFileDevice::WriteOwner));
+    WriteFile(world->Path("fine.bin"), "fine");
+    ModalAnswerer answerer;
+    answerer.answer("OK");
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("Not uploaded: " + chosen + " : " + box));
+    QString password = "pw";
+    world->window->UploadFiles({ chosen, world->Path("fine.bin") }, password);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(Texts(answerer.seen), QStringList { "Cannot upload. / " + box });
+    QCOMPARE(world->Uploads().size(), 1);
+    QCOMPARE(world->Uploads().first()->hashcode.fileName, QStringLiteral("fine.bin"));
 }
 
 void TestAdding::uploadShapesAndReceipts()
@@ -583,6 +682,51 @@ void TestAdding::chooserAndDrops()
     QCOMPARE(world->Uploads().size(), 3);
     world->window->processDroppedFiles({ QUrl::fromLocalFile(world->Path("folder")) });
     QCOMPARE(world->Uploads().size(), 3);
+}
+
+void TestAdding::manyFilesChosenAtOnce()
+{
+    // Hundreds of files of mixed sizes chosen in one go, on two servers with
+    // room for all of them together, the room each takes counted for the
+    // next: each becomes an upload, registered and with its receipt, or the
+    // user is told by its name and the log says why.
+    WindowWorld::Options options;
+    options.maxUploadSize = 256 << 10;
+    options.freeSpace = 32 << 20;
+    QVERIFY(Start(options));
+    // Only the adding is looked at: no transfer runs meanwhile.
+    world->files1.Refuse();
+    world->files2.Refuse();
+    QDir(world->Path("")).mkpath("many");
+    QRandomGenerator random(300);
+    QStringList files;
+    QStringList tooBig;
+    for (int i = 0; i < 300; ++i) {
+        files << world->Path(QStringLiteral("many/file %1.bin").arg(i, 3, 10, QLatin1Char('0')));
+        const int size = i % 100 == 7 ? 300 << 10 : 1 + random.bounded(256 << 10);
+        WriteFile(files.last(), QByteArray(size, 'm'));
+        if (size >= options.maxUploadSize) {
+            tooBig << QFileInfo(files.last()).fileName();
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression("Not uploaded, the account's maximum is 262144 bytes: .*" + tooBig.last()));
+        }
+    }
+    QCOMPARE(tooBig.size(), 3);
+    ModalAnswerer answerer;
+    for (int i = 0; i < tooBig.size(); ++i)
+        answerer.answer("OK");
+    QString password;
+    world->window->UploadFiles(files, password);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QStringList named;
+    for (const ModalAnswerer::Seen &box : qAsConst(answerer.seen)) {
+        QCOMPARE(box.title, QStringLiteral("File is too big!"));
+        named << box.text.section('"', 1, 1);
+    }
+    QCOMPARE(named, tooBig);
+    QCOMPARE(world->Uploads().size(), files.size() - tooBig.size());
+    QTRY_COMPARE_WITH_TIMEOUT(world->host.uploads.size(), world->Uploads().size(), 30000);
+    QCOMPARE(QDir(world->Path("Receipts")).entryList(QDir::Files).size(), world->Uploads().size());
 }
 
 void TestAdding::nothingEntersWhileQuitting()

@@ -7,17 +7,21 @@
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
 #include "mainwindow/Zevra.h"
+#include "support/LocalDiskFaults.h"
 #include "support/ModalAnswerer.h"
 #include "support/RandomBytes.h"
 #include "support/Screenshot.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
+#include "transfer/RateController.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyComboEdit.h"
+#include "widgets/MyListWidget.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -28,6 +32,7 @@
 
 namespace {
 const int Wait = 60000;
+const int Limit = 1000; // KB/s
 
 bool AllDone(const QList<Task *> &tasks)
 {
@@ -79,6 +84,9 @@ private slots:
     void initTestCase();
     void uploadThenDownload();
     void pausedAndResumedFromMenus();
+    void limitsHoldFromTheFirstByte_data();
+    void limitsHoldFromTheFirstByte();
+    void failuresAreReadable();
 };
 
 void TestEndToEnd::initTestCase()
@@ -181,6 +189,163 @@ void TestEndToEnd::pausedAndResumedFromMenus()
     QCOMPARE(ReadFile(first->LocalPath()), content);
     QCOMPARE(ReadFile(second->LocalPath()), content);
     QVERIFY(first->LocalPath() != second->LocalPath());
+}
+
+void TestEndToEnd::limitsHoldFromTheFirstByte_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("stored"); // KB/s, before the start
+    QTest::addColumn<bool>("fromTheBox"); // the limit is typed in while they run
+    for (const bool upload : { false, true }) {
+        const QByteArray way = upload ? "uploads, " : "downloads, ";
+        QTest::newRow(way + "stored") << upload << Limit << false;
+        QTest::newRow(way + "set in the box under twice as much") << upload << 2 * Limit << true;
+    }
+}
+
+void TestEndToEnd::limitsHoldFromTheFirstByte()
+{
+    // Two transfers share a limit of 1000 KB/s: one stored before the start,
+    // or typed into the status bar's box while they run under twice as
+    // much. The speed tick, which would apply it as well, is stopped.
+    QFETCH(bool, upload);
+    QFETCH(int, stored);
+    QFETCH(bool, fromTheBox);
+    WindowWorld world;
+    world.data->settings()->setValue(upload ? "Connection/UploadSpeedLimit" : "Connection/DownloadSpeedLimit", stored);
+    QVERIFY(world.Start(WindowWorld::Options()));
+    Zevra *window = world.window.get();
+    window->speedTimer.stop();
+    MyListWidget *list = upload ? world.UploadList() : world.DownloadList();
+    world.ShowPage(list);
+    const int size = 6 * 1024 * 1024;
+    for (const char *name : { "one.bin", "two.bin" }) {
+        if (upload) {
+            WriteFile(world.Path(name), RandomBytes(size));
+            QString password;
+            window->UploadFiles({ world.Path(name) }, password);
+        } else {
+            window->AddDownloadTask(world.Store(name, RandomBytes(size)), world.Path("Downloads"), true);
+        }
+    }
+    const QList<Task *> tasks = upload ? world.Uploads() : world.Downloads();
+
+    // What the transfers moved: handed to the network for uploads, written
+    // to the files for downloads. The stand-in, in this thread, reads late
+    // when the machine is busy.
+    const auto moved = [&tasks] {
+        qint64 bytes = 0;
+        for (const Task *task : tasks)
+            bytes += qint64(task->doneBytes);
+        return bytes;
+    };
+    // Bytes move in the rate controller's ticks: each measure is taken right
+    // after one, so that it counts whole ticks.
+    const auto nextTick = [&moved] {
+        const qint64 before = moved();
+        QElapsedTimer waited;
+        waited.start();
+        while (moved() == before && waited.elapsed() < Wait)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+
+    list->selectAll();
+    window->ui.actionWznow->trigger();
+    qint64 start = 0;
+    // A stored limit counts from the first bytes, which the first tick moves
+    // for the time of one tick; a limit typed in counts from the first tick
+    // after it.
+    int firstTickMs = RateController::TickMs;
+    if (fromTheBox) {
+        QTRY_VERIFY_WITH_TIMEOUT(tasks.at(0)->doneBytes > 0 && tasks.at(1)->doneBytes > 0, Wait);
+        window->limitBox.setValue(Limit);
+        nextTick();
+        start = moved();
+        firstTickMs = 0;
+    } else {
+        QCOMPARE(moved(), 0);
+        nextTick();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000)
+        nextTick();
+    const double rate = double(moved() - start) * 1000 / double(clock.elapsed() + firstTickMs);
+    // The limiter holds 3 % once in force; on a busy machine this loop sees
+    // ticks late by up to a few more. A limit not yet in force lets through
+    // twice as much, or a second's worth at once.
+    QVERIFY2(qAbs(rate / (Limit * 1024) - 1) < 0.1,
+        qPrintable(QStringLiteral("%1 B/s under a limit of %2 B/s").arg(rate).arg(Limit * 1024)));
+    QCOMPARE(
+        upload ? RateController::instance()->uploadLimit : RateController::instance()->downloadLimit, Limit * 1024);
+}
+
+// Each way a transfer fails, as the user sees it in the list: a full disk, a
+// folder that cannot be written, a file the server does not have, a lost
+// connection, and an empty file refused for upload.
+void TestEndToEnd::failuresAreReadable()
+{
+    WindowWorld world;
+    QVERIFY(world.Start(WindowWorld::Options()));
+    // Long waits between tries: each row keeps its failure for the picture.
+    world.data->settings()->setValue("Connection/RetryDelays", "600,600,600,600");
+    world.ShowPage(world.DownloadList());
+    Zevra *window = world.window.get();
+    const auto failure = [&](const QString &code, const QString &folder, const char *shown) {
+        window->AddDownloadTask(code, folder, false);
+        Task *task = world.Downloads().last();
+        QTRY_VERIFY_WITH_TIMEOUT(task->status == Task::Reconnecting, Wait);
+        const QString text = task->activeRow->text(Task::StatusColumn);
+        QVERIFY2(text.contains(QRegularExpression(QLatin1String(shown))), qPrintable(text));
+        QCOMPARE(task->activeRow->toolTip(Task::StatusColumn), text);
+    };
+
+    // Without root no disk can be filled: a file size limit stops the
+    // writes the same way, with its own reason.
+    const SmallDisk fullDisk(world.Path("full disk"), false);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (!fullDisk.mounted())
+            limit = std::make_unique<FileSizeLimit>(512 * 1024);
+        failure(world.Store("big.iso", RandomBytes(3 * 1024 * 1024)), world.Path("full disk"),
+            fullDisk.mounted() ? "^Transfer error \\(the disk is full, folder .*/full disk\\)"
+                               : "^Transfer error \\(File too large, folder .*/full disk\\)");
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const SmallDisk readOnly(world.Path("read-only"), true);
+    if (!readOnly.mounted() && !IgnoresPermissions())
+        QVERIFY(QFile::setPermissions(world.Path("read-only"), QFile::ReadOwner | QFile::ExeOwner));
+    if (readOnly.mounted() || !IgnoresPermissions()) {
+        failure(world.Store("notes.txt", "notes"), world.Path("read-only"),
+            "^Cannot open file on local disk\\. \\((Read-only file system|Permission denied), folder .*/read-only\\)");
+    }
+    failure(WindowWorld::Code("gone.bin"), world.Path("Downloads"), "^Requested file doesn't exist\\.");
+    if (QTest::currentTestFailed())
+        return;
+    world.files1.withholdData = true;
+    const QString held = world.Store("held.bin", RandomBytes(4000));
+    window->AddDownloadTask(held, world.Path("Downloads"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!world.files1.requests.isEmpty()
+            && world.files1.requests.last().remoteName == world.Downloads().last()->hashcode.remoteName,
+        Wait);
+    world.files1.CloseConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(world.Downloads().last()->status == Task::Reconnecting, Wait);
+    QVERIFY(world.Downloads().last()->activeRow->text(Task::StatusColumn).startsWith("Connection error ("));
+
+    // As a user would widen the column to read them whole.
+    window->resize(2400, 300);
+    world.DownloadList()->resizeColumnToContents(Task::StatusColumn);
+    QVERIFY(!SaveScreenshot(window, "downloads_failing").isEmpty());
+
+    WriteFile(world.Path("empty.txt"), QByteArray());
+    ModalAnswerer answerer;
+    answerer.onShown = [](QWidget *box) { SaveScreenshot(box, "upload_empty_file_refused"); };
+    answerer.answer("OK");
+    QString password;
+    window->UploadFiles({ world.Path("empty.txt") }, password);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.seen.first().text, QStringLiteral("\"empty.txt\" is empty: there is nothing to upload."));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -4,14 +4,20 @@
 #include "WindowFixture.h"
 
 #include "core/Global.h"
+#include "core/Tools.h"
 #include "mainwindow/Zevra.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
 #include "widgets/ChartToolBar.h"
+#include "widgets/MyListWidget.h"
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
 
+#include <QScopeGuard>
 #include <QSettings>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidgetItem>
 #include <QWidgetAction>
 
 namespace {
@@ -58,6 +64,8 @@ private slots:
     void chartHeight();
     void tabTexts_data();
     void tabTexts();
+    void statusColumnFitsCommonTexts_data();
+    void statusColumnFitsCommonTexts();
 
 private:
     std::unique_ptr<WindowFixture> world;
@@ -249,4 +257,41 @@ void WindowLookTest::tabTexts()
 }
 
 QTEST_MAIN(WindowLookTest)
+void WindowLookTest::statusColumnFitsCommonTexts_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::newRow("English") << QLocale::English;
+    QTest::newRow("Polish") << QLocale::Polish;
+}
+
+// The running lists' Status column shows the common statuses whole, icon
+// and all, and leaves the Name column its width.
+void WindowLookTest::statusColumnFitsCommonTexts()
+{
+    QFETCH(QLocale::Language, language);
+    Tools *tools = Tools::instance();
+    QCoreApplication::installTranslator(&tools->appTranslator);
+    auto english = qScopeGuard([tools] {
+        tools->LoadLanguage(QLocale(QLocale::English), QString());
+        QCoreApplication::removeTranslator(&tools->appTranslator);
+    });
+    tools->LoadLanguage(QLocale(language), QString());
+    world->StoreLogin(0x02);
+    window = world->Open();
+    for (MyListWidget *list : { window->ui.DownloadList, window->ui.UploadList }) {
+        QCOMPARE(list->columnWidth(Task::NameColumn), 240);
+        const int width = list->columnWidth(Task::StatusColumn);
+        for (const QString &text : Task::CommonStatusTexts()) {
+            auto *row = new QTreeWidgetItem(list);
+            row->setIcon(Task::StatusColumn, Tasks::instance()->statusIcons.value(Task::Transferring));
+            row->setText(Task::StatusColumn, text);
+            const int needed = static_cast<QAbstractItemView *>(list)->sizeHintForColumn(Task::StatusColumn);
+            delete row;
+            QVERIFY(needed > 0);
+            QVERIFY2(needed <= width,
+                qPrintable(QStringLiteral("\"%1\" needs %2 of %3 px").arg(text).arg(needed).arg(width)));
+        }
+    }
+}
+
 #include "tst_windowlook.moc"

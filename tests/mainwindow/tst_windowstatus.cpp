@@ -55,6 +55,8 @@ private slots:
     void title();
     void idleChartStopsAndHiddenChartStaysBounded();
     void minimisedWritesNoCell();
+    void timeLeftFollowsTheRecentRate_data();
+    void timeLeftFollowsTheRecentRate();
     void limitBox_data();
     void limitBox();
     void shutdownButtonResetsItsDirectionOnly();
@@ -260,6 +262,28 @@ void WindowStatusTest::minimisedWritesNoCell()
     WindowFixture::SetSpeed(task, 4096);
     window->UpdateSpeeds();
     QVERIFY(Cells(task) != before);
+}
+
+void WindowStatusTest::timeLeftFollowsTheRecentRate_data()
+{
+    QTest::addColumn<qint64>("recentRate");
+    QTest::addColumn<QString>("time"); // in brackets after the size; empty: none
+    // 9 MiB of 10 came in the first second; the rest crawls, or stands.
+    QTest::newRow("crawling at 11 KB/s") << qint64(11264) << Tools::instance()->ReadableTime(93);
+    QTest::newRow("standing") << qint64(0) << QString();
+}
+
+void WindowStatusTest::timeLeftFollowsTheRecentRate()
+{
+    QFETCH(qint64, recentRate);
+    QFETCH(QString, time);
+    window = world->Open();
+    Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 10 << 20, 9 << 20);
+    task->elapsedMs = 1000;
+    WindowFixture::SetSpeed(task, recentRate);
+    window->UpdateSpeeds();
+    QCOMPARE(
+        task->activeRow->text(Task::RemainingColumn), Size(1 << 20) + (time.isEmpty() ? QString() : " (" + time + ")"));
 }
 
 void WindowStatusTest::limitBox_data()

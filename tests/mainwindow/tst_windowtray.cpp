@@ -222,8 +222,15 @@ void WindowTrayTest::setupLists()
     QCOMPARE(widget->allowReorder, reorders);
     QCOMPARE(widget->dragEnabled(), dragAndDrop);
     QVERIFY(widget->styleSheet().contains("QTreeWidget::item { height: 21px; }"));
-    for (int column = 0; column < widths.size() - 1; ++column)
-        QCOMPARE(widget->columnWidth(column), widths.at(column));
+    // A running list's Status column may grow to fit its common texts,
+    // which the window look test checks.
+    const bool running = widths.size() == 7;
+    for (int column = 0; column < widths.size() - 1; ++column) {
+        if (running && column == Task::StatusColumn)
+            QVERIFY(widget->columnWidth(column) >= widths.at(column));
+        else
+            QCOMPARE(widget->columnWidth(column), widths.at(column));
+    }
     QVERIFY(Tools::instance()->widgets.contains(widget));
     QVERIFY(Tools::instance()->widgets.contains(widget->header()));
 

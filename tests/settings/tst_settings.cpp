@@ -176,8 +176,8 @@ void TestSettings::opensOnGeneralAtDefaults()
     const Ui_SettingsClass &ui = dialog->ui;
     QCOMPARE(ui.stackedWidget->currentIndex(), 0);
     QCOMPARE(ui.listWidget->currentRow(), 0);
-    QCOMPARE(ui.downloadFolder->text(), tools->AppPath(QStringLiteral("Downloads"), true));
-    QCOMPARE(ui.uploadFolder->text(), tools->AppPath(QStringLiteral("Uploads"), true));
+    QCOMPARE(ui.downloadFolder->text(), tools->DefaultDownloadsFolder());
+    QCOMPARE(ui.uploadFolder->text(), tools->DefaultUploadsFolder());
     QVERIFY(ui.minimizeToTray->isChecked());
     QVERIFY(ui.lookForHashcode->isChecked());
     QVERIFY(ui.askBeforeClosing->isChecked());
@@ -228,9 +228,13 @@ void TestSettings::opensStoredValues_data()
 
     const QByteArray none;
     const QVariantMap nothing;
-    QTest::newRow("login port 465 is not offered")
+    // A port none of the choices offers is shown as it is stored.
+    QTest::newRow("login port 465, not among the choices")
         << QVariantMap { { QStringLiteral("Connection/LSPort"), 465 } } << none << "lsport"
-        << "currentIndex" << QVariant(-1);
+        << "currentText" << QVariant(QStringLiteral("465"));
+    QTest::newRow("file server port of a service of one's own")
+        << QVariantMap { { QStringLiteral("Connection/FSPort"), 40123 } } << none << "fsport"
+        << "currentText" << QVariant(QStringLiteral("40123"));
     QTest::newRow("file server port 465")
         << QVariantMap { { QStringLiteral("Connection/FSPort"), 465 } } << none << "fsport"
         << "currentText" << QVariant(QStringLiteral("465"));

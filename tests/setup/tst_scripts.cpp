@@ -167,7 +167,8 @@ void ScriptsTest::everyBenchmarkBuildsWithoutTheTests()
     int benchmarks = 0;
     while (sources.hasNext()) {
         const QString name = QFileInfo(sources.next()).completeBaseName();
-        if (name == "BenchSetup")
+        // Helpers the benchmarks share.
+        if (name == "BenchSetup" || name == "WindowBench")
             continue;
         ++benchmarks;
         QVERIFY2(run.output.contains("... bench_" + name.toUtf8() + '\n'), qPrintable("no target bench_" + name));

@@ -234,7 +234,7 @@ void TestAddingEngine::upload_data()
     QTest::addColumn<QList<qint64>>("sizes"); // -1: a folder
     QTest::addColumn<qint64>("maximum");
     QTest::addColumn<qint64>("freeSpace");
-    QTest::addColumn<QStringList>("expected"); // per file: the status of its task, the refusal's text, or "-"
+    QTest::addColumn<QStringList>("expected"); // per file: the status of its task or the refusal's text
     const qint64 plenty = Q_INT64_C(1) << 40;
     const QString cannot = "Cannot upload this file right now. Please try again later.";
     const QString size1000 = Tools::instance()->ReadableSize(1000);
@@ -247,9 +247,11 @@ void TestAddingEngine::upload_data()
     QTest::newRow("room taken by the earlier file")
         << QList<qint64> { 600, 600 } << plenty << qint64(1000) << QStringList { "Starting", cannot };
     QTest::newRow("no room at all") << QList<qint64> { 600 } << plenty << qint64(600) << QStringList { cannot };
-    QTest::newRow("empty file: no hashcode") << QList<qint64> { 0 } << plenty << plenty << QStringList { cannot };
+    QTest::newRow("empty file") << QList<qint64> { 0 } << plenty << plenty
+                                << QStringList { "\"f0.bin\" is empty: there is nothing to upload." };
     QTest::newRow("a folder among files")
-        << QList<qint64> { -1, 5 } << plenty << plenty << QStringList { "-", "Starting" };
+        << QList<qint64> { -1, 5 } << plenty << plenty
+        << QStringList { "\"f0.bin\" is a folder. Choose the files in it instead.", "Starting" };
 }
 
 void TestAddingEngine::upload()
@@ -278,9 +280,12 @@ void TestAddingEngine::upload()
             seen << StatusName(result.task);
             added << result.task;
         } else {
-            seen << (result.text.isEmpty() ? "-" : result.text);
+            seen << result.text;
             QVERIFY(!result.task);
-            QCOMPARE(result.outcome == Adding::Outcome::TooBig, result.text.startsWith('"'));
+            // A text that may not name its file comes with the file's name.
+            QCOMPARE(result.file,
+                result.outcome == Adding::Outcome::CannotUpload ? QFileInfo(files.at(seen.size() - 1)).fileName()
+                                                                : QString());
         }
     }
     QCOMPARE(seen, expected);

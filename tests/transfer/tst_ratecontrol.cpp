@@ -99,6 +99,8 @@ private slots:
     void tinyLimitsStillMove_data();
     void tinyLimitsStillMove();
     void unchangedLimitKeepsTheBudget();
+    void firstTickAfterIdleGrantsOneTick_data();
+    void firstTickAfterIdleGrantsOneTick();
     void lowerLimitTakesEffectAtOnce_data();
     void lowerLimitTakesEffectAtOnce();
     void readBufferFollowsLimit_data();
@@ -322,6 +324,40 @@ void RateControlTest::unchangedLimitKeepsTheBudget()
     clock.start();
     const qint64 got = ReceivedDuring(link, 1000);
     QVERIFY2(got > limit * clock.elapsed() / 1000 / 2, qPrintable(QString::number(got)));
+}
+
+void RateControlTest::firstTickAfterIdleGrantsOneTick_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::newRow("download") << true;
+    QTest::newRow("upload") << false;
+}
+
+void RateControlTest::firstTickAfterIdleGrantsOneTick()
+{
+    // A second with nothing to move is no credit: the bytes that come then
+    // start at the limit, not with a second's worth at once.
+    QFETCH(bool, download);
+    const int limit = 200 * 1024;
+    RateController::instance()->setDownloadLimit(download ? limit : 0);
+    RateController::instance()->setUploadLimit(download ? 0 : limit);
+    Link link;
+    QVERIFY(link.open());
+    QTest::qWait(1100);
+
+    QElapsedTimer clock;
+    clock.start();
+    if (download)
+        link.peer->write(QByteArray(4 * limit, 'd'));
+    else
+        link.client->write(QByteArray(4 * limit, 'u'));
+    qint64 arrived = 0;
+    while (clock.elapsed() < 200) {
+        QTest::qWait(10);
+        arrived = download ? link.received : arrived + link.drainPeer();
+    }
+    const qint64 allowed = limit * (clock.elapsed() + RateController::TickMs) / 1000;
+    QVERIFY2(arrived <= allowed * 11 / 10, qPrintable(QStringLiteral("%1 of %2").arg(arrived).arg(allowed)));
 }
 
 void RateControlTest::lowerLimitTakesEffectAtOnce_data()

@@ -209,8 +209,15 @@ void ServersTest::freeSpaceReply()
     record.spaceQuery = QString::fromLatin1("id=1&k=2\0junk", 13);
     list->Unserialize(Block({ record }));
     OverdueCheck();
+    // A round whose servers all answered ends then, not at its deadline.
+    if (!silent)
+        folder->settings()->setValue("Connection/SpaceQueryTimeout", 20000);
 
+    QElapsedTimer elapsed;
+    elapsed.start();
     QVERIFY(CheckFreeSpace());
+    if (!silent)
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(list->servers.at(0).freeSpace, freeSpace);
     QCOMPARE(fileServer->spaceQueries, QList<QByteArray>({ "id=1&k=2" }));
 }

@@ -60,6 +60,8 @@ private slots:
     void localPathStaysInFolder();
     void speed_data();
     void speed();
+    void averageSpeed_data();
+    void averageSpeed();
 
 private:
     Task *MakeTask(Task::TaskStatus status, bool withRow = true, const QString &fileName = QStringLiteral("movie.avi"));
@@ -151,8 +153,9 @@ void TaskTest::pauseMatrix()
     task->Pause(Task::PauseType(type));
 
     if (acts && type == Task::PauseGraceful) {
-        // The stop has been handled, the status follows on the next pass.
-        QCOMPARE(task->status, status);
+        // The stop has been handled: the status changed with it, before
+        // anything saved the queue.
+        QCOMPARE(task->status, after);
         QCOMPARE(task->tries, quint8(0));
         QCOMPARE(task->activeRow->text(SpeedColumn), Tools::instance()->ReadableSize(0) + QStringLiteral("/s"));
     }
@@ -178,8 +181,6 @@ void TaskTest::stopOfIdleTransferCompletes()
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Connecting..."));
 
     task->Pause();
-    QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Pausing..."));
-    QCOMPARE(task->status, Task::Transferring);
     QTRY_COMPARE_WITH_TIMEOUT(task->status, Task::Paused, 5000);
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Paused"));
 
@@ -560,4 +561,36 @@ void TaskTest::speed()
 }
 
 QTEST_MAIN(TaskTest)
+void TaskTest::averageSpeed_data()
+{
+    QTest::addColumn<quint64>("resumedAt");
+    QTest::addColumn<double>("earlierMs");
+    const quint64 MiB = 1024 * 1024;
+    QTest::newRow("from the start") << quint64(0) << 0.0;
+    // The earlier run's time was saved with the queue, or lost with a kill.
+    QTest::newRow("resumed, earlier time kept") << 8 * MiB << 100000.0;
+    QTest::newRow("resumed, earlier time lost") << 8 * MiB << 0.0;
+}
+
+// The average a finished transfer shows is what this run moved over the
+// time this run took.
+void TaskTest::averageSpeed()
+{
+    QFETCH(quint64, resumedAt);
+    QFETCH(double, earlierMs);
+    const qint64 size = 10 * 1024 * 1024;
+    Task *task = MakeTask(Task::Transferring, false);
+    task->hashcode.fileSize = size;
+    task->elapsedMs = earlierMs;
+    task->doneBytes = resumedAt;
+    task->speed();
+    // Two seconds on, the file is whole.
+    task->lastSampleTime -= 2.0;
+    task->doneBytes = quint64(size);
+    task->speed();
+    const double expected = double(size - qint64(resumedAt)) / 2.0;
+    const qint64 shown = Tools::instance()->FromReadableSize(task->AverageSpeed().chopped(2));
+    QVERIFY2(qAbs(shown - expected) < expected * 0.02, qPrintable(task->AverageSpeed()));
+}
+
 #include "tst_task.moc"

@@ -8,6 +8,7 @@
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
 #include "support/ClosedPort.h"
+#include "support/LocalDiskFaults.h"
 #include "support/LoopbackServer.h"
 #include "support/ProgramState.h"
 #include "support/RandomBytes.h"
@@ -135,6 +136,8 @@ private slots:
     void wrongLastPieceIsRefused_data();
     void wrongLastPieceIsRefused();
     void strandedTaskIsRescued();
+    void localFileFailures_data();
+    void localFileFailures();
 
 private:
     // Stores a random file on the file server and returns its hashcode.
@@ -1147,6 +1150,71 @@ void TransferTest::strandedTaskIsRescued()
     m_service->files.CloseConnections();
     QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait / 2));
     QVERIFY(Downloaded(task) == plain);
+}
+
+void TransferTest::localFileFailures_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("full disk") << "full"
+                               << "Transfer error"
+                               << "the disk is full";
+    QTest::newRow("file size limit") << "limit"
+                                     << "Transfer error"
+                                     << "File too large";
+    // Root writes into any folder it may change: only a read-only file
+    // system stops it.
+    QTest::newRow("read-only folder") << "read-only"
+                                      << "Cannot open file on local disk\\."
+                                      << (IgnoresPermissions() ? "Read-only file system" : "Permission denied");
+}
+
+// A local file that takes no more says why and where, in the row and in the
+// log, and the row shows the bytes the file really holds, all of them the
+// file's own.
+void TransferTest::localFileFailures()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, head);
+    QFETCH(QString, why);
+    const bool readOnly = place == QLatin1String("read-only");
+    const QString folder = m_dir->path() + QStringLiteral("/target");
+    const SmallDisk disk(folder, readOnly);
+    if (place != QLatin1String("limit") && IgnoresPermissions() && !disk.mounted())
+        QSKIP("This system lets no one mount a small disk");
+    if (place == QLatin1String("full") && !disk.mounted())
+        QSKIP("Only root can make a small disk to fill");
+    if (readOnly && !disk.mounted())
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    std::unique_ptr<FileSizeLimit> limit;
+    if (place == QLatin1String("limit"))
+        limit = std::make_unique<FileSizeLimit>(Piece * 20 + 5000);
+    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
+    const qint64 size = 2 * 1024 * 1024 + 77;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(size, &plain), folder);
+    const QString reason = QStringLiteral("%1, folder %2").arg(why, QRegularExpression::escape(folder));
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression((readOnly ? QStringLiteral("^Cannot open the download's file .* : ")
+                                     : QStringLiteral("^The download failed in its data \\("))
+            + reason));
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
+    limit.reset();
+    const QString text = task->activeRow->text(Task::StatusColumn);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^%1 \\(%2\\)").arg(head, reason)).match(text).hasMatch(), qPrintable(text));
+    QCOMPARE(task->activeRow->toolTip(Task::StatusColumn), text);
+    const QByteArray held = ReadFile(task->LocalPath());
+    if (readOnly) {
+        QCOMPARE(held, QByteArray("<missing>"));
+        return;
+    }
+    QVERIFY(held.size() > 0 && held.size() % Piece == 0);
+    QVERIFY(held == plain.left(held.size()));
+    QCOMPARE(task->doneBytes, quint64(held.size()));
+    QCOMPARE(task->activeRow->text(Task::DoneColumn), Tools::instance()->ReadableSize(held.size()));
 }
 
 QTEST_MAIN(TransferTest)

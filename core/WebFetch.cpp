@@ -1,0 +1,230 @@
+#include "WebFetch.h"
+
+#include "core/SignalWaiter.h"
+
+#include <QDeadlineTimer>
+#include <QIODevice>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <memory>
+
+struct WebFetch::Answer
+{
+    Result result;
+    QUrl redirect; // set when a redirect is to be followed
+};
+
+namespace {
+WebFetch::Result Failed(WebFetch::Failure failure, const QString &why)
+{
+    WebFetch::Result result;
+    result.failure = failure;
+    result.why = why;
+    return result;
+}
+
+// Qt's own error texts quote the whole address.
+QString NetworkError(QNetworkReply::NetworkError error)
+{
+    return QStringLiteral("network error ")
+        + QLatin1String(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+}
+} // namespace
+
+WebFetch::WebFetch(const QUrl &url)
+    : m_url(url)
+{ }
+
+WebFetch &WebFetch::Stall(int ms)
+{
+    m_stallMs = qMax(0, ms);
+    return *this;
+}
+
+WebFetch &WebFetch::Deadline(int ms)
+{
+    m_deadlineMs = qMax(0, ms);
+    return *this;
+}
+
+WebFetch &WebFetch::Cap(qint64 bytes)
+{
+    m_cap = qMax<qint64>(0, bytes);
+    return *this;
+}
+
+WebFetch &WebFetch::Redirects(int count)
+{
+    m_redirects = qMax(0, count);
+    return *this;
+}
+
+WebFetch &WebFetch::Accept(int first, int last)
+{
+    m_firstStatus = first;
+    m_lastStatus = last;
+    return *this;
+}
+
+WebFetch &WebFetch::Into(const Sink &sink)
+{
+    m_sink = sink;
+    return *this;
+}
+
+WebFetch &WebFetch::Into(QIODevice &device)
+{
+    m_sink = [&device](const QByteArray &piece) { return device.write(piece) == piece.size(); };
+    return *this;
+}
+
+WebFetch &WebFetch::OnProgress(const Progress &progress)
+{
+    m_progress = progress;
+    return *this;
+}
+
+WebFetch::Result WebFetch::Get(QNetworkAccessManager &manager) const
+{
+    return Run(manager, nullptr, QByteArray());
+}
+
+WebFetch::Result WebFetch::Get() const
+{
+    QNetworkAccessManager manager;
+    return Run(manager, nullptr, QByteArray());
+}
+
+WebFetch::Result WebFetch::Post(const QByteArray &body, const QByteArray &contentType) const
+{
+    QNetworkAccessManager manager;
+    return Run(manager, &body, contentType);
+}
+
+bool WebFetch::IsWebAddress(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+const char *WebFetch::RedirectRefusal(const QUrl &from, const QUrl &to)
+{
+    if (!IsWebAddress(to))
+        return "to no http or https address";
+    // On plain http the answer, and the cookies the site set, could be read
+    // and changed on the way.
+    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+        return "from https to plain http";
+    return nullptr;
+}
+
+WebFetch::Result WebFetch::Run(
+    QNetworkAccessManager &manager, const QByteArray *postBody, const QByteArray &contentType) const
+{
+    if (!IsWebAddress(m_url))
+        return Failed(Failure::Address, QStringLiteral("no http or https address"));
+    const QDeadlineTimer deadline
+        = m_deadlineMs > 0 ? QDeadlineTimer(m_deadlineMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    QUrl url = m_url;
+    for (int redirects = 0;; ++redirects) {
+        const Answer answer = Request(manager, url, postBody, contentType, deadline);
+        if (!answer.result.Ok() || answer.redirect.isEmpty())
+            return answer.result;
+        if (redirects == m_redirects)
+            return Failed(Failure::Redirect, QStringLiteral("more than %1 redirects").arg(m_redirects));
+        // A redirect to the same address is asked again: the cookies it set
+        // are in the manager's jar now.
+        const QUrl next = url.resolved(answer.redirect);
+        if (const char *refusal = RedirectRefusal(url, next))
+            return Failed(Failure::Redirect, QStringLiteral("it redirects ") + QLatin1String(refusal));
+        url = next;
+    }
+}
+
+WebFetch::Answer WebFetch::Request(QNetworkAccessManager &manager, const QUrl &url, const QByteArray *postBody,
+    const QByteArray &contentType, const QDeadlineTimer &deadline) const
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (postBody)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    const std::unique_ptr<QNetworkReply> reply(postBody ? manager.post(request, *postBody) : manager.get(request));
+    QNetworkReply *const r = reply.get();
+
+    Answer answer;
+    Result &result = answer.result;
+    const bool following = m_redirects > 0;
+    const auto fail = [&](Failure failure, const QString &why) {
+        if (result.Ok()) {
+            result.failure = failure;
+            result.why = why;
+        }
+        result.body.clear(); // anything short of the whole answer is no answer
+        r->abort();
+    };
+    // Only the answer asked for is taken: no error page, and not the body
+    // of a redirect that is followed.
+    const auto wanted = [&] {
+        return Accepted(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+            && !(following && r->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid());
+    };
+    const auto take = [&] {
+        const QByteArray piece = r->readAll();
+        if (piece.isEmpty() || !wanted())
+            return;
+        result.received += piece.size();
+        if (m_cap > 0 && result.received > m_cap)
+            fail(Failure::TooLarge, QStringLiteral("larger than %1 bytes").arg(m_cap));
+        else if (!m_sink)
+            result.body += piece;
+        else if (!m_sink(piece))
+            fail(Failure::NotStored, QStringLiteral("the answer could not be stored"));
+    };
+    QObject::connect(r, &QNetworkReply::readyRead, r, take);
+    if (m_progress)
+        QObject::connect(
+            r, postBody ? &QNetworkReply::uploadProgress : &QNetworkReply::downloadProgress, r, m_progress);
+
+    // Without a deadline the stall time is the waiter's own, renewed by
+    // every byte either way; with one, a timer of its own.
+    const bool stallBounds = deadline.isForever();
+    SignalWaiter waiter(stallBounds ? m_stallMs : int(qMax<qint64>(0, deadline.remainingTime())));
+    waiter.EndOn(r, &QNetworkReply::finished);
+    QTimer stall;
+    stall.setSingleShot(true);
+    stall.setInterval(m_stallMs);
+    const QString stalled = QStringLiteral("nothing moved for %1 ms").arg(m_stallMs);
+    if (stallBounds) {
+        waiter.RestartOn(r, &QNetworkReply::downloadProgress);
+        waiter.RestartOn(r, &QNetworkReply::uploadProgress);
+    } else if (m_stallMs > 0) {
+        QObject::connect(r, &QNetworkReply::downloadProgress, &stall, qOverload<>(&QTimer::start));
+        QObject::connect(r, &QNetworkReply::uploadProgress, &stall, qOverload<>(&QTimer::start));
+        QObject::connect(&stall, &QTimer::timeout, r, [&] { fail(Failure::Stalled, stalled); });
+        stall.start();
+    }
+    if (!waiter.Wait()) {
+        if (stallBounds)
+            fail(Failure::Stalled, stalled);
+        else
+            fail(Failure::TooSlow, QStringLiteral("not done within %1 ms").arg(m_deadlineMs));
+    }
+    stall.stop();
+    if (result.Ok())
+        take(); // what came with the end
+    result.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!result.Ok())
+        return answer;
+
+    const QVariant target = r->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (r->error() != QNetworkReply::NoError && (result.status == 0 || Accepted(result.status)))
+        fail(Failure::Network, NetworkError(r->error()));
+    else if (following && target.isValid())
+        answer.redirect = target.toUrl();
+    else if (!Accepted(result.status))
+        fail(Failure::Status, QStringLiteral("the site answered %1").arg(result.status));
+    return answer;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QDeadlineTimer;
+class QIODevice;
+class QNetworkAccessManager;
+
+// One request to a web server, waited for in a nested event loop and bounded
+// every way a server could hold the program: a cap on the answer's size, a
+// deadline for the whole fetch and one for a silence, and redirects followed
+// only between web addresses and never from https down to plain http. The
+// failure it returns says why without the address, which may carry cookies
+// or a guid; the caller logs it under its own category.
+//
+//     const WebFetch::Result page = WebFetch(url).Deadline(30000).Cap(MaxBytes).Get();
+//     if (!page.Ok())
+//         qCWarning(lcSettings) << "No page:" << page.why;
+class WebFetch
+{
+public:
+    enum class Failure {
+        None,
+        Address, // no http or https address
+        Redirect, // a redirect refused, or one too many
+        Status, // an answer of a status the caller does not take
+        TooLarge, // more than the cap
+        Stalled, // nothing moved for the stall time
+        TooSlow, // the deadline passed
+        Network, // the connection failed or broke off, also before the
+                 // length the answer announced
+        NotStored, // the sink refused a piece
+    };
+
+    struct Result
+    {
+        Failure failure = Failure::None;
+        QString why; // the failure in words, empty on success
+        int status = 0; // of the last answer, 0 when none came
+        QByteArray body; // the answer, unless a sink took it
+        qint64 received = 0; // bytes of the answer taken
+
+        bool Ok() const { return failure == Failure::None; }
+    };
+
+    // Takes each piece of the answer as it arrives; false stops the fetch.
+    using Sink = std::function<bool(const QByteArray &piece)>;
+    // Bytes sent of a post or received of a get, and their total when known
+    // (else -1).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    explicit WebFetch(const QUrl &url);
+
+    // The longest silence, and the longest the whole fetch may take,
+    // redirects included, in ms; 0 means none. Every wait has a bound: with
+    // neither, the fetch is given up at once.
+    WebFetch &Stall(int ms);
+    WebFetch &Deadline(int ms);
+    // The most bytes the answer may have; 0 means no cap, for an answer
+    // that goes to a sink.
+    WebFetch &Cap(qint64 bytes);
+    // Follows up to `count` redirects. None by default: a redirect is then
+    // an answer like any other, judged by its status.
+    WebFetch &Redirects(int count);
+    // The statuses of an answer that count, 200 to 299 by default.
+    WebFetch &Accept(int first, int last);
+    // The answer goes piece by piece to `sink` instead of into the body.
+    WebFetch &Into(const Sink &sink);
+    // ... or is written to `device`; a write that fails stops the fetch.
+    WebFetch &Into(QIODevice &device);
+    WebFetch &OnProgress(const Progress &progress);
+
+    // On the manager's cookie jar and proxy; the others use a manager of
+    // their own.
+    Result Get(QNetworkAccessManager &manager) const;
+    Result Get() const;
+    Result Post(const QByteArray &body, const QByteArray &contentType) const;
+
+    // Why a redirect from `from` to the resolved address `to` is not
+    // followed, or null when it is.
+    static const char *RedirectRefusal(const QUrl &from, const QUrl &to);
+    // An absolute http or https address with a host.
+    static bool IsWebAddress(const QUrl &url);
+
+private:
+    struct Answer;
+
+    Result Run(QNetworkAccessManager &manager, const QByteArray *postBody, const QByteArray &contentType) const;
+    Answer Request(QNetworkAccessManager &manager, const QUrl &url, const QByteArray *postBody,
+        const QByteArray &contentType, const QDeadlineTimer &deadline) const;
+    bool Accepted(int status) const { return status >= m_firstStatus && status <= m_lastStatus; }
+
+    QUrl m_url;
+    int m_stallMs = 0;
+    int m_deadlineMs = 0;
+    qint64 m_cap = 0;
+    int m_redirects = 0;
+    int m_firstStatus = 200;
+    int m_lastStatus = 299;
+    Sink m_sink;
+    Progress m_progress;
+};

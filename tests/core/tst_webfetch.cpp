@@ -1,0 +1,205 @@
+// The one web fetch: what it hands back whole, and every way a server can
+// fail it, each given up within its bounds and told without the address.
+#include "core/WebFetch.h"
+#include "standin/StandinWebSite.h"
+#include "support/ClosedPort.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+using Failure = WebFetch::Failure;
+using Page = StandinFeedPages::Page;
+} // namespace
+
+class WebFetchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void answerArrivesWhole_data();
+    void answerArrivesWhole();
+    void postSendsItsBody();
+    void failures_data();
+    void failures();
+
+private:
+    std::unique_ptr<StandinWebSite> site;
+};
+
+void WebFetchTest::init()
+{
+    site = std::make_unique<StandinWebSite>();
+    QVERIFY(site->Listen() != 0);
+}
+
+void WebFetchTest::cleanup()
+{
+    site.reset();
+}
+
+void WebFetchTest::answerArrivesWhole_data()
+{
+    QTest::addColumn<bool>("sink");
+    QTest::newRow("into the body") << false;
+    QTest::newRow("into a sink") << true;
+}
+
+void WebFetchTest::answerArrivesWhole()
+{
+    QFETCH(bool, sink);
+    // Big enough to come in many pieces; the redirect's own body is no part
+    // of the answer.
+    QByteArray content;
+    for (int line = 0; content.size() < 300000; ++line)
+        content += "line " + QByteArray::number(line) + '\n';
+    site->feeds.Set("/start", { 302, { "Location: /page" }, "not the page", 0 });
+    site->feeds.Set("/page", { 200, {}, content, 0 });
+
+    QByteArray pieces;
+    qint64 lastDone = -1;
+    qint64 lastTotal = -1;
+    WebFetch fetch(QUrl(site->Url().toString() + "/start"));
+    fetch.Stall(2000).Deadline(5000).Cap(content.size()).Redirects(1).OnProgress([&](qint64 done, qint64 total) {
+        lastDone = done;
+        lastTotal = total;
+    });
+    if (sink) {
+        fetch.Into([&](const QByteArray &piece) {
+            pieces += piece;
+            return true;
+        });
+    }
+    const WebFetch::Result result = fetch.Get();
+    QVERIFY2(result.Ok(), qPrintable(result.why));
+    QCOMPARE(result.status, 200);
+    QCOMPARE(result.received, qint64(content.size()));
+    QCOMPARE(lastDone, qint64(content.size()));
+    QCOMPARE(lastTotal, qint64(content.size()));
+    if (sink) {
+        QVERIFY(result.body.isEmpty());
+        QCOMPARE(pieces, content);
+    } else {
+        QCOMPARE(result.body, content);
+    }
+    QCOMPARE(site->feeds.requests.size(), 2);
+}
+
+void WebFetchTest::postSendsItsBody()
+{
+    const QByteArray body(200000, 'b');
+    // What the upload moved, not the answer's download.
+    QList<qint64> totals;
+    const WebFetch::Result result = WebFetch(QUrl(site->Url().toString() + "/crash"))
+                                        .Deadline(5000)
+                                        .OnProgress([&](qint64, qint64 total) { totals << total; })
+                                        .Post(body, "application/x-test");
+    QVERIFY2(result.Ok(), qPrintable(result.why));
+    QCOMPARE(result.body, QByteArray("OK"));
+    QCOMPARE(site->crashUploads.size(), 1);
+    QCOMPARE(site->crashUploads.first().contentType, QByteArray("application/x-test"));
+    QCOMPARE(site->crashUploads.first().body, body);
+    QVERIFY(!totals.isEmpty());
+    for (const qint64 total : qAsConst(totals))
+        QVERIFY2(total == 0 || total == body.size(), qPrintable(QString::number(total)));
+}
+
+void WebFetchTest::failures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<int>("requests"); // that reached the site
+
+    QTest::newRow("status 500") << "500" << int(Failure::Status) << 1;
+    QTest::newRow("a redirect, not followed") << "302" << int(Failure::Status) << 1;
+    QTest::newRow("203 where only 200 counts") << "203" << int(Failure::Status) << 1;
+    QTest::newRow("refused port") << "refused" << int(Failure::Network) << 0;
+    QTest::newRow("silent site, deadline") << "silent" << int(Failure::TooSlow) << 1;
+    QTest::newRow("silent site, stall only") << "silent stall" << int(Failure::Stalled) << 1;
+    QTest::newRow("dripping within the stall, past the deadline") << "drip" << int(Failure::TooSlow) << 1;
+    QTest::newRow("dripping slower than the stall") << "slow drip" << int(Failure::Stalled) << 1;
+    QTest::newRow("over the cap") << "big" << int(Failure::TooLarge) << 1;
+    QTest::newRow("cut off before its length") << "cut" << int(Failure::Network) << 1;
+    QTest::newRow("endless redirects") << "loop" << int(Failure::Redirect) << 3;
+    QTest::newRow("redirect to a file") << "to file" << int(Failure::Redirect) << 1;
+    QTest::newRow("a file address") << "file" << int(Failure::Address) << 0;
+    QTest::newRow("the sink refuses") << "sink" << int(Failure::NotStored) << 1;
+}
+
+void WebFetchTest::failures()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, failure);
+    QFETCH(int, requests);
+    // Every address carries a secret, which no failure may tell.
+    const QString secret = "guid=SECRET";
+    QString address = site->Url().toString() + "/page?" + secret;
+    const QByteArray content(1000, 'x');
+    site->feeds.Set("/page", { 200, {}, content, 0 });
+    WebFetch fetch(address);
+    fetch.Stall(1000).Deadline(3000).Cap(content.size());
+
+    QTemporaryDir files;
+    if (fault == "500" || fault == "302" || fault == "203")
+        site->feeds.Set("/page", { fault.toInt(), { "Location: /other" }, content, 0 });
+    if (fault == "203")
+        fetch.Accept(200, 200);
+    if (fault == "refused")
+        fetch = WebFetch(QString("http://127.0.0.1:%1/page?%2").arg(ClosedPort()).arg(secret)).Deadline(3000);
+    if (fault.startsWith("silent"))
+        site->silent = true;
+    if (fault == "silent")
+        fetch.Deadline(300);
+    if (fault == "silent stall")
+        fetch.Deadline(0).Stall(300);
+    if (fault == "drip") {
+        site->feeds.dripBytes = 10;
+        site->feeds.dripIntervalMs = 20;
+        fetch.Stall(300).Deadline(500);
+    }
+    if (fault == "slow drip") {
+        site->feeds.dripBytes = 10;
+        site->feeds.dripIntervalMs = 500;
+        fetch.Stall(150);
+    }
+    if (fault == "big")
+        fetch.Cap(content.size() - 1);
+    if (fault == "cut") {
+        site->SetPage("/file", content);
+        site->cutAfter = 10;
+        fetch = WebFetch(site->Url().toString() + "/file?" + secret).Deadline(3000);
+    }
+    if (fault == "loop") {
+        site->feeds.Set("/page", { 302, { "Location: /page?" + secret.toLatin1() }, {}, 0 });
+        fetch.Redirects(2);
+    }
+    if (fault == "to file") {
+        const QByteArray file = QUrl::fromLocalFile(files.filePath("page")).toEncoded();
+        site->feeds.Set("/page", { 302, { "Location: " + file }, {}, 0 });
+        fetch.Redirects(2);
+    }
+    if (fault == "file")
+        fetch = WebFetch(QUrl::fromLocalFile(files.filePath("page")));
+    if (fault == "sink")
+        fetch.Into([](const QByteArray &) { return false; });
+
+    QElapsedTimer timer;
+    timer.start();
+    const WebFetch::Result result = fetch.Get();
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(int(result.failure), failure);
+    QVERIFY(!result.Ok());
+    QVERIFY(result.body.isEmpty());
+    QVERIFY(!result.why.isEmpty());
+    QVERIFY2(!result.why.contains("SECRET"), qPrintable(result.why));
+    QCOMPARE(site->requestLines.size(), requests);
+}
+
+QTEST_GUILESS_MAIN(WebFetchTest)
+#include "tst_webfetch.moc"

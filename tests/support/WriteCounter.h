@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Counts the times a file is written or replaced in its folder (inotify), as
+// the queue file is by every save.
+class WriteCounter
+{
+public:
+    explicit WriteCounter(const QString &file);
+    ~WriteCounter();
+    Q_DISABLE_COPY(WriteCounter)
+
+    // The writes since the last call.
+    int Take();
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+};
