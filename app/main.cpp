@@ -2,6 +2,7 @@
 #include "core/Logging.h"
 #include "core/QtSingleApplication.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/StartMode.h"
 #include "core/Tools.h"
 #include "core/UpdateHandOver.h"
@@ -34,8 +35,7 @@ void init_app(QApplication *app)
     QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.99"));
 
-    const QString language
-        = tools->Settings()->value(QStringLiteral("Main/Language"), QLocale::system().name()).toString();
+    const QString language = SettingKeys::Language.value().toString();
     if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language)) {
         QLocale::setDefault(QLocale(QFileInfo(language).baseName().remove(QStringLiteral("zevra_"))));
         tools->LoadLanguage(QLocale(), language);
@@ -121,8 +121,7 @@ int run(int argc, char **argv)
     // Texts that later starts sent while this one was logging in.
     app.releaseMessages();
 
-    if (Tools::instance()->Settings()->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()
-        && QtWin::isCompositionEnabled()) {
+    if (SettingKeys::TransparentMainWindow.value().toBool() && QtWin::isCompositionEnabled()) {
         QtWin::extendFrameIntoClientArea(&window, -1, -1, -1, -1);
         window.setContentsMargins(0, 0, 0, 0);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WireFormat.h"
+
 #include <QByteArray>
 #include <QDataStream>
 #include <QUuid>
@@ -41,7 +43,7 @@ public:
     {
         if (!stream) {
             stream = std::make_unique<QDataStream>(&data, QIODevice::WriteOnly | QIODevice::Append);
-            stream->setVersion(QDataStream::Qt_5_0);
+            stream->setVersion(WireStreamVersion);
         }
         return *stream;
     }
@@ -52,7 +54,7 @@ public:
     {
         if (!stream) {
             stream = std::make_unique<QDataStream>(data);
-            stream->setVersion(QDataStream::Qt_5_0);
+            stream->setVersion(WireStreamVersion);
             *stream >> uuid;
         }
         return *stream;

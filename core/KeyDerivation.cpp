@@ -1,5 +1,7 @@
 #include "KeyDerivation.h"
 
+#include "core/WireFormat.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 
@@ -9,7 +11,7 @@ QByteArray KeyDerivation::HostPacketKey(const QByteArray &seed, int b, int a, un
         return QByteArray();
     QByteArray material = seed;
     QDataStream stream(&material, QIODevice::WriteOnly | QIODevice::Append);
-    stream.setVersion(QDataStream::Qt_5_0);
+    stream.setVersion(WireStreamVersion);
     stream << quint8(variant) << qint32(b) << qint32(a);
     return QCryptographicHash::hash(material, QCryptographicHash::Sha256);
 }
@@ -20,7 +22,7 @@ QByteArray KeyDerivation::HashcodeKey(const QByteArray &secret, int p1, int p2)
         return QByteArray();
     QByteArray material = secret;
     QDataStream stream(&material, QIODevice::WriteOnly | QIODevice::Append);
-    stream.setVersion(QDataStream::Qt_5_0);
+    stream.setVersion(WireStreamVersion);
     stream << qint32(p1) << qint32(p2);
     return QCryptographicHash::hash(material, QCryptographicHash::Sha256);
 }

@@ -2,6 +2,7 @@
 
 #include "core/KeyDerivation.h"
 #include "core/ServiceSecrets.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 
 #include <QStringList>
@@ -10,8 +11,6 @@
 namespace {
 const char DefaultHostName[] = "host.zevra.example";
 const char DefaultWebSite[] = "https://www.zevra.example";
-const int DefaultHostPort = 47624;
-const int DefaultFileServerPort = 47624;
 const char DefaultHostFallbackPorts[] = "80,47624,44949,41119,27030,15003,8553,8080,8000,5075";
 const int DefaultTunnelPort = 80;
 const char DefaultTunnelTarget[] = "127.0.0.1:47624";
@@ -86,8 +85,8 @@ QUrl ServiceConfig::WebPage(const QString &path)
 int ServiceConfig::HostPort()
 {
     bool ok = false;
-    const int port = Setting("Connection/LSPort", DefaultHostPort).toInt(&ok);
-    return ok && port > 0 && port < 65536 ? port : DefaultHostPort;
+    const int port = SettingKeys::LoginServerPort.value().toInt(&ok);
+    return ok && port > 0 && port < 65536 ? port : SettingKeys::LoginServerPort.defaultValue().toInt();
 }
 
 void ServiceConfig::SetHostPort(int port)
@@ -95,12 +94,12 @@ void ServiceConfig::SetHostPort(int port)
     // Every connection would otherwise rewrite the settings file.
     if (port == HostPort())
         return;
-    Tools::instance()->Settings()->setValue(QStringLiteral("Connection/LSPort"), port);
+    SettingKeys::LoginServerPort.setValue(port);
 }
 
 int ServiceConfig::FileServerPort()
 {
-    return Setting("Connection/FSPort", DefaultFileServerPort).toInt();
+    return SettingKeys::FileServerPort.value().toInt();
 }
 
 QList<int> ServiceConfig::HostFallbackPorts()

@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/UserAuth.h"
 
 #include <QApplication>
@@ -177,14 +178,12 @@ QString Tools::AppPath(const QString &path, bool trailingSeparator)
 
 QString Tools::DownloadsFolder()
 {
-    return QDir::toNativeSeparators(
-        Settings()->value(QStringLiteral("Main/DownloadsFolder"), DefaultDownloadsFolder()).toString());
+    return QDir::toNativeSeparators(SettingKeys::DownloadsFolder.value().toString());
 }
 
 QString Tools::UploadsFolder()
 {
-    return QDir::toNativeSeparators(
-        Settings()->value(QStringLiteral("Main/UploadsFolder"), DefaultUploadsFolder()).toString());
+    return QDir::toNativeSeparators(SettingKeys::UploadsFolder.value().toString());
 }
 
 QString Tools::DefaultDownloadsFolder()
@@ -287,7 +286,7 @@ bool Tools::Question(
     const bool answer = dialog.exec() == QDialog::Accepted;
     if (answer && dontAsk && dontAsk->isChecked()) {
         if (mode == 1)
-            Settings()->setValue(QStringLiteral("Main/AskBeforeClose"), false);
+            SettingKeys::AskBeforeClose.setValue(false);
         else
             Settings()->setValue(key, true);
     }
@@ -369,7 +368,7 @@ QIcon Tools::GetFileIcon(const QString &name, bool typeOnly)
 
 void Tools::UpdateWidgets(const QPalette &palette)
 {
-    const bool systemTabs = Settings()->value(QStringLiteral("Appearance/SystemTabs"), false).toBool();
+    const bool systemTabs = SettingKeys::SystemTabs.value().toBool();
     for (auto it = widgets.begin(); it != widgets.end();) {
         QWidget *widget = *it;
         if (!widget) {
@@ -466,18 +465,17 @@ QString Tools::InstalledTranslationsFolder() const
 
 void Tools::SetupProxy()
 {
-    QSettings *s = Settings();
     QNetworkProxy proxy;
-    const bool enabled = s->value(QStringLiteral("Connection/Proxy/Enabled"), false).toBool();
-    const int type = s->value(QStringLiteral("Connection/Proxy/Type"), 0).toInt();
+    const bool enabled = SettingKeys::ProxyEnabled.value().toBool();
+    const int type = SettingKeys::ProxyType.value().toInt();
     proxy.setType(!enabled ? QNetworkProxy::NoProxy
             : type == 1    ? QNetworkProxy::HttpProxy
                            : QNetworkProxy::Socks5Proxy);
-    proxy.setHostName(s->value(QStringLiteral("Connection/Proxy/Host"), QString()).toString());
-    proxy.setPort(quint16(s->value(QStringLiteral("Connection/Proxy/Port"), 9050).toInt()));
-    if (s->value(QStringLiteral("Connection/Proxy/Auth"), false).toBool()) {
-        proxy.setUser(s->value(QStringLiteral("Connection/Proxy/Username"), QString()).toString());
-        proxy.setPassword(s->value(QStringLiteral("Connection/Proxy/Password"), QString()).toString());
+    proxy.setHostName(SettingKeys::ProxyHost.value().toString());
+    proxy.setPort(quint16(SettingKeys::ProxyPort.value().toInt()));
+    if (SettingKeys::ProxyAuth.value().toBool()) {
+        proxy.setUser(SettingKeys::ProxyUsername.value().toString());
+        proxy.setPassword(SettingKeys::ProxyPassword.value().toString());
     }
     QNetworkProxy::setApplicationProxy(proxy);
 }

@@ -1,21 +1,24 @@
 #pragma once
 
 #include <QAtomicPointer>
-#include <QColor>
 #include <QCoreApplication>
 #include <QHash>
-#include <QIcon>
 #include <QList>
 #include <QLocale>
-#include <QPalette>
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <QTranslator>
-#include <QWidget>
 
 #include <optional>
+
+// The widget helpers below need no more than these names, so the crypto,
+// settings and transfer files that include Tools get no widget headers.
+class QColor;
+class QIcon;
+class QPalette;
+class QWidget;
 
 // Process-wide utilities: the shared settings store, the translators, text
 // helpers for sizes and times, questions with a remembered answer, and the

@@ -3,6 +3,7 @@
 
 #include "core/AesCbc.h"
 
+#include <QColor>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -6,6 +6,7 @@
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "core/WebFetch.h"
+#include "core/WireFormat.h"
 #include "crash/CrashHandler.h"
 #include "transfer/Servers.h"
 
@@ -288,10 +289,7 @@ void UserAuth::Decrypt(const QString &text)
         return;
     QByteArray cipher = QByteArray::fromBase64(text.toLatin1());
     cipher.truncate(cipher.size() - cipher.size() % AesCbc::BlockSize);
-    QByteArray plain = AesCbc::Decrypt(StoredDataKey(), AesCbc::ZeroIv(), cipher);
-    const int end = plain.indexOf('\0');
-    if (end >= 0)
-        plain.truncate(end);
+    const QByteArray plain = UpToZero(AesCbc::Decrypt(StoredDataKey(), AesCbc::ZeroIv(), cipher));
 
     static const QRegularExpression notHex(QStringLiteral("[^a-f0-9]"));
     const bool hex = plain.size() % 2 == 0 && !QString::fromLatin1(plain).contains(notHex);
@@ -363,9 +361,7 @@ QString UserAuth::GenerateCookie()
         qCWarning(lcLogin) << "Web login failed:" << answer.why;
         return QString();
     }
-    const int end = guid.indexOf('\0');
-    if (end >= 0)
-        guid.truncate(end);
+    guid = UpToZero(guid);
     if (!IsGuid(guid)) {
         qCWarning(lcLogin) << "Web login answered no guid";
         return QString();

@@ -1,6 +1,7 @@
 #include "ZevraHostPacket.h"
 
 #include "core/Global.h"
+#include "core/WireFormat.h"
 
 ZevraHostPacket::ZevraHostPacket(Command c)
 {
@@ -11,7 +12,7 @@ ZevraHostPacket::ZevraHostPacket(Command c)
 QUuid ZevraHostPacket::HeaderId() const
 {
     QDataStream in(data);
-    in.setVersion(QDataStream::Qt_5_0);
+    in.setVersion(WireStreamVersion);
     qint8 marker = 0;
     QUuid id;
     in >> marker >> id;

@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/WebFetch.h"
+#include "core/WireFormat.h"
 #include "crash/CrashHandler.h"
 #include "crash/ReportDetailsDialog.h"
 
@@ -36,12 +37,6 @@ namespace {
 const char MinidumpField[] = "minidump";
 const char ReportFieldName[] = "report";
 const char ScreenshotField[] = "screenshot";
-
-QString TextUpToZero(const QByteArray &bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
-}
 
 // The text with every character that XML 1.0 cannot carry, even as a
 // reference, replaced by U+FFFD: C0 controls but tab, CR and LF, U+FFFE,

@@ -1,5 +1,6 @@
 #include "ReportDetailsDialog.h"
 
+#include "core/WireFormat.h"
 #include "crash/ReportViewer.h"
 
 #include <QFile>
@@ -8,12 +9,6 @@
 #include <QPushButton>
 
 namespace {
-QString TextUpToZero(const QByteArray &bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
-}
-
 bool IsFile(const CustomCrashField &field)
 {
     return field.type == CustomCrashField::AttachedFile || field.type == CustomCrashField::TemporaryFile;

@@ -1,5 +1,7 @@
 #include "ReportViewer.h"
 
+#include "core/WireFormat.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
@@ -7,15 +9,6 @@
 #include <QUrl>
 
 #include <cmath>
-
-namespace {
-// Bytes up to a first zero byte, as UTF-8 text.
-QString TextUpToZero(const QByteArray &bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
-}
-} // namespace
 
 QString ReportViewer::HexDumpHtml(const QByteArray &bytes)
 {

@@ -3,6 +3,7 @@
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "transfer/Servers.h"
@@ -106,7 +107,7 @@ void AccountInfo::on_redeemPoints_clicked()
 void AccountInfo::on_logoutButton_clicked()
 {
     Global::InternalUserData = QString();
-    Tools::instance()->Settings()->remove(QStringLiteral("Main/UserData"));
+    SettingKeys::UserData.remove();
     // Queued: the main window logs in anonymously there, which must not
     // happen inside this slot.
     if (!parent()

@@ -3,6 +3,7 @@
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Tasks.h"
@@ -21,11 +22,6 @@
 
 namespace {
 const int HistorySize = 25;
-
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
-}
 
 // The file system a folder is on: that of the folder, or of its nearest
 // existing ancestor when it is still to be made (Download makes it). Invalid
@@ -93,9 +89,8 @@ AddDownloadDialog::AddDownloadDialog(QWidget *parent, QString text)
         ui.premiumDownloadBtn->setStyleSheet(QStringLiteral("padding: 7px 15px; color: #3ead2c; font-weight: bold;"));
     }
 
-    const QString lastDir = Store()->value(QStringLiteral("Main/DownloadLastDir"), folder).toString();
-    const QStringList history
-        = Store()->value(QStringLiteral("Main/DownloadDirHistory"), QStringList { lastDir }).toStringList();
+    const QString lastDir = SettingKeys::DownloadLastDir.value().toString();
+    const QStringList history = SettingKeys::DownloadDirHistory.value().toStringList();
     ui.lineEdit->insertItems(ui.lineEdit->count(), history);
     ui.lineEdit->setCurrentIndex(0);
 
@@ -109,8 +104,7 @@ AddDownloadDialog::AddDownloadDialog(QWidget *parent, QString text)
     ui.lineEdit->setCompleter(&completer);
     ui.lineEdit->defaultText = folder;
 
-    const QString defaultPassword = Store()->value(QStringLiteral("Main/DefaultPassword"), QString()).toString();
-    ui.password->setText(Store()->value(QStringLiteral("Main/LastDownloadPassword"), defaultPassword).toString());
+    ui.password->setText(SettingKeys::LastDownloadPassword.value().toString());
 
     updateSizeInfoLabel();
     sizeRefresh.stop();
@@ -160,7 +154,7 @@ void AddDownloadDialog::on_downloadButton_clicked()
     const QString password = ui.password->text();
     const bool queueOnly = ui.addToQueue->isChecked();
     const QStringList codes = Codes();
-    QStringList history = Store()->value(QStringLiteral("Main/DownloadDirHistory"), QStringList()).toStringList();
+    QStringList history = SettingKeys::DownloadDirHistory.value(QStringList()).toStringList();
 
     Tasks *tasks = Tasks::instance();
     bool ok = true;
@@ -189,8 +183,8 @@ void AddDownloadDialog::on_downloadButton_clicked()
 
     history.removeAll(folder);
     history.prepend(folder);
-    Store()->setValue(QStringLiteral("Main/DownloadDirHistory"), QVariant(history.mid(0, HistorySize)));
-    Store()->setValue(QStringLiteral("Main/LastDownloadPassword"), password);
+    SettingKeys::DownloadDirHistory.setValue(QVariant(history.mid(0, HistorySize)));
+    SettingKeys::LastDownloadPassword.setValue(password);
 
     if (ok && alive)
         close();

@@ -5,6 +5,7 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "core/WireFormat.h"
 #include "dialogs/ShowHashcode.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Servers.h"
@@ -37,10 +38,8 @@ QString Coloured(const QString &value, const QString &colour)
 // The path on the server, for the moderator's eyes only.
 QString ServerPath(const Hashcode *hashcode)
 {
-    QByteArray address = HostCrypto::Decrypt(Servers::instance()->GetServerById(hashcode->serverId).address);
-    const int end = address.indexOf('\0');
-    if (end >= 0)
-        address.truncate(end);
+    const QByteArray address
+        = UpToZero(HostCrypto::Decrypt(Servers::instance()->GetServerById(hashcode->serverId).address));
     return QString::fromLatin1(address) + QLatin1Char('/') + hashcode->remoteName;
 }
 } // namespace

@@ -1,7 +1,9 @@
 #include "RssController.h"
 
 #include "core/Logging.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
+#include "core/WireFormat.h"
 #include "feeds/FeedCheckGuard.h"
 #include "feeds/FeedFetch.h"
 #include "feeds/FeedResultsDialog.h"
@@ -217,8 +219,7 @@ void RssController::CheckFeed(QNetworkAccessManager &manager, int index, int &un
     const QByteArray body = FeedFetch::Get(manager, source, index + 1);
     if (!self)
         return;
-    const int zero = body.indexOf('\0');
-    const QStringList codes = Hashcode::Match(QString::fromUtf8(zero >= 0 ? body.left(zero) : body));
+    const QStringList codes = Hashcode::Match(TextUpToZero(body));
     // The page was loaded in a nested event loop: the feed may be gone.
     if (index >= m_items.size() || m_items.at(index).source != source)
         return;
@@ -269,7 +270,6 @@ void RssController::Download()
     Tasks *tasks = Tasks::instance();
     {
         const Tasks::Batch batch;
-        QSettings *settings = Tools::instance()->Settings();
         // By position and on copies: a receiver may run a nested event loop (a
         // message box) in which the list changes.
         for (int index = 0; index < m_items.size(); ++index) {
@@ -284,7 +284,7 @@ void RssController::Download()
                     m_items[index].AddToCache(checksum);
                     m_items[index].pending.remove(checksum);
                 }
-                const bool automatic = settings->value(QStringLiteral("Feed/DownloadAutomatically"), true).toBool();
+                const bool automatic = SettingKeys::FeedDownloadAutomatically.value().toBool();
                 emit UpdateReady(hashcode.text, folder, !automatic);
             }
         }

@@ -9,6 +9,7 @@
 #include "core/LocalPeer.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "core/WireFormat.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinCipher.h"
 #include "standin/StandinFileReply.h"
@@ -59,7 +60,7 @@ QByteArray Stream(const std::function<void(QDataStream &)> &write)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
+    out.setVersion(WireStreamVersion);
     write(out);
     return bytes;
 }

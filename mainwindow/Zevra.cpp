@@ -6,6 +6,7 @@
 #include "core/Logging.h"
 #include "core/QtSingleApplication.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/SignalWaiter.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
@@ -75,14 +76,13 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     , keyFilter(this)
 {
     setWindowTitle(QStringLiteral("Zevra"));
-    QSettings *settings = Tools::instance()->Settings();
     // Painted at once: the start-up runs before the event loop does.
     SplashScreen splash(this);
     const auto say = [&splash](const char *text) {
         splash.message = QCoreApplication::translate("SplashScreen", text);
         splash.repaint();
     };
-    const bool splashShown = settings->value(QStringLiteral("Main/ShowSplashScreen"), true).toBool();
+    const bool splashShown = SettingKeys::ShowSplashScreen.value().toBool();
     if (splashShown)
         splash.show();
     say(QT_TRANSLATE_NOOP("SplashScreen", "Logging in..."));
@@ -105,12 +105,12 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     say(QT_TRANSLATE_NOOP("SplashScreen", "Loading interface..."));
     // A first start of this version line starts with the default theme and
     // tool bar layout.
-    if (!settings->contains(QStringLiteral("Main/ZevraVersion"))) {
-        settings->remove(QStringLiteral("Main/ApplicationTheme"));
-        settings->remove(QStringLiteral("States/MainToolBars"));
+    if (!SettingKeys::ProgramVersion.isStored()) {
+        SettingKeys::ApplicationTheme.remove();
+        SettingKeys::MainToolBarsState.remove();
     }
     ApplyTheme();
-    if (!settings->contains(QStringLiteral("Main/BrowserIntegration"))) {
+    if (!SettingKeys::BrowserIntegration.isStored()) {
         Settings light(nullptr, true);
         QMetaObject::invokeMethod(&light, "on_browserintegration_stateChanged", Qt::DirectConnection, Q_ARG(int, 1));
     }
@@ -129,40 +129,37 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     if (splashShown)
         splash.hide();
 
-    if (settings->value(QStringLiteral("Main/StartMinimized")).toBool())
+    if (SettingKeys::StartMinimized.value().toBool())
         setWindowState(Qt::WindowMinimized);
     else
         show();
-    transparentLook = settings->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()
-        && QtWin::isCompositionEnabled();
+    transparentLook = SettingKeys::TransparentMainWindow.value().toBool() && QtWin::isCompositionEnabled();
     windowReady = true;
 
     const QStringList arguments = QCoreApplication::arguments();
-    if (settings->value(QStringLiteral("Feed/CheckWithProgramStart"), true).toBool()
+    if (SettingKeys::FeedCheckWithProgramStart.value().toBool()
         && (arguments.size() < 2 || arguments.at(1) != QLatin1String("check-feed")))
         QTimer::singleShot(10, this, SLOT(checkFeed()));
 }
 
 void Zevra::ApplyTheme()
 {
-    QSettings *settings = Tools::instance()->Settings();
     const QPalette kept = QApplication::palette();
-    const QString theme = settings->value(QStringLiteral("Main/ApplicationTheme"), QStringLiteral("Fusion")).toString();
+    const QString theme = SettingKeys::ApplicationTheme.value().toString();
     if (!theme.isEmpty()) {
         if (QStyle *style = QStyleFactory::create(theme)) {
             QApplication::setStyle(style);
             QApplication::setPalette(theme.contains(QLatin1String("Windows")) ? kept : style->standardPalette());
         }
     }
-    if (settings->value(QStringLiteral("Main/ModifyPalette"), false).toBool())
-        Tools::instance()->ModifyPalette(QApplication::palette(),
-            settings->value(QStringLiteral("Main/PaletteModifier"), 0).toInt(),
+    if (SettingKeys::ModifyPalette.value().toBool())
+        Tools::instance()->ModifyPalette(QApplication::palette(), SettingKeys::PaletteModifier.value().toInt(),
             theme.contains(QLatin1String("Cleanlooks")));
 }
 
 bool Zevra::LogIn()
 {
-    const QString stored = Tools::instance()->Settings()->value(QStringLiteral("Main/UserData"), QString()).toString();
+    const QString stored = SettingKeys::UserData.value().toString();
     if (!stored.isEmpty()) {
         UserAuth auth(stored);
         if (!auth.login.isEmpty() && !auth.password.isEmpty()) {
@@ -255,11 +252,10 @@ void Zevra::SelfUpdate(SplashScreen &splash)
 
 void Zevra::AnnounceNewVersion(SplashScreen &splash)
 {
-    QSettings *settings = Tools::instance()->Settings();
     const QString version = QString::number(double(Global::NewestVersion), 'g', 6);
-    if (settings->value(QStringLiteral("Main/AnnouncedVersion")).toString() == version)
+    if (SettingKeys::AnnouncedVersion.value().toString() == version)
         return;
-    settings->setValue(QStringLiteral("Main/AnnouncedVersion"), version);
+    SettingKeys::AnnouncedVersion.setValue(version);
     ShowStartupMessage(splash, tr("Update"),
         tr("Zevra %1 is available, but this copy cannot update itself. This version starts instead.").arg(version));
 }

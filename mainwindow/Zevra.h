@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ZevraHostClient.h"
-#include "settings/Settings.h"
+#include "settings/SkinElement.h"
 #include "ui_Zevra.h"
 #include "widgets/KeyEventFilter.h"
 #include "widgets/MyTabBar.h"
@@ -33,6 +33,7 @@ class MyHoverMenu;
 class MyListWidget;
 class QLabel;
 class QTreeWidgetItem;
+class Settings;
 class SplashScreen;
 class UserAuth;
 
@@ -239,7 +240,7 @@ private slots:
     void handleLogin(ZevraHostClient::LoginStatus status);
 
     // --- Appearance (ZevraAppearance.cpp) ---
-    void updateAppearance(Settings::SkinElement el, int param);
+    void updateAppearance(SettingsSkin::SkinElement el, int param);
 
 protected:
     // --- Closing (ZevraClosing.cpp) ---

@@ -6,6 +6,7 @@
 #include "core/LocalPeer.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
 #include "dialogs/ShowHashcode.h"
@@ -29,11 +30,6 @@ const int MaxCodesFromText = 500;
 // most hashcodes a text may add, each up to about 1,100 characters with a
 // long file name, and the text between them. A longer copy is cut there.
 const int MaxClipboardText = MaxCodesFromText * 2048;
-
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
-}
 
 // A query item as a second start sends it: Qt's pretty-decoded value,
 // percent-decoded once more. The text is UTF-8 throughout, so that a
@@ -111,20 +107,15 @@ void Zevra::AddCodes(QStringList codes)
     if (codes.isEmpty() || Global::ProgramState.quitting)
         return;
 
-    QSettings *settings = Store();
-    if (settings->value(QStringLiteral("Main/ClipboardAutoDownload"), false).toBool()) {
+    if (SettingKeys::ClipboardAutoDownload.value().toBool()) {
         const QString downloads = Tools::instance()->DownloadsFolder();
-        const QString lastDir = settings->value(QStringLiteral("Main/DownloadLastDir"), downloads).toString();
-        QStringList history
-            = settings->value(QStringLiteral("Main/DownloadDirHistory"), QStringList { lastDir }).toStringList();
-        if (settings->value(QStringLiteral("Main/ClipboardAutoLocation"), QStringLiteral("Last")).toString()
-            == QLatin1String("Default"))
+        const QString lastDir = SettingKeys::DownloadLastDir.value().toString();
+        QStringList history = SettingKeys::DownloadDirHistory.value().toStringList();
+        if (SettingKeys::ClipboardAutoLocation.value().toString() == QLatin1String("Default"))
             history.prepend(downloads);
         // A history stored empty names no folder: the last one used stands in.
         const QString folder = history.isEmpty() ? lastDir : history.first();
-        const QString defaultPassword = settings->value(QStringLiteral("Main/DefaultPassword")).toString();
-        const QByteArray digest = Hashcode::PasswordDigest(
-            settings->value(QStringLiteral("Main/LastDownloadPassword"), defaultPassword).toString());
+        const QByteArray digest = Hashcode::PasswordDigest(SettingKeys::LastDownloadPassword.value().toString());
 
         {
             const Tasks::Batch batch;
@@ -151,7 +142,7 @@ void Zevra::AddCodes(QStringList codes)
 
 void Zevra::clipboardChanged()
 {
-    if (!Store()->value(QStringLiteral("Main/LookForHashcodeInClipboard"), false).toBool())
+    if (!SettingKeys::LookForHashcodeInClipboard.value(false).toBool())
         return;
     QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     // Only the start of a huge copy is searched.
@@ -187,7 +178,7 @@ void Zevra::ProcessMessage(const QString &message)
     if (host == QLatin1String("upload")) {
         QString password = QueryValue(query, QStringLiteral("password"));
         if (password.isEmpty())
-            password = Store()->value(QStringLiteral("Main/DefaultPassword")).toString();
+            password = SettingKeys::DefaultPassword.value().toString();
         UploadFiles(QStringList(), password);
     } else if (host == QLatin1String("download")) {
         downloadFromText(QueryValue(query, QStringLiteral("hashcode")));
@@ -218,6 +209,6 @@ void Zevra::processDroppedFiles(const QList<QUrl> &urls)
     }
     if (files.isEmpty())
         return;
-    QString password = Store()->value(QStringLiteral("Main/DefaultPassword")).toString();
+    QString password = SettingKeys::DefaultPassword.value().toString();
     UploadFiles(files, password);
 }

@@ -5,6 +5,7 @@
 
 #include "core/Global.h"
 #include "core/ServiceConfig.h"
+#include "settings/Settings.h"
 #include "widgets/ChartToolBar.h"
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"

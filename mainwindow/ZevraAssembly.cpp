@@ -3,6 +3,7 @@
 #include "Zevra.h"
 
 #include "core/Global.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "transfer/Tasks.h"
 #include "widgets/ChartToolBar.h"
@@ -77,11 +78,10 @@ void setUpToggleButton(QToolButton &button, const QString &on, const QString &of
 
 void Zevra::SetupWidgets()
 {
-    QSettings *settings = Tools::instance()->Settings();
     QList<QPointer<QWidget>> &paletteWidgets = Tools::instance()->widgets;
-    const qint8 rights = Global::UserAccount.permissionFlags;
-    const bool mayDownload = rights & 0x01;
-    const bool mayUpload = rights & 0x02;
+    const quint32 rights = Global::UserAccount.permissionFlags;
+    const bool mayDownload = rights & Account::MayDownload;
+    const bool mayUpload = rights & Account::MayUpload;
 
     setWindowIcon(QIcon(QStringLiteral(":/Zevra/icon")));
     ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
@@ -137,7 +137,7 @@ void Zevra::SetupWidgets()
 
     smallMenu.setObjectName(QStringLiteral("SmallMenu"));
     smallMenu.setStyleSheet(QStringLiteral("QToolBar { border: 0; margin-top: 2px; }"));
-    if (settings->value(QStringLiteral("Appearance/DraggableSmallMenu"), false).toBool())
+    if (SettingKeys::DraggableSmallMenu.value().toBool())
         addToolBar(Qt::TopToolBarArea, &smallMenu);
     else
         stripLayout->addWidget(&smallMenu, 0, Qt::AlignBottom);
@@ -156,13 +156,13 @@ void Zevra::SetupWidgets()
     ui.toolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
     prepareAnonymousWidgets();
 
-    const int chartHeight = settings->value(QStringLiteral("Appearance/SpeedChartHeight"), 24).toInt();
-    const auto setUpChartBar = [&](PerformanceChart &chart, const QString &nearTabsKey, const QString &name) {
+    const int chartHeight = SettingKeys::SpeedChartHeight.value().toInt();
+    const auto setUpChartBar = [&](PerformanceChart &chart, const SettingKey &nearTabs, const QString &name) {
         auto *bar = new ChartToolBar(this);
         bar->setStyleSheet(QStringLiteral("QToolBar { border: 0; padding: 0; }"));
         bar->setMinimumWidth(100);
         bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-        if (settings->value(nearTabsKey, true).toBool()) {
+        if (nearTabs.value().toBool()) {
             stripLayout->addWidget(bar);
             bar->setAttribute(Qt::WA_TransparentForMouseEvents);
         } else {
@@ -174,27 +174,25 @@ void Zevra::SetupWidgets()
         bar->setFixedHeight(chartHeight);
         return bar;
     };
-    downloadChartBar
-        = setUpChartBar(downloadChart, QStringLiteral("Appearance/DownloadChartNearTabs"), QStringLiteral("DlChart"));
-    uploadChartBar
-        = setUpChartBar(uploadChart, QStringLiteral("Appearance/UploadChartNearTabs"), QStringLiteral("UlChart"));
+    downloadChartBar = setUpChartBar(downloadChart, SettingKeys::DownloadChartNearTabs, QStringLiteral("DlChart"));
+    uploadChartBar = setUpChartBar(uploadChart, SettingKeys::UploadChartNearTabs, QStringLiteral("UlChart"));
 
     // The layout the user left.
-    restoreState(UnpackState(settings->value(QStringLiteral("States/MainToolBars"), QString()).toString()), 0);
-    const QString geometry = settings->value(QStringLiteral("States/WindowGeometry")).toString();
+    restoreState(UnpackState(SettingKeys::MainToolBarsState.value().toString()), 0);
+    const QString geometry = SettingKeys::WindowGeometryState.value().toString();
     if (!geometry.isEmpty())
         restoreGeometry(UnpackState(geometry));
 
-    const QStringList headerKeys { QStringLiteral("States/DlList"), QStringLiteral("States/UlList"),
-        QStringLiteral("States/DdList"), QStringLiteral("States/UdList") };
+    const QList<const SettingKey *> headerKeys { &SettingKeys::DownloadListState, &SettingKeys::UploadListState,
+        &SettingKeys::DownloadedListState, &SettingKeys::UploadedListState };
     const QList<MyListWidget *> headerLists { ui.DownloadList, ui.UploadList, ui.DownloadedList, ui.UploadedList };
-    if (settings->value(QStringLiteral("Main/ZevraVersion"), 0).toFloat() < FirstVersionWithCurrentColumns) {
-        for (const QString &key : headerKeys)
-            settings->remove(key);
-        settings->sync();
+    if (SettingKeys::ProgramVersion.value().toFloat() < FirstVersionWithCurrentColumns) {
+        for (const SettingKey *key : headerKeys)
+            key->remove();
+        Tools::instance()->Settings()->sync();
     }
     for (int i = 0; i < headerLists.size(); ++i) {
-        const QString state = settings->value(headerKeys.at(i)).toString();
+        const QString state = headerKeys.at(i)->value().toString();
         if (!state.isEmpty())
             headerLists.at(i)->header()->restoreState(UnpackState(state));
     }
@@ -203,9 +201,9 @@ void Zevra::SetupWidgets()
         if (header->length() < NarrowestHeader) {
             header->reset();
             header->setStretchLastSection(true);
-            settings->remove(headerKeys.at(i));
+            headerKeys.at(i)->remove();
             setProperty("dontSaveStates", 1);
-        } else if (settings->contains(headerKeys.at(i))) {
+        } else if (headerKeys.at(i)->isStored()) {
             // The list set-up keeps the widths the user chose.
             headerLists.at(i)->setProperty("headerStateRestored", true);
         }
@@ -214,7 +212,7 @@ void Zevra::SetupWidgets()
         // rows it loads the same way.
         connect(header, &QHeaderView::sortIndicatorChanged, this, [this, header, key = headerKeys.at(i)] {
             if (property("dontSaveStates").toInt() == 0)
-                Tools::instance()->Settings()->setValue(key, PackState(header->saveState()));
+                key->setValue(PackState(header->saveState()));
         });
     }
 
@@ -232,8 +230,7 @@ void Zevra::SetupWidgets()
     }
     connect(&activeTabs, &MyTabBar::currentChanged, this, &Zevra::on_tabWidget_currentChanged);
     connect(&finishedTabs, &MyTabBar::currentChanged, this, &Zevra::on_tabWidget_currentChanged);
-    const MyTabBar::TabName activeTab
-        = StartTab(settings->value(QStringLiteral("Main/ActiveTab"), 0).toInt(), mayDownload, mayUpload);
+    const MyTabBar::TabName activeTab = StartTab(SettingKeys::ActiveTab.value().toInt(), mayDownload, mayUpload);
     activeTabs.setCurrentTab(activeTab);
     finishedTabs.setCurrentTab(activeTab);
     if (!mayDownload && !mayUpload)
@@ -312,15 +309,15 @@ void Zevra::SetupWidgets()
     SetTexts();
     paletteWidgets.append(&statusToolBar);
 
-    downloadChart.setStyle(PerformanceChart::readChartStyle(PerformanceChart::chartStyleByNumber(
-        settings->value(QStringLiteral("Appearance/DownloadChartStyle"), 0).toInt())));
-    uploadChart.setStyle(PerformanceChart::readChartStyle(PerformanceChart::chartStyleByNumber(
-        settings->value(QStringLiteral("Appearance/UploadChartStyle"), 0).toInt())));
+    downloadChart.setStyle(PerformanceChart::readChartStyle(
+        PerformanceChart::chartStyleByNumber(SettingKeys::DownloadChartStyle.value().toInt())));
+    uploadChart.setStyle(PerformanceChart::readChartStyle(
+        PerformanceChart::chartStyleByNumber(SettingKeys::UploadChartStyle.value().toInt())));
     paletteWidgets.append(&downloadChart);
     paletteWidgets.append(&uploadChart);
 
-    ui.toolBar->setVisible(settings->value(QStringLiteral("Appearance/BigMenuIcons"), false).toBool());
-    if (!settings->value(QStringLiteral("Appearance/SmallMenuIcons"), true).toBool())
+    ui.toolBar->setVisible(SettingKeys::BigMenuIcons.value().toBool());
+    if (!SettingKeys::SmallMenuIcons.value().toBool())
         smallMenu.hide();
 
     connect(&speedTimer, &QTimer::timeout, this, &Zevra::UpdateSpeeds);
@@ -329,5 +326,5 @@ void Zevra::SetupWidgets()
     sizeTimer.start(100);
 
     connect(ZevraHostClient::instance(), &ZevraHostClient::forceLogout, this, &Zevra::userLoggedOut);
-    settings->setValue(QStringLiteral("Main/ZevraVersion"), programVersionText());
+    SettingKeys::ProgramVersion.setValue(programVersionText());
 }

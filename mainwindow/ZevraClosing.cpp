@@ -6,10 +6,12 @@
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "dialogs/AdToolBar.h"
 #include "dialogs/AdsPopup.h"
 #include "mainwindow/SystemTray.h"
+#include "settings/Settings.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
@@ -40,20 +42,20 @@ void Zevra::closeEvent(QCloseEvent *event)
     QSettings *settings = Tools::instance()->Settings();
     // A start that ended early never built the layout it would save.
     if (windowReady) {
-        settings->setValue(QStringLiteral("States/MainToolBars"), PackState(saveState(0)));
-        settings->setValue(QStringLiteral("States/WindowGeometry"), PackState(saveGeometry()));
+        SettingKeys::MainToolBarsState.setValue(PackState(saveState(0)));
+        SettingKeys::WindowGeometryState.setValue(PackState(saveGeometry()));
         if (property("dontSaveStates").toInt() == 0) {
-            settings->setValue(QStringLiteral("States/DlList"), PackState(ui.DownloadList->header()->saveState()));
-            settings->setValue(QStringLiteral("States/UlList"), PackState(ui.UploadList->header()->saveState()));
-            settings->setValue(QStringLiteral("States/DdList"), PackState(ui.DownloadedList->header()->saveState()));
-            settings->setValue(QStringLiteral("States/UdList"), PackState(ui.UploadedList->header()->saveState()));
+            SettingKeys::DownloadListState.setValue(PackState(ui.DownloadList->header()->saveState()));
+            SettingKeys::UploadListState.setValue(PackState(ui.UploadList->header()->saveState()));
+            SettingKeys::DownloadedListState.setValue(PackState(ui.DownloadedList->header()->saveState()));
+            SettingKeys::UploadedListState.setValue(PackState(ui.UploadedList->header()->saveState()));
         }
         settings->sync();
     }
 
     if (!Global::ProgramState.startupAborted) {
-        if (settings->value(QStringLiteral("Main/AskBeforeClose"), false).toBool()
-            && !Global::ProgramState.shutdownActionRunning && !closingUnasked
+        if (SettingKeys::AskBeforeClose.value(false).toBool() && !Global::ProgramState.shutdownActionRunning
+            && !closingUnasked
             && !Tools::instance()->Question(
                 tr("Closing"), tr("Do you really want to close the application?"), false, true, 1)) {
             event->ignore();
@@ -101,8 +103,7 @@ void Zevra::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange) {
         minimized = isMinimized();
         // Without a tray the window stays in reach, minimised.
-        if (minimized && SystemTray::instance()->Available()
-            && Tools::instance()->Settings()->value(QStringLiteral("Main/MinimizeToTray"), true).toBool()) {
+        if (minimized && SystemTray::instance()->Available() && SettingKeys::MinimizeToTray.value().toBool()) {
             emit signalPlaceToTray();
             event->ignore();
             return;

@@ -6,6 +6,7 @@
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "core/ZevraHostPacket.h"
@@ -140,8 +141,7 @@ void Zevra::BuildLoginForm()
     loginForm->addWidget(passEdit);
     loginForm->addWidget(submit);
     loginForm->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
-    const bool smallMenuElsewhere
-        = Tools::instance()->Settings()->value(QStringLiteral("Appearance/DraggableSmallMenu"), false).toBool();
+    const bool smallMenuElsewhere = SettingKeys::DraggableSmallMenu.value().toBool();
     if (auto *strip = qobject_cast<QBoxLayout *>(tabStrip->layout()))
         strip->insertWidget(smallMenuElsewhere ? 0 : 1, loginForm, 0, Qt::AlignBottom);
     loginForm->show();
@@ -329,11 +329,10 @@ void Zevra::handleLogin(ZevraHostClient::LoginStatus status)
             Inform(this, tr("Logged in successfully"), text);
         }
         Global::InternalUserData = auth->Encrypt();
-        QSettings *settings = Tools::instance()->Settings();
         if (auth->property("remember").toBool())
-            settings->setValue(QStringLiteral("Main/UserData"), Global::InternalUserData);
+            SettingKeys::UserData.setValue(Global::InternalUserData);
         else
-            settings->remove(QStringLiteral("Main/UserData"));
+            SettingKeys::UserData.remove();
         refresh = true;
         break;
     }

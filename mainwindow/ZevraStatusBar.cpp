@@ -4,12 +4,13 @@
 
 #include "core/Global.h"
 #include "core/ServiceConfig.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "mainwindow/SystemTray.h"
 #include "transfer/RateController.h"
 #include "transfer/Servers.h"
-#include "widgets/ChartToolBar.h"
 #include "transfer/Tasks.h"
+#include "widgets/ChartToolBar.h"
 #include "widgets/ItemProgressBar.h"
 #include "widgets/MyListWidget.h"
 
@@ -29,9 +30,14 @@ constexpr int SmallestSpeedLimit = 11;
 const char LimitStyleNormal[] = "QSpinBox { font-weight: normal; }";
 const char LimitStyleSet[] = "QSpinBox { color: red; font-weight: bold; }";
 
-QSettings *Store()
+const SettingKey &SpeedLimitKey(bool upload)
 {
-    return Tools::instance()->Settings();
+    return upload ? SettingKeys::UploadSpeedLimit : SettingKeys::DownloadSpeedLimit;
+}
+
+const SettingKey &ShutdownEnabledKey(bool upload)
+{
+    return upload ? SettingKeys::UploadShutdownEnabled : SettingKeys::DownloadShutdownEnabled;
 }
 
 bool Flag(quint32 flags, quint32 flag)
@@ -130,7 +136,6 @@ void Zevra::UpdateSizes()
 
 void Zevra::UpdateSpeeds()
 {
-    QSettings *settings = Store();
     Tools *tools = Tools::instance();
     double dlSpeed = 0;
     double ulSpeed = 0;
@@ -191,7 +196,7 @@ void Zevra::UpdateSpeeds()
         UpdateStatusBar(SpeedUpdate, float(dlSpeed), qulonglong(dlRemaining));
 
     QString prefix;
-    if (settings->value(QStringLiteral("Connection/TitleSpeedInfo"), true).toBool()) {
+    if (SettingKeys::TitleSpeedInfo.value().toBool()) {
         if (dlSpeed > 0) {
             prefix = tr("[D: %1/s").arg(tools->ReadableSize(qint64(dlSpeed)));
             if (ulSpeed > 0)
@@ -205,9 +210,8 @@ void Zevra::UpdateSpeeds()
 
     statusToolBar.update();
 
-    if (minimized && trayIcon.isVisible()
-        && settings->value(QStringLiteral("Main/MinimizeToTray"), true).toBool()
-        && settings->value(QStringLiteral("Notify/ShowWhenHovered"), false).toBool())
+    if (minimized && trayIcon.isVisible() && SettingKeys::MinimizeToTray.value().toBool()
+        && SettingKeys::ShowStatusWhenHovered.value().toBool())
         trayIconRect = SystemTray::instance()->IconGeometry(trayIcon);
     else
         trayIconRect = QRect();
@@ -222,11 +226,7 @@ void Zevra::ApplySpeedLimits()
 void Zevra::ApplySpeedLimit(bool upload)
 {
     Servers *servers = Servers::instance();
-    int limit = Store()
-                    ->value(upload ? QStringLiteral("Connection/UploadSpeedLimit")
-                                   : QStringLiteral("Connection/DownloadSpeedLimit"),
-                        0)
-                    .toInt();
+    int limit = SpeedLimitKey(upload).value().toInt();
     limit = Lowered(limit, upload ? servers->freeUploadLimit : servers->freeDownloadLimit);
     for (const Task *task : qAsConst(Tasks::instance()->tasks)) {
         if (task->isActive && task->isUpload == upload) {
@@ -248,17 +248,17 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
     if (statusLabels.size() < StatusLabelCount)
         return;
     const bool upload = uploadPageShown();
-    const QString dir = upload ? QStringLiteral("Up") : QStringLiteral("Down");
-    QSettings *settings = Store();
     Tools *tools = Tools::instance();
     updateLimitSpinBox();
 
     if (mode == FullUpdate) {
-        const int files = settings->value(QStringLiteral("Shutdown/") + dir + QStringLiteral("loadShutdownFiles"), 0).toInt();
+        const int files
+            = (upload ? SettingKeys::UploadShutdownFiles : SettingKeys::DownloadShutdownFiles).value().toInt();
         // The default the after-transfer code itself reads, so that the tip
         // names what will happen.
-        const int action
-            = settings->value(QStringLiteral("Shutdown/") + dir + QStringLiteral("loadShutdownAction"), 1).toInt();
+        const int action = (upload ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction)
+                               .value(SettingKeys::ShutdownActionUnset)
+                               .toInt();
         const QString filesText = files >= 2 ? tr("%1 files").arg(files) : files == 1 ? tr("1 file") : tr("all files");
         QString actionText;
         switch (action) {
@@ -279,12 +279,9 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
             // neither store anything nor restart a count.
             const QSignalBlocker shutdownBlocker(shutdownButton);
             const QSignalBlocker clipboardBlocker(clipboardButton);
-            shutdownButton.setChecked(
-                settings->value(QStringLiteral("Shutdown/") + dir + QStringLiteral("loadShutdownEnabled"), false)
-                    .toBool());
+            shutdownButton.setChecked(ShutdownEnabledKey(upload).value().toBool());
             // Absent means off, as the clipboard watcher reads it.
-            clipboardButton.setChecked(
-                settings->value(QStringLiteral("Main/LookForHashcodeInClipboard"), false).toBool());
+            clipboardButton.setChecked(SettingKeys::LookForHashcodeInClipboard.value(false).toBool());
         }
         statusLabels.at(LimitLabel)->setText(tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")));
     }
@@ -378,11 +375,7 @@ void Zevra::updateLimitSpinBox()
     const QSignalBlocker blocker(limitBox);
     const Account &account = Global::UserAccount;
     const bool upload = uploadPageShown();
-    const int stored = Store()
-                           ->value(QStringLiteral("Connection/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
-                                   + QStringLiteral("loadSpeedLimit"),
-                               0)
-                           .toInt();
+    const int stored = SpeedLimitKey(upload).value().toInt();
     const int freeLimit = Servers::instance()->freeDownloadLimit;
     int maximum = MaxSpeedLimit;
     int value = stored;
@@ -416,9 +409,7 @@ void Zevra::statusBarLimitBox_valueChanged(int value)
     const int freeLimit = Servers::instance()->freeDownloadLimit;
     const bool limited = !upload && Flag(Global::UserAccount.accountFlags, Account::TransferExhausted) && freeLimit > 0;
     if (!limited || (value > 0 && value <= freeLimit)) {
-        Store()->setValue(QStringLiteral("Connection/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
-                + QStringLiteral("loadSpeedLimit"),
-            value);
+        SpeedLimitKey(upload).setValue(value);
         // The running transfers take it now, not at the next speed tick.
         ApplySpeedLimit(upload);
     } else {
@@ -430,13 +421,11 @@ void Zevra::statusBarButton_triggered(bool checked)
 {
     if (sender() == &shutdownButton) {
         const bool upload = uploadPageShown();
-        Store()->setValue(QStringLiteral("Shutdown/") + (upload ? QStringLiteral("Up") : QStringLiteral("Down"))
-                + QStringLiteral("loadShutdownEnabled"),
-            checked);
+        ShutdownEnabledKey(upload).setValue(checked);
         // The count of files after which the action runs starts anew.
         (upload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone) = 0;
     } else if (sender() == &clipboardButton) {
-        Store()->setValue(QStringLiteral("Main/LookForHashcodeInClipboard"), checked);
+        SettingKeys::LookForHashcodeInClipboard.setValue(checked);
     }
 }
 
@@ -450,25 +439,21 @@ void Zevra::on_tabWidget_currentChanged(int)
         return;
     (bar == &activeTabs ? finishedTabs : activeTabs).setCurrentTab(MyTabBar::NoTab);
     ui.tabWidget->setCurrentIndex(tab);
-    QSettings *settings = Store();
-    settings->setValue(QStringLiteral("Main/ActiveTab"), int(tab));
+    SettingKeys::ActiveTab.setValue(int(tab));
 
-    const auto key = [settings](const char *name, bool builtIn) {
-        return settings->value(QLatin1String(name), builtIn).toBool();
-    };
-    const bool dlAlways = key("Connection/DownloadSpeedChartAlwaysVisible", false);
-    const bool ulAlways = key("Connection/UploadSpeedChartAlwaysVisible", false);
+    const bool dlAlways = SettingKeys::DownloadSpeedChartAlwaysVisible.value().toBool();
+    const bool ulAlways = SettingKeys::UploadSpeedChartAlwaysVisible.value().toBool();
     switch (tab) {
     case MyTabBar::DownloadTab:
         if (!ulAlways)
             uploadChartBar->hide();
-        if (key("Connection/DisplayDownloadSpeedChart", true))
+        if (SettingKeys::DisplayDownloadSpeedChart.value().toBool())
             downloadChartBar->show();
         break;
     case MyTabBar::UploadTab:
         if (!dlAlways)
             downloadChartBar->hide();
-        if (key("Connection/DisplayUploadSpeedChart", true))
+        if (SettingKeys::DisplayUploadSpeedChart.value().toBool())
             uploadChartBar->show();
         break;
     default:

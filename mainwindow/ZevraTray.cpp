@@ -3,6 +3,7 @@
 #include "Zevra.h"
 
 #include "core/Global.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "dialogs/ShutdownWarning.h"
 #include "mainwindow/SystemTray.h"
@@ -100,7 +101,7 @@ void Zevra::iconActivated(QSystemTrayIcon::ActivationReason reason)
         show();
         break;
     case QSystemTrayIcon::MiddleClick:
-        if (Tools::instance()->Settings()->value(QStringLiteral("Notify/NotifyOnMMB"), true).toBool())
+        if (SettingKeys::NotifyOnMiddleClick.value().toBool())
             ShowQuickInfo(!quickInfo);
         break;
     default:

@@ -2,21 +2,15 @@
 #include "Zevra.h"
 
 #include "core/Global.h"
-#include "core/Tools.h"
+#include "core/SettingKeys.h"
 #include "transfer/Adding.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyOpenFileDialog.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QSettings>
 
 namespace {
-QSettings *Store()
-{
-    return Tools::instance()->Settings();
-}
-
 // A box whose text shows file names as they are; `file`, when given, names
 // the file it speaks of, one of perhaps hundreds chosen at once.
 void Warn(QWidget *parent, const QString &title, const QString &text, const QString &file = QString())
@@ -43,7 +37,7 @@ void Zevra::on_actionWyslij_plik_triggered()
 {
     if (!(Global::UserAccount.permissionFlags & Account::MayUpload))
         return;
-    QString password = Store()->value(QStringLiteral("Main/DefaultPassword")).toString();
+    QString password = SettingKeys::DefaultPassword.value().toString();
     UploadFiles(QStringList(), password);
 }
 
@@ -53,8 +47,7 @@ void Zevra::UploadFiles(QStringList files, QString &password)
         return;
     if (files.isEmpty()) {
         QString unused;
-        const QString lastDir
-            = Store()->value(QStringLiteral("Main/UploadLastDir"), QCoreApplication::applicationDirPath()).toString();
+        const QString lastDir = SettingKeys::UploadLastDir.value().toString();
         files = MyOpenFileDialog::OpenFiles(this, tr("Select file to upload"), lastDir, unused);
         if (files.isEmpty())
             return;

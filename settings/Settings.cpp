@@ -1,24 +1,30 @@
 // Settings: construction, the page list, the loaded rule and closing.
 #include "Settings.h"
 
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/Crontab.h"
 #include "feeds/FeedCheckGuard.h"
 #include "mainwindow/Zevra.h"
 #include "settings/SettingsItemDelegate.h"
 #include "transfer/Tasks.h"
-#include "widgets/MyHeaderView.h"
-#include "widgets/MyListWidget.h"
-#include "widgets/MyListWidgetItem.h"
 #include "widgets/PerformanceChart.h"
 #include "widgets/QtWin.h"
+#include "widgets/QxtCheckComboBox.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QLocale>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QTimeEdit>
 
 namespace {
 const QStringList FileServerPorts = { QStringLiteral("80"), QStringLiteral("465"), QStringLiteral("587"),
@@ -44,16 +50,83 @@ void SelectPort(QComboBox *box, int port)
         box->addItem(text);
     SelectText(box, text);
 }
-} // namespace
 
-QVariant Settings::Stored(const char *key, const QVariant &defaultValue)
+// What a bound control shows, as its key stores it. The check combo box is a
+// combo box too: it is asked first.
+QVariant ControlValue(const QWidget *control)
 {
-    return Tools::instance()->Settings()->value(QLatin1String(key), defaultValue);
+    if (auto *days = qobject_cast<const QxtCheckComboBox *>(control))
+        return days->checkedItems();
+    if (auto *box = qobject_cast<const QComboBox *>(control))
+        return box->currentIndex();
+    if (auto *group = qobject_cast<const QGroupBox *>(control))
+        return group->isChecked();
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->isChecked();
+    if (auto *spin = qobject_cast<const QSpinBox *>(control))
+        return spin->value();
+    if (auto *spin = qobject_cast<const QDoubleSpinBox *>(control))
+        return spin->value();
+    if (auto *slider = qobject_cast<const QAbstractSlider *>(control))
+        return slider->value();
+    if (auto *time = qobject_cast<const QTimeEdit *>(control))
+        return time->time();
+    if (auto *field = qobject_cast<const QLineEdit *>(control))
+        return field->text();
+    Q_ASSERT_X(false, "ControlValue", "a control of a kind no row binds");
+    return QVariant();
 }
 
-void Settings::Store(const char *key, const QVariant &value)
+void ShowValue(QWidget *control, const QVariant &value)
 {
-    Tools::instance()->Settings()->setValue(QLatin1String(key), value);
+    if (auto *days = qobject_cast<QxtCheckComboBox *>(control))
+        days->setCheckedItems(value.toStringList());
+    else if (auto *box = qobject_cast<QComboBox *>(control))
+        box->setCurrentIndex(value.toInt());
+    else if (auto *group = qobject_cast<QGroupBox *>(control))
+        group->setChecked(value.toBool());
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        button->setChecked(value.toBool());
+    else if (auto *spin = qobject_cast<QSpinBox *>(control))
+        spin->setValue(value.toInt());
+    else if (auto *spin = qobject_cast<QDoubleSpinBox *>(control))
+        spin->setValue(value.toDouble());
+    else if (auto *slider = qobject_cast<QAbstractSlider *>(control))
+        slider->setValue(value.toInt());
+    else if (auto *time = qobject_cast<QTimeEdit *>(control))
+        time->setTime(value.toTime());
+    else if (auto *field = qobject_cast<QLineEdit *>(control))
+        field->setText(value.toString());
+    else
+        Q_ASSERT_X(false, "ShowValue", "a control of a kind no row binds");
+}
+} // namespace
+
+QVector<Settings::Binding> Settings::bindings() const
+{
+    return generalBindings() + connectionBindings() + notificationBindings() + appearanceBindings() + feedBindings()
+        + shutdownBindings();
+}
+
+void Settings::loadControl(const Binding &row)
+{
+    const QVariant value = row.key->value();
+    // A key without a default leaves its control as the form made it.
+    if (!value.isValid())
+        return;
+    ShowValue(row.control, row.folder ? QDir::toNativeSeparators(value.toString()) : value);
+}
+
+void Settings::storeControl(QWidget *control)
+{
+    for (const Binding &row : bindings()) {
+        if (row.control != control)
+            continue;
+        const QVariant value = ControlValue(control);
+        row.key->setValue(row.folder ? QDir::fromNativeSeparators(value.toString()) : value);
+        return;
+    }
+    Q_ASSERT_X(false, "Settings::storeControl", "a control without a row");
 }
 
 Settings::Settings(QWidget *parent, bool light)
@@ -74,17 +147,11 @@ Settings::Settings(QWidget *parent, bool light)
     setAttribute(Qt::WA_QuitOnClose, false);
     Tools *tools = Tools::instance();
 
-    const QString theme = Stored("Main/ApplicationTheme", QStringLiteral("Fusion")).toString();
+    const QString theme = SettingKeys::ApplicationTheme.value().toString();
     QStringList styles = QStyleFactory::keys();
     styles.removeAll(QStringLiteral("GTK+"));
     ui.appStyle->addItems(styles);
     SelectText(ui.appStyle, theme);
-
-    const QString downloadFolder
-        = QDir::toNativeSeparators(Stored("Main/DownloadsFolder", tools->DefaultDownloadsFolder()).toString());
-    ui.downloadFolder->setText(downloadFolder);
-    ui.uploadFolder->setText(
-        QDir::toNativeSeparators(Stored("Main/UploadsFolder", tools->DefaultUploadsFolder()).toString()));
 
     // The two start-up boxes have no key: the crontab is their store. The
     // listing goes through the same program the scheduler edits with.
@@ -94,48 +161,21 @@ Settings::Settings(QWidget *parent, bool light)
         ui.rssCheckWithSystemStart->setChecked(table.contains(" # Zevra feed check (boot)\n"));
     }
 
-    ui.startMinimized->setChecked(Stored("Main/StartMinimized", false).toBool());
-    ui.minimizeToTray->setChecked(Stored("Main/MinimizeToTray", true).toBool());
-    ui.lookForHashcode->setChecked(Stored("Main/LookForHashcodeInClipboard", true).toBool());
-    ui.askBeforeClosing->setChecked(Stored("Main/AskBeforeClose", true).toBool());
-    ui.modifyPalette->setChecked(Stored("Main/ModifyPalette", false).toBool());
-    ui.autocleanup->setChecked(Stored("Main/AutoCleanup", false).toBool());
-    ui.showSplash->setChecked(Stored("Main/ShowSplashScreen", true).toBool());
-    ui.win7TaskbarMode->setChecked(Stored("Main/Win7TaskbarWholeQueue", false).toBool());
-    ui.PaletteModifier->setEnabled(ui.modifyPalette->isChecked());
-    ui.PaletteModifier->setValue(Stored("Main/PaletteModifier", 0).toInt());
-    ui.showDlGraph->setChecked(Stored("Connection/DisplayDownloadSpeedChart", true).toBool());
-    ui.showUlGraph->setChecked(Stored("Connection/DisplayUploadSpeedChart", true).toBool());
-    ui.DownloadSpeedChartAlwaysVisible->setChecked(
-        Stored("Connection/DownloadSpeedChartAlwaysVisible", false).toBool());
-    ui.UploadSpeedChartAlwaysVisible->setChecked(Stored("Connection/UploadSpeedChartAlwaysVisible", false).toBool());
-    ui.titleSpeedInfo->setChecked(Stored("Connection/TitleSpeedInfo", true).toBool());
-    ui.dlSpeedLimit->setValue(Stored("Connection/DownloadSpeedLimit", 0).toInt());
-    ui.ulSpeedLimit->setValue(Stored("Connection/UploadSpeedLimit", 0).toInt());
-    ui.notifyDownloaded->setChecked(Stored("Notify/Downloaded", true).toBool());
-    ui.notifyUploaded->setChecked(Stored("Notify/Uploaded", true).toBool());
-    ui.checkBox_3->setChecked(Stored("Notify/NotifyOnMMB", true).toBool());
-    ui.spinBox->setValue(Stored("Notify/StatusTime", 10).toInt());
-    ui.closeQITimer->setChecked(Stored("Notify/CloseTimer", true).toBool());
-    ui.QIDraggable->setChecked(Stored("Notify/Draggable", false).toBool());
-    ui.QICloseOnClick->setChecked(Stored("Notify/CloseOnClick", true).toBool());
-    ui.quickInfoShowQueue->setChecked(Stored("Notify/IncludeQueue", false).toBool());
-    ui.qiShowHovered->setChecked(Stored("Notify/ShowWhenHovered", false).toBool());
-    ui.downloadShutownCheckbox->setChecked(Stored("Shutdown/DownloadShutdownEnabled", false).toBool());
-    ui.uploadShutdownCheckbox->setChecked(Stored("Shutdown/UploadShutdownEnabled", false).toBool());
-    ui.downloadShutdownFiles->setValue(Stored("Shutdown/DownloadShutdownFiles", 0).toInt());
-    ui.uploadShutdownFiles->setValue(Stored("Shutdown/UploadShutdownFiles", 0).toInt());
-    ui.downloadShutdownAction->setCurrentIndex(Stored("Shutdown/DownloadShutdownAction", 0).toInt());
-    ui.uploadShutdownAction->setCurrentIndex(Stored("Shutdown/UploadShutdownAction", 0).toInt());
+    // The style boxes are filled before the rows pick their entries.
+    defaultChartStyles = PerformanceChart::getDefaultStyles();
+    customChartStyles = SettingKeys::CustomChartStyles.value().toStringList();
+    loadChartStylesheets(false, false);
+    for (const Binding &row : bindings())
+        loadControl(row);
+    const QString downloadFolder = ui.downloadFolder->text();
     // A box left unchecked by the stored value sent no signal: set the
     // enabled states explicitly (nothing is written while not loaded).
+    ui.PaletteModifier->setEnabled(ui.modifyPalette->isChecked());
     on_closeQITimer_stateChanged(ui.closeQITimer->checkState());
     on_downloadShutownCheckbox_stateChanged(0);
     on_uploadShutdownCheckbox_stateChanged(0);
     on_showDlGraph_stateChanged(0);
     on_showUlGraph_stateChanged(0);
-
-    ui.defaultPassword->setText(Stored("Main/DefaultPassword", QString()).toString());
 
     // Where the settings live: beside the program exactly when the store's
     // file is in the program folder (a folder whose name merely starts
@@ -159,13 +199,6 @@ Settings::Settings(QWidget *parent, bool light)
     connect(ui.settingsDirAppData, &QRadioButton::toggled, this, &Settings::settingsDir_toggled);
     connect(ui.settingsDirThis, &QRadioButton::toggled, this, &Settings::settingsDir_toggled);
 
-    ui.proxyGroupBox->setChecked(Stored("Connection/Proxy/Enabled", false).toBool());
-    ui.proxyType->setCurrentIndex(Stored("Connection/Proxy/Type", 0).toInt());
-    ui.proxyHost->setText(Stored("Connection/Proxy/Host", QString()).toString());
-    ui.proxyPort->setValue(Stored("Connection/Proxy/Port", 9050).toInt());
-    ui.proxyAuth->setChecked(Stored("Connection/Proxy/Auth", false).toBool());
-    ui.proxyLogin->setText(Stored("Connection/Proxy/Username", QString()).toString());
-    ui.proxyPass->setText(Stored("Connection/Proxy/Password", QString()).toString());
     connect(ui.proxyGroupBox, &QGroupBox::toggled, this, &Settings::setProxy);
     connect(ui.proxyType, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Settings::setProxy);
     connect(ui.proxyAuth, &QCheckBox::stateChanged, this, &Settings::setProxy);
@@ -187,14 +220,14 @@ Settings::Settings(QWidget *parent, bool light)
     dirCompleter.setCompletionMode(QCompleter::PopupCompletion);
     ui.downloadFolder->setCompleter(&dirCompleter);
     ui.uploadFolder->setCompleter(&dirCompleter);
-    ui.downloadFolder->defaultText = tools->DefaultDownloadsFolder();
-    ui.uploadFolder->defaultText = tools->DefaultUploadsFolder();
+    ui.downloadFolder->defaultText = SettingKeys::DownloadsFolder.defaultValue().toString();
+    ui.uploadFolder->defaultText = SettingKeys::UploadsFolder.defaultValue().toString();
 
     const QLocale english(QLocale::English);
     const QLocale polish(QLocale::Polish);
     ui.language->addItem(QIcon(QStringLiteral(":/Zevra/flag_en")), english.nativeLanguageName(), english);
     ui.language->addItem(QIcon(QStringLiteral(":/Zevra/flag_pl")), polish.nativeLanguageName(), polish);
-    const QString language = Stored("Main/Language", QLocale::system().name()).toString();
+    const QString language = SettingKeys::Language.value().toString();
     if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language))
         addLanguageFile(language);
     else
@@ -202,8 +235,8 @@ Settings::Settings(QWidget *parent, bool light)
 
     ui.fsport->addItems(FileServerPorts);
     ui.lsport->addItems(LoginServerPorts);
-    SelectPort(ui.lsport, Stored("Connection/LSPort", 47624).toInt());
-    SelectPort(ui.fsport, Stored("Connection/FSPort", 47624).toInt());
+    SelectPort(ui.lsport, SettingKeys::LoginServerPort.value().toInt());
+    SelectPort(ui.fsport, SettingKeys::FileServerPort.value().toInt());
 
     for (QWidget *widget : paletteWidgets())
         tools->widgets.append(widget);
@@ -215,29 +248,11 @@ Settings::Settings(QWidget *parent, bool light)
     ui.language->installEventFilter(&keyFilter);
     connect(&keyFilter, &KeyEventFilter::FilesDropped, this, &Settings::langFileDropped);
 
-    ui.systemListItems->setChecked(Stored("Appearance/SystemListItems", true).toBool());
-    ui.systemProgressBar->setChecked(Stored("Appearance/SystemProgressBar", false).toBool());
-    ui.transparentStatusBar->setChecked(Stored("Appearance/TransparentStatusBar", false).toBool());
-    ui.transparentMainWindow->setChecked(Stored("Appearance/TransparentMainWindow", true).toBool());
-    ui.smallMenuIcons->setChecked(Stored("Appearance/SmallMenuIcons", true).toBool());
-    ui.smallMenuDrag->setChecked(Stored("Appearance/DraggableSmallMenu", false).toBool());
-    ui.downloadChartNearTabs->setChecked(Stored("Appearance/DownloadChartNearTabs", true).toBool());
-    ui.uploadChartNearTabs->setChecked(Stored("Appearance/UploadChartNearTabs", true).toBool());
-    ui.bigMenuIcons->setChecked(Stored("Appearance/BigMenuIcons", false).toBool());
-    ui.systemTabs->setChecked(Stored("Appearance/SystemTabs", false).toBool());
-    ui.tabRoundness->setValue(Stored("Appearance/TabRoundness", 10).toInt());
-    ui.performanceChartHeight->setValue(Stored("Appearance/SpeedChartHeight", 24).toInt());
     // The labels and the roundness widgets follow their controls even when
     // the stored value equals the form's and no signal came.
     on_systemTabs_stateChanged(ui.systemTabs->checkState());
     on_tabRoundness_valueChanged(ui.tabRoundness->value());
     on_performanceChartHeight_valueChanged(ui.performanceChartHeight->value());
-
-    defaultChartStyles = PerformanceChart::getDefaultStyles();
-    customChartStyles = Stored("Appearance/CustomChartStyles", QStringList()).toStringList();
-    loadChartStylesheets(false, false);
-    ui.downloadChartStyle->setCurrentIndex(Stored("Appearance/DownloadChartStyle", 0).toInt());
-    ui.uploadChartStyle->setCurrentIndex(Stored("Appearance/UploadChartStyle", 0).toInt());
 
     if (!QtWin::isCompositionEnabled()) {
         ui.transparentMainWindow->hide();
@@ -247,23 +262,12 @@ Settings::Settings(QWidget *parent, bool light)
     ui.win7TaskbarMode->hide();
     ui.rssCheckWhenIdle->hide();
 
-    const QString clipLocation = Stored("Main/ClipboardAutoLocation", QStringLiteral("Last")).toString();
+    const QString clipLocation = SettingKeys::ClipboardAutoLocation.value().toString();
     if (clipLocation == QLatin1String("Last"))
         ui.clipDlLocationLast->setChecked(true);
     if (clipLocation == QLatin1String("Default"))
         ui.clipDlLocationDefault->setChecked(true);
-    ui.downloadFromClipboardAutomatically->setChecked(Stored("Main/ClipboardAutoDownload", false).toBool());
 
-    ui.rssDownloadAutomatically->setChecked(Stored("Feed/DownloadAutomatically", true).toBool());
-    ui.rssCheckWithProgramStart->setChecked(Stored("Feed/CheckWithProgramStart", true).toBool());
-    ui.rssCheckWhenIdle->setChecked(Stored("Feed/CheckOnSystemIdle", false).toBool());
-    ui.checkHourly->setChecked(Stored("Feed/CheckHourly", false).toBool());
-    ui.checkDaily->setChecked(Stored("Feed/CheckDaily", false).toBool());
-    ui.rssHoursInterval->setValue(Stored("Feed/HoursInterval", 2).toDouble());
-    const QVariant checkTime = Stored("Feed/CheckTime", QVariant());
-    if (checkTime.isValid())
-        ui.checkTime->setTime(checkTime.toTime());
-    ui.checkDays->setCheckedItems(Stored("Feed/CheckDays", QStringList()).toStringList());
     connect(&keyFilter, &KeyEventFilter::KeyPressed, this, &Settings::rssListKeyPress);
     ui.rssList->installEventFilter(&keyFilter);
     on_checkDaily_stateChanged(ui.checkDaily->checkState());
@@ -271,50 +275,12 @@ Settings::Settings(QWidget *parent, bool light)
     // New codes a feed check finds go to the main window's queue.
     connect(&rss, &RssController::UpdateReady, Tasks::instance(), &Tasks::downloadAsked);
 
-    const QString lastDir = Stored("Main/DownloadLastDir", downloadFolder).toString();
-    ui.rssDestination->addItems(Stored("Main/DownloadDirHistory", QStringList(lastDir)).toStringList());
+    ui.rssDestination->addItems(SettingKeys::DownloadDirHistory.value().toStringList());
     ui.rssDestination->setCurrentIndex(0);
     ui.rssDestination->setCompleter(&dirCompleter);
     ui.rssDestination->defaultText = downloadFolder;
 
-    MyListWidget *list = ui.rssList;
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    MyHeaderView *header = list->header();
-    header->setHighlightSections(false);
-    header->setStretchLastSection(true);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->resizeSection(0, 20);
-    header->setSectionResizeMode(1, QHeaderView::Stretch);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setSortingEnabled(false);
-    list->blockSignals(true);
-    list->setDragDropEnabled(false);
-    header->showCheckBox = true;
-    header->checkBoxOffset = QPoint(3, 0);
-    connect(list, &QTreeWidget::itemChanged, this, &Settings::rssListItemChanged);
-    connect(header, &MyHeaderView::checkBoxStateChanged, this, &Settings::rssHeaderCheckBoxStateChanged);
-    connect(list, &QTreeWidget::itemSelectionChanged, this, &Settings::rssListSelectionChanged);
-    int activeFeeds = 0;
-    for (int i = 0; i < rss.m_items.size(); ++i) {
-        insertNewFeedItem(i, rss.m_items.at(i));
-        if (rss.m_items.at(i).active)
-            ++activeFeeds;
-    }
-    header->checkState = activeFeeds == 0 ? 0 : activeFeeds == rss.m_items.size() ? 1 : 2;
-    header->viewport()->update();
-    auto *newEntry = new MyListWidgetItem();
-    newEntry->setData(0, Qt::UserRole, true);
-    QFont italic = newEntry->font(1);
-    italic.setItalic(true);
-    newEntry->setFont(1, italic);
-    newEntry->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
-    newEntry->setForeground(1, QColor(Qt::gray));
-    list->addTopLevelItem(newEntry);
-    list->blockSignals(false);
-    list->selectRow(0);
+    fillFeedList();
     // Only one feed check runs at a time: the button offers none while a
     // check started elsewhere (the schedule, the main window) runs.
     connect(FeedCheckGuard::instance(), &FeedCheckGuard::runningChanged, this, &Settings::updateCheckNowButton);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feeds/RssController.h"
+#include "settings/SkinElement.h"
 #include "ui_Settings.h"
 #include "widgets/KeyEventFilter.h"
 
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QUrl>
+#include <QVector>
 
 class MyListWidgetItem;
 class PerformanceChart;
@@ -25,6 +27,7 @@ class QKeyEvent;
 class QLabel;
 class QStyle;
 class QTreeWidgetItem;
+class SettingKey;
 struct RssItem;
 
 // A two-letter country code and the locale row that gets its flag.
@@ -35,36 +38,44 @@ typedef QPair<QString, MyListWidgetItem *> mympair;
 // to apply or cancel. A light instance (no form) serves the main window's
 // start-up.
 //
+// Each page binds its controls to their keys in one table of rows, kept with
+// the page's slots; the dialog loads every row when it is built, and a
+// control's slot stores its row.
+//
 // The implementation is split by concern: Settings.cpp (construction, page
-// list, closing), SettingsKeys.cpp (one-key writers), SettingsEffects.cpp
+// list, closing), SettingsKeys.cpp (one-key writers; the General, Connection
+// and Notifications rows), SettingsEffects.cpp
 // (appearance, charts, palette, theme, shutdown), SettingsProxyFolders.cpp
 // (proxy, folders, settings move), SettingsFeeds.cpp (feeds page and its
 // schedule), SettingsLanguages.cpp (languages and translations),
 // SettingsChartStyles.cpp (chart styles).
-class Settings : public QDialog
+class Settings : public QDialog, public SettingsSkin
 {
     Q_OBJECT
 
 public:
-    // The appearance elements the main window restyles when they change.
-    enum SkinElement {
-        SkinListItems = 0,
-        SkinStatusBar = 1,
-        SkinMainWindowTransparency = 2,
-        SkinBigMenu = 3,
-        SkinSmallMenu = 4,
-        SkinSmallMenuDrag = 5,
-        SkinTabs = 6,
-        SkinSpeedChartHeight = 7,
-        SkinDownloadChartNearTabs = 8,
-        SkinUploadChartNearTabs = 9,
-    };
-    Q_ENUM(SkinElement)
-
     explicit Settings(QWidget *parent = nullptr, bool light = false);
     // Saves the feed list when the dialog dies without having been closed
     // (the program quit with the dialog open).
     ~Settings() override;
+
+    // A control bound to its key: the control shows the key's value (or its
+    // default) when the dialog is built, and its slot stores what it shows.
+    struct Binding
+    {
+        QWidget *control;
+        const SettingKey *key;
+        // A folder field: shown with native separators, stored with "/".
+        bool folder = false;
+    };
+    // The rows of each page, in the file of the page's slots.
+    QVector<Binding> generalBindings() const;
+    QVector<Binding> connectionBindings() const;
+    QVector<Binding> notificationBindings() const;
+    QVector<Binding> appearanceBindings() const;
+    QVector<Binding> feedBindings() const;
+    QVector<Binding> shutdownBindings() const;
+    QVector<Binding> bindings() const;
 
     Ui_SettingsClass ui;
     bool translationDialogOpen = false;
@@ -210,9 +221,9 @@ protected:
 
 private:
     // --- Construction and closing (Settings.cpp) ---
-    // A key of the settings store, read and written by every page.
-    static QVariant Stored(const char *key, const QVariant &defaultValue);
-    static void Store(const char *key, const QVariant &value);
+    void loadControl(const Binding &row);
+    // Stores what `control` shows under the key of its row.
+    void storeControl(QWidget *control);
     // The five widgets restyled with the application palette while the
     // dialog is open.
     QList<QWidget *> paletteWidgets() const;
@@ -248,6 +259,9 @@ private:
     bool moveSettingsFiles(const QString &from, const QString &to);
 
     // --- Feeds page (SettingsFeeds.cpp) ---
+    // The feed list with its header and the new-entry row, as construction
+    // sets it up.
+    void fillFeedList();
     void removeFeed(int index);
     // A change of an editor on the new-entry row makes a feed of what the
     // editors show and selects it; typing goes on in `focus`.

@@ -2,6 +2,7 @@
 // editor.
 #include "Settings.h"
 
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "settings/ChartStyleEditor.h"
 #include "widgets/PerformanceChart.h"
@@ -14,9 +15,9 @@ namespace {
 const int PreviewSamples[] = { 450, 500, 512, 498, 485, 500, 470, 532, 320, 160, 200, 20, 0, 0, 0, 0, 50, 100, 0, 450,
     500, 512, 498, 485, 500, 470, 532, 450, 500, 512, 498, 485, 500, 470, 532, 0, 0, 0, 0 };
 
-QString IndexKey(bool download)
+const SettingKey &IndexKey(bool download)
 {
-    return download ? QStringLiteral("Appearance/DownloadChartStyle") : QStringLiteral("Appearance/UploadChartStyle");
+    return download ? SettingKeys::DownloadChartStyle : SettingKeys::UploadChartStyle;
 }
 
 // Shows a style on the chart at once: the cached background would keep the
@@ -75,7 +76,7 @@ void Settings::applyChartStyle(bool download, int index)
         return;
     if (PerformanceChart *chart = mainWindowChart(download))
         Restyle(chart, PerformanceChart::readChartStyle(styles.at(index)));
-    Tools::instance()->Settings()->setValue(IndexKey(download), index);
+    IndexKey(download).setValue(index);
 }
 
 void Settings::editChartStyleContextMenu(QPoint pos)
@@ -117,7 +118,6 @@ void Settings::saveChartStyle(bool download, const QString &style)
 {
     QComboBox *combo = download ? ui.downloadChartStyle : ui.uploadChartStyle;
     QComboBox *other = download ? ui.uploadChartStyle : ui.downloadChartStyle;
-    QSettings *store = Tools::instance()->Settings();
     const int index = combo->currentIndex();
     const int builtIn = defaultChartStyles.size();
     if (index < builtIn) {
@@ -134,12 +134,12 @@ void Settings::saveChartStyle(bool download, const QString &style)
             // back to the first, after it it moves up with the list.
             const int follow = otherIndex == index ? 0 : otherIndex > index ? otherIndex - 1 : otherIndex;
             other->setCurrentIndex(follow);
-            store->setValue(IndexKey(!download), follow);
+            IndexKey(!download).setValue(follow);
         }
     } else {
         customChartStyles[index - builtIn] = style;
         loadChartStylesheets(false, download);
     }
-    store->setValue(QStringLiteral("Appearance/CustomChartStyles"), customChartStyles);
-    store->setValue(IndexKey(download), combo->currentIndex());
+    SettingKeys::CustomChartStyles.setValue(customChartStyles);
+    IndexKey(download).setValue(combo->currentIndex());
 }

@@ -3,6 +3,7 @@
 #include "Settings.h"
 
 #include "core/Global.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 
 #include <QApplication>
@@ -17,27 +18,61 @@ QString PixelText(int value)
 }
 } // namespace
 
-void Settings::on_systemListItems_stateChanged(int state)
+QVector<Settings::Binding> Settings::appearanceBindings() const
+{
+    return {
+        { ui.tabRoundness, &SettingKeys::TabRoundness },
+        { ui.transparentMainWindow, &SettingKeys::TransparentMainWindow },
+        { ui.systemTabs, &SettingKeys::SystemTabs },
+        { ui.modifyPalette, &SettingKeys::ModifyPalette },
+        { ui.PaletteModifier, &SettingKeys::PaletteModifier },
+        { ui.systemListItems, &SettingKeys::SystemListItems },
+        { ui.systemProgressBar, &SettingKeys::SystemProgressBar },
+        { ui.transparentStatusBar, &SettingKeys::TransparentStatusBar },
+        { ui.smallMenuIcons, &SettingKeys::SmallMenuIcons },
+        { ui.smallMenuDrag, &SettingKeys::DraggableSmallMenu },
+        { ui.bigMenuIcons, &SettingKeys::BigMenuIcons },
+        { ui.performanceChartHeight, &SettingKeys::SpeedChartHeight },
+        { ui.downloadChartStyle, &SettingKeys::DownloadChartStyle },
+        { ui.downloadChartNearTabs, &SettingKeys::DownloadChartNearTabs },
+        { ui.uploadChartStyle, &SettingKeys::UploadChartStyle },
+        { ui.uploadChartNearTabs, &SettingKeys::UploadChartNearTabs },
+    };
+}
+
+QVector<Settings::Binding> Settings::shutdownBindings() const
+{
+    return {
+        { ui.downloadShutownCheckbox, &SettingKeys::DownloadShutdownEnabled },
+        { ui.downloadShutdownFiles, &SettingKeys::DownloadShutdownFiles },
+        { ui.downloadShutdownAction, &SettingKeys::DownloadShutdownAction },
+        { ui.uploadShutdownCheckbox, &SettingKeys::UploadShutdownEnabled },
+        { ui.uploadShutdownFiles, &SettingKeys::UploadShutdownFiles },
+        { ui.uploadShutdownAction, &SettingKeys::UploadShutdownAction },
+    };
+}
+
+void Settings::on_systemListItems_stateChanged(int)
 {
     if (!loaded)
         return;
-    Store("Appearance/SystemListItems", state != 0);
+    storeControl(ui.systemListItems);
     emit updateAppearance(SkinListItems, 0);
 }
 
-void Settings::on_systemProgressBar_stateChanged(int state)
+void Settings::on_systemProgressBar_stateChanged(int)
 {
     if (!loaded)
         return;
-    Store("Appearance/SystemProgressBar", state != 0);
+    storeControl(ui.systemProgressBar);
     emit updateAppearance(SkinListItems, 0);
 }
 
-void Settings::on_transparentStatusBar_stateChanged(int state)
+void Settings::on_transparentStatusBar_stateChanged(int)
 {
     if (!loaded)
         return;
-    Store("Appearance/TransparentStatusBar", state != 0);
+    storeControl(ui.transparentStatusBar);
     emit updateAppearance(SkinStatusBar, 0);
 }
 
@@ -45,7 +80,7 @@ void Settings::on_transparentMainWindow_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/TransparentMainWindow", state != 0);
+    storeControl(ui.transparentMainWindow);
     emit updateAppearance(SkinMainWindowTransparency, state);
 }
 
@@ -53,7 +88,7 @@ void Settings::on_smallMenuIcons_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/SmallMenuIcons", state != 0);
+    storeControl(ui.smallMenuIcons);
     emit updateAppearance(SkinSmallMenu, state);
 }
 
@@ -61,7 +96,7 @@ void Settings::on_smallMenuDrag_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/DraggableSmallMenu", state != 0);
+    storeControl(ui.smallMenuDrag);
     emit updateAppearance(SkinSmallMenuDrag, state);
 }
 
@@ -69,7 +104,7 @@ void Settings::on_bigMenuIcons_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/BigMenuIcons", state != 0);
+    storeControl(ui.bigMenuIcons);
     emit updateAppearance(SkinBigMenu, state);
 }
 
@@ -77,7 +112,7 @@ void Settings::on_downloadChartNearTabs_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/DownloadChartNearTabs", state != 0);
+    storeControl(ui.downloadChartNearTabs);
     emit updateAppearance(SkinDownloadChartNearTabs, state);
 }
 
@@ -85,7 +120,7 @@ void Settings::on_uploadChartNearTabs_stateChanged(int state)
 {
     if (!loaded)
         return;
-    Store("Appearance/UploadChartNearTabs", state != 0);
+    storeControl(ui.uploadChartNearTabs);
     emit updateAppearance(SkinUploadChartNearTabs, state);
 }
 
@@ -98,7 +133,7 @@ void Settings::on_systemTabs_stateChanged(int state)
     ui.tabRoundnessLabel->setEnabled(custom);
     if (!loaded)
         return;
-    Store("Appearance/SystemTabs", state != 0);
+    storeControl(ui.systemTabs);
     emit updateAppearance(SkinTabs, 0);
 }
 
@@ -107,7 +142,7 @@ void Settings::on_tabRoundness_valueChanged(int value)
     ui.tabRoundnessLabel->setText(PixelText(value));
     if (!loaded)
         return;
-    Store("Appearance/TabRoundness", value);
+    storeControl(ui.tabRoundness);
     emit updateAppearance(SkinTabs, value);
 }
 
@@ -116,7 +151,7 @@ void Settings::on_performanceChartHeight_valueChanged(int value)
     ui.performanceChartHeightLabel->setText(PixelText(value));
     if (!loaded)
         return;
-    Store("Appearance/SpeedChartHeight", value);
+    storeControl(ui.performanceChartHeight);
     emit updateAppearance(SkinSpeedChartHeight, value);
 }
 
@@ -125,7 +160,7 @@ void Settings::on_showDlGraph_stateChanged(int)
     ui.DownloadSpeedChartAlwaysVisible->setEnabled(ui.showDlGraph->isChecked());
     if (!loaded)
         return;
-    Store("Connection/DisplayDownloadSpeedChart", ui.showDlGraph->isChecked());
+    storeControl(ui.showDlGraph);
     updateChartVisibility(true);
 }
 
@@ -134,7 +169,7 @@ void Settings::on_showUlGraph_stateChanged(int)
     ui.UploadSpeedChartAlwaysVisible->setEnabled(ui.showUlGraph->isChecked());
     if (!loaded)
         return;
-    Store("Connection/DisplayUploadSpeedChart", ui.showUlGraph->isChecked());
+    storeControl(ui.showUlGraph);
     updateChartVisibility(false);
 }
 
@@ -151,7 +186,7 @@ void Settings::updateChartVisibility(bool download)
     }
     // A chart shows on its own list page; on another page it waits for the
     // main window's page switch unless it is always visible.
-    const int activeTab = Stored("Main/ActiveTab", 0).toInt();
+    const int activeTab = SettingKeys::ActiveTab.value().toInt();
     if (activeTab != (download ? 0 : 1) && !always->isChecked())
         return;
     if (download)
@@ -170,7 +205,7 @@ void Settings::applyPaletteModifier(int value)
 {
     Tools::instance()->ModifyPalette(QApplication::palette(), value);
     updatePalettes();
-    Store("Main/PaletteModifier", value);
+    storeControl(ui.PaletteModifier);
 }
 
 void Settings::on_modifyPalette_stateChanged(int state)
@@ -178,7 +213,7 @@ void Settings::on_modifyPalette_stateChanged(int state)
     ui.PaletteModifier->setEnabled(ui.modifyPalette->isChecked());
     if (!loaded)
         return;
-    Store("Main/ModifyPalette", state != 0);
+    storeControl(ui.modifyPalette);
     if (state != 0) {
         applyPaletteModifier(ui.PaletteModifier->value());
         return;
@@ -209,7 +244,7 @@ void Settings::on_appStyle_currentIndexChanged(int index)
         timer->deleteLater();
     });
     timer->start(0);
-    Store("Main/ApplicationTheme", name);
+    SettingKeys::ApplicationTheme.setValue(name);
 }
 
 void Settings::switchTheme(QStyle *style)
@@ -248,8 +283,8 @@ void Settings::on_downloadShutownCheckbox_stateChanged(int)
     ui.downloadShutdownAction->setEnabled(on);
     if (!loaded)
         return;
-    Store("Shutdown/DownloadShutdownEnabled", on);
-    Store("Shutdown/DownloadShutdownAction", ui.downloadShutdownAction->currentIndex());
+    storeControl(ui.downloadShutownCheckbox);
+    storeControl(ui.downloadShutdownAction);
     Global::ProgramState.downloadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -261,8 +296,8 @@ void Settings::on_uploadShutdownCheckbox_stateChanged(int)
     ui.uploadShutdownAction->setEnabled(on);
     if (!loaded)
         return;
-    Store("Shutdown/UploadShutdownEnabled", on);
-    Store("Shutdown/UploadShutdownAction", ui.uploadShutdownAction->currentIndex());
+    storeControl(ui.uploadShutdownCheckbox);
+    storeControl(ui.uploadShutdownAction);
     Global::ProgramState.uploadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -274,7 +309,7 @@ void Settings::on_downloadShutdownFiles_valueChanged(int value)
         ui.downloadShutdownFiles->setSuffix(value == 1 ? tr("file") : tr("files"));
     if (!loaded)
         return;
-    Store("Shutdown/DownloadShutdownFiles", value);
+    storeControl(ui.downloadShutdownFiles);
     Global::ProgramState.downloadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -285,7 +320,7 @@ void Settings::on_uploadShutdownFiles_valueChanged(int value)
         ui.uploadShutdownFiles->setSuffix(value == 1 ? tr("file") : tr("files"));
     if (!loaded)
         return;
-    Store("Shutdown/UploadShutdownFiles", value);
+    storeControl(ui.uploadShutdownFiles);
     Global::ProgramState.uploadsDone = 0;
     emit updateMainStatusBar();
 }
@@ -294,7 +329,7 @@ void Settings::on_downloadShutdownAction_currentIndexChanged(int index)
 {
     if (!loaded || index < 0)
         return;
-    Store("Shutdown/DownloadShutdownAction", index);
+    storeControl(ui.downloadShutdownAction);
     emit updateMainStatusBar();
 }
 
@@ -302,6 +337,6 @@ void Settings::on_uploadShutdownAction_currentIndexChanged(int index)
 {
     if (!loaded || index < 0)
         return;
-    Store("Shutdown/UploadShutdownAction", index);
+    storeControl(ui.uploadShutdownAction);
     emit updateMainStatusBar();
 }

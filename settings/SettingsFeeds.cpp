@@ -2,6 +2,7 @@
 // check schedule with the start-with-system entry.
 #include "Settings.h"
 
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/FeedCheckGuard.h"
 #include "feeds/QtSystemTaskScheduler.h"
@@ -48,6 +49,62 @@ Trigger BootTrigger()
     return trigger;
 }
 } // namespace
+
+void Settings::fillFeedList()
+{
+    MyListWidget *list = ui.rssList;
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    MyHeaderView *header = list->header();
+    header->setHighlightSections(false);
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->resizeSection(0, 20);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSortingEnabled(false);
+    list->blockSignals(true);
+    list->setDragDropEnabled(false);
+    header->showCheckBox = true;
+    header->checkBoxOffset = QPoint(3, 0);
+    connect(list, &QTreeWidget::itemChanged, this, &Settings::rssListItemChanged);
+    connect(header, &MyHeaderView::checkBoxStateChanged, this, &Settings::rssHeaderCheckBoxStateChanged);
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &Settings::rssListSelectionChanged);
+    int activeFeeds = 0;
+    for (int i = 0; i < rss.m_items.size(); ++i) {
+        insertNewFeedItem(i, rss.m_items.at(i));
+        if (rss.m_items.at(i).active)
+            ++activeFeeds;
+    }
+    header->checkState = activeFeeds == 0 ? 0 : activeFeeds == rss.m_items.size() ? 1 : 2;
+    header->viewport()->update();
+    auto *newEntry = new MyListWidgetItem();
+    newEntry->setData(0, Qt::UserRole, true);
+    QFont italic = newEntry->font(1);
+    italic.setItalic(true);
+    newEntry->setFont(1, italic);
+    newEntry->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
+    newEntry->setForeground(1, QColor(Qt::gray));
+    list->addTopLevelItem(newEntry);
+    list->blockSignals(false);
+    list->selectRow(0);
+}
+
+QVector<Settings::Binding> Settings::feedBindings() const
+{
+    return {
+        { ui.checkHourly, &SettingKeys::FeedCheckHourly },
+        { ui.rssHoursInterval, &SettingKeys::FeedHoursInterval },
+        { ui.checkDaily, &SettingKeys::FeedCheckDaily },
+        { ui.checkDays, &SettingKeys::FeedCheckDays },
+        { ui.checkTime, &SettingKeys::FeedCheckTime },
+        { ui.rssCheckWhenIdle, &SettingKeys::FeedCheckOnSystemIdle },
+        { ui.rssDownloadAutomatically, &SettingKeys::FeedDownloadAutomatically },
+        { ui.rssCheckWithProgramStart, &SettingKeys::FeedCheckWithProgramStart },
+    };
+}
 
 void Settings::insertNewFeedItem(int row, const RssItem &item)
 {
@@ -288,23 +345,23 @@ void Settings::on_rssDestinationBrowse_clicked()
         ui.rssDestination->setEditText(Tools::instance()->FixPath(folder));
 }
 
-void Settings::on_rssDownloadAutomatically_stateChanged(int state)
+void Settings::on_rssDownloadAutomatically_stateChanged(int)
 {
     if (loaded)
-        Store("Feed/DownloadAutomatically", state != 0);
+        storeControl(ui.rssDownloadAutomatically);
 }
 
-void Settings::on_rssCheckWithProgramStart_stateChanged(int state)
+void Settings::on_rssCheckWithProgramStart_stateChanged(int)
 {
     if (loaded)
-        Store("Feed/CheckWithProgramStart", state != 0);
+        storeControl(ui.rssCheckWithProgramStart);
 }
 
-void Settings::on_rssCheckWhenIdle_stateChanged(int state)
+void Settings::on_rssCheckWhenIdle_stateChanged(int)
 {
     // cron knows no idle time: the choice is kept, and no line written.
     if (loaded)
-        Store("Feed/CheckOnSystemIdle", state != 0);
+        storeControl(ui.rssCheckWhenIdle);
 }
 
 void Settings::on_rssCheckWithSystemStart_stateChanged(int state)
@@ -343,7 +400,7 @@ void Settings::crontabChangeFailed(QCheckBox *box, bool checked)
 void Settings::on_checkHourly_stateChanged(int state)
 {
     if (loaded)
-        Store("Feed/CheckHourly", state != 0);
+        storeControl(ui.checkHourly);
     ui.rssHoursInterval->setEnabled(state != 0);
     ui.label_21->setEnabled(state != 0);
     updateSystemScheduler();
@@ -352,34 +409,34 @@ void Settings::on_checkHourly_stateChanged(int state)
 void Settings::on_checkDaily_stateChanged(int state)
 {
     if (loaded)
-        Store("Feed/CheckDaily", state != 0);
+        storeControl(ui.checkDaily);
     ui.checkDays->setEnabled(state != 0);
     ui.checkTime->setEnabled(state != 0);
     ui.label_20->setEnabled(state != 0);
     updateSystemScheduler();
 }
 
-void Settings::on_rssHoursInterval_valueChanged(double value)
+void Settings::on_rssHoursInterval_valueChanged(double)
 {
     if (!loaded)
         return;
-    Store("Feed/HoursInterval", value);
+    storeControl(ui.rssHoursInterval);
     updateSystemScheduler();
 }
 
-void Settings::on_checkTime_timeChanged(const QTime &time)
+void Settings::on_checkTime_timeChanged(const QTime &)
 {
     if (!loaded)
         return;
-    Store("Feed/CheckTime", time);
+    storeControl(ui.checkTime);
     updateSystemScheduler();
 }
 
-void Settings::on_checkDays_checkedItemsChanged(const QStringList &list)
+void Settings::on_checkDays_checkedItemsChanged(const QStringList &)
 {
     if (!loaded)
         return;
-    Store("Feed/CheckDays", list);
+    storeControl(ui.checkDays);
     updateSystemScheduler();
 }
 

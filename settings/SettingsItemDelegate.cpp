@@ -1,5 +1,6 @@
 #include "SettingsItemDelegate.h"
 
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ void SettingsItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     // Read on every paint: a palette change on the Appearance page shows at
     // the next repaint.
     QColor text = selected ? QColor(246, 246, 246) : QColor(73, 73, 73);
-    if (Tools::instance()->Settings()->value(QStringLiteral("Main/ModifyPalette"), false).toBool())
+    if (SettingKeys::ModifyPalette.value().toBool())
         text = option.palette.color(group, QPalette::WindowText);
     painter->setPen(text);
     painter->setFont(option.font);

@@ -1,6 +1,8 @@
 // Settings: the slots that write one key each.
 #include "Settings.h"
 
+#include "core/SettingKeys.h"
+
 #include <QDir>
 
 namespace {
@@ -11,89 +13,141 @@ bool AcceptableLimit(int value)
 }
 } // namespace
 
+QVector<Settings::Binding> Settings::generalBindings() const
+{
+    return {
+        { ui.downloadFolder, &SettingKeys::DownloadsFolder, true },
+        { ui.autocleanup, &SettingKeys::AutoCleanup },
+        { ui.downloadFromClipboardAutomatically, &SettingKeys::ClipboardAutoDownload },
+        { ui.uploadFolder, &SettingKeys::UploadsFolder, true },
+        { ui.defaultPassword, &SettingKeys::DefaultPassword },
+        { ui.startMinimized, &SettingKeys::StartMinimized },
+        { ui.minimizeToTray, &SettingKeys::MinimizeToTray },
+        { ui.lookForHashcode, &SettingKeys::LookForHashcodeInClipboard },
+        { ui.win7TaskbarMode, &SettingKeys::Win7TaskbarWholeQueue },
+        { ui.askBeforeClosing, &SettingKeys::AskBeforeClose },
+        { ui.showSplash, &SettingKeys::ShowSplashScreen },
+    };
+}
+
+QVector<Settings::Binding> Settings::connectionBindings() const
+{
+    return {
+        { ui.dlSpeedLimit, &SettingKeys::DownloadSpeedLimit },
+        { ui.ulSpeedLimit, &SettingKeys::UploadSpeedLimit },
+        { ui.showDlGraph, &SettingKeys::DisplayDownloadSpeedChart },
+        { ui.DownloadSpeedChartAlwaysVisible, &SettingKeys::DownloadSpeedChartAlwaysVisible },
+        { ui.showUlGraph, &SettingKeys::DisplayUploadSpeedChart },
+        { ui.UploadSpeedChartAlwaysVisible, &SettingKeys::UploadSpeedChartAlwaysVisible },
+        { ui.titleSpeedInfo, &SettingKeys::TitleSpeedInfo },
+        { ui.proxyGroupBox, &SettingKeys::ProxyEnabled },
+        { ui.proxyType, &SettingKeys::ProxyType },
+        { ui.proxyHost, &SettingKeys::ProxyHost },
+        { ui.proxyPort, &SettingKeys::ProxyPort },
+        { ui.proxyAuth, &SettingKeys::ProxyAuth },
+        { ui.proxyLogin, &SettingKeys::ProxyUsername },
+        { ui.proxyPass, &SettingKeys::ProxyPassword },
+    };
+}
+
+QVector<Settings::Binding> Settings::notificationBindings() const
+{
+    return {
+        { ui.notifyDownloaded, &SettingKeys::NotifyDownloaded },
+        { ui.notifyUploaded, &SettingKeys::NotifyUploaded },
+        { ui.checkBox_3, &SettingKeys::NotifyOnMiddleClick },
+        { ui.qiShowHovered, &SettingKeys::ShowStatusWhenHovered },
+        { ui.closeQITimer, &SettingKeys::StatusCloseTimer },
+        { ui.spinBox, &SettingKeys::StatusTime },
+        { ui.QIDraggable, &SettingKeys::StatusDraggable },
+        { ui.QICloseOnClick, &SettingKeys::StatusCloseOnClick },
+        { ui.quickInfoShowQueue, &SettingKeys::StatusIncludeQueue },
+    };
+}
+
 void Settings::on_startMinimized_stateChanged(int)
 {
     if (loaded)
-        Store("Main/StartMinimized", ui.startMinimized->isChecked());
+        storeControl(ui.startMinimized);
 }
 
 void Settings::on_minimizeToTray_stateChanged(int)
 {
     if (loaded)
-        Store("Main/MinimizeToTray", ui.minimizeToTray->isChecked());
+        storeControl(ui.minimizeToTray);
 }
 
 void Settings::on_lookForHashcode_stateChanged(int)
 {
     if (loaded)
-        Store("Main/LookForHashcodeInClipboard", ui.lookForHashcode->isChecked());
+        storeControl(ui.lookForHashcode);
 }
 
 void Settings::on_askBeforeClosing_stateChanged(int)
 {
     if (loaded)
-        Store("Main/AskBeforeClose", ui.askBeforeClosing->isChecked());
+        storeControl(ui.askBeforeClosing);
 }
 
 void Settings::on_autocleanup_stateChanged(int)
 {
     if (loaded)
-        Store("Main/AutoCleanup", ui.autocleanup->isChecked());
+        storeControl(ui.autocleanup);
 }
 
 void Settings::on_showSplash_stateChanged(int)
 {
     if (loaded)
-        Store("Main/ShowSplashScreen", ui.showSplash->isChecked());
+        storeControl(ui.showSplash);
 }
 
-void Settings::on_win7TaskbarMode_stateChanged(int state)
+void Settings::on_win7TaskbarMode_stateChanged(int)
 {
     if (loaded)
-        Store("Main/Win7TaskbarWholeQueue", state != 0);
+        storeControl(ui.win7TaskbarMode);
 }
 
-void Settings::on_downloadFolder_textChanged(const QString &text)
+void Settings::on_downloadFolder_textChanged(const QString &)
 {
     if (loaded)
-        Store("Main/DownloadsFolder", QDir::fromNativeSeparators(text));
+        storeControl(ui.downloadFolder);
 }
 
-void Settings::on_uploadFolder_textChanged(const QString &text)
+void Settings::on_uploadFolder_textChanged(const QString &)
 {
     if (loaded)
-        Store("Main/UploadsFolder", QDir::fromNativeSeparators(text));
+        storeControl(ui.uploadFolder);
 }
 
-void Settings::on_defaultPassword_textChanged(const QString &text)
+void Settings::on_defaultPassword_textChanged(const QString &)
 {
     if (loaded)
-        Store("Main/DefaultPassword", text);
+        storeControl(ui.defaultPassword);
 }
 
-void Settings::on_downloadFromClipboardAutomatically_toggled(bool on)
+void Settings::on_downloadFromClipboardAutomatically_toggled(bool)
 {
     if (loaded)
-        Store("Main/ClipboardAutoDownload", on);
+        storeControl(ui.downloadFromClipboardAutomatically);
 }
 
 void Settings::on_clipDlLocationLast_toggled(bool on)
 {
     if (loaded)
-        Store("Main/ClipboardAutoLocation", on ? QStringLiteral("Last") : QStringLiteral("Default"));
+        SettingKeys::ClipboardAutoLocation.setValue(on ? QStringLiteral("Last") : QStringLiteral("Default"));
 }
 
 void Settings::on_clipDlLocationDefault_toggled(bool on)
 {
     if (loaded)
-        Store("Main/ClipboardAutoLocation", on ? QStringLiteral("Default") : QStringLiteral("Last"));
+        SettingKeys::ClipboardAutoLocation.setValue(on ? QStringLiteral("Default") : QStringLiteral("Last"));
 }
 
 void Settings::on_dlSpeedLimit_valueChanged(int value)
 {
     if (!loaded || !AcceptableLimit(value))
         return;
-    Store("Connection/DownloadSpeedLimit", value);
+    storeControl(ui.dlSpeedLimit);
     emit updateMainStatusBar();
 }
 
@@ -101,7 +155,7 @@ void Settings::on_ulSpeedLimit_valueChanged(int value)
 {
     if (!loaded || !AcceptableLimit(value))
         return;
-    Store("Connection/UploadSpeedLimit", value);
+    storeControl(ui.ulSpeedLimit);
     emit updateMainStatusBar();
 }
 
@@ -109,7 +163,7 @@ void Settings::on_DownloadSpeedChartAlwaysVisible_stateChanged(int)
 {
     if (!loaded)
         return;
-    Store("Connection/DownloadSpeedChartAlwaysVisible", ui.DownloadSpeedChartAlwaysVisible->isChecked());
+    storeControl(ui.DownloadSpeedChartAlwaysVisible);
     on_showDlGraph_stateChanged(0);
 }
 
@@ -117,81 +171,81 @@ void Settings::on_UploadSpeedChartAlwaysVisible_stateChanged(int)
 {
     if (!loaded)
         return;
-    Store("Connection/UploadSpeedChartAlwaysVisible", ui.UploadSpeedChartAlwaysVisible->isChecked());
+    storeControl(ui.UploadSpeedChartAlwaysVisible);
     on_showUlGraph_stateChanged(0);
 }
 
 void Settings::on_titleSpeedInfo_stateChanged(int)
 {
     if (loaded)
-        Store("Connection/TitleSpeedInfo", ui.titleSpeedInfo->isChecked());
+        storeControl(ui.titleSpeedInfo);
 }
 
 void Settings::on_fsport_currentIndexChanged(int index)
 {
     if (loaded && index >= 0)
-        Store("Connection/FSPort", ui.fsport->itemText(index).toInt());
+        SettingKeys::FileServerPort.setValue(ui.fsport->itemText(index).toInt());
 }
 
 void Settings::on_lsport_currentIndexChanged(int index)
 {
     if (loaded && index >= 0)
-        Store("Connection/LSPort", ui.lsport->itemText(index).toInt());
+        SettingKeys::LoginServerPort.setValue(ui.lsport->itemText(index).toInt());
 }
 
 void Settings::on_notifyDownloaded_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/Downloaded", ui.notifyDownloaded->isChecked());
+        storeControl(ui.notifyDownloaded);
 }
 
 void Settings::on_notifyUploaded_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/Uploaded", ui.notifyUploaded->isChecked());
+        storeControl(ui.notifyUploaded);
 }
 
 void Settings::on_checkBox_3_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/NotifyOnMMB", ui.checkBox_3->isChecked());
+        storeControl(ui.checkBox_3);
 }
 
-void Settings::on_qiShowHovered_stateChanged(int state)
+void Settings::on_qiShowHovered_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/ShowWhenHovered", state != 0);
+        storeControl(ui.qiShowHovered);
 }
 
 void Settings::on_closeQITimer_stateChanged(int)
 {
     ui.spinBox->setEnabled(ui.closeQITimer->isChecked());
     if (loaded)
-        Store("Notify/CloseTimer", ui.closeQITimer->isChecked());
+        storeControl(ui.closeQITimer);
 }
 
-void Settings::on_spinBox_valueChanged(int value)
+void Settings::on_spinBox_valueChanged(int)
 {
     if (loaded)
-        Store("Notify/StatusTime", value);
+        storeControl(ui.spinBox);
 }
 
 void Settings::on_QIDraggable_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/Draggable", ui.QIDraggable->isChecked());
+        storeControl(ui.QIDraggable);
 }
 
 void Settings::on_QICloseOnClick_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/CloseOnClick", ui.QICloseOnClick->isChecked());
+        storeControl(ui.QICloseOnClick);
 }
 
-void Settings::on_quickInfoShowQueue_stateChanged(int state)
+void Settings::on_quickInfoShowQueue_stateChanged(int)
 {
     if (loaded)
-        Store("Notify/IncludeQueue", state != 0);
+        storeControl(ui.quickInfoShowQueue);
 }
 
 void Settings::on_proxyAuth_stateChanged(int state)

@@ -4,6 +4,7 @@
 
 #include "core/Logging.h"
 #include "core/SaveFile.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "settings/NewTranslationDialog.h"
 #include "settings/TranslationDownload.h"
@@ -77,11 +78,11 @@ void Settings::on_language_currentIndexChanged(int index)
     if (data.userType() == QMetaType::QLocale) {
         const QLocale locale = data.toLocale();
         Tools::instance()->LoadLanguage(locale, QString());
-        Store("Main/Language", locale.name());
+        SettingKeys::Language.setValue(locale.name());
     } else if (data.userType() == QMetaType::QString) {
         const QString path = data.toString();
         Tools::instance()->LoadLanguage(LocaleOfFile(path), path);
-        Store("Main/Language", path);
+        SettingKeys::Language.setValue(path);
     } else {
         return;
     }
@@ -105,17 +106,17 @@ void Settings::retranslate()
     setTexts();
     ui.listWidget->reset();
     ui.listWidget->setCurrentRow(page);
-    ui.proxyType->setCurrentIndex(Stored("Connection/Proxy/Type", 0).toInt());
-    ui.downloadShutdownAction->setCurrentIndex(Stored("Shutdown/DownloadShutdownAction", 0).toInt());
-    ui.uploadShutdownAction->setCurrentIndex(Stored("Shutdown/UploadShutdownAction", 0).toInt());
+    ui.proxyType->setCurrentIndex(SettingKeys::ProxyType.value().toInt());
+    ui.downloadShutdownAction->setCurrentIndex(SettingKeys::DownloadShutdownAction.value().toInt());
+    ui.uploadShutdownAction->setCurrentIndex(SettingKeys::UploadShutdownAction.value().toInt());
     for (int day : qAsConst(days))
         ui.checkDays->setItemCheckState(day, Qt::Checked);
     loaded = true;
 
     // The next opening finds the days by their names in this language.
     const QStringList names = ui.checkDays->checkedItems();
-    if (names != Stored("Feed/CheckDays", QStringList()).toStringList())
-        Store("Feed/CheckDays", names);
+    if (names != SettingKeys::FeedCheckDays.value().toStringList())
+        SettingKeys::FeedCheckDays.setValue(names);
 }
 
 void Settings::addLanguageFile(const QString &path)

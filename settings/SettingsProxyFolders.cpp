@@ -82,13 +82,9 @@ void Settings::setProxy()
 {
     if (!loaded)
         return;
-    Store("Connection/Proxy/Enabled", ui.proxyGroupBox->isChecked());
-    Store("Connection/Proxy/Type", ui.proxyType->currentIndex());
-    Store("Connection/Proxy/Host", ui.proxyHost->text());
-    Store("Connection/Proxy/Port", ui.proxyPort->value());
-    Store("Connection/Proxy/Auth", ui.proxyAuth->isChecked());
-    Store("Connection/Proxy/Username", ui.proxyLogin->text());
-    Store("Connection/Proxy/Password", ui.proxyPass->text());
+    for (QWidget *control : std::initializer_list<QWidget *> {
+             ui.proxyGroupBox, ui.proxyType, ui.proxyHost, ui.proxyPort, ui.proxyAuth, ui.proxyLogin, ui.proxyPass })
+        storeControl(control);
     Tools::instance()->SetupProxy();
 }
 

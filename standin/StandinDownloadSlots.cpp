@@ -1,5 +1,6 @@
 #include "StandinDownloadSlots.h"
 
+#include "core/WireFormat.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLog.h"
 
@@ -16,7 +17,7 @@ StandinDownloadSlots::StandinDownloadSlots(StandinHostServer *host)
         // A field the client skips, whether it may start now, and the wait.
         QByteArray fields;
         QDataStream out(&fields, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_5_0);
+        out.setVersion(WireStreamVersion);
         out << qint8(0) << true << qint32(0);
         host->Answer(request, fields);
         qCInfo(lcStandin) << "host: download slot for account" << request.accountId << "given at once";

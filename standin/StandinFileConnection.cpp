@@ -1,5 +1,6 @@
 #include "StandinFileConnection.h"
 
+#include "core/WireFormat.h"
 #include "standin/StandinCipher.h"
 #include "standin/StandinFileReply.h"
 #include "standin/StandinFileServer.h"
@@ -18,7 +19,6 @@ namespace {
 const QByteArray SpaceQuery = "GET /space?";
 const int MaxQuery = 4096;
 const quint32 MaxRequest = 64 * 1024;
-const int StreamVersion = 13;
 const int PaceMs = 10;
 // File data goes to the socket in slices of this size, at most two waiting.
 const qint64 SliceSize = 1024 * 1024;
@@ -135,7 +135,7 @@ void StandinFileConnection::Handle(const QByteArray &plain)
 {
     StandinFileServer::Request request;
     QDataStream in(plain);
-    in.setVersion(StreamVersion);
+    in.setVersion(WireStreamVersion);
     in.setFloatingPointPrecision(QDataStream::DoublePrecision);
     in >> request.format >> request.version >> request.accountId >> request.accountFlags >> request.machineHash
         >> request.command;

@@ -1,23 +1,21 @@
 #include "StandinFileReply.h"
 
-#include <QDataStream>
+#include "core/WireFormat.h"
 
-namespace {
-const int StreamVersion = 13;
-} // namespace
+#include <QDataStream>
 
 QByteArray StandinFileReply::Encode(qint8 command, quint8 status, const QByteArray &arguments)
 {
     QByteArray content;
     {
         QDataStream out(&content, QIODevice::WriteOnly);
-        out.setVersion(StreamVersion);
+        out.setVersion(WireStreamVersion);
         out << qint8(0) << command << status;
     }
     content += arguments;
     QByteArray reply;
     QDataStream out(&reply, QIODevice::WriteOnly);
-    out.setVersion(StreamVersion);
+    out.setVersion(WireStreamVersion);
     out << content;
     return reply;
 }
@@ -26,7 +24,7 @@ QByteArray StandinFileReply::Number(qint64 value)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(StreamVersion);
+    out.setVersion(WireStreamVersion);
     out << value;
     return bytes;
 }

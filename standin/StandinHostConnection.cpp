@@ -1,5 +1,6 @@
 #include "StandinHostConnection.h"
 
+#include "core/WireFormat.h"
 #include "standin/StandinCipher.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLog.h"
@@ -138,7 +139,7 @@ void StandinHostConnection::ReadFrames()
         request.connection = this;
         const QByteArray plain = StandinCipher::Open(body);
         QDataStream in(plain);
-        in.setVersion(QDataStream::Qt_5_0);
+        in.setVersion(WireStreamVersion);
         in >> request.marker >> request.uuid >> request.command >> request.version >> request.accountId;
         // Under another key a frame opens to noise, which the marker tells.
         if (in.status() != QDataStream::Ok || request.marker != PacketMarker) {

@@ -1,6 +1,7 @@
 #include "StandinHostServer.h"
 
 #include "core/AesCbc.h"
+#include "core/WireFormat.h"
 #include "standin/StandinHostConnection.h"
 #include "standin/StandinLog.h"
 
@@ -15,7 +16,7 @@ QByteArray Encoded(const QUuid &id, const QByteArray &fields)
 {
     QByteArray packet;
     QDataStream out(&packet, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
+    out.setVersion(WireStreamVersion);
     out << id;
     return packet + fields;
 }
@@ -25,7 +26,7 @@ QByteArray Fields(Values... values)
 {
     QByteArray fields;
     QDataStream out(&fields, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
+    out.setVersion(WireStreamVersion);
     (out << ... << values);
     return fields;
 }
@@ -178,7 +179,7 @@ StandinHostServer::UploadRegistration StandinHostServer::ReadUpload(const Standi
     upload.requestId = request.uuid;
     upload.accountId = request.accountId;
     QDataStream in(request.body);
-    in.setVersion(QDataStream::Qt_5_0);
+    in.setVersion(WireStreamVersion);
     in >> upload.serverId >> upload.remoteName >> upload.hashcodeCipher >> upload.password >> upload.deleteKey;
     upload.complete = in.status() == QDataStream::Ok;
     if (upload.hashcodeCipher.isEmpty())

@@ -1,5 +1,6 @@
 #include "StandinLoginService.h"
 
+#include "core/WireFormat.h"
 #include "standin/StandinCipher.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLog.h"
@@ -38,7 +39,7 @@ void StandinLoginService::Answer(const StandinHostRequest &request)
 {
     LoginRecord login;
     QDataStream in(request.body);
-    in.setVersion(QDataStream::Qt_5_0);
+    in.setVersion(WireStreamVersion);
     in >> login.login >> login.password >> login.hardwareHash;
     login.accountId = request.accountId;
     logins << login;
@@ -61,7 +62,7 @@ QByteArray StandinLoginService::AnswerFields(qint8 status, const AccountRecord &
 {
     QByteArray fields;
     QDataStream out(&fields, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
+    out.setVersion(WireStreamVersion);
     out << qint8(0) << double(newestVersion) << status << answerVersion;
     // Older answers carry the date as a 4-byte day number, 0 for none.
     const bool oldForm = quint8(answerVersion) <= 2;
@@ -89,7 +90,7 @@ QByteArray StandinLoginService::ServerBlock(const QList<FileServer> &servers)
 {
     QByteArray block;
     QDataStream out(&block, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_0);
+    out.setVersion(WireStreamVersion);
     out << qint8(0);
     for (const FileServer &server : servers) {
         out << server.id << StandinCipher::Seal(server.address.toLatin1())

@@ -1,6 +1,7 @@
 #include "StandinWebSite.h"
 
 #include "core/ServiceSecrets.h"
+#include "core/WireFormat.h"
 #include "standin/StandinLog.h"
 
 #include <QBuffer>
@@ -13,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace {
 
@@ -57,7 +60,10 @@ StandinWebSite::StandinWebSite(QObject *parent)
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
+            // The request read so far belongs to its connection's reader.
+            auto request = std::make_shared<QByteArray>();
+            connect(
+                socket, &QTcpSocket::readyRead, this, [this, socket, request] { ReadRequest(socket, request.get()); });
         }
     });
 }
@@ -94,10 +100,10 @@ void StandinWebSite::SetLoginAnswer(int status, const QByteArray &body)
     m_loginAnswer = { status, body };
 }
 
-void StandinWebSite::ReadRequest(QTcpSocket *socket)
+void StandinWebSite::ReadRequest(QTcpSocket *socket, QByteArray *received)
 {
-    QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-    socket->setProperty("request", request);
+    received->append(socket->readAll());
+    const QByteArray &request = *received;
     const int headerEnd = request.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return;
@@ -260,9 +266,8 @@ StandinWebSite::Answer StandinWebSite::AnswerLogin(const QByteArray &contentType
     form.contentType = contentType;
     form.body = body;
     form.login = QString::fromUtf8(FormField(body, "login"));
-    QByteArray password = Unscramble(QByteArray::fromBase64(FormField(body, "encpass")), ServiceSecrets::WebLoginSeed);
-    const int end = password.indexOf('\0');
-    form.password = QString::fromUtf8(end >= 0 ? password.left(end) : password);
+    form.password
+        = TextUpToZero(Unscramble(QByteArray::fromBase64(FormField(body, "encpass")), ServiceSecrets::WebLoginSeed));
     loginForms << form;
 
     if (m_fixedLoginAnswer)

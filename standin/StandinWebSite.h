@@ -94,7 +94,9 @@ private:
         QByteArray body;
     };
 
-    void ReadRequest(QTcpSocket *socket);
+    // Adds what `socket` brought to `received`, its connection's request so
+    // far, and answers the request once it is whole.
+    void ReadRequest(QTcpSocket *socket, QByteArray *received);
     Answer AnswerLogin(const QByteArray &contentType, const QByteArray &body);
     static QByteArray Unscramble(const QByteArray &data, quint8 seed);
 

@@ -15,19 +15,13 @@ const QByteArray KeyLabel = QByteArrayLiteral("zevra file data");
 } // namespace
 
 AbstractProvider::AbstractProvider(Task *owner)
-    : pieceIv(16, '\0')
-    , task(owner)
+    : task(owner)
 {
-    mbedtls_aes_init(&aes);
-    if (task) {
-        encrypted = true;
-        keyBits = 256;
-    }
+    encrypted = task != nullptr;
 }
 
 AbstractProvider::~AbstractProvider()
 {
-    mbedtls_aes_free(&aes);
     delete file;
 }
 

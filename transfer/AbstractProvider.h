@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include <mbedtls/aes.h>
+#include "transfer/PieceCipher.h"
 
 struct Server;
 class QFile;
@@ -56,9 +56,7 @@ public:
     QByteArray dataIv;
     bool keyReady = false;
     bool encrypted = false;
-    QByteArray pieceIv;
-    mbedtls_aes_context aes;
-    int keyBits = 0;
+    PieceCipher cipher;
     Task *task;
     QFile *file = nullptr;
     bool isConnected = false;

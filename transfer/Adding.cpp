@@ -4,8 +4,10 @@
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/SaveFile.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
+#include "core/WireFormat.h"
 #include "core/ZevraHostClient.h"
 #include "core/ZevraHostPacket.h"
 #include "transfer/Servers.h"
@@ -14,7 +16,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QUuid>
 
 namespace {
@@ -23,10 +24,7 @@ namespace {
 QString RemoteName(const Server &server)
 {
     Tools *tools = Tools::instance();
-    QByteArray prefix = HostCrypto::Decrypt(server.spaceQuery);
-    const int nul = prefix.indexOf('\0');
-    if (nul >= 0)
-        prefix.truncate(nul);
+    const QByteArray prefix = UpToZero(HostCrypto::Decrypt(server.spaceQuery));
     QString name = tools->GenerateFileName();
     for (int i = 0; i < 9; ++i)
         name.insert(tools->Random(0, name.size()), QChar(QLatin1Char('0' + tools->Random(0, 10))));
@@ -176,7 +174,7 @@ Adding::Result Adding::UploadFile(QObject *owner, const QString &path, const QSt
             tr("\"%1\" size is %2. Maximum file size is %3!")
                 .arg(info.fileName(), tools->ReadableSize(size), tools->ReadableSize(maximum)) };
     }
-    tools->Settings()->setValue(QStringLiteral("Main/UploadLastDir"), info.absolutePath());
+    SettingKeys::UploadLastDir.setValue(info.absolutePath());
 
     const Result cannot { Outcome::CannotUpload, tr("Cannot upload this file right now. Please try again later."),
         info.fileName() };

@@ -4,6 +4,7 @@
 #include "core/Global.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "core/WireFormat.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -15,7 +16,6 @@
 #include <limits>
 
 namespace {
-const int StreamVersion = QDataStream::Qt_5_0; // version 13
 const int CarriedKeyBytes = 23; // fileKey bytes 0-22 travel in the payload
 const int CarriedIvBytes = 12; // fileIv bytes 4-15 travel in the payload
 const int DigitCount = 9;
@@ -146,11 +146,7 @@ bool Hashcode::Decrypt(QString input)
     if (!block.hasMatch())
         return false;
     const QString blockText = block.captured(1) + QString(padDigit - '0', QLatin1Char('='));
-    QByteArray keyBytes = QByteArray::fromBase64(blockText.toLatin1());
-    const int nul = keyBytes.indexOf('\0');
-    if (nul >= 0)
-        keyBytes.truncate(nul);
-    const QStringList keyParts = QString::fromUtf8(keyBytes).split(QLatin1Char('.'));
+    const QStringList keyParts = TextUpToZero(QByteArray::fromBase64(blockText.toLatin1())).split(QLatin1Char('.'));
     body.remove(KeyBlockExpression());
     if (keyParts.size() < 2)
         return false;
@@ -200,7 +196,7 @@ bool Hashcode::ReadTextPayload(const QByteArray &plain)
 bool Hashcode::ReadStreamPayload(const QByteArray &plain)
 {
     QDataStream stream(plain);
-    stream.setVersion(StreamVersion);
+    stream.setVersion(WireStreamVersion);
     qint32 modifier = 0;
     qint32 server = 0;
     stream >> fileName >> fileSize >> remoteName >> uploader >> modifier >> server >> passwordHash;
@@ -248,7 +244,7 @@ QString Hashcode::Encrypt()
 
     QByteArray payload;
     QDataStream stream(&payload, QIODevice::WriteOnly);
-    stream.setVersion(StreamVersion);
+    stream.setVersion(WireStreamVersion);
     stream << fileName << fileSize << remoteName << uploader << qint32(keyModifier) << qint32(serverId + 7)
            << passwordHash;
     stream.writeRawData(fileKey.constData(), CarriedKeyBytes);

@@ -1,6 +1,7 @@
 #include "QueueFile.h"
 
 #include "core/UtcConverter.h"
+#include "core/WireFormat.h"
 
 #include <QDataStream>
 
@@ -9,7 +10,6 @@
 namespace {
 // Files below version 4 store their dates as the older stream did.
 const int OldStreamVersion = 11;
-const int StreamVersion = 13;
 // A record's bytes beside its three texts' characters: the texts' lengths,
 // the flag, the status, the time spent and the date.
 const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 3 * 8;
@@ -20,7 +20,7 @@ const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 3 * 8;
 QDateTime ReadDate(QDataStream &stream)
 {
     QDateTime date;
-    if (stream.version() == StreamVersion) {
+    if (stream.version() == WireStreamVersion) {
         const qint64 start = stream.device()->pos();
         QDate day;
         QTime time;
@@ -53,7 +53,7 @@ QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *recor
 {
     records->clear();
     QDataStream stream(bytes);
-    stream.setVersion(StreamVersion);
+    stream.setVersion(WireStreamVersion);
     qint8 version = 0;
     stream >> version;
     if (stream.status() != QDataStream::Ok)
@@ -95,7 +95,7 @@ QByteArray QueueFile::Write(const QList<Record> &records)
     QByteArray bytes;
     bytes.reserve(int(qMin<qint64>(size, std::numeric_limits<int>::max() / 2)));
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(StreamVersion);
+    stream.setVersion(WireStreamVersion);
     stream << CurrentVersion;
     UtcConverter converter;
     for (const Record &record : records) {

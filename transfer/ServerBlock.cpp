@@ -1,12 +1,14 @@
 #include "ServerBlock.h"
 
+#include "core/WireFormat.h"
+
 #include <QDataStream>
 
 QList<Server> ParseServerBlock(const QByteArray &block)
 {
     QList<Server> servers;
     QDataStream in(block);
-    in.setVersion(QDataStream::Qt_5_0);
+    in.setVersion(WireStreamVersion);
     qint8 leading;
     in >> leading;
     while (in.status() == QDataStream::Ok && !in.atEnd()) {

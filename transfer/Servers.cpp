@@ -5,6 +5,7 @@
 #include "core/ServiceConfig.h"
 #include "core/SignalWaiter.h"
 #include "core/Tools.h"
+#include "core/WireFormat.h"
 #include "transfer/ServerBlock.h"
 
 #include <QMutex>
@@ -24,9 +25,7 @@ const qint64 UnknownFreeSpace = Q_INT64_C(1099511627776);
 // Deciphered text up to its first NUL.
 QByteArray PlainText(const QByteArray &enciphered)
 {
-    const QByteArray plain = HostCrypto::Decrypt(enciphered);
-    const int end = plain.indexOf('\0');
-    return end < 0 ? plain : plain.left(end);
+    return UpToZero(HostCrypto::Decrypt(enciphered));
 }
 
 // One free-space query of a round, and what came of it.

@@ -3,6 +3,7 @@
 #include "Task.h"
 
 #include "core/Global.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "transfer/Tasks.h"
 #include "widgets/ItemProgressBar.h"
@@ -166,27 +167,29 @@ void Task::DoneActions()
     // Both replacements at once, so that a "%1" in the file name stays.
     const QString message
         = tr("File \"%2\" has been %1").arg(isUpload ? tr("uploaded") : tr("downloaded"), hashcode.fileName);
-    QSettings *settings = tools->Settings();
-    if (!isUpload && settings->value(QStringLiteral("Notify/Downloaded"), true).toBool())
+    if (!isUpload && SettingKeys::NotifyDownloaded.value().toBool())
         emit tasks->signalMessage(tr("Download finished"), message);
-    if (isUpload && settings->value(QStringLiteral("Notify/Uploaded"), true).toBool())
+    if (isUpload && SettingKeys::NotifyUploaded.value().toBool())
         emit tasks->signalMessage(tr("Upload finished"), message);
 
-    const bool both = settings->value(QStringLiteral("Shutdown/UploadShutdownEnabled"), false).toBool()
-        && settings->value(QStringLiteral("Shutdown/DownloadShutdownEnabled"), false).toBool();
-    const QString prefix = isUpload ? QStringLiteral("Shutdown/Upload") : QStringLiteral("Shutdown/Download");
+    const bool both
+        = SettingKeys::UploadShutdownEnabled.value().toBool() && SettingKeys::DownloadShutdownEnabled.value().toBool();
+    const SettingKey &enabled = isUpload ? SettingKeys::UploadShutdownEnabled : SettingKeys::DownloadShutdownEnabled;
     int &counter = isUpload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone;
     const int done = ++counter;
-    if (settings->value(prefix + QStringLiteral("ShutdownEnabled"), false).toBool()) {
-        const int files = settings->value(prefix + QStringLiteral("ShutdownFiles"), 0).toInt();
+    if (enabled.value().toBool()) {
+        const int files
+            = (isUpload ? SettingKeys::UploadShutdownFiles : SettingKeys::DownloadShutdownFiles).value().toInt();
         const bool due = files == 0 ? tasks->CanShutdown(!isUpload, both) : done >= files;
         if (due) {
-            emit tasks->signalShutdown(settings->value(prefix + QStringLiteral("ShutdownAction"), 1).toInt());
-            settings->setValue(prefix + QStringLiteral("ShutdownEnabled"), false);
+            const SettingKey &action
+                = isUpload ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction;
+            emit tasks->signalShutdown(action.value(SettingKeys::ShutdownActionUnset).toInt());
+            enabled.setValue(false);
         }
     }
 
-    if (settings->value(QStringLiteral("Main/AutoCleanup"), false).toBool())
+    if (SettingKeys::AutoCleanup.value().toBool())
         Remove(0, false);
     tasks->Save(false);
 }

@@ -2,20 +2,20 @@
 
 #include "core/Global.h"
 #include "core/HostCrypto.h"
+#include "core/WireFormat.h"
 
 #include <QIODevice>
 #include <QtEndian>
 
 namespace {
 const qint8 RequestFormat = 2;
-const int StreamVersion = 13;
 } // namespace
 
 ZFSProtocol::ZFSProtocol(QIODevice *connection, Command command)
     : socket(connection)
     , stream(&data, QIODevice::WriteOnly)
 {
-    stream.setVersion(StreamVersion);
+    stream.setVersion(WireStreamVersion);
     const Account &account = Global::UserAccount;
     // The version travels as an 8-byte double, as the servers read it.
     stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
@@ -28,7 +28,7 @@ ZFSProtocol::~ZFSProtocol()
     if (!socket)
         return;
     QDataStream out(socket);
-    out.setVersion(StreamVersion);
+    out.setVersion(WireStreamVersion);
     out << HostCrypto::Encrypt(data);
 }
 
@@ -51,7 +51,7 @@ bool ZFSProtocol::ParseReply(const QByteArray &content, Reply *reply)
 {
     *reply = Reply();
     QDataStream in(content);
-    in.setVersion(StreamVersion);
+    in.setVersion(WireStreamVersion);
     qint8 unused = 0;
     in >> unused >> reply->command >> reply->status;
     if (in.status() != QDataStream::Ok)

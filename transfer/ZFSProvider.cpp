@@ -4,6 +4,7 @@
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/WireFormat.h"
 #include "core/ZevraHostClient.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
@@ -33,8 +34,8 @@ QByteArray Md5(const QString &text)
 ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
     : AbstractProvider(task)
     , socket(nullptr)
+    , metered(rateControlled)
 {
-    NewSocket(rateControlled);
     connectTimer.setSingleShot(true);
     connect(&connectTimer, &QTimer::timeout, this, [this] {
         if (state != StateConnecting)
@@ -65,13 +66,10 @@ void ZFSProvider::WaitForReply()
     replyTimer.start(ServiceConfig::FileServerReplyTimeout());
 }
 
-void ZFSProvider::NewSocket(bool rateControlled)
+void ZFSProvider::NewSocket()
 {
-    if (socket) {
-        socket->disconnect(this);
-        socket->deleteLater();
-    }
-    socket = rateControlled ? new RcTcpSocket : new QTcpSocket;
+    ReleaseSocket();
+    socket = metered ? new RcTcpSocket : new QTcpSocket;
     connect(socket, &QTcpSocket::connected, this, &ZFSProvider::handleConnected);
     connect(socket, &QTcpSocket::disconnected, this, &ZFSProvider::handleDisconnected);
     connect(socket, &QTcpSocket::readyRead, this, &ZFSProvider::readyRead);
@@ -79,11 +77,29 @@ void ZFSProvider::NewSocket(bool rateControlled)
     connect(socket, &QAbstractSocket::errorOccurred, this, &ZFSProvider::handleError);
 }
 
+void ZFSProvider::ReleaseSocket()
+{
+    if (!socket)
+        return;
+    // Later: this may run in one of the socket's own signals.
+    socket->disconnect(this);
+    socket->deleteLater();
+    socket = nullptr;
+}
+
+void ZFSProvider::ReleaseClosedSocket()
+{
+    if (socket && socket->state() == QAbstractSocket::UnconnectedState)
+        ReleaseSocket();
+}
+
 ZFSProvider::~ZFSProvider()
 {
     // Closing the socket must not call back into a provider being destroyed.
-    socket->disconnect(this);
-    delete socket;
+    if (socket) {
+        socket->disconnect(this);
+        delete socket;
+    }
 }
 
 bool ZFSProvider::Quitting() const
@@ -93,6 +109,8 @@ bool ZFSProvider::Quitting() const
 
 void ZFSProvider::AbortSocket()
 {
+    if (!socket)
+        return;
     if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
         rc->innerSocket().abort();
     else
@@ -133,18 +151,14 @@ void ZFSProvider::Connect(Server &server)
     answered = false;
     receivedBytes = 0;
     sentBytes = 0;
-    QByteArray address = HostCrypto::Decrypt(server.address);
-    const int nul = address.indexOf('\0');
-    if (nul >= 0)
-        address.truncate(nul);
-    serverAddress = QString::fromUtf8(address);
+    serverAddress = TextUpToZero(HostCrypto::Decrypt(server.address));
     ports = CandidatePorts(serverAddress, &host);
     state = StateConnecting;
     // A metered socket keeps what the last connection left unsent or
     // unread in its own queues, which an abort does not empty: those bytes
     // must never reach the next connection.
-    if (qobject_cast<RcTcpSocket *>(socket) && (socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0))
-        NewSocket(true);
+    if (!socket || (metered && (socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0)))
+        NewSocket();
     if (host.isEmpty()) {
         errorDetail = tr("no server address");
         qCWarning(lcTransfer) << "The file server's address cannot be read";
@@ -158,7 +172,7 @@ void ZFSProvider::DropConnection()
 {
     connectTimer.stop();
     replyTimer.stop();
-    {
+    if (socket) {
         const QSignalBlocker quiet(socket);
         AbortSocket();
         socket->disconnectFromHost();
@@ -176,13 +190,16 @@ void ZFSProvider::ConnectionGone()
         file->close();
     if (task)
         task->isActive = false;
+    // A task that waits holds no connection objects.
+    ReleaseSocket();
+    buffer.reset();
 }
 
 bool ZFSProvider::Busy() const
 {
     if (state == StateConnecting)
         return connectTimer.isActive();
-    return state != StateDisconnected && socket->state() != QAbstractSocket::UnconnectedState;
+    return state != StateDisconnected && socket && socket->state() != QAbstractSocket::UnconnectedState;
 }
 
 void ZFSProvider::Finish(bool dataSent)
@@ -219,6 +236,8 @@ QString ZFSProvider::Situation() const
 
 void ZFSProvider::ConnectToCurrentPort()
 {
+    if (!socket)
+        NewSocket();
     connectTimer.start(ServiceConfig::FileServerConnectTimeout());
     socket->connectToHost(host, quint16(ports.first()), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
@@ -232,7 +251,7 @@ void ZFSProvider::handleConnected()
     isConnected = true;
     errorDetail.clear();
     replies.clear();
-    pending.clear();
+    held = 0;
     // Remembered for this server alone: the user's port setting stays as set.
     if (!ports.isEmpty())
         Servers::instance()->SetWorkingPort(serverAddress, ports.first());
@@ -243,6 +262,9 @@ void ZFSProvider::handleError(QAbstractSocket::SocketError socketError)
 {
     if (stopRequested)
         return;
+    // Reading what arrived may end the connection and free the socket,
+    // which is deleted later: its error text can still be read.
+    QTcpSocket *const failed = socket;
     connectTimer.stop();
     // What arrived before the connection broke is read before judging.
     if ((state == StateConnected || state == StateDownloading) && Drain())
@@ -256,8 +278,8 @@ void ZFSProvider::handleError(QAbstractSocket::SocketError socketError)
     if (!awaitingOutcome)
         return; // already reported
     // A metered socket passes on its inner socket's error, not its text.
-    auto *rc = qobject_cast<RcTcpSocket *>(socket);
-    errorDetail = rc ? rc->innerSocket().errorString() : socket->errorString();
+    auto *rc = qobject_cast<RcTcpSocket *>(failed);
+    errorDetail = rc ? rc->innerSocket().errorString() : failed->errorString();
     qCWarning(lcTransfer).noquote()
         << QStringLiteral("The file-server connection failed (%1, %2): %3")
                .arg(QLatin1String(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(socketError)),
@@ -288,14 +310,20 @@ void ZFSProvider::Disconnect(bool force)
     // Closed on purpose: the connection's end is no news.
     awaitingOutcome = false;
     state = StateDisconnected;
-    if (auto *rc = qobject_cast<RcTcpSocket *>(socket)) {
+    // An abort ends the connection at once, and its disconnected() frees
+    // the socket: the calls below go to the object, which lives on until
+    // the event loop deletes it.
+    QTcpSocket *closing = socket;
+    if (!closing)
+        return;
+    if (auto *rc = qobject_cast<RcTcpSocket *>(closing)) {
         if (force)
             rc->innerSocket().abort();
         rc->disconnectFromHost();
     } else {
         if (force)
-            socket->abort();
-        socket->disconnectFromHost();
+            closing->abort();
+        closing->disconnectFromHost();
     }
 }
 
@@ -319,15 +347,17 @@ void ZFSProvider::CloseHandles(bool force)
         task->isActive = false;
     if (file)
         file->close();
+    buffer.reset();
     Disconnect(force);
+    // One that closed at once sends no disconnected() to free it by.
+    ReleaseClosedSocket();
 }
 
 void ZFSProvider::MakeBuffers()
 {
-    if (!inBuffer) {
-        inBuffer.reset(new unsigned char[MaxPieceSize]);
-        outBuffer.reset(new unsigned char[MaxPieceSize]);
-    }
+    if (!buffer)
+        buffer.reset(new unsigned char[BufferSize]);
+    held = 0;
 }
 
 bool ZFSProvider::PrepareTransfer(const QString &remote, const QString &local, Direction direction)
@@ -342,12 +372,8 @@ bool ZFSProvider::PrepareTransfer(const QString &remote, const QString &local, D
     MakeBuffers();
     delete file;
     file = new QFile(local, this);
-    const auto *key = reinterpret_cast<const unsigned char *>(dataKey.constData());
-    if (direction == Direction::Download)
-        mbedtls_aes_setkey_dec(&aes, key, unsigned(keyBits));
-    else
-        mbedtls_aes_setkey_enc(&aes, key, unsigned(keyBits));
-    pieceIv = dataIv;
+    cipher.SetKey(dataKey, dataIv,
+        direction == Direction::Download ? PieceCipher::Direction::Decipher : PieceCipher::Direction::Encipher);
     return true;
 }
 
@@ -355,7 +381,6 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
 {
     if (!PrepareTransfer(remote, local, Direction::Download))
         return;
-    pending.clear();
 
     if (!OpenOwnFile())
         return;
@@ -487,17 +512,14 @@ void ZFSProvider::readyRead()
     if (state == StateConnected || state == StateUploading) {
         ReadReplies();
     } else if (state == StateDownloading) {
-        // Read in slices straight after what the last one left: readAll()
-        // would gather everything in small reads into an array of its own,
-        // to be copied once more.
+        // Read straight into the piece buffer after what the last read
+        // left of a piece: readAll() would gather everything into an array
+        // of its own, to be copied once more.
         while (state == StateDownloading && socket->bytesAvailable() > 0) {
-            const int kept = pending.size();
-            const int wanted = int(qMin<qint64>(socket->bytesAvailable(), ReadSlice));
-            pending.resize(kept + wanted);
-            const qint64 got = socket->read(pending.data() + kept, wanted);
-            pending.resize(kept + int(qMax<qint64>(got, 0)));
+            const qint64 got = socket->read(reinterpret_cast<char *>(buffer.get()) + held, BufferSize - held);
             if (got <= 0)
                 break;
+            held += got;
             receivedBytes += got;
             replyTimer.stop();
             ReceiveData();
@@ -526,11 +548,11 @@ void ZFSProvider::ReadReplies()
         HandleReply(reply);
         if (state == StateDownloading) {
             // File data may follow the reply in the same read.
-            pending = replies.mid(taken);
+            const QByteArray data = replies.mid(taken);
             replies.clear();
-            if (!pending.isEmpty())
+            if (!data.isEmpty())
                 replyTimer.stop();
-            ReceiveData();
+            ReceiveData(data);
             return;
         }
     }
@@ -635,47 +657,28 @@ void ZFSProvider::DataMoved()
     }
 }
 
+void ZFSProvider::ReceiveData(const QByteArray &data)
+{
+    qint64 taken = 0;
+    do {
+        const qint64 part = qMin<qint64>(data.size() - taken, BufferSize - held);
+        std::memcpy(buffer.get() + held, data.constData() + taken, size_t(part));
+        held += part;
+        taken += part;
+        ReceiveData();
+    } while (state == StateDownloading && taken < data.size());
+}
+
 void ZFSProvider::ReceiveData()
 {
     const qint64 total = task->hashcode.fileSize;
-    int consumed = 0;
-    while (written < total) {
-        const qint64 remaining = total - written;
-        const bool last = remaining <= PieceSize;
-        const int pieceLength = last ? PaddedSize(int(remaining)) : PieceSize;
-        if (pending.size() - consumed < pieceLength)
-            break;
-        unsigned char iv[16];
-        std::memcpy(iv, pieceIv.constData(), sizeof(iv));
-        mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_DECRYPT, size_t(pieceLength), iv,
-            reinterpret_cast<const unsigned char *>(pending.constData()) + consumed, outBuffer.get());
-        int plain = pieceLength;
-        if (last) {
-            const int padding = outBuffer[pieceLength - 1];
-            bool valid = padding == pieceLength - remaining;
-            for (int i = pieceLength - padding; valid && i < pieceLength; ++i)
-                valid = outBuffer[i] == padding;
-            if (!valid) {
-                FailDownload(TransferError, tr("invalid end of file"));
-                return;
-            }
-            plain = int(remaining);
-        }
-        if (!WriteWhole(reinterpret_cast<const char *>(outBuffer.get()), plain)) {
-            FailDownload(TransferError, LocalFault(WriteFailure()));
-            return;
-        }
-        consumed += pieceLength;
-        written += plain;
-        task->doneBytes += quint64(plain);
-        DataMoved();
-    }
-    pending.remove(0, consumed);
+    if (written < total && !TakePieces())
+        return;
     if (written < total)
         return;
-    if (!pending.isEmpty())
-        qCWarning(lcTransfer) << "The file server sent" << pending.size() << "bytes past the end of the file";
-    pending.clear();
+    if (held > 0)
+        qCWarning(lcTransfer) << "The file server sent" << held << "bytes past the end of the file";
+    held = 0;
     if (!file->flush() || file->size() != total) {
         FailDownload(TransferError, LocalFault(WriteFailure()));
         return;
@@ -684,7 +687,7 @@ void ZFSProvider::ReceiveData()
     Finish(true);
 }
 
-bool ZFSProvider::WriteWhole(const char *data, qint64 length)
+qint64 ZFSProvider::WriteWhole(const char *data, qint64 length)
 {
     // A short write is retried once more for the rest: the system tells why
     // it stopped only when nothing more goes in.
@@ -692,10 +695,10 @@ bool ZFSProvider::WriteWhole(const char *data, qint64 length)
     while (done < length) {
         const qint64 now = file->write(data + done, length - done);
         if (now <= 0)
-            return false;
+            break;
         done += now;
     }
-    return true;
+    return done;
 }
 
 QString ZFSProvider::WriteFailure() const
@@ -711,12 +714,69 @@ QString ZFSProvider::LocalFault(const QString &reason) const
     return tr("%1, folder %2").arg(reason, QDir::toNativeSeparators(QFileInfo(task->LocalPath()).absolutePath()));
 }
 
+bool ZFSProvider::TakePieces()
+{
+    // The whole pieces held; the file's last piece, padding and all, comes
+    // whole or not at all.
+    const qint64 remaining = task->hashcode.fileSize - written;
+    const qint64 lastPlain = (remaining - 1) % PieceSize + 1;
+    const qint64 lastLength = PaddedSize(int(lastPlain));
+    const qint64 beforeLast = remaining - lastPlain;
+    const bool ending = held >= beforeLast + lastLength;
+    const qint64 length = ending ? beforeLast + lastLength : qMin(held, beforeLast) / PieceSize * PieceSize;
+    if (length == 0)
+        return true;
+    // Deciphered where they lie and written in one go; a broken end keeps
+    // the whole pieces before it.
+    RunCipher(length, ending ? lastLength : 0);
+    const bool broken = ending && !ValidPadding(length, int(lastLength - lastPlain));
+    const qint64 plain = broken ? length - lastLength : ending ? remaining : length;
+    const qint64 put = WriteWhole(reinterpret_cast<const char *>(buffer.get()), plain);
+    if (put < plain) {
+        // The whole pieces that reached the file count; the file is cut back
+        // to them, so that a resume finds only what was counted.
+        const qint64 kept = put / PieceSize * PieceSize;
+        written += kept;
+        task->doneBytes += quint64(kept);
+        FailDownload(TransferError, LocalFault(WriteFailure()));
+        return false;
+    }
+    written += plain;
+    task->doneBytes += quint64(plain);
+    if (plain > 0)
+        DataMoved();
+    if (broken) {
+        FailDownload(TransferError, tr("invalid end of file"));
+        return false;
+    }
+    held -= length;
+    std::memmove(buffer.get(), buffer.get() + length, size_t(held));
+    return true;
+}
+
+void ZFSProvider::RunCipher(qint64 length, qint64 lastLength)
+{
+    const qint64 head = length - lastLength;
+    cipher.Run(buffer.get(), buffer.get(), head, PieceSize);
+    if (lastLength > 0)
+        cipher.Run(buffer.get() + head, buffer.get() + head, lastLength, int(lastLength));
+}
+
+bool ZFSProvider::ValidPadding(qint64 end, int expected) const
+{
+    const int padding = buffer[end - 1];
+    bool valid = padding == expected;
+    for (qint64 i = end - padding; valid && i < end; ++i)
+        valid = buffer[i] == padding;
+    return valid;
+}
+
 void ZFSProvider::FailDownload(Error code, const QString &detail)
 {
     errorDetail = detail;
     qCWarning(lcTransfer).noquote()
         << QStringLiteral("The download failed in its data (%1): %2").arg(detail, Situation());
-    pending.clear();
+    held = 0;
     file->resize(written);
     Fail(code);
 }
@@ -757,7 +817,8 @@ void ZFSProvider::readyWrite(qint64 sent)
         Finish(true);
         return;
     }
-    while (socket->bytesToWrite() <= UploadBacklog) {
+    // A write that fails at once may end the connection under the loop.
+    while (state == StateUploading && socket->bytesToWrite() <= UploadBacklog) {
         if (!sendChunk())
             break;
     }
@@ -775,12 +836,13 @@ void ZFSProvider::UploadedFileChanged()
 
 bool ZFSProvider::sendChunk()
 {
-    // Exactly the checked size is read, whatever the file holds now.
+    // Exactly the checked size is read, whatever the file holds now; a
+    // read takes as many pieces as the cipher runs side by side.
     const qint64 position = file->pos();
-    const qint64 wanted = qMin<qint64>(PieceSize, uploadSize - position);
+    const qint64 wanted = qMin<qint64>(UploadBatch, uploadSize - position);
     if (wanted <= 0)
         return false;
-    qint64 length = file->read(reinterpret_cast<char *>(inBuffer.get()), wanted);
+    qint64 length = file->read(reinterpret_cast<char *>(buffer.get()), wanted);
     if (length < 0) {
         errorDetail = LocalFault(file->errorString());
         qCWarning(lcTransfer) << "Cannot read the upload's file:" << errorDetail;
@@ -791,14 +853,14 @@ bool ZFSProvider::sendChunk()
         UploadedFileChanged(); // it became shorter
         return false;
     }
+    qint64 lastLength = 0;
     if (position + length >= uploadSize) {
-        const int padding = int(PaddedSize(int(length)) - length);
-        std::memset(inBuffer.get() + length, padding, size_t(padding));
-        length += padding;
+        const int lastPiece = int((length - 1) % PieceSize) + 1;
+        lastLength = PaddedSize(lastPiece);
+        std::memset(buffer.get() + length, lastLength - lastPiece, size_t(lastLength - lastPiece));
+        length += lastLength - lastPiece;
     }
-    unsigned char iv[16];
-    std::memcpy(iv, pieceIv.constData(), sizeof(iv));
-    mbedtls_aes_crypt_cbc(&aes, MBEDTLS_AES_ENCRYPT, size_t(length), iv, inBuffer.get(), outBuffer.get());
-    socket->write(reinterpret_cast<const char *>(outBuffer.get()), length);
+    RunCipher(length, lastLength);
+    socket->write(reinterpret_cast<const char *>(buffer.get()), length);
     return true;
 }

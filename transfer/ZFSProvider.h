@@ -33,8 +33,16 @@ public:
     static constexpr int MaxPieceSize = PieceSize + 32;
     // An upload keeps at most this much waiting in the socket.
     static constexpr qint64 UploadBacklog = 3932160;
-    // A download takes at most this much from the socket at a time.
-    static constexpr qint64 ReadSlice = 4 * 1024 * 1024;
+    // An upload reads and enciphers this much at a time.
+    static constexpr qint64 UploadBatch = qint64(PieceCipher::Lanes) * PieceSize;
+    // A download takes at most this much from the socket at a time, and
+    // writes as much: larger writes have the page cache ask for larger
+    // pages, which a machine short of free memory first compacts, at more
+    // cost than the extra calls.
+    static constexpr qint64 ReadSlice = 4 * PieceSize;
+    // The one buffer of a transfer: a download's read with the part of a
+    // piece the last one left, or an upload's batch with its padding.
+    static constexpr qint64 BufferSize = qMax(ReadSlice + MaxPieceSize, UploadBatch + 32);
 
     ZFSProvider(Task *task, bool rateControlled);
     ~ZFSProvider() override;
@@ -63,8 +71,8 @@ public:
     QString serverAddress; // deciphered, as the server list names it
     QString host;
     QList<int> ports;
+    // Made for each connection and freed when it ends.
     QTcpSocket *socket;
-    QByteArray pending;
     qint64 remoteSize = 0;
     qint64 uploadTime = 0;
     qint64 lastDownloadTime = 0;
@@ -78,7 +86,10 @@ public slots:
     void handleError(QAbstractSocket::SocketError socketError);
 
 private:
-    void NewSocket(bool rateControlled);
+    void NewSocket();
+    void ReleaseSocket();
+    void ReleaseClosedSocket();
+    const bool metered; // the sockets go through the rate controller
     void AbortSocket();
     // Ends whatever the socket was doing without a signal: a stop still
     // under way or a connection an error left open must not speak for the
@@ -97,14 +108,28 @@ private:
     void ConnectToCurrentPort();
     void ReadReplies();
     void HandleReply(const ZFSProtocol::Reply &reply);
-    // Deciphers and writes every whole piece in `pending`.
+    // Deciphers and writes every whole piece in the buffer, and ends the
+    // download at the file's end.
     void ReceiveData();
+    // The same for file data that came with the reply.
+    void ReceiveData(const QByteArray &data);
+    // Deciphers and writes the whole pieces held; false when that failed
+    // the download.
+    bool TakePieces();
+    // Runs the cipher over the first `length` bytes of the buffer: whole
+    // pieces, then the file's last piece of `lastLength` bytes, if any,
+    // which its padding may make longer than the others.
+    void RunCipher(qint64 length, qint64 lastLength);
+    // Whether the deciphered bytes before `end` close with `expected` bytes
+    // of padding, each of that value.
+    bool ValidPadding(qint64 end, int expected) const;
     // Ends a download that failed in its data: the file is cut back to its
     // last whole piece.
     void FailDownload(Error code, const QString &detail);
-    // Writes all of `data` to the download's file; false when the file
-    // takes no more, its error then says why.
-    bool WriteWhole(const char *data, qint64 length);
+    // Writes all of `data` to the download's file and says how much went
+    // in; less than `length` when the file takes no more, its error then
+    // says why.
+    qint64 WriteWhole(const char *data, qint64 length);
     // Why the last write to the file failed, as the user reads it.
     QString WriteFailure() const;
     // `reason` a local file failed for, with the folder it lies in.
@@ -138,8 +163,8 @@ private:
     bool dataMoved = false;
     void DataMoved();
     void UploadedFileChanged();
-    // Fixed buffers for one piece each way, made at the first transfer: a
-    // queue holds thousands of tasks that never run at once.
+    // The fixed buffer, made when a transfer begins and freed when it ends:
+    // a queue holds thousands of tasks that never run at once.
     void MakeBuffers();
     enum class Direction { Download, Upload };
     // What a download and an upload both set up first; false (error emitted)
@@ -149,6 +174,6 @@ private:
     // nothing is; a path that holds anything else gives the task a free
     // name first. False (error emitted) when no file can be opened.
     bool OpenOwnFile();
-    std::unique_ptr<unsigned char[]> inBuffer;
-    std::unique_ptr<unsigned char[]> outBuffer;
+    std::unique_ptr<unsigned char[]> buffer;
+    qint64 held = 0; // bytes in the buffer, less than a piece between reads
 };

@@ -1,5 +1,6 @@
 #include "MyHeaderButton.h"
 
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "widgets/QtWin.h"
 
@@ -46,7 +47,6 @@ MyHeaderButton::MyHeaderButton(QWidget *parent)
 void MyHeaderButton::paintEvent(QPaintEvent *)
 {
     Tools *tools = Tools::instance();
-    QSettings *settings = tools->Settings();
     const int w = width();
     const int h = height();
 
@@ -55,8 +55,7 @@ void MyHeaderButton::paintEvent(QPaintEvent *)
 
     QColor base;
     QColor clear;
-    if (settings->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()
-        && QtWin::isCompositionEnabled()) {
+    if (SettingKeys::TransparentMainWindow.value().toBool() && QtWin::isCompositionEnabled()) {
         const QColor accent = QtWin::colorizatinColor();
         base = tools->ColorBlend(accent, Qt::white, accent.alphaF());
         clear = Qt::transparent;
@@ -71,7 +70,7 @@ void MyHeaderButton::paintEvent(QPaintEvent *)
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
-    const int radius = qMax(0, settings->value(QStringLiteral("Appearance/TabRoundness"), 10).toInt() - 1);
+    const int radius = qMax(0, SettingKeys::TabRoundness.value().toInt() - 1);
     const QPainterPath outer = roundedRectPath(QRect(0, 0, w - 1, h - 1), radius);
     const QPainterPath inner = roundedRectPath(QRect(1, 1, w - 3, h - 3), radius);
     const double hue = base.hslHueF();

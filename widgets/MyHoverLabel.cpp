@@ -1,4 +1,5 @@
 #include "widgets/MyHoverLabel.h"
+#include "core/SettingKeys.h"
 
 #include "core/Tools.h"
 #include "widgets/QtWin.h"
@@ -37,7 +38,7 @@ void MyHoverLabel::paintEvent(QPaintEvent *)
 {
     Tools *tools = Tools::instance();
     QColor background;
-    if (tools->Settings()->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()) {
+    if (SettingKeys::TransparentMainWindow.value().toBool()) {
         const QColor accent = QtWin::colorizatinColor();
         background = tools->ColorBlend(accent, Qt::white, accent.alphaF());
     } else {

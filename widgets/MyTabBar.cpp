@@ -1,4 +1,5 @@
 #include "widgets/MyTabBar.h"
+#include "core/SettingKeys.h"
 
 #include "core/Global.h"
 #include "core/Tools.h"
@@ -105,8 +106,7 @@ void MyTabBar::mouseReleaseEvent(QMouseEvent *event)
 
 void MyTabBar::paintEvent(QPaintEvent *)
 {
-    const bool systemTabs
-        = Tools::instance()->Settings()->value(QStringLiteral("Appearance/SystemTabs"), false).toBool();
+    const bool systemTabs = SettingKeys::SystemTabs.value().toBool();
     const QString styleName = QApplication::style()->objectName();
     // These styles leave a gap between the tabs and the list below.
     const bool taller = styleName == QLatin1String("fusion") || styleName == QLatin1String("windows");
@@ -141,7 +141,7 @@ void MyTabBar::drawTab(QPainter *painter, const QStyleOptionTab &option)
     const int y2 = option.rect.bottom();
 
     QColor base;
-    if (tools->Settings()->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool()) {
+    if (SettingKeys::TransparentMainWindow.value().toBool()) {
         const QColor accent = QtWin::colorizatinColor();
         base = tools->ColorBlend(accent, Qt::white, accent.alphaF());
     } else {
@@ -204,8 +204,7 @@ void MyTabBar::drawTab(QPainter *painter, const QStyleOptionTab &option)
 
 QPainterPath tabBorderPath(const QRect &rect)
 {
-    const qreal roundness
-        = Tools::instance()->Settings()->value(QStringLiteral("Appearance/TabRoundness"), 10).toReal();
+    const qreal roundness = SettingKeys::TabRoundness.value().toReal();
     const qreal x = rect.left();
     const qreal y = rect.top();
     const qreal right = x + rect.width();

@@ -1,4 +1,5 @@
 #include "widgets/MyToolSeparator.h"
+#include "core/SettingKeys.h"
 
 #include "core/Tools.h"
 #include "widgets/QtWin.h"
@@ -49,10 +50,8 @@ void MyToolSeparator::paintEvent(QPaintEvent *event)
         return;
     updateOrientation();
 
-    QSettings *settings = Tools::instance()->Settings();
-    const bool transparent = inStatusBar
-        ? settings->value(QStringLiteral("Appearance/TransparentStatusBar"), false).toBool()
-        : settings->value(QStringLiteral("Appearance/TransparentMainWindow"), true).toBool();
+    const bool transparent = inStatusBar ? SettingKeys::TransparentStatusBar.value().toBool()
+                                         : SettingKeys::TransparentMainWindow.value().toBool();
     QColor dark;
     if (transparent) {
         dark = QtWin::colorizatinColor();

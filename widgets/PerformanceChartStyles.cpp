@@ -3,6 +3,7 @@
 #include "PerformanceChart.h"
 
 #include "core/Logging.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 
 #include <QGraphicsScene>
@@ -95,10 +96,7 @@ QStringList PerformanceChart::getDefaultStyles()
 
 QString PerformanceChart::chartStyleByNumber(int number)
 {
-    const QStringList custom = Tools::instance()
-                                   ->Settings()
-                                   ->value(QStringLiteral("Appearance/CustomChartStyles"), QStringList())
-                                   .toStringList();
+    const QStringList custom = SettingKeys::CustomChartStyles.value().toStringList();
     const QStringList styles = getDefaultStyles() + custom;
     if (number < 0 || number >= styles.size()) {
         qCWarning(lcWidgets) << "chart style" << number << "does not exist; using style 0";

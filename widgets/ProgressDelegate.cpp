@@ -1,6 +1,7 @@
 #include "ProgressDelegate.h"
 
 #include "core/Logging.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "widgets/ItemProgressBar.h"
 
@@ -18,9 +19,8 @@ ProgressDelegate::ProgressDelegate(QObject *parent)
 
 void ProgressDelegate::BeginPaint()
 {
-    QSettings *settings = Tools::instance()->Settings();
-    systemListItems = settings->value(QStringLiteral("Appearance/SystemListItems"), true).toBool();
-    systemProgressBar = settings->value(QStringLiteral("Appearance/SystemProgressBar"), false).toBool();
+    systemListItems = SettingKeys::SystemListItems.value().toBool();
+    systemProgressBar = SettingKeys::SystemProgressBar.value().toBool();
     // Loaded through the pixmap cache: only the first paint reads them.
     track = QPixmap(QStringLiteral(":/Zevra/pbg"));
     fillFinished = QPixmap(QStringLiteral(":/Zevra/pfgg"));

@@ -1,6 +1,7 @@
 #include "QuickInfo.h"
 
 #include "QuickInfoOwner.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "transfer/Task.h"
 #include "widgets/MyListWidget.h"
@@ -52,12 +53,11 @@ QuickInfo::QuickInfo(QuickInfoOwner *owner)
 
     updateTasks();
 
-    QSettings *settings = Tools::instance()->Settings();
-    draggable = settings->value(QStringLiteral("Notify/Draggable"), false).toBool();
-    closeOnClick = settings->value(QStringLiteral("Notify/CloseOnClick"), true).toBool();
-    if (settings->value(QStringLiteral("Notify/CloseTimer"), true).toBool()) {
+    draggable = SettingKeys::StatusDraggable.value().toBool();
+    closeOnClick = SettingKeys::StatusCloseOnClick.value().toBool();
+    if (SettingKeys::StatusCloseTimer.value().toBool()) {
         // Reckoned in 64 bits: a large stored time must not wrap to a short one.
-        const qint64 ms = qint64(settings->value(QStringLiteral("Notify/StatusTime"), 10).toInt()) * 1000;
+        const qint64 ms = qint64(SettingKeys::StatusTime.value().toInt()) * 1000;
         QTimer::singleShot(int(qBound<qint64>(0, ms, std::numeric_limits<int>::max())), this, &QuickInfo::close);
     }
 
@@ -80,8 +80,7 @@ QuickInfo::~QuickInfo()
 
 void QuickInfo::updateTasks()
 {
-    const bool includeQueue
-        = Tools::instance()->Settings()->value(QStringLiteral("Notify/IncludeQueue"), false).toBool();
+    const bool includeQueue = SettingKeys::StatusIncludeQueue.value().toBool();
     tasks.clear();
     if (!owner)
         return;

@@ -1,4 +1,5 @@
 #include "widgets/StatusToolBar.h"
+#include "core/SettingKeys.h"
 
 #include "core/Tools.h"
 
@@ -7,7 +8,7 @@
 
 void StatusToolBar::paintEvent(QPaintEvent *event)
 {
-    if (Tools::instance()->Settings()->value(QStringLiteral("Appearance/TransparentStatusBar"), false).toBool())
+    if (SettingKeys::TransparentStatusBar.value().toBool())
         return;
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().window());

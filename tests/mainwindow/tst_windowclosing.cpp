@@ -10,6 +10,7 @@
 #include "dialogs/AdsPopup.h"
 #include "dialogs/ShutdownWarning.h"
 #include "mainwindow/Zevra.h"
+#include "settings/Settings.h"
 #include "standin/HashcodeMaker.h"
 #include "support/ModalAnswerer.h"
 #include "transfer/QueueFile.h"

@@ -6,6 +6,7 @@
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "mainwindow/Zevra.h"
+#include "settings/Settings.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/ChartToolBar.h"

@@ -1,4 +1,5 @@
 #include "core/Global.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/RssController.h"
 #include "settings/Settings.h"
@@ -8,6 +9,7 @@
 #include "support/Screenshot.h"
 #include "support/StandinCrontab.h"
 #include "support/TestDataFolder.h"
+#include "widgets/QxtCheckComboBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +22,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimeEdit>
 
 #include <memory>
 
@@ -87,6 +91,44 @@ void Act(Settings *dialog, const QString &control, const QString &action)
     }
 }
 
+// What a bound control shows, read the way a user sees it.
+QVariant Shown(const QWidget *control)
+{
+    if (auto *days = qobject_cast<const QxtCheckComboBox *>(control))
+        return days->checkedItems();
+    if (auto *box = qobject_cast<const QComboBox *>(control))
+        return box->currentIndex();
+    if (auto *group = qobject_cast<const QGroupBox *>(control))
+        return group->isChecked();
+    if (auto *time = qobject_cast<const QTimeEdit *>(control))
+        return time->time();
+    for (const char *property : { "checked", "value", "text" }) {
+        const QVariant value = control->property(property);
+        if (value.isValid())
+            return value;
+    }
+    return QVariant();
+}
+
+// Changes a control as a user could, to a value its key accepts.
+void Change(QWidget *control)
+{
+    if (auto *days = qobject_cast<QxtCheckComboBox *>(control))
+        days->setItemCheckState(0, days->itemCheckState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    else if (auto *box = qobject_cast<QComboBox *>(control))
+        box->setCurrentIndex((box->currentIndex() + 1) % box->count());
+    else if (auto *group = qobject_cast<QGroupBox *>(control))
+        group->setChecked(!group->isChecked());
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        button->setChecked(!button->isChecked());
+    else if (auto *time = qobject_cast<QTimeEdit *>(control))
+        time->setTime(time->time().addSecs(3600));
+    else if (auto *field = qobject_cast<QLineEdit *>(control))
+        field->setText(field->text() + QStringLiteral("2"));
+    else // a number: 11 is in every box's range, and no speed limit refuses it
+        control->setProperty("value", control->property("value").toInt() == 11 ? 12 : 11);
+}
+
 QByteArray ReadFile(const QString &path)
 {
     QFile file(path);
@@ -121,6 +163,7 @@ private slots:
 
     void writersAndEffects_data();
     void writersAndEffects();
+    void everyRowLoadsAndStoresItsKey();
     void shutdownFilesSuffix();
     void themeChangeKeepsModifiedPalette();
     void themeSwitchPendingWhenDialogDies();
@@ -585,6 +628,39 @@ void TestSettings::writersAndEffects()
     QCOMPARE(log.seen, signalsSeen);
     QCOMPARE(QStringLiteral("%1/%2").arg(Global::ProgramState.downloadsDone).arg(Global::ProgramState.uploadsDone),
         counters);
+}
+
+// Each page's rows: on an empty store every control shows its key's default;
+// changing it stores its own key at once, and the next dialog shows the
+// change. A slot storing another row's control, or a row bound to another
+// key, leaves some control at its default the second time.
+void TestSettings::everyRowLoadsAndStoresItsKey()
+{
+    Settings *first = open();
+    QHash<QString, QVariant> changed;
+    for (const Settings::Binding &row : first->bindings()) {
+        const QString key = row.key->name();
+        QVERIFY2(!changed.contains(key), qPrintable(key + QStringLiteral(" is bound twice")));
+        const QVariant shown = Shown(row.control);
+        const QVariant builtIn = row.key->defaultValue();
+        if (builtIn.isValid())
+            QCOMPARE(row.folder ? QVariant(QDir::fromNativeSeparators(shown.toString())) : shown, builtIn);
+
+        Change(row.control);
+        QVERIFY2(Shown(row.control) != shown, qPrintable(key));
+        QVERIFY2(row.key->isStored(), qPrintable(key));
+        changed.insert(key, Shown(row.control));
+    }
+    first->close();
+    delete first;
+    // The feed schedule follows its controls on the thread pool.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+    Settings *second = open();
+    const QVector<Settings::Binding> rows = second->bindings();
+    QCOMPARE(rows.size(), changed.size());
+    for (const Settings::Binding &row : rows)
+        QCOMPARE(Shown(row.control), changed.value(row.key->name()));
 }
 
 void TestSettings::shutdownFilesSuffix()

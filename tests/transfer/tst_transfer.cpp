@@ -96,6 +96,10 @@ private slots:
     void cleanup();
 
     void uploadThenDownload();
+    void uploadMatrix_data();
+    void uploadMatrix();
+    void transferObjectsLiveWhileRunning_data();
+    void transferObjectsLiveWhileRunning();
     void downloadMatrix_data();
     void downloadMatrix();
     void resumesAfterDrop_data();
@@ -256,6 +260,66 @@ void TransferTest::uploadThenDownload()
     QCOMPARE(Downloaded(download).size(), plain.size());
     QVERIFY(Downloaded(download) == plain);
     QCOMPARE(download->activeRow->text(Task::StatusColumn), QStringLiteral("Downloaded"));
+}
+
+void TransferTest::uploadMatrix_data()
+{
+    // Around the pieces a read enciphers together and the shorter last one,
+    // which may make a batch of its own.
+    QTest::addColumn<qint64>("size");
+    const int batch = 8 * Piece;
+    for (qint64 size : { 1, 32, 16352, Piece, Piece + 1, batch - 1, batch, batch + 1, batch + Piece, 3 * batch + 5000 })
+        QTest::addRow("%lld", size) << size;
+}
+
+void TransferTest::uploadMatrix()
+{
+    QFETCH(qint64, size);
+    QByteArray plain;
+    HashcodeMaker maker;
+    Task *task = m_tasks->AddTask(UploadSource(size, &plain, &maker), m_dir->path(), true);
+    QVERIFY(RunToDone(task));
+    QVERIFY(StoredWhole(maker, plain));
+    // Byte for byte as the server's own encoding, padding included.
+    m_service->files.Store(QStringLiteral("reference"), plain, maker.FileKey(), maker.FileIv());
+    QVERIFY(m_service->files.files.value(maker.remoteName).cipher
+        == m_service->files.files.value(QStringLiteral("reference")).cipher);
+}
+
+void TransferTest::transferObjectsLiveWhileRunning_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("download") << false;
+    QTest::newRow("upload") << true;
+}
+
+void TransferTest::transferObjectsLiveWhileRunning()
+{
+    // A queue holds many tasks that wait: only a running one has a socket.
+    QFETCH(bool, upload);
+    QByteArray plain;
+    HashcodeMaker maker;
+    const QString text = upload ? UploadSource(5 * Piece, &plain, &maker) : StoreFile(5 * Piece, &plain, &maker);
+    Task *task = m_tasks->AddTask(text, m_dir->path(), upload);
+    auto *provider = qobject_cast<ZFSProvider *>(task->transfer.provider);
+    QVERIFY(provider);
+    QVERIFY(!provider->socket);
+    // A second run makes its socket again.
+    for (int run = 0; run < 2; ++run) {
+        if (run > 0 && !upload) {
+            // Fetched again in full, not found complete.
+            QVERIFY(QFile::remove(task->LocalPath()));
+            task->ownFile = FileIdentity();
+        }
+        bool hadSocket = false;
+        QMetaObject::Connection seen
+            = connect(provider, &AbstractProvider::connected, this, [&] { hadSocket = provider->socket != nullptr; });
+        QVERIFY(RunToDone(task));
+        disconnect(seen);
+        QVERIFY(hadSocket);
+        QTRY_VERIFY_WITH_TIMEOUT(!provider->socket, Wait);
+    }
+    QVERIFY(upload ? StoredWhole(maker, plain) : Downloaded(task) == plain);
 }
 
 void TransferTest::downloadMatrix_data()
