@@ -5,7 +5,6 @@
 #include "core/ServiceConfig.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
-#include "mainwindow/Zevra.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyListWidget.h"
@@ -73,7 +72,6 @@ AddDownloadDialog::AddDownloadDialog(QWidget *parent, QString text)
     ui.setupUi(this);
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_QuitOnClose, false);
-    mainWindow = qobject_cast<Zevra *>(parent);
 
     sizeRefresh.setSingleShot(true);
     sizeRefresh.setInterval(0);
@@ -153,7 +151,6 @@ void AddDownloadDialog::on_downloadButton_clicked()
     // Message boxes below run nested event loops, in which the dialog may be
     // closed and deleted: everything it holds is read first.
     QPointer<AddDownloadDialog> alive(this);
-    Zevra *receiver = mainWindow;
     const QString password = ui.password->text();
     const bool queueOnly = ui.addToQueue->isChecked();
     const QStringList codes = Codes();
@@ -177,8 +174,7 @@ void AddDownloadDialog::on_downloadButton_clicked()
                 ok = false;
                 continue;
             }
-            if (receiver)
-                receiver->AddDownloadTask(code, folder, queueOnly);
+            emit tasks->downloadAsked(code, folder, queueOnly);
         }
         if (list)
             list->setSortingEnabled(true);

@@ -7,18 +7,16 @@
 #include <QDirModel>
 #include <QTimer>
 
-class Zevra;
-
 // Where the user pastes hashcodes, picks the destination folder and the
 // file password, sees what the codes name and whether it fits, and hands
-// every accepted code to the main window. Modeless; several may be open.
+// every accepted code to the main window (Tasks::downloadAsked). Modeless;
+// several may be open.
 class AddDownloadDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // `parent` is the main window, which receives the codes; `text` the
-    // codes to start with.
+    // `parent` is the main window; `text` the codes to start with.
     AddDownloadDialog(QWidget *parent, QString text);
 
 private slots:
@@ -32,7 +30,6 @@ private:
     QStringList Codes() const;
 
     Ui_AddDownloadDialogClass ui;
-    Zevra *mainWindow = nullptr;
     QCompleter completer;
     QDirModel dirModel;
     // Typing or pasting changes the text many times in one pass of the

@@ -158,6 +158,8 @@ signals:
 
 public slots:
     // --- Adding downloads (ZevraAdding.cpp) ---
+    // Every new download comes in here, also those asked for through
+    // Tasks::downloadAsked; tells the user why a code was refused.
     void AddDownloadTask(const QString &hashcode, const QString &folder, bool queueOnly);
     // The argument of a later start, or of this one.
     void ProcessMessage(const QString &message);
@@ -278,9 +280,6 @@ private:
     // How many transfers of the direction may run at once for this account,
     // and the text that says so.
     int ActiveLimit(bool download, QString &message);
-    // A task that just joined the queue waits its turn when a transfer of
-    // its direction runs already (or `queueOnly`), else starts at once.
-    static void QueueOrStart(Task *task, bool queueOnly);
 
     // --- Actions (ZevraActions.cpp) ---
     // Opens the task's downloaded file, when it exists.

@@ -11,12 +11,11 @@
 #include "dialogs/AddDownloadDialog.h"
 #include "dialogs/ShowHashcode.h"
 #include "feeds/RssController.h"
+#include "transfer/Adding.h"
 #include "transfer/Hashcode.h"
-#include "transfer/Servers.h"
 #include "transfer/Tasks.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -43,56 +42,11 @@ QString QueryValue(const QUrlQuery &query, const QString &key)
 
 void Zevra::AddDownloadTask(const QString &hashcode, const QString &folder, bool queueOnly)
 {
-    if (!(Global::UserAccount.permissionFlags & Account::MayDownload) || hashcode.isEmpty() || folder.isEmpty()
-        || Global::ProgramState.quitting)
-        return;
-
-    auto *task = new Task(this);
-    task->folder = folder;
-    task->isUpload = false;
-    // A name that would lead out of the folder ("../x") has no local path:
-    // such a code is refused like one that does not read.
-    if (!task->hashcode.Decrypt(hashcode) || task->LocalPath().isEmpty()) {
-        delete task;
-        QMessageBox::information(this, tr("Invalid hashcode!"), tr("Invalid hashcode!"), QMessageBox::Ok);
-        return;
-    }
-    if (!Servers::instance()->GetServerById(task->hashcode.serverId).downloadEnabled) {
-        delete task;
-        QMessageBox::information(this, tr("Cannot download this file!"),
-            tr("Unfortunately downloads from this server were disabled."), QMessageBox::Ok);
-        return;
-    }
-    if (!QDir(folder).exists() && !QDir().mkpath(folder))
-        qCWarning(lcTransfer) << "Cannot make the download folder" << folder;
-
-    Tools *tools = Tools::instance();
-    const QIcon icon = tools->GetFileIcon(tools->CleanFilename(task->hashcode.fileName), false);
-    {
-        // The folder is set before the task joins the collection: a name
-        // another task or file holds there is replaced by a free one. No
-        // save comes between joining and the row: a task without its row
-        // would leave the queue.
-        const Tasks::Batch batch;
-        if (!Tasks::instance()->Add(task)) {
-            delete task;
-            return;
-        }
-        task->PrepareRow(ui.DownloadList, Task::ActiveRow, icon, false);
-    }
-    QueueOrStart(task, queueOnly);
-    Tasks::instance()->Save(false);
-}
-
-void Zevra::QueueOrStart(Task *task, bool queueOnly)
-{
-    if (queueOnly || Tasks::instance()->HasActiveTasks(!task->isUpload)) {
-        task->status = Task::Queued;
-        task->setTableStatus(Task::Queued, QString());
-    } else {
-        task->ScheduleStart();
-    }
-    task->doneBytes = 0;
+    const Adding::Result result = Adding::AddDownload(this, hashcode, folder, queueOnly);
+    if (result.outcome == Adding::Outcome::InvalidHashcode)
+        QMessageBox::information(this, tr("Invalid hashcode!"), result.text, QMessageBox::Ok);
+    else if (result.outcome == Adding::Outcome::DownloadsDisabled)
+        QMessageBox::information(this, tr("Cannot download this file!"), result.text, QMessageBox::Ok);
 }
 
 int Zevra::ActiveLimit(bool download, QString &message)

@@ -254,6 +254,7 @@ void Zevra::SetupWidgets()
     connect(&trayIcon, &QSystemTrayIcon::activated, this, &Zevra::iconActivated);
     connect(tasks, &Tasks::signalMessage, this, &Zevra::showTrayMessage);
     connect(tasks, &Tasks::signalShutdown, this, &Zevra::ShutdownActions);
+    connect(tasks, &Tasks::downloadAsked, this, &Zevra::AddDownloadTask);
     connect(ui.actionUsu_z_dysku, &QAction::triggered, this, &Zevra::on_actionUsun_triggered);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Zevra::clipboardChanged);
     connect(&keyFilter, &KeyEventFilter::KeyPressed, this, &Zevra::ListKeyPress);

@@ -2,27 +2,13 @@
 #include "Zevra.h"
 
 #include "core/Global.h"
-#include "core/HostCrypto.h"
-#include "core/Logging.h"
-#include "core/SaveFile.h"
 #include "core/SettingKeys.h"
-#include "core/Tools.h"
-#include "core/UserAuth.h"
-#include "core/WireFormat.h"
-#include "core/ZevraHostClient.h"
-#include "core/ZevraHostPacket.h"
-#include "transfer/Servers.h"
+#include "transfer/Adding.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyOpenFileDialog.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
-#include <QTimer>
-#include <QUuid>
 
 namespace {
 // A box whose text shows file names as they are; `file`, when given, names
@@ -35,62 +21,15 @@ void Warn(QWidget *parent, const QString &title, const QString &text, const QStr
     box.exec();
 }
 
-// The name a new upload gets on its server: the server's folder part, then
-// letters with nine digits mixed in, then ".bin".
-QString RemoteName(const Server &server)
+// A box for each file that did not become an upload, in the order chosen.
+void TellRefusals(QWidget *parent, const QList<Adding::Result> &results)
 {
-    Tools *tools = Tools::instance();
-    const QByteArray prefix = UpToZero(HostCrypto::Decrypt(server.spaceQuery));
-    QString name = tools->GenerateFileName();
-    for (int i = 0; i < 9; ++i)
-        name.insert(tools->Random(0, name.size()), QChar(QLatin1Char('0' + tools->Random(0, 10))));
-    return QString::fromUtf8(prefix) + name + QLatin1String(".bin");
-}
-
-// Why the file at `info` cannot be uploaded at all, or an empty text. No
-// later try changes these: the user hears the reason, not "try again".
-QString UploadRefusal(const QFileInfo &info)
-{
-    // A folder, a device or a pipe is no file to upload.
-    if (info.isDir())
-        return Zevra::tr("\"%1\" is a folder. Choose the files in it instead.").arg(info.fileName());
-    if (!info.isFile())
-        return Zevra::tr("\"%1\" is not a file.").arg(info.fileName());
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return Zevra::tr("\"%1\" cannot be read: %2.").arg(info.fileName(), file.errorString());
-    // A hashcode cannot name a file of no bytes.
-    if (info.size() == 0)
-        return Zevra::tr("\"%1\" is empty: there is nothing to upload.").arg(info.fileName());
-    return QString();
-}
-
-QString DeletionKey()
-{
-    return QUuid::createUuid().toString().remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-}
-
-// The receipt beside the other receipts, readable by the user only: it
-// holds the password and deletion key of the file.
-void WriteReceipt(
-    const QString &fileName, qint64 size, const QString &password, const QString &key, const QString &hashcode)
-{
-    Tools *tools = Tools::instance();
-    const QString folder = tools->UploadsFolder();
-    if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder)) {
-            qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
-            return;
-        }
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const Adding::Result &result : results) {
+        if (!result.text.isEmpty())
+            Warn(parent,
+                result.outcome == Adding::Outcome::TooBig ? Zevra::tr("File is too big!") : Zevra::tr("Cannot upload."),
+                result.text, result.file);
     }
-    const QString path = tools->FixPath(folder) + tools->CleanFilename(fileName) + QLatin1String(".txt");
-    const QString text = Zevra::tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: %4\r\n"
-                                   "Hashcode: %5\r\n")
-                             .arg(fileName, tools->ReadableSize(size), password, key, Hashcode::Readable(hashcode));
-    const QString error = SaveFile(path, text.toLocal8Bit());
-    if (!error.isEmpty())
-        qCWarning(lcTransfer) << "Cannot write the upload receipt" << path << ":" << error;
 }
 } // namespace
 
@@ -104,9 +43,8 @@ void Zevra::on_actionWyslij_plik_triggered()
 
 void Zevra::UploadFiles(QStringList files, QString &password)
 {
-    if (!(Global::UserAccount.permissionFlags & Account::MayUpload) || Global::ProgramState.quitting)
+    if (!Adding::MayUpload())
         return;
-    Tools *tools = Tools::instance();
     if (files.isEmpty()) {
         QString unused;
         const QString lastDir = SettingKeys::UploadLastDir.value().toString();
@@ -114,87 +52,15 @@ void Zevra::UploadFiles(QStringList files, QString &password)
         if (files.isEmpty())
             return;
     }
-
-    Servers *servers = Servers::instance();
-    servers->checkFreeSpace();
-    const qint64 maximum = Global::UserAccount.maxUploadSize;
-    const QByteArray digest = Hashcode::PasswordDigest(password);
-    Tasks *tasks = Tasks::instance();
+    QList<Adding::Result> results;
     {
+        // The queue is written once the list is sorted again: its order
+        // follows the rows.
         const Tasks::Batch batch;
         ui.UploadList->setSortingEnabled(false);
-        // Every file the user chose becomes an upload, or the user and the
-        // log learn why not, by its name.
-        for (const QString &path : qAsConst(files)) {
-            const QFileInfo info(path);
-            const QString refusal = UploadRefusal(info);
-            if (!refusal.isEmpty()) {
-                qCWarning(lcTransfer).noquote() << "Not uploaded:" << path << ":" << refusal;
-                Warn(this, tr("Cannot upload."), refusal);
-                continue;
-            }
-            const qint64 size = info.size();
-            if (quint64(size) >= quint64(maximum)) {
-                qCWarning(lcTransfer) << "Not uploaded, the account's maximum is" << maximum << "bytes:" << path;
-                Warn(this, tr("File is too big!"),
-                    tr("\"%1\" size is %2. Maximum file size is %3!")
-                        .arg(info.fileName(), tools->ReadableSize(size), tools->ReadableSize(maximum)));
-                continue;
-            }
-            SettingKeys::UploadLastDir.setValue(info.absolutePath());
-
-            const Server server = servers->GetRandomServer(size);
-            if (server.address.isEmpty()) {
-                qCWarning(lcTransfer) << "Not uploaded, no upload server has" << size << "bytes free:" << path;
-                Warn(this, tr("Cannot upload."), tr("Cannot upload this file right now. Please try again later."),
-                    info.fileName());
-                continue;
-            }
-            // Later files of this call see the room this one takes.
-            for (Server &listed : servers->servers) {
-                if (listed.id == server.id)
-                    listed.freeSpace -= size;
-            }
-
-            auto *task = new Task(this);
-            const QString key = DeletionKey();
-            Hashcode &hashcode = task->hashcode;
-            hashcode.fileName = info.fileName();
-            hashcode.fileSize = size;
-            hashcode.remoteName = RemoteName(server);
-            hashcode.serverId = server.id;
-            // 0 marks a hashcode without key material: never drawn.
-            hashcode.keyModifier = tools->Random(1, 2147483647);
-            hashcode.passwordHash = digest;
-            const QString text = hashcode.Encrypt();
-            if (text.isEmpty() || !hashcode.Decrypt(text)) {
-                delete task;
-                qCWarning(lcTransfer) << "Not uploaded, no hashcode could be made for it:" << path;
-                Warn(this, tr("Cannot upload."), tr("Cannot upload this file right now. Please try again later."),
-                    info.fileName());
-                continue;
-            }
-
-            task->folder = info.path();
-            task->deleteKey = key;
-            task->isUpload = true;
-            if (!tasks->Add(task)) {
-                delete task;
-                continue;
-            }
-            task->PrepareRow(ui.UploadList, Task::ActiveRow, tools->GetFileIcon(path, false), false);
-
-            ZevraHostPacket packet(ZevraHostPacket::NewUploadCommand);
-            const QByteArray cipher = Global::UserAccount.accountFlags & Account::NoAccountPages
-                ? QByteArray()
-                : tools->AESEncrypt(text.toLocal8Bit(), UserAuth().password);
-            packet << qint32(server.id) << hashcode.remoteName << cipher << password << key;
-            ZevraHostClient::instance()->Request(this, packet);
-
-            QueueOrStart(task, false);
-            WriteReceipt(info.fileName(), size, password, key, text);
-        }
+        results = Adding::Upload(this, files, password);
         ui.UploadList->setSortingEnabled(true);
     }
-    tasks->Save(false);
+    Tasks::instance()->Save(false);
+    TellRefusals(this, results);
 }

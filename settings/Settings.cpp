@@ -7,6 +7,7 @@
 #include "feeds/FeedCheckGuard.h"
 #include "mainwindow/Zevra.h"
 #include "settings/SettingsItemDelegate.h"
+#include "transfer/Tasks.h"
 #include "widgets/PerformanceChart.h"
 #include "widgets/QtWin.h"
 #include "widgets/QxtCheckComboBox.h"
@@ -271,10 +272,8 @@ Settings::Settings(QWidget *parent, bool light)
     ui.rssList->installEventFilter(&keyFilter);
     on_checkDaily_stateChanged(ui.checkDaily->checkState());
     on_checkHourly_stateChanged(ui.checkHourly->checkState());
-    // New codes a feed check finds go to the main window's queue; a dialog
-    // opened on its own has no queue to feed.
-    if (Zevra *window = qobject_cast<Zevra *>(parent))
-        connect(&rss, &RssController::UpdateReady, window, &Zevra::AddDownloadTask);
+    // New codes a feed check finds go to the main window's queue.
+    connect(&rss, &RssController::UpdateReady, Tasks::instance(), &Tasks::downloadAsked);
 
     ui.rssDestination->addItems(SettingKeys::DownloadDirHistory.value().toStringList());
     ui.rssDestination->setCurrentIndex(0);

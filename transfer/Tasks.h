@@ -118,6 +118,10 @@ signals:
     void signalMessage(QString title, QString text);
     // The task has left the collection; it may be deleted next.
     void taskLeft(Task *task);
+    // A download asked for by an entry point outside the main window (the
+    // add-download dialog, a feed check of the settings dialog), emitted by
+    // it; the main window adds it and tells the user what it refused.
+    void downloadAsked(const QString &hashcode, const QString &folder, bool queueOnly);
 
 public slots:
     void FetchIcons();

@@ -209,6 +209,55 @@
     </message>
 </context>
 <context>
+    <name>Adding</name>
+    <message>
+        <source>Invalid hashcode!</source>
+        <translation>Nieprawidłowy hashcode!</translation>
+    </message>
+    <message>
+        <source>Unfortunately downloads from this server were disabled.</source>
+        <translation>Niestety pobieranie z tego serwera zostało wyłączone.</translation>
+    </message>
+    <message>
+        <source>File name: %1<byte value="xd"/>
+File size: %2<byte value="xd"/>
+Password to file: %3<byte value="xd"/>
+Delete key: %4<byte value="xd"/>
+Hashcode: %5<byte value="xd"/>
+</source>
+        <translation>Nazwa pliku: %1<byte value="xd"/>
+Rozmiar pliku: %2<byte value="xd"/>
+Hasło do pliku: %3<byte value="xd"/>
+Klucz usuwania: %4<byte value="xd"/>
+Hashcode: %5<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; size is %2. Maximum file size is %3!</source>
+        <translation>Rozmiar pliku „%1” to %2. Największy dozwolony rozmiar to %3!</translation>
+    </message>
+    <message>
+        <source>Cannot upload this file right now. Please try again later.</source>
+        <translation>Nie można teraz wysłać tego pliku. Spróbuj ponownie później.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder. Choose the files in it instead.</source>
+        <translation>&quot;%1&quot; to folder. Wybierz pliki, które się w nim znajdują.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a file.</source>
+        <translation>&quot;%1&quot; nie jest plikiem.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be read: %2.</source>
+        <translation>Nie można odczytać &quot;%1&quot;: %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is empty: there is nothing to upload.</source>
+        <translation>&quot;%1&quot; jest pusty: nie ma czego wysłać.</translation>
+    </message>
+</context>
+<context>
     <name>AdsPopup</name>
     <message>
         <source>Ads</source>
@@ -1677,22 +1726,6 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         </translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is a folder. Choose the files in it instead.</source>
-        <translation>&quot;%1&quot; to folder. Wybierz pliki, które się w nim znajdują.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a file.</source>
-        <translation>&quot;%1&quot; nie jest plikiem.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; cannot be read: %2.</source>
-        <translation>Nie można odczytać &quot;%1&quot;: %2.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is empty: there is nothing to upload.</source>
-        <translation>&quot;%1&quot; jest pusty: nie ma czego wysłać.</translation>
-    </message>
-    <message>
         <source>Zevra is running but did not answer in time. It may still act on the message when it responds; do not send it again.</source>
         <translation>Program Zevra działa, ale nie odpowiedział na czas. Może jeszcze wykonać polecenie, gdy zacznie odpowiadać; nie wysyłaj go ponownie.</translation>
     </message>
@@ -2071,10 +2104,6 @@ Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się p
         <translation>Nie można pobrać tego pliku!</translation>
     </message>
     <message>
-        <source>Unfortunately downloads from this server were disabled.</source>
-        <translation>Niestety pobieranie z tego serwera zostało wyłączone.</translation>
-    </message>
-    <message>
         <source>Free accounts users can %1 only one file simultaneously. Buy premium account at %2 to %1 more files simultaneously.</source>
         <translation>Użytkownicy darmowych kont mogą %1 tylko jeden plik naraz. Kup konto premium w serwisie %2, aby %1 więcej plików naraz.</translation>
     </message>
@@ -2107,20 +2136,6 @@ Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się p
         <translation>plików</translation>
     </message>
     <message>
-        <source>File name: %1<byte value="xd"/>
-File size: %2<byte value="xd"/>
-Password to file: %3<byte value="xd"/>
-Delete key: %4<byte value="xd"/>
-Hashcode: %5<byte value="xd"/>
-</source>
-        <translation>Nazwa pliku: %1<byte value="xd"/>
-Rozmiar pliku: %2<byte value="xd"/>
-Hasło do pliku: %3<byte value="xd"/>
-Klucz usuwania: %4<byte value="xd"/>
-Hashcode: %5<byte value="xd"/>
-</translation>
-    </message>
-    <message>
         <source>Select file to upload</source>
         <translation>Wybierz plik do wysłania</translation>
     </message>
@@ -2129,16 +2144,8 @@ Hashcode: %5<byte value="xd"/>
         <translation>Plik jest za duży!</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; size is %2. Maximum file size is %3!</source>
-        <translation>Rozmiar pliku „%1” to %2. Największy dozwolony rozmiar to %3!</translation>
-    </message>
-    <message>
         <source>Cannot upload.</source>
         <translation>Nie można wysłać.</translation>
-    </message>
-    <message>
-        <source>Cannot upload this file right now. Please try again later.</source>
-        <translation>Nie można teraz wysłać tego pliku. Spróbuj ponownie później.</translation>
     </message>
 </context>
 <context>

@@ -87,6 +87,7 @@ private slots:
 
     void addDownloadTask_data();
     void addDownloadTask();
+    void askedDownloadsReachTheWindow();
     void checkLimit_data();
     void checkLimit();
     void downloadFromText_data();
@@ -223,6 +224,22 @@ void TestAdding::addDownloadTask()
     QVERIFY(task->LocalPath().startsWith(QDir::toNativeSeparators(path + "/")));
     if (status == "Queued")
         QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Queued"));
+}
+
+void TestAdding::askedDownloadsReachTheWindow()
+{
+    // The add-download dialog and the settings dialog's feed check hand
+    // their codes over through the task collection.
+    QVERIFY(Start());
+    ModalAnswerer answerer;
+    answerer.answer("OK");
+    emit Tasks::instance()->downloadAsked("<-hnothing->", world->Path("in"), false);
+    emit Tasks::instance()->downloadAsked(WindowWorld::Code("asked.bin"), world->Path("in"), true);
+    QTRY_COMPARE(answerer.pending(), 0);
+    QCOMPARE(Texts(answerer.seen), QStringList { "Invalid hashcode! / Invalid hashcode!" });
+    QCOMPARE(world->Downloads().size(), 1);
+    QCOMPARE(world->Downloads().first()->status, Task::Queued);
+    QCOMPARE(world->DownloadList()->getAllTasks(), world->Downloads());
 }
 
 void TestAdding::checkLimit_data()
