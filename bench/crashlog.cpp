@@ -15,7 +15,7 @@
 namespace {
 const int MessageLength = 100;
 
-void Discard(QtMsgType, const QMessageLogContext &, const QString &) {}
+void Discard(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 // Microseconds per message while the log grows from `from` to `from + count` messages.
 double HandlerCost(int count)

@@ -189,8 +189,8 @@ void *StartWithAltStack(void *start)
 }
 } // namespace
 
-extern "C" int __interceptor_pthread_create(
-    pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) __attribute__((weak));
+extern "C" int __interceptor_pthread_create(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *)
+    __attribute__((weak));
 
 // An alternate signal stack belongs to one thread, and a stack overflow on a
 // thread without one ends the process before the crash handler can run. Every

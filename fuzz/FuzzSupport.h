@@ -26,8 +26,8 @@ bool FuzzPieces(const uint8_t *data, size_t size, int *piece, QByteArray *stream
 [[noreturn]] void FuzzCheckFailed(const char *condition, const char *file, int line);
 
 // An invariant of the parser; a broken one is reported like a crash.
-#define FUZZ_CHECK(condition) \
-    do { \
-        if (!(condition)) \
-            FuzzCheckFailed(#condition, __FILE__, __LINE__); \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            FuzzCheckFailed(#condition, __FILE__, __LINE__);                                                           \
     } while (false)

@@ -13,7 +13,7 @@
 namespace {
 const int HeaderSize = 4;
 const int CipherBlock = 16;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UserAuth auth(QStringLiteral("fuzz"), QStringLiteral("secret"));
     auth.silent = true;
     int reported = -1;
-    QObject::connect(&auth, &UserAuth::loginStatus, [&reported](ZevraHostClient::LoginStatus status) { reported = status; });
+    QObject::connect(
+        &auth, &UserAuth::loginStatus, [&reported](ZevraHostClient::LoginStatus status) { reported = status; });
     auth.handleLoginResponse(answer);
     QCoreApplication::sendPostedEvents(&auth);
 

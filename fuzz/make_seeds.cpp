@@ -97,7 +97,8 @@ void HashcodeSeeds()
         Utf16Text(QStringLiteral("Plik: ") + one + QString(QChar(0x017C))));
 }
 
-QByteArray LoginAnswer(const StandinLoginService &login, qint8 status, const StandinLoginService::AccountRecord &account)
+QByteArray LoginAnswer(
+    const StandinLoginService &login, qint8 status, const StandinLoginService::AccountRecord &account)
 {
     return Stream([](QDataStream &out) { out << QUuid::createUuid(); }) + login.AnswerFields(status, account);
 }
@@ -134,9 +135,9 @@ void LoginSeeds(StandinLoginService &login)
     StandinLoginService::AccountRecord premium = free;
     premium.accountFlags = 0x02;
 
-    login.fileServers = { { 3, QStringLiteral("fs3.example:47624,8080"), QStringLiteral("id=3"), true, true, 0, 0,
-                              5000000000 },
-        { 4, QStringLiteral("fs4.example:47624"), QStringLiteral("id=4"), false, true, 100, 200, 0 } };
+    login.fileServers
+        = { { 3, QStringLiteral("fs3.example:47624,8080"), QStringLiteral("id=3"), true, true, 0, 0, 5000000000 },
+              { 4, QStringLiteral("fs4.example:47624"), QStringLiteral("id=4"), false, true, 100, 200, 0 } };
     login.message = QStringLiteral("Welcome back");
     login.toolbarAd = { QStringLiteral("https://ads.example/bar.png"), 5, 468, 60, 0 };
     login.popupAd = { QStringLiteral("https://ads.example/pop.gif"), 6, 300, 250, 1 };
@@ -163,7 +164,8 @@ void StoredCredentialSeeds()
 {
     Global::UserAccount.hardwareHash = HardwareHash;
     UserAuth auth(QStringLiteral("jan.kowalski"), QString::fromUtf8("zażółć gęślą"));
-    Write(QStringLiteral("stored_credentials"), QStringLiteral("stored"), QByteArray(1, '\0') + auth.Encrypt().toLatin1());
+    Write(QStringLiteral("stored_credentials"), QStringLiteral("stored"),
+        QByteArray(1, '\0') + auth.Encrypt().toLatin1());
     // The same record as it stands after deciphering.
     QByteArray record;
     QDataStream out(&record, QIODevice::WriteOnly);
@@ -218,8 +220,8 @@ void FileReplySeeds()
         pieces + reply(ZFSProtocol::Upload, ZFSProtocol::Success, number(3 * 16384)));
     Write(QStringLiteral("file_replies"), QStringLiteral("size"),
         pieces
-            + reply(ZFSProtocol::Size, ZFSProtocol::Success,
-                number(123456789) + number(1778969049) + number(1779055449)));
+            + reply(
+                ZFSProtocol::Size, ZFSProtocol::Success, number(123456789) + number(1778969049) + number(1779055449)));
     Write(QStringLiteral("file_replies"), QStringLiteral("refusals"),
         QByteArray(1, '\0') + reply(ZFSProtocol::Download, ZFSProtocol::NotFound, QByteArray())
             + reply(ZFSProtocol::Upload, ZFSProtocol::Incomplete, QByteArray())

@@ -14,7 +14,7 @@
 namespace {
 // The machine the seeds were enciphered for.
 const QByteArray HardwareHash(16, '\x5a');
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -66,9 +66,7 @@ void Zevra::updateAppearance(Settings::SkinElement el, int param)
         for (MyListWidget *list : { ui.DownloadList, ui.DownloadedList, ui.UploadList, ui.UploadedList })
             list->viewport()->update();
         break;
-    case Settings::SkinStatusBar:
-        statusToolBar.update();
-        break;
+    case Settings::SkinStatusBar: statusToolBar.update(); break;
     case Settings::SkinMainWindowTransparency:
         if (!QtWin::isCompositionEnabled())
             break;
@@ -81,15 +79,9 @@ void Zevra::updateAppearance(Settings::SkinElement el, int param)
         setWindowOpacity(1.0);
         update();
         break;
-    case Settings::SkinBigMenu:
-        ui.toolBar->setVisible(param != 0);
-        break;
-    case Settings::SkinSmallMenu:
-        smallMenu.setVisible(param != 0);
-        break;
-    case Settings::SkinSmallMenuDrag:
-        MoveToolBar(&smallMenu, param == 0, 0);
-        break;
+    case Settings::SkinBigMenu: ui.toolBar->setVisible(param != 0); break;
+    case Settings::SkinSmallMenu: smallMenu.setVisible(param != 0); break;
+    case Settings::SkinSmallMenuDrag: MoveToolBar(&smallMenu, param == 0, 0); break;
     case Settings::SkinTabs:
         activeTabs.update();
         finishedTabs.update();
@@ -106,8 +98,7 @@ void Zevra::updateAppearance(Settings::SkinElement el, int param)
         MoveToolBar(bar, param != 0, -1);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

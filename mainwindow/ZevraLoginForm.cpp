@@ -253,7 +253,8 @@ void Zevra::hideExtLoginForm()
         return;
     }
     const QWidget *focus = QApplication::focusWidget();
-    if (focus && (focus->objectName() == QLatin1String("loginEdit") || focus->objectName() == QLatin1String("passEdit")))
+    if (focus
+        && (focus->objectName() == QLatin1String("loginEdit") || focus->objectName() == QLatin1String("passEdit")))
         return;
     Slide(extLoginForm, "size", LinksSize, QSize(LinksSize.width(), 0));
 }
@@ -363,8 +364,7 @@ void Zevra::handleLogin(ZevraHostClient::LoginStatus status)
             ZevraHostClient::instance()->Request(this, packet, ZevraHostClient::CallbackFunc());
         }
         break;
-    default:
-        break;
+    default: break;
     }
     SetLoginFormEnabled(true);
     if (refresh)

@@ -356,8 +356,9 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
     }
     if (finished)
         remaining = 0;
-    statusLabels.at(FilesLabel)->setText(
-        prefix + QString::number(count) + QStringLiteral(" (") + tools->ReadableSize(total) + QLatin1Char(')'));
+    statusLabels.at(FilesLabel)
+        ->setText(
+            prefix + QString::number(count) + QStringLiteral(" (") + tools->ReadableSize(total) + QLatin1Char(')'));
 
     if (transferSpeed >= 0) {
         statusLabels.at(SpeedLabel)

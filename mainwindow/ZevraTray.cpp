@@ -104,8 +104,7 @@ void Zevra::iconActivated(QSystemTrayIcon::ActivationReason reason)
         if (SettingKeys::NotifyOnMiddleClick.value().toBool())
             ShowQuickInfo(!quickInfo);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -89,8 +89,8 @@ QByteArray SamplesFeedPage(const QList<QPair<QString, QString>> &namedCodes)
     QByteArray page = "<!DOCTYPE html>\n<html><head><title>Zevra stand-in samples</title></head><body>\n"
                       "<h1>Sample files</h1>\n<ul>\n";
     for (const auto &namedCode : namedCodes)
-        page += "<li>" + namedCode.first.toHtmlEscaped().toUtf8() + ": "
-            + namedCode.second.toHtmlEscaped().toUtf8() + "</li>\n";
+        page += "<li>" + namedCode.first.toHtmlEscaped().toUtf8() + ": " + namedCode.second.toHtmlEscaped().toUtf8()
+            + "</li>\n";
     page += "</ul>\n</body></html>\n";
     return page;
 }

@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QThread>
 
 #include <QSettings>

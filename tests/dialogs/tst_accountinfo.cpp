@@ -102,8 +102,9 @@ void TestAccountInfo::showsTheAccount_data()
     QTest::addColumn<QString>("expiryText");
     QTest::addColumn<QString>("transferText");
 
-    QTest::newRow("premium") << true << "ann@example.org" << QDate(2027, 3, 9) << qint64(5) * 1024 * 1024 * 1024
-                             << 120 << "2027-03-09" << "<span style=\"font-size: 16px;\">5.00 </span> GB";
+    QTest::newRow("premium") << true << "ann@example.org" << QDate(2027, 3, 9) << qint64(5) * 1024 * 1024 * 1024 << 120
+                             << "2027-03-09"
+                             << "<span style=\"font-size: 16px;\">5.00 </span> GB";
     QTest::newRow("free, no transfer") << false << "bob@example.org" << QDate() << qint64(0) << 1 << QString()
                                        << "<span style=\"font-size: 16px;\">0.00 </span> B";
     QTest::newRow("markup in the e-mail") << false << "<b>eve</b>@example.org" << QDate() << qint64(1536) << 0
@@ -129,9 +130,12 @@ void TestAccountInfo::showsTheAccount()
 
     AccountInfo *dialog = open();
     SaveScreenshot(dialog,
-        QStringLiteral("account-info-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','))));
-    QCOMPARE(dialog->findChild<QGroupBox *>(QStringLiteral("groupBox_3"))->title(),
-        QStringLiteral("ann - account details"));
+        QStringLiteral("account-info-%1")
+            .arg(QString::fromLatin1(QTest::currentDataTag())
+                     .replace(QLatin1Char(' '), QLatin1Char('-'))
+                     .remove(QLatin1Char(','))));
+    QCOMPARE(
+        dialog->findChild<QGroupBox *>(QStringLiteral("groupBox_3"))->title(), QStringLiteral("ann - account details"));
     auto *mail = dialog->findChild<QLabel *>(QStringLiteral("label"));
     QCOMPARE(mail->text(), QStringLiteral("E-mail: ") + email);
     QCOMPARE(mail->textFormat(), Qt::PlainText);

@@ -21,8 +21,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -62,7 +62,8 @@ QByteArray PopupGif(int width = 200, int height = 100, int frames = 4)
     QDataStream out(&gif, QIODevice::Append);
     out.setByteOrder(QDataStream::LittleEndian);
     out << quint16(width) << quint16(height) << quint8(0x91) << quint8(0) << quint8(0);
-    const quint8 palette[4][3] = { { 0xff, 0xff, 0xff }, { 0x01, 0x83, 0x83 }, { 0x0b, 0x3d, 0x5c }, { 0xf2, 0xa9, 0x00 } };
+    const quint8 palette[4][3]
+        = { { 0xff, 0xff, 0xff }, { 0x01, 0x83, 0x83 }, { 0x0b, 0x3d, 0x5c }, { 0xf2, 0xa9, 0x00 } };
     for (const auto &colour : palette)
         out << colour[0] << colour[1] << colour[2];
     out.writeRawData("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);

@@ -251,7 +251,6 @@ void TestModPanel::checkOutcomes()
     m_answerer->answer(QStringLiteral("no such button: close it"));
     QTest::mouseClick(Button("save"), Qt::LeftButton);
     QCOMPARE(m_answerer->seen.last().title, QStringLiteral("Hashcode of file \"missing.bin\""));
-
 }
 
 void TestModPanel::atMostEightAtOnce()

@@ -93,8 +93,7 @@ Task *WindowFixture::AddTask(
 {
     auto *task = new Task(&window);
     const int number = Tasks::instance()->tasks.size() + 1;
-    task->hashcode.Decrypt(
-        HashcodeMaker::ForFile(QStringLiteral("file %1.bin").arg(number), size, serverId).Text());
+    task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("file %1.bin").arg(number), size, serverId).Text());
     task->isUpload = upload;
     task->status = status;
     task->savedStatus = status;

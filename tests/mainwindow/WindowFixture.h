@@ -9,9 +9,9 @@
 
 #include <QHash>
 #include <QList>
-#include <QVariant>
 #include <QPoint>
 #include <QRect>
+#include <QVariant>
 
 #include <memory>
 
@@ -66,8 +66,8 @@ public:
 
     // A task with a row in `list`, in the collection, as the queue loader
     // makes them. A running one counts as active.
-    Task *AddTask(Zevra &window, MyListWidget *list, bool upload, Task::TaskStatus status, qint64 size,
-        qint64 done = 0, int serverId = 1);
+    Task *AddTask(Zevra &window, MyListWidget *list, bool upload, Task::TaskStatus status, qint64 size, qint64 done = 0,
+        int serverId = 1);
     // Has the next Task::speed() of a running task report a stall.
     static void Stall(Task *task);
     // Has the next Task::speed() of a running task report about this speed,

@@ -538,12 +538,20 @@ void TestAdding::uploadFiles()
     QTRY_COMPARE(answerer.pending(), 0);
     QCOMPARE(Texts(answerer.seen), boxes);
 
-    // A box's loop may have let the first one start already.
+    // A box's loop may have let the first one start already, or even end
+    // and hand its place to the next: a start after an earlier end was a
+    // queued task.
     QStringList shown;
-    for (const Task *task : world->Uploads())
-        shown << (task->status == Task::Transferring
-                ? QStringLiteral("Starting")
-                : QString::fromLatin1(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status)));
+    bool earlierDone = false;
+    for (const Task *task : world->Uploads()) {
+        const bool started
+            = task->status == Task::Starting || task->status == Task::Transferring || task->status == Task::Done;
+        if (started)
+            shown << (earlierDone ? QStringLiteral("Queued") : QStringLiteral("Starting"));
+        else
+            shown << QString::fromLatin1(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status));
+        earlierDone = task->status == Task::Done;
+    }
     QCOMPARE(shown, statuses);
     QCOMPARE(world->UploadList()->topLevelItemCount(), statuses.size());
     QTRY_COMPARE(world->host.uploads.size(), statuses.size());

@@ -132,27 +132,38 @@ void LoginFormTest::outcomes_data()
     QTest::addColumn<QString>("title"); // empty: no box
     QTest::addColumn<QString>("text"); // what the box's text starts with
     const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyy-MM-dd");
-    QTest::newRow("0 unknown error") << 0 << "free" << "Unknown error" << "Unknown error occurred.";
-    QTest::newRow("1 premium") << 1 << "premium" << "Logged in successfully"
+    QTest::newRow("0 unknown error") << 0 << "free"
+                                     << "Unknown error"
+                                     << "Unknown error occurred.";
+    QTest::newRow("1 premium") << 1 << "premium"
+                               << "Logged in successfully"
                                << "Logged in successfully. Premium account expires after <b style=\"color: "
                                   "green;\">"
             + tomorrow + "</b>.";
-    QTest::newRow("1 premium, expired") << 1 << "expired" << "Logged in successfully"
+    QTest::newRow("1 premium, expired") << 1 << "expired"
+                                        << "Logged in successfully"
                                         << "Logged in successfully. You have <b style=\"color: green;\">"
             + Tools::instance()->ReadableSize(5000000000LL) + "</b> transfer left.";
-    QTest::newRow("1 free") << 1 << "free" << "Logged in successfully"
+    QTest::newRow("1 free") << 1 << "free"
+                            << "Logged in successfully"
                             << "Logged in successfully as free account.";
-    QTest::newRow("1 anonymous") << 1 << "anonymous" << ""
+    QTest::newRow("1 anonymous") << 1 << "anonymous"
+                                 << ""
                                  << "";
-    QTest::newRow("3 missing credentials") << 3 << "free" << "Enter login and password"
+    QTest::newRow("3 missing credentials") << 3 << "free"
+                                           << "Enter login and password"
                                            << "Both fields must be filled!";
-    QTest::newRow("4 unknown user") << 4 << "free" << "Incorrect login"
+    QTest::newRow("4 unknown user") << 4 << "free"
+                                    << "Incorrect login"
                                     << "Username not found in our database.";
-    QTest::newRow("5 wrong password") << 5 << "free" << "Incorrect login or password"
+    QTest::newRow("5 wrong password") << 5 << "free"
+                                      << "Incorrect login or password"
                                       << "Login and password doesn't match.";
-    QTest::newRow("6 maintenance") << 6 << "free" << "Server unavailable"
+    QTest::newRow("6 maintenance") << 6 << "free"
+                                   << "Server unavailable"
                                    << "Zevra's servers are being maintenanced.";
-    QTest::newRow("7 too many sessions") << 7 << "free" << "Too many users on this account."
+    QTest::newRow("7 too many sessions") << 7 << "free"
+                                         << "Too many users on this account."
                                          << "Maximum number of users logged in simultaneously";
 }
 
@@ -175,7 +186,9 @@ void LoginFormTest::outcomes()
 
     const bool anonymous = account == "anonymous";
     QVERIFY(LogInFromForm(anonymous ? ServiceConfig::AnonymousLogin() : "jan",
-        status == 3 ? QString() : anonymous ? ServiceConfig::AnonymousPassword() : "secret"));
+        status == 3     ? QString()
+            : anonymous ? ServiceConfig::AnonymousPassword()
+                        : "secret"));
     QTest::qWait(50);
 
     QCOMPARE(answerer.seen.size(), title.isEmpty() ? 0 : 1);
@@ -315,9 +328,8 @@ void LoginFormTest::lostAnswerFreesTheForm()
     QTRY_VERIFY_WITH_TIMEOUT(FormEnabled(*window), 5000);
     QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(answerer.seen.first().title, QString("Zevra server"));
-    QVERIFY(window->findChildren<UserAuth *>().isEmpty() || QTest::qWaitFor([this] {
-        return window->findChildren<UserAuth *>().isEmpty();
-    }));
+    QVERIFY(window->findChildren<UserAuth *>().isEmpty()
+        || QTest::qWaitFor([this] { return window->findChildren<UserAuth *>().isEmpty(); }));
 }
 
 void LoginFormTest::premiumRemovesFormAndAds()

@@ -34,7 +34,8 @@ QStringList Cells(const Task *task)
     QStringList cells;
     for (int column : { Task::DoneColumn, Task::SpeedColumn, Task::RemainingColumn })
         cells << task->activeRow->text(column);
-    cells << QString::number(task->activeRow->data(Task::ProgressColumn, Qt::DisplayRole).value<ItemProgressBar>().percent);
+    cells << QString::number(
+        task->activeRow->data(Task::ProgressColumn, Qt::DisplayRole).value<ItemProgressBar>().percent);
     return cells;
 }
 } // namespace
@@ -126,8 +127,8 @@ void WindowStatusTest::limits()
         server.id = i + 1;
         (upload ? server.uploadLimit : server.downloadLimit) = serverLimits.at(i);
         servers->servers.append(server);
-        Task *task = world->AddTask(
-            *window, upload ? window->ui.UploadList : window->ui.DownloadList, upload, Task::Transferring, 1 << 20, 0, i + 1);
+        Task *task = world->AddTask(*window, upload ? window->ui.UploadList : window->ui.DownloadList, upload,
+            Task::Transferring, 1 << 20, 0, i + 1);
         WindowFixture::SetSpeed(task, 1000);
     }
     (upload ? servers->freeUploadLimit : servers->freeDownloadLimit) = freeLimit;
@@ -232,7 +233,8 @@ void WindowStatusTest::idleChartStopsAndHiddenChartStaysBounded()
     }
     const PerformanceChart &chart = window->uploadChart;
     QVERIFY(chart.samples.size() > 13);
-    QVERIFY2(chart.samples.size() <= chart.width() / chart.sampleStep + 2, qPrintable(QString::number(chart.samples.size())));
+    QVERIFY2(chart.samples.size() <= chart.width() / chart.sampleStep + 2,
+        qPrintable(QString::number(chart.samples.size())));
     QCOMPARE(window->downloadChart.samples.size(), 13);
 }
 
@@ -527,11 +529,13 @@ void WindowStatusTest::screenshot()
     window->resize(1280, 551);
     const qint64 sizes[] = { 700LL << 20, 4LL << 30, 90LL << 20, 1200LL << 20 };
     for (int i = 0; i < 4; ++i) {
-        Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, sizes[i], sizes[i] / (i + 2));
+        Task *task
+            = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, sizes[i], sizes[i] / (i + 2));
         task->setTableStatus(Task::Transferring, QString());
         WindowFixture::SetSpeed(task, (300 + 150 * i) * 1024);
     }
-    world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 2LL << 30)->setTableStatus(Task::Queued, QString());
+    world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 2LL << 30)
+        ->setTableStatus(Task::Queued, QString());
     Task *upload = world->AddTask(*window, window->ui.UploadList, true, Task::Transferring, 300LL << 20, 100LL << 20);
     for (int tick = 0; tick < 40; ++tick) {
         for (Task *task : Tasks::instance()->tasks) {

@@ -157,8 +157,10 @@ void StandinTest::programLetsEveryAccountTransfer_data()
     // login form for the other accounts.
     QTest::newRow("anonymous") << ServiceConfig::AnonymousLogin() << ServiceConfig::AnonymousPassword()
                                << int(Account::NoAccountPages);
-    QTest::newRow("free") << "jan" << "secret" << 0;
-    QTest::newRow("premium") << "ola" << "hidden" << int(Account::Premium);
+    QTest::newRow("free") << "jan"
+                          << "secret" << 0;
+    QTest::newRow("premium") << "ola"
+                             << "hidden" << int(Account::Premium);
 }
 
 void StandinTest::programLetsEveryAccountTransfer()

@@ -5,7 +5,7 @@
 namespace {
 // Also schemes the program must never hand on, so that a test sees them.
 const char *const Schemes[] = { "file", "http", "https", "mailto", "smb", "vnc" };
-}
+} // namespace
 
 UrlCapture::UrlCapture(QObject *parent)
     : QObject(parent)

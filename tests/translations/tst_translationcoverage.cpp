@@ -141,13 +141,11 @@ bool hasAccelerator(const QString &text)
 class RecordingTranslator : public QTranslator
 {
 public:
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-        int n) const override
+    QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
     {
         Q_UNUSED(n)
         QMutexLocker lock(&mutex);
-        asked.insert({ QString::fromUtf8(context), QString::fromUtf8(sourceText),
-            QString::fromUtf8(disambiguation) });
+        asked.insert({ QString::fromUtf8(context), QString::fromUtf8(sourceText), QString::fromUtf8(disambiguation) });
         return QString();
     }
     bool isEmpty() const override { return false; }
@@ -159,8 +157,7 @@ public:
         QString disambiguation;
         bool operator==(const Text &other) const
         {
-            return context == other.context && source == other.source
-                && disambiguation == other.disambiguation;
+            return context == other.context && source == other.source && disambiguation == other.disambiguation;
         }
     };
     // The file dialog's model asks from its own thread too.
@@ -253,8 +250,8 @@ void TranslationCoverageTest::everyTextHasPolish()
     QVERIFY(QFile::copy(QStringLiteral(ZEVRA_SOURCE_DIR "/resources/translations/zevra_pl.ts"), ts));
     QFile::setPermissions(ts, QFile::ReadOwner | QFile::WriteOwner);
 
-    QStringList arguments = { QStringLiteral("-silent"), QStringLiteral("-locations"),
-        QStringLiteral("none"), QStringLiteral("-no-obsolete") };
+    QStringList arguments = { QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
+        QStringLiteral("-no-obsolete") };
     const QStringList folders = QStringLiteral(ZEVRA_PROGRAM_FOLDERS).split(QLatin1Char(','));
     for (const QString &folder : folders)
         arguments << QStringLiteral(ZEVRA_SOURCE_DIR "/") + folder;
@@ -282,8 +279,8 @@ void TranslationCoverageTest::everyTextHasPolish()
     for (const Message &m : messages) {
         QString fault;
         const bool empty = m.translations.isEmpty()
-            || std::any_of(m.translations.cbegin(), m.translations.cend(),
-                [](const QString &t) { return t.isEmpty(); });
+            || std::any_of(
+                m.translations.cbegin(), m.translations.cend(), [](const QString &t) { return t.isEmpty(); });
         if (!committed.contains({ m.context, m.source, m.comment })) {
             fault = QStringLiteral("missing, or kept as vanished and so not compiled in");
         } else if (!m.finished || empty) {
@@ -388,12 +385,14 @@ void TranslationCoverageTest::qtShowsPolish()
         const QByteArray disambiguation = text.disambiguation.toUtf8();
         if (tools->qtTranslator.translate(context, source, disambiguation).isEmpty()
             && tools->appTranslator.translate(context, source, disambiguation).isEmpty())
-            missing << QStringLiteral("%1 \"%2\"%3").arg(text.context, text.source,
-                text.disambiguation.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(text.disambiguation));
+            missing << QStringLiteral("%1 \"%2\"%3")
+                           .arg(text.context, text.source,
+                               text.disambiguation.isEmpty() ? QString()
+                                                             : QStringLiteral(" (%1)").arg(text.disambiguation));
     }
     missing.sort();
-    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not in resources/translations/qt_pl.ts:\n")
-        + missing.join(QLatin1Char('\n'))));
+    QVERIFY2(missing.isEmpty(),
+        qPrintable(QStringLiteral("not in resources/translations/qt_pl.ts:\n") + missing.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TranslationCoverageTest)

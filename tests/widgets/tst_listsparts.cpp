@@ -1,8 +1,8 @@
 // The pieces around the lists: the progress and selection painting, the
 // header's check box and column menu, the header button, the key filter,
 // the folder fields' menus and the group box title.
-#include "support/Screenshot.h"
 #include "support/ProgramState.h"
+#include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 #include "widgets/ItemProgressBar.h"

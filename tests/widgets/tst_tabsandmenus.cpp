@@ -2,8 +2,8 @@
 // and the small tool-bar widgets.
 #include "core/Global.h"
 #include "core/Tools.h"
-#include "support/Screenshot.h"
 #include "support/ProgramState.h"
+#include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
 #include "widgets/Animator.h"
