@@ -687,7 +687,7 @@ void ZFSProvider::ReceiveData()
     Finish(true);
 }
 
-qint64 ZFSProvider::WriteWhole(const char *data, qint64 length)
+bool ZFSProvider::WriteWhole(const char *data, qint64 length)
 {
     // A short write is retried once more for the rest: the system tells why
     // it stopped only when nothing more goes in.
@@ -695,10 +695,10 @@ qint64 ZFSProvider::WriteWhole(const char *data, qint64 length)
     while (done < length) {
         const qint64 now = file->write(data + done, length - done);
         if (now <= 0)
-            break;
+            return false;
         done += now;
     }
-    return done;
+    return true;
 }
 
 QString ZFSProvider::WriteFailure() const
@@ -731,13 +731,9 @@ bool ZFSProvider::TakePieces()
     RunCipher(length, ending ? lastLength : 0);
     const bool broken = ending && !ValidPadding(length, int(lastLength - lastPlain));
     const qint64 plain = broken ? length - lastLength : ending ? remaining : length;
-    const qint64 put = WriteWhole(reinterpret_cast<const char *>(buffer.get()), plain);
-    if (put < plain) {
-        // The whole pieces that reached the file count; the file is cut back
-        // to them, so that a resume finds only what was counted.
-        const qint64 kept = put / PieceSize * PieceSize;
-        written += kept;
-        task->doneBytes += quint64(kept);
+    if (!WriteWhole(reinterpret_cast<const char *>(buffer.get()), plain)) {
+        // Nothing of this write counts: the file is cut back to what was
+        // counted before it, so that a resume finds only whole pieces.
         FailDownload(TransferError, LocalFault(WriteFailure()));
         return false;
     }

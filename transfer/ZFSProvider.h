@@ -126,10 +126,9 @@ private:
     // Ends a download that failed in its data: the file is cut back to its
     // last whole piece.
     void FailDownload(Error code, const QString &detail);
-    // Writes all of `data` to the download's file and says how much went
-    // in; less than `length` when the file takes no more, its error then
-    // says why.
-    qint64 WriteWhole(const char *data, qint64 length);
+    // Writes all of `data` to the download's file; false when the file
+    // takes no more, its error then says why.
+    bool WriteWhole(const char *data, qint64 length);
     // Why the last write to the file failed, as the user reads it.
     QString WriteFailure() const;
     // `reason` a local file failed for, with the folder it lies in.
