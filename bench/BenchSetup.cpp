@@ -95,6 +95,20 @@ bool StandinProcess::Start(const QString &folder, const QStringList &arguments)
     return true;
 }
 
+bool StandinProcess::WaitForStored(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        while (process.canReadLine()) {
+            if (process.readLine().startsWith("stored "))
+                return true;
+        }
+    } while (waited.elapsed() < timeoutMs && process.waitForReadyRead(int(timeoutMs - waited.elapsed())));
+    std::fprintf(stderr, "%s did not store the upload within %d ms\n", ZEVRA_STANDIN, timeoutMs);
+    return false;
+}
+
 void StandinProcess::Configure(QSettings *settings) const
 {
     const quint16 host = Port("host-port");

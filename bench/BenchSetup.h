@@ -57,6 +57,9 @@ public:
     // Points this process's settings store at it: host server, web site
     // and file server.
     void Configure(QSettings *settings) const;
+    // Waits (`timeoutMs` at most) for it to say that an upload arrived
+    // whole; false when it does not.
+    bool WaitForStored(int timeoutMs);
 
 private:
     QProcess process;

@@ -203,9 +203,10 @@ int main(int argc, char *argv[])
 
     const Figure up = Run(MakeTask(&owner, hashcode, true, home.path(), lists.at(Tasks::UploadList)), size);
 
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
+    // The client is done once its last byte is sent; the stand-in may still
+    // be taking it in.
+    if (!standin.WaitForStored(60000))
+        return 1;
     QDir(home.path()).mkpath(QStringLiteral("down"));
     Task *download
         = MakeTask(&owner, hashcode, false, home.path() + QStringLiteral("/down"), lists.at(Tasks::DownloadList));

@@ -276,6 +276,7 @@ void StandinFileConnection::ReceiveUpload()
     m_dataMoved += count;
     if (file->Complete()) {
         file->uploadTime = QDateTime::currentSecsSinceEpoch();
+        emit m_server->stored(m_uploadName);
         m_uploadName.clear();
         // What follows the file waits for the next read, as any request.
         m_incoming += m_socket->readAll();

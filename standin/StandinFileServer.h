@@ -124,6 +124,10 @@ public:
     int connectionsOpen = 0;
     int mostConnectionsOpen = 0; // the most open at any one time
 
+signals:
+    // An upload's last byte arrived: the file can be downloaded whole.
+    void stored(const QString &remoteName);
+
 private:
     friend class StandinFileConnection;
 

@@ -1,6 +1,7 @@
 // The stand-in service as a program, for trying the client by hand and for
 // the benchmarks. It prints each port it listens on, one "name port" line
-// each, on stdout, and logs what it serves on stderr. It keeps no files.
+// each, on stdout, then a "stored <remote name>" line for each upload that
+// has arrived whole, and logs what it serves on stderr. It keeps no files.
 #include "core/ServiceSecrets.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinAdPictures.h"
@@ -267,5 +268,9 @@ int main(int argc, char *argv[])
         out << "feed " << feedUrl.toString() << '\n';
     }
     out.flush();
+    QObject::connect(&files, &StandinFileServer::stored, &app, [&out](const QString &remoteName) {
+        out << "stored " << remoteName << '\n';
+        out.flush();
+    });
     return app.exec();
 }
