@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/SettingKeys.h"
+#include "core/Singleton.h"
 #include "core/UserAuth.h"
 
 #include <QApplication>
@@ -30,8 +31,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-QAtomicPointer<Tools> Tools::m_Instance;
 
 namespace {
 // "settings.ini" carries stored credentials and the proxy password: its
@@ -97,13 +96,8 @@ QString BesideFileRefusal(const QString &file, bool *missing)
 
 Tools *Tools::instance()
 {
-    if (Tools *tools = m_Instance.loadAcquire())
-        return tools;
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
-    if (!m_Instance.loadRelaxed())
-        m_Instance.storeRelease(new Tools);
-    return m_Instance.loadRelaxed();
+    static Singleton<Tools> tools;
+    return tools.Get();
 }
 
 Tools::~Tools() = default;
