@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAtomicPointer>
 #include <QCoreApplication>
 #include <QHash>
 #include <QList>
@@ -19,6 +18,8 @@ class QColor;
 class QIcon;
 class QPalette;
 class QWidget;
+template<typename T>
+class Singleton;
 
 // Process-wide utilities: the shared settings store, the translators, text
 // helpers for sizes and times, questions with a remembered answer, and the
@@ -108,8 +109,8 @@ private:
     Tools() = default;
     ~Tools();
     Q_DISABLE_COPY(Tools)
+    friend class Singleton<Tools>;
 
-    static QAtomicPointer<Tools> m_Instance;
     std::optional<QSettings> m_settings;
     QString m_applicationDir;
     QStringList m_sizeUnits;

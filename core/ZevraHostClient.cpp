@@ -4,6 +4,7 @@
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/Singleton.h"
 #include "core/UserAuth.h"
 
 #include <QRandomGenerator>
@@ -15,6 +16,7 @@
 namespace {
 const int MaxTunnelReply = 16 * 1024;
 const QByteArray KeepAliveFrame = QByteArray::fromHex("00000009") + "KeepAlive";
+Singleton<ZevraHostClient> g_client;
 
 // Stores a pushed amount, unless it is cut short or negative.
 template<typename T>
@@ -27,29 +29,14 @@ void ReadCount(ZevraHostPacket &push, T &destination)
 }
 } // namespace
 
-ZevraHostClient *ZevraHostClient::m_Instance = nullptr;
-
-QMutex &ZevraHostClient::InstanceMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
 ZevraHostClient *ZevraHostClient::instance()
 {
-    QMutexLocker locker(&InstanceMutex());
-    if (!m_Instance) {
-        m_Instance = new ZevraHostClient;
-        m_Instance->Connect();
-    }
-    return m_Instance;
+    return g_client.Get();
 }
 
 void ZevraHostClient::ResetInstance()
 {
-    QMutexLocker locker(&InstanceMutex());
-    delete m_Instance;
-    m_Instance = nullptr;
+    g_client.Reset();
 }
 
 QList<int> ZevraHostClient::CandidatePorts()
@@ -93,6 +80,8 @@ ZevraHostClient::ZevraHostClient()
     // the connection is down never add attempts of their own.
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &ZevraHostClient::Connect);
+    // The client is made by its first user, who expects it on its way.
+    Connect();
 }
 
 ZevraHostClient::~ZevraHostClient()

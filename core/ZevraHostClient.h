@@ -12,6 +12,9 @@
 
 #include <functional>
 
+template<typename T>
+class Singleton;
+
 // The program's one connection to the service's host server. Requests go out
 // as length-prefixed enciphered frames; answers reach the callback stored
 // under their request id; the server's pushes and keep-alives are handled
@@ -100,8 +103,7 @@ private:
     ZevraHostClient();
     ~ZevraHostClient() override;
     Q_DISABLE_COPY(ZevraHostClient)
-
-    static QMutex &InstanceMutex();
+    friend class Singleton<ZevraHostClient>;
 
     void ConnectToFirstPort();
     // Gives up the current attempt as if the socket had reported the error.
@@ -116,8 +118,6 @@ private:
     void HandlePush(ZevraHostPacket &push);
     void SendFrame(const ZevraHostPacket &packet);
     void Relogin();
-
-    static ZevraHostClient *m_Instance;
 
     ConnectionState state = ConnectionState(0);
     QList<int> ports;

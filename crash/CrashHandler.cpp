@@ -1,5 +1,6 @@
 #include "CrashHandler.h"
 
+#include "core/Clock.h"
 #include "core/Logging.h"
 #include "crash/ExceptionHandler.h"
 
@@ -83,6 +84,11 @@ void CloseInheritedDescriptors()
 
 CrashHandler *CrashHandler::instance()
 {
+    // Unlike the program's other singletons (core/Singleton.h), this one is
+    // destroyed at exit, on purpose: its destructor takes the process-wide
+    // signal and message handlers out again. Made early at start-up, it is
+    // destroyed after the statics made later, whose destructors' messages it
+    // still records.
     static CrashHandler handler;
     return &handler;
 }
@@ -110,7 +116,7 @@ bool CrashHandler::Init()
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         g_descriptorLimit = int(qMin<rlim_t>(limit.rlim_cur, 65536));
 
-    startTime = quint64(QDateTime::currentSecsSinceEpoch());
+    startTime = quint64(Clock::NowMs() / 1000);
     if (ProgramPath() == QCoreApplication::applicationFilePath())
         SetProgramPath(QCoreApplication::applicationFilePath());
 
@@ -263,10 +269,9 @@ void CrashHandler::qtMessagesCatcher(QtMsgType type, const QMessageLogContext &c
         QString text = message;
         if (context.category && strcmp(context.category, "default") != 0)
             text = QLatin1String(context.category) + QLatin1String(": ") + message;
-        const QString line
-            = QStringLiteral("[%1] %2\r\n")
-                  .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
-                      QLatin1String(prefix).arg(text));
+        const QString line = QStringLiteral("[%1] %2\r\n")
+                                 .arg(Clock::Now().toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
+                                     QLatin1String(prefix).arg(text));
         CrashHandler *handler = instance();
         QMutexLocker lock(&handler->mutex);
         handler->log.Append(line);

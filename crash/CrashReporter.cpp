@@ -1,5 +1,6 @@
 #include "CrashReporter.h"
 
+#include "core/Clock.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/WebFetch.h"
@@ -174,7 +175,7 @@ QString CrashReporter::GetSystemVersion() const
 
 void CrashReporter::GenerateReport()
 {
-    m_crashTime = QDateTime::currentDateTimeUtc();
+    m_crashTime = Clock::Now().toUTC();
     const QString detailsPath = m_dumpPath + QLatin1String(".details");
     const QByteArray bytes = ReadDetailsFile(detailsPath);
     if ((QFileInfo(detailsPath).exists() || QFileInfo(detailsPath).isSymLink()) && !QFile::remove(detailsPath))

@@ -1,10 +1,12 @@
 #include "FeedCheckGuard.h"
 
+#include "core/Singleton.h"
+
 FeedCheckGuard *FeedCheckGuard::instance()
 {
-    // GUI thread only, like every feed check.
-    static FeedCheckGuard guard;
-    return &guard;
+    // Used on the GUI thread only, like every feed check.
+    static Singleton<FeedCheckGuard> guard;
+    return guard.Get();
 }
 
 bool FeedCheckGuard::TryStart()

@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+template<typename T>
+class Singleton;
+
 // At most one feed check runs in the process at a time, whichever controller
 // runs it: a check asked for meanwhile is dropped. Callers that offer a
 // check (the settings dialog's button) follow `runningChanged`.
@@ -22,5 +25,6 @@ signals:
 
 private:
     FeedCheckGuard() = default;
+    friend class Singleton<FeedCheckGuard>;
     bool m_running = false;
 };

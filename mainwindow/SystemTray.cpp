@@ -1,21 +1,22 @@
 #include "SystemTray.h"
 
+#include "core/Singleton.h"
+
 #include <QCursor>
 #include <QSystemTrayIcon>
 
 namespace {
-SystemTray *replacement = nullptr;
+Singleton<SystemTray> g_tray;
 } // namespace
 
 SystemTray *SystemTray::instance()
 {
-    static SystemTray desktop;
-    return replacement ? replacement : &desktop;
+    return g_tray.Get();
 }
 
 void SystemTray::Replace(SystemTray *tray)
 {
-    replacement = tray;
+    g_tray.Replace(tray);
 }
 
 bool SystemTray::Available() const

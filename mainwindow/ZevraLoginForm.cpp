@@ -3,6 +3,7 @@
 // the ads.
 #include "Zevra.h"
 
+#include "core/Clock.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
@@ -319,7 +320,7 @@ void Zevra::handleLogin(ZevraHostClient::LoginStatus status)
                     + QStringLiteral("<a href=\"%1\">%2</a>")
                           .arg(ServiceConfig::WebSite().toString(), ServiceConfig::WebSite().host())
                     + QStringLiteral(" <br /> ");
-            else if (account.expiryDate.isValid() && account.expiryDate >= QDate::currentDate())
+            else if (account.expiryDate.isValid() && account.expiryDate >= Clock::Now().date())
                 text = tr("Logged in successfully. Premium account expires after <b style=\"color: "
                           "green;\">%1</b>.<br />Happy file-sharing!")
                            .arg(account.expiryDate.toString(tr("yyyy-MM-dd")));

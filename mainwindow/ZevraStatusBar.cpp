@@ -2,6 +2,7 @@
 // the switches between the four list tabs.
 #include "Zevra.h"
 
+#include "core/Clock.h"
 #include "core/Global.h"
 #include "core/ServiceConfig.h"
 #include "core/SettingKeys.h"
@@ -294,7 +295,7 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
     const QString pointsText = Flag(account.accountFlags, Account::NoAccountPages)
         ? QString()
         : tr("Collected points: <b style=\"color: green;\">%1</b>").arg(account.points);
-    const QString expiryText = account.expiryDate.isNull() || account.expiryDate < QDate::currentDate()
+    const QString expiryText = account.expiryDate.isNull() || account.expiryDate < Clock::Now().date()
         ? QString()
         : tr("Premium account expires: <b style=\"color: green;\">%1</b><br />")
               .arg(account.expiryDate.toString(QStringLiteral("yyyy-MM-dd")));

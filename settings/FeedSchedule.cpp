@@ -1,5 +1,6 @@
 #include "FeedSchedule.h"
 
+#include "core/Clock.h"
 #include "feeds/QtSystemTaskScheduler.h"
 
 #include <QDateTime>
@@ -26,7 +27,7 @@ bool FeedSchedule::Apply(const QString &program, const Crontab &crontab) const
     bool ok = true;
     if (hourly || weekly) {
         Trigger trigger;
-        trigger.start = QDateTime::currentDateTime();
+        trigger.start = Clock::Now();
         QString name = HourlyEntry;
         if (weekly) {
             // Only the weekly entry is written while both boxes are ticked;

@@ -2,6 +2,7 @@
 // check schedule with the start-with-system entry.
 #include "Settings.h"
 
+#include "core/Clock.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/FeedCheckGuard.h"
@@ -45,7 +46,7 @@ Trigger BootTrigger()
 {
     Trigger trigger;
     trigger.type = Trigger::AtBoot;
-    trigger.start = QDateTime::currentDateTime();
+    trigger.start = Clock::Now();
     return trigger;
 }
 } // namespace

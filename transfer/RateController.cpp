@@ -1,13 +1,12 @@
 #include "RateController.h"
 
+#include "core/Singleton.h"
 #include "transfer/RcTcpSocket.h"
 
 #include <QPointer>
 #include <QVector>
 
 #include <limits>
-
-Q_GLOBAL_STATIC(RateController, globalRateController)
 
 namespace {
 const qint64 NsPerSecond = 1000000000;
@@ -32,7 +31,8 @@ Grant Budget(int limit, qint64 elapsedNs, qint64 carry)
 
 RateController *RateController::instance()
 {
-    return globalRateController();
+    static Singleton<RateController> controller;
+    return controller.Get();
 }
 
 int RateController::BytesPerSecond(int kilobytesPerSecond)

@@ -1,14 +1,15 @@
 #include "Servers.h"
 
+#include "core/Clock.h"
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/SignalWaiter.h"
+#include "core/Singleton.h"
 #include "core/Tools.h"
 #include "core/WireFormat.h"
 #include "transfer/ServerBlock.h"
 
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
@@ -120,17 +121,13 @@ void RunSpaceQueries(QVector<SpaceQuery> &queries, int timeout)
 } // namespace
 
 Servers::Servers()
-    : lastSpaceCheck(QDateTime::currentDateTime())
+    : lastSpaceCheck(Clock::Now())
 { }
 
 Servers *Servers::instance()
 {
-    static QMutex mutex;
-    static Servers *m_Instance = nullptr;
-    QMutexLocker locker(&mutex);
-    if (!m_Instance)
-        m_Instance = new Servers;
-    return m_Instance;
+    static Singleton<Servers> servers;
+    return servers.Get();
 }
 
 void Servers::Unserialize(const QByteArray &block)
@@ -162,7 +159,7 @@ Server Servers::GetRandomServer(qint64 size) const
 
 void Servers::checkFreeSpace()
 {
-    if (lastSpaceCheck.secsTo(QDateTime::currentDateTime()) <= SpaceCheckInterval)
+    if (lastSpaceCheck.secsTo(Clock::Now()) <= SpaceCheckInterval)
         return;
     QVector<SpaceQuery> queries;
     for (int index = 0; index < servers.size(); ++index) {
@@ -189,7 +186,7 @@ void Servers::checkFreeSpace()
             qCWarning(lcTransfer) << "Server" << server.id << "answered the free-space query with no number";
         server.freeSpace = ok ? space : UnknownFreeSpace;
     }
-    lastSpaceCheck = QDateTime::currentDateTime();
+    lastSpaceCheck = Clock::Now();
 }
 
 int Servers::WorkingPort(const QString &address) const

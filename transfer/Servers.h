@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QList>
 
+template<typename T>
+class Singleton;
+
 // The file servers named by the login answer, and the speed caps for free
 // accounts. One instance, never destroyed; used from the GUI thread.
 class Servers
@@ -43,4 +46,5 @@ public:
 private:
     Servers();
     Q_DISABLE_COPY(Servers)
+    friend class Singleton<Servers>;
 };

@@ -1,5 +1,6 @@
 #include "Task.h"
 
+#include "core/Clock.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
@@ -342,7 +343,7 @@ void Task::RemovalHandler(bool fromDisk)
 
 float Task::speed()
 {
-    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    const double now = Clock::NowMs() / 1000.0;
     const double sampleGap = now - lastSampleTime;
     const double stallGap = now - lastStallCheck;
 

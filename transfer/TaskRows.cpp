@@ -2,6 +2,7 @@
 // transfer does to them.
 #include "Task.h"
 
+#include "core/Clock.h"
 #include "core/Global.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
@@ -162,7 +163,7 @@ void Task::DoneActions()
             QMetaObject::invokeMethod(this, "PrepareRow", Qt::QueuedConnection, Q_ARG(MyListWidget *, finishedList),
                 Q_ARG(Task::RowType, FinishedRow), Q_ARG(QIcon, icon), Q_ARG(bool, false));
     }
-    date = QDateTime::currentDateTime();
+    date = Clock::Now();
 
     // Both replacements at once, so that a "%1" in the file name stays.
     const QString message

@@ -1,9 +1,11 @@
 #include "Tasks.h"
 
+#include "core/Clock.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/SaveFile.h"
 #include "core/ServiceConfig.h"
+#include "core/Singleton.h"
 #include "core/Tools.h"
 #include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
@@ -37,12 +39,8 @@ bool IsPlainName(const QString &name)
 
 Tasks *Tasks::instance()
 {
-    static QMutex mutex;
-    static Tasks *m_Instance = nullptr;
-    QMutexLocker locker(&mutex);
-    if (!m_Instance)
-        m_Instance = new Tasks;
-    return m_Instance;
+    static Singleton<Tasks> tasks;
+    return tasks.Get();
 }
 
 int Tasks::DownloadLimit()
@@ -449,8 +447,8 @@ void Tasks::InBatch(const std::function<void()> &change)
 
 bool Tasks::SetAside(const QString &path, const QString &reason)
 {
-    const QString aside = path + QLatin1Char('.')
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) + QStringLiteral(".bad");
+    const QString aside = path + QLatin1Char('.') + Clock::Now().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"))
+        + QStringLiteral(".bad");
     if (QFile::rename(path, aside)) {
         qCWarning(lcQueue) << "The queue file" << reason << "; it is kept as" << aside;
         return true;

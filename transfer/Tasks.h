@@ -16,6 +16,8 @@
 
 class MyListWidget;
 class QTreeWidgetItem;
+template<typename T>
+class Singleton;
 
 // Every download and upload task, the four transfer lists that show them
 // and the queue file "tasks.bin" that keeps them across restarts. One
@@ -128,6 +130,7 @@ public slots:
 
 private:
     Tasks() = default;
+    friend class Singleton<Tasks>;
 
     // Puts the queued tasks of each direction in the order of their rows,
     // within the places they hold; every other task keeps its place.

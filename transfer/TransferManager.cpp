@@ -1,5 +1,6 @@
 #include "TransferManager.h"
 
+#include "core/Clock.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
@@ -150,7 +151,7 @@ void TransferManager::Stop(bool force)
 
 void TransferManager::Countdown(int seconds, int status, const QString &text)
 {
-    deadline = QDateTime::currentDateTime().addSecs(seconds);
+    deadline = Clock::Now().addSecs(seconds);
     countdownStatus = status;
     countdownText = text;
     task->status = Task::TaskStatus(status);
@@ -162,7 +163,7 @@ void TransferManager::updateDelay()
     // Checked first, so that a pause or removal in the last second holds.
     if (task->status != countdownStatus)
         return;
-    const qint64 remaining = QDateTime::currentDateTime().secsTo(deadline);
+    const qint64 remaining = Clock::Now().secsTo(deadline);
     if (remaining < 1) {
         emit delayFinished();
         return;

@@ -1,6 +1,7 @@
-// The settings store, the text helpers, questions, palettes, languages and
-// the proxy.
+// The settings store, the text helpers, questions, palettes, languages, the
+// proxy and the holder of the program's singletons.
 #include "core/SaveFile.h"
+#include "core/Singleton.h"
 #include "core/Tools.h"
 #include "standin/StandinWebSite.h"
 #include "support/LocalDiskFaults.h"
@@ -20,10 +21,13 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
+#include <QThread>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <csignal>
 
@@ -37,6 +41,21 @@ int unixMode(const QString &path)
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
+
+// Counts how many were made and how many live; slow to make, so that
+// threads asking at once meet inside the making.
+struct Counted
+{
+    static inline std::atomic<int> made { 0 };
+    static inline std::atomic<int> alive { 0 };
+    Counted()
+    {
+        QThread::msleep(20);
+        ++made;
+        ++alive;
+    }
+    ~Counted() { --alive; }
+};
 } // namespace
 
 class FoundationTest : public QObject
@@ -76,6 +95,7 @@ private slots:
     void startProcessPassesArgumentsUnchanged();
     void aesEncryptKnownAnswer();
     void colourBlends();
+    void singletonMadeOnceResetAndReplaced();
 
     void questionRemembersYes();
     void questionCloseModeWritesAskBeforeClose();
@@ -568,6 +588,44 @@ void FoundationTest::colourBlends()
     // The overlay tests the second colour, the soft light the first.
     QCOMPARE(tools->ColorOverlay(QColor(100, 100, 100), QColor(200, 50, 128)), QColor(189, 39, 101));
     QCOMPARE(tools->ColorSoftLight(QColor(200, 100, 0), QColor(100, 100, 100)), QColor(194, 89, 0));
+}
+
+void FoundationTest::singletonMadeOnceResetAndReplaced()
+{
+    static Singleton<Counted> holder;
+    // Eight threads asking at once get one object.
+    std::atomic<bool> go { false };
+    Counted *seen[8] = {};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (Counted *&slot : seen) {
+        threads.emplace_back(QThread::create([&go, &slot] {
+            while (!go.load())
+                QThread::yieldCurrentThread();
+            slot = holder.Get();
+        }));
+        threads.back()->start();
+    }
+    go = true;
+    for (const auto &thread : threads)
+        QVERIFY(thread->wait(10000));
+    QCOMPARE(Counted::made.load(), 1);
+    for (Counted *object : seen)
+        QCOMPARE(object, seen[0]);
+
+    // A reset destroys it; the next use makes a fresh one.
+    holder.Reset();
+    QCOMPARE(Counted::alive.load(), 0);
+    Counted *fresh = holder.Get();
+    QCOMPARE(Counted::made.load(), 2);
+    QCOMPARE(Counted::alive.load(), 1);
+
+    // A replacement stands in until null brings the made one back.
+    Counted standIn;
+    holder.Replace(&standIn);
+    QCOMPARE(holder.Get(), &standIn);
+    holder.Replace(nullptr);
+    QCOMPARE(holder.Get(), fresh);
+    holder.Reset();
 }
 
 void FoundationTest::questionRemembersYes()

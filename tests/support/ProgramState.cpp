@@ -1,5 +1,6 @@
 #include "ProgramState.h"
 
+#include "core/Clock.h"
 #include "core/Global.h"
 #include "core/ZevraHostClient.h"
 #include "crash/CrashHandler.h"
@@ -18,6 +19,8 @@ void ResetProgramState()
     // First, so that no connection of an earlier test logs in again with
     // the records reset below.
     ZevraHostClient::ResetInstance();
+    // A clock an earlier test held runs again.
+    Clock::Set(QDateTime());
 
     Global::UserAccount = Account();
     Global::AdFactory = AdFactoryStruct();
@@ -29,7 +32,7 @@ void ResetProgramState()
     servers->servers.clear();
     servers->freeDownloadLimit = 0;
     servers->freeUploadLimit = 0;
-    servers->lastSpaceCheck = QDateTime::currentDateTime();
+    servers->lastSpaceCheck = Clock::Now();
     servers->workingPorts.clear();
 
     Tasks *tasks = Tasks::instance();

@@ -1,5 +1,6 @@
 // Tasks: starting, the pause kinds per status, queueing, removal, folder
 // changes, file paths kept inside the folder, and speed sampling.
+#include "core/Clock.h"
 #include "core/Tools.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
@@ -224,31 +225,38 @@ void TaskTest::reconnectStartsOnce()
 
 void TaskTest::countdownHoldsPauseInLastSecond()
 {
+    // The clock stands still between the steps, so no second boundary is
+    // crossed unless the test moves it; ticks come every 20 ms.
+    m_data->settings()->setValue(QStringLiteral("Connection/CountdownTick"), 20);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
+    Clock::Set(start);
     Task *task = MakeTask(Task::Reconnecting);
     QSignalSpy finished(&task->transfer, &TransferManager::delayFinished);
 
-    // A one-second countdown shows "1s", is paused right then, and its next
-    // tick finds less than a second left: it must not fire.
+    // A one-second countdown shows "1s" and is paused right then; the ticks
+    // after its second has run out must not fire.
+    QStringList shown;
     const QMetaObject::Connection pauser
-        = QObject::connect(m_list->model(), &QAbstractItemModel::dataChanged, task, [task] {
+        = QObject::connect(m_list->model(), &QAbstractItemModel::dataChanged, task, [task, &shown] {
+              shown.append(task->activeRow->text(StatusColumn));
               if (task->status == Task::Reconnecting)
                   task->Pause(Task::PauseImmediate);
           });
-    int attempts = 0;
-    do {
-        finished.clear();
-        task->status = Task::Reconnecting;
-        task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
-        // Ran out at once when the clock crossed a millisecond in between.
-    } while (finished.count() == 1 && ++attempts < 3);
+    task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
     QCOMPARE(task->status, Task::Paused);
-    QTest::qWait(1500);
+    QVERIFY2(shown.contains(QStringLiteral("Wait 1s")), qPrintable(shown.join(QLatin1Char('|'))));
+    Clock::Set(start.addSecs(1));
+    QTest::qWait(200);
     QCOMPARE(finished.count(), 0);
 
-    // Left alone, a countdown runs out.
+    // Left alone, a countdown runs out once its second has passed, and not
+    // before.
     QObject::disconnect(pauser);
     task->status = Task::Reconnecting;
     task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    QTest::qWait(200);
+    QCOMPARE(finished.count(), 0);
+    Clock::Set(start.addSecs(2));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
 }
 
