@@ -213,19 +213,21 @@ void TaskTest::reconnectStartsOnce()
     task->Pause(Task::PauseReconnect);
     QCOMPARE(task->status, Task::Reconnecting);
 
-    emit task->transfer.delayFinished();
+    TransferManager *manager = task->transfer;
+    emit manager->delayFinished();
     QCOMPARE(task->status, Task::Transferring);
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Connecting..."));
 
     task->Pause(Task::PauseImmediate);
-    emit task->transfer.delayFinished();
+    emit manager->delayFinished();
     QCOMPARE(task->status, Task::Paused);
 }
 
 void TaskTest::countdownHoldsPauseInLastSecond()
 {
     Task *task = MakeTask(Task::Reconnecting);
-    QSignalSpy finished(&task->transfer, &TransferManager::delayFinished);
+    TransferManager *manager = &task->Transfer();
+    QSignalSpy finished(manager, &TransferManager::delayFinished);
 
     // A one-second countdown shows "1s", is paused right then, and its next
     // tick finds less than a second left: it must not fire.
@@ -238,18 +240,20 @@ void TaskTest::countdownHoldsPauseInLastSecond()
     do {
         finished.clear();
         task->status = Task::Reconnecting;
-        task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+        manager->Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
         // Ran out at once when the clock crossed a millisecond in between.
     } while (finished.count() == 1 && ++attempts < 3);
     QCOMPARE(task->status, Task::Paused);
     QTest::qWait(1500);
     QCOMPARE(finished.count(), 0);
 
-    // Left alone, a countdown runs out.
+    // Left alone, a countdown runs out. The pause freed the manager that
+    // counted: the task makes another.
     QObject::disconnect(pauser);
     task->status = Task::Reconnecting;
-    task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QSignalSpy ranOut(&task->Transfer(), &TransferManager::delayFinished);
+    task->transfer->Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    QTRY_COMPARE_WITH_TIMEOUT(ranOut.count(), 1, 3000);
 }
 
 void TaskTest::start_data()
