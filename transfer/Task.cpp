@@ -12,28 +12,63 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QTreeWidgetItem>
+
+#include <utility>
 
 Task::Task(QObject *parent)
     : QObject(parent)
     , hashcode(this)
-    , transfer(this)
-    , stopGrace(this)
-{
-    stopGrace.setSingleShot(true);
-    // A transfer that moves nothing never notices a stop: abort it.
-    connect(&stopGrace, &QTimer::timeout, this, [this] {
-        transfer.Stop(true);
-        RunStopHandler();
-    });
-    connect(&transfer, SIGNAL(restart()), this, SLOT(handleThreadRestartRequest()));
-}
+{ }
 
 Task::~Task()
 {
     // A task that goes before its stop does lets its batch end without it.
     if (holdsBatch)
         Tasks::instance()->ReleaseBatch(false);
+}
+
+TransferManager &Task::Transfer()
+{
+    if (transfer)
+        return *transfer;
+    transfer = new TransferManager(this);
+    connect(transfer, &TransferManager::restart, this, &Task::handleThreadRestartRequest);
+    // After the manager's own handlers: what they leave decides whether the
+    // transfer is over.
+    AbstractProvider *provider = transfer->provider;
+    connect(provider, &AbstractProvider::finished, this, &Task::ReleaseTransfer);
+    connect(provider, &AbstractProvider::error, this, &Task::ReleaseTransfer);
+    connect(provider, &AbstractProvider::disconnected, this, &Task::ReleaseTransfer);
+    return *transfer;
+}
+
+void Task::ReleaseTransfer()
+{
+    // A closing connection is still the transfer's: its end comes with the
+    // provider's disconnected().
+    if (!transfer || Running() || Moving() || transfer->provider->isConnected)
+        return;
+    TransferManager *idle = std::exchange(transfer, nullptr);
+    idle->disconnect(this);
+    idle->provider->disconnect(this);
+    // Later: this may run in one of the provider's signals.
+    idle->deleteLater();
+}
+
+void Task::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != stopGrace.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    stopGrace.stop();
+    // A transfer that moves nothing never notices a stop: abort it.
+    if (transfer)
+        transfer->Stop(true);
+    RunStopHandler();
 }
 
 QString Task::LocalPath() const
@@ -92,22 +127,29 @@ void Task::ShowZeroSpeed()
 
 void Task::WhenStopped(std::function<void()> handler)
 {
-    disconnect(&transfer, &TransferManager::stopped, nullptr, nullptr);
+    if (transfer)
+        disconnect(transfer, &TransferManager::stopped, nullptr, nullptr);
     stopHandler = std::move(handler);
     if (!holdsBatch && Tasks::instance()->batch > 0) {
         holdsBatch = true;
         Tasks::instance()->HoldBatch();
     }
+    // With no transfer objects nothing runs: the task has stopped already.
+    if (!transfer) {
+        RunStopHandler();
+        return;
+    }
     connect(
-        &transfer, &TransferManager::stopped, &transfer, [this] { RunStopHandler(); }, Qt::DirectConnection);
-    stopGrace.start(ServiceConfig::StopGrace());
-    transfer.Stop(false);
+        transfer, &TransferManager::stopped, transfer, [this] { RunStopHandler(); }, Qt::DirectConnection);
+    stopGrace.start(ServiceConfig::StopGrace(), this);
+    transfer->Stop(false);
 }
 
 void Task::RunStopHandler()
 {
     // Each handler runs once: later stops are not the ones it waited for.
-    disconnect(&transfer, &TransferManager::stopped, nullptr, nullptr);
+    if (transfer)
+        disconnect(transfer, &TransferManager::stopped, nullptr, nullptr);
     stopGrace.stop();
     const std::function<void()> handler = std::move(stopHandler);
     stopHandler = nullptr;
@@ -119,6 +161,7 @@ void Task::RunStopHandler()
     // writes the queue, with this change in it.
     if (heldBatch)
         Tasks::instance()->ReleaseBatch(true);
+    ReleaseTransfer();
 }
 
 void Task::Start()
@@ -128,7 +171,7 @@ void Task::Start()
         return;
     status = Transferring;
     Tasks::instance()->WatchRunning();
-    transfer.Start();
+    Transfer().Start();
 }
 
 void Task::ScheduleStart()
@@ -145,7 +188,13 @@ void Task::PostStart()
 
 bool Task::Moving() const
 {
-    return startPosted || stopGrace.isActive() || transfer.Busy();
+    return startPosted || stopGrace.isActive() || (transfer && transfer->Busy());
+}
+
+bool Task::Running() const
+{
+    return status == Transferring || status == Starting || status == Awaiting
+        || (status == Reconnecting && tries < TransferManager::MaxTries);
 }
 
 void Task::handleThreadRestartRequest()
@@ -172,23 +221,27 @@ void Task::Pause(Task::PauseType type)
 
     switch (type) {
     case PauseImmediate:
-        transfer.Stop(true);
+        if (transfer)
+            transfer->Stop(true);
         status = Paused;
+        ReleaseTransfer();
         break;
-    case PauseReconnect:
-        transfer.Stop(true);
+    case PauseReconnect: {
+        TransferManager &manager = Transfer();
+        manager.Stop(true);
         ShowZeroSpeed();
-        disconnect(&transfer, &TransferManager::delayFinished, nullptr, nullptr);
+        disconnect(&manager, &TransferManager::delayFinished, nullptr, nullptr);
         connect(
-            &transfer, &TransferManager::delayFinished, &transfer,
-            [this] {
-                disconnect(&transfer, &TransferManager::delayFinished, nullptr, nullptr);
+            &manager, &TransferManager::delayFinished, &manager,
+            [this, &manager] {
+                disconnect(&manager, &TransferManager::delayFinished, nullptr, nullptr);
                 Start();
                 Tasks::instance()->Save(false);
             },
             Qt::DirectConnection);
-        transfer.Countdown(60, Reconnecting, tr("Connection lost... Reconnect in %1"));
+        manager.Countdown(60, Reconnecting, tr("Connection lost... Reconnect in %1"));
         break;
+    }
     default:
         ShowStatusText(tr("Pausing..."));
         WhenStopped([this] {
@@ -279,7 +332,8 @@ void Task::Remove(int type, bool fromDisk)
 {
     switch (type) {
     case 0:
-        transfer.Stop(false);
+        if (transfer)
+            transfer->Stop(false);
         QMetaObject::invokeMethod(
             this, "DeleteWholeRow", Qt::QueuedConnection, Q_ARG(Task::RowType, ActiveRow), Q_ARG(bool, status != Done));
         break;
@@ -290,7 +344,8 @@ void Task::Remove(int type, bool fromDisk)
         WhenStopped([this, fromDisk] { RemovalHandler(fromDisk); });
         break;
     case 2:
-        transfer.Stop(false);
+        if (transfer)
+            transfer->Stop(false);
         QMetaObject::invokeMethod(
             this, "DeleteWholeRow", Qt::QueuedConnection, Q_ARG(Task::RowType, BothRows), Q_ARG(bool, true));
         break;

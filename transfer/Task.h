@@ -4,11 +4,11 @@
 #include "transfer/OwnFile.h"
 #include "transfer/TransferManager.h"
 
+#include <QBasicTimer>
 #include <QDateTime>
 #include <QIcon>
 #include <QMutex>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 
@@ -81,7 +81,9 @@ public:
     double elapsedMs = 0;
     QString folder;
     QString deleteKey;
-    TransferManager transfer;
+    // The transfer's objects, made when the task starts and freed once it has
+    // stopped: null while the task is idle. Transfer() makes them.
+    TransferManager *transfer = nullptr;
     double lastSampleTime = 0;
     double lastStallCheck = 0;
     float lastSpeed = 0;
@@ -105,6 +107,11 @@ public:
     // Whether something under way will move the task on: a start on its
     // way, a stop, a countdown, a slot request or a connection.
     bool Moving() const;
+    // Whether the task counts as running: started, waiting for its slot or
+    // retrying.
+    bool Running() const;
+    // The task's transfer manager, made now if the task has none.
+    TransferManager &Transfer();
 
 public slots:
     void Start();
@@ -148,8 +155,16 @@ private:
     std::function<void()> stopHandler;
     // The stop under way holds the batch it was asked for in.
     bool holdsBatch = false;
-    QTimer stopGrace;
+    // A transfer that moves nothing never notices a stop: after this, the
+    // stop aborts it.
+    QBasicTimer stopGrace;
     // A start is posted and has not run yet.
     bool startPosted = false;
     void PostStart();
+    // Frees the transfer manager of a task that no longer runs and has
+    // nothing under way; it goes with the next pass of the event loop.
+    void ReleaseTransfer();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 };

@@ -230,15 +230,6 @@ bool Tasks::HasActiveTasks(bool download) const
     });
 }
 
-namespace {
-bool Running(const Task *task)
-{
-    const Task::TaskStatus status = task->status;
-    return status == Task::Transferring || status == Task::Starting || status == Task::Awaiting
-        || (status == Task::Reconnecting && task->tries < TransferManager::MaxTries);
-}
-} // namespace
-
 void Tasks::ResetLoaded()
 {
     loaded = false;
@@ -262,7 +253,7 @@ void Tasks::RescueStranded()
     QList<Task *> stranded;
     bool anyRunning = false;
     for (Task *task : qAsConst(tasks)) {
-        if (!task || !Running(task))
+        if (!task || !task->Running())
             continue;
         anyRunning = true;
         if (task->isActive || task->Moving())
@@ -278,7 +269,7 @@ void Tasks::RescueStranded()
         strandCheck.stop();
     // Outside the walk: a retry may start the next queued task.
     for (Task *task : qAsConst(stranded))
-        task->transfer.Rescue();
+        task->Transfer().Rescue();
 }
 
 bool Tasks::CanShutdown(bool download, bool both) const

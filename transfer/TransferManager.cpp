@@ -78,7 +78,9 @@ QString TransferManager::ErrorText(AbstractProvider::Error code, const QString &
 
 bool TransferManager::Busy() const
 {
-    return countdownTick.isActive() || slotTimeout.isActive() || provider->Busy();
+    // A countdown whose task left its status ends at its next tick unheard.
+    const bool counting = countdownTick.isActive() && task->status == countdownStatus;
+    return counting || slotTimeout.isActive() || provider->Busy();
 }
 
 void TransferManager::Rescue()

@@ -214,12 +214,13 @@ void TaskTest::reconnectStartsOnce()
     task->Pause(Task::PauseReconnect);
     QCOMPARE(task->status, Task::Reconnecting);
 
-    emit task->transfer.delayFinished();
+    TransferManager *manager = task->transfer;
+    emit manager->delayFinished();
     QCOMPARE(task->status, Task::Transferring);
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Connecting..."));
 
     task->Pause(Task::PauseImmediate);
-    emit task->transfer.delayFinished();
+    emit manager->delayFinished();
     QCOMPARE(task->status, Task::Paused);
 }
 
@@ -231,7 +232,7 @@ void TaskTest::countdownHoldsPauseInLastSecond()
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
     Clock::Set(start);
     Task *task = MakeTask(Task::Reconnecting);
-    QSignalSpy finished(&task->transfer, &TransferManager::delayFinished);
+    QSignalSpy finished(&task->Transfer(), &TransferManager::delayFinished);
 
     // A one-second countdown shows "1s" and is paused right then; the ticks
     // after its second has run out must not fire.
@@ -242,7 +243,7 @@ void TaskTest::countdownHoldsPauseInLastSecond()
               if (task->status == Task::Reconnecting)
                   task->Pause(Task::PauseImmediate);
           });
-    task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    task->transfer->Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
     QCOMPARE(task->status, Task::Paused);
     QVERIFY2(shown.contains(QStringLiteral("Wait 1s")), qPrintable(shown.join(QLatin1Char('|'))));
     Clock::Set(start.addSecs(1));
@@ -250,14 +251,16 @@ void TaskTest::countdownHoldsPauseInLastSecond()
     QCOMPARE(finished.count(), 0);
 
     // Left alone, a countdown runs out once its second has passed, and not
-    // before.
+    // before. The pause freed the manager that counted: the task makes
+    // another.
     QObject::disconnect(pauser);
     task->status = Task::Reconnecting;
-    task->transfer.Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    QSignalSpy ranOut(&task->Transfer(), &TransferManager::delayFinished);
+    task->transfer->Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
     QTest::qWait(200);
-    QCOMPARE(finished.count(), 0);
+    QCOMPARE(ranOut.count(), 0);
     Clock::Set(start.addSecs(2));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(ranOut.count(), 1, 3000);
 }
 
 void TaskTest::start_data()

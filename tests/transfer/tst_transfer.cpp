@@ -27,6 +27,7 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -109,6 +110,8 @@ private slots:
     void leavesWhatItDidNotWrite_data();
     void leavesWhatItDidNotWrite();
     void freeAccountWaitsForSlot();
+    void stoppedWhileWaitingStartsAgain_data();
+    void stoppedWhileWaitingStartsAgain();
     void lateSlotAnswerStartsNothing();
     void reports_data();
     void reports();
@@ -245,7 +248,7 @@ void TransferTest::uploadThenDownload()
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("big.bin"), size, ServerId);
 
     Task *upload = m_tasks->AddTask(maker.Text(), m_dir->path(), true);
-    QSignalSpy uploaded(upload->transfer.provider, &AbstractProvider::finished);
+    QSignalSpy uploaded(upload->Transfer().provider, &AbstractProvider::finished);
     QVERIFY(RunToDone(upload));
     QCOMPARE(uploaded.size(), 1);
     QCOMPARE(uploaded.at(0).at(0).toBool(), true);
@@ -295,29 +298,31 @@ void TransferTest::transferObjectsLiveWhileRunning_data()
 
 void TransferTest::transferObjectsLiveWhileRunning()
 {
-    // A queue holds many tasks that wait: only a running one has a socket.
+    // A queue holds many tasks that wait: only a running one has its
+    // transfer objects, and each run makes them afresh.
     QFETCH(bool, upload);
     QByteArray plain;
     HashcodeMaker maker;
     const QString text = upload ? UploadSource(5 * Piece, &plain, &maker) : StoreFile(5 * Piece, &plain, &maker);
     Task *task = m_tasks->AddTask(text, m_dir->path(), upload);
-    auto *provider = qobject_cast<ZFSProvider *>(task->transfer.provider);
-    QVERIFY(provider);
-    QVERIFY(!provider->socket);
-    // A second run makes its socket again.
+    QVERIFY(!task->transfer);
     for (int run = 0; run < 2; ++run) {
         if (run > 0 && !upload) {
             // Fetched again in full, not found complete.
             QVERIFY(QFile::remove(task->LocalPath()));
             task->ownFile = FileIdentity();
         }
+        Begin(task);
+        const QPointer<TransferManager> manager = task->transfer;
+        QVERIFY(manager);
+        auto *provider = qobject_cast<ZFSProvider *>(manager->provider);
+        QVERIFY(provider);
         bool hadSocket = false;
-        QMetaObject::Connection seen
-            = connect(provider, &AbstractProvider::connected, this, [&] { hadSocket = provider->socket != nullptr; });
-        QVERIFY(RunToDone(task));
-        disconnect(seen);
+        connect(provider, &AbstractProvider::connected, this, [&] { hadSocket = provider->socket != nullptr; });
+        QVERIFY(WaitUntil([task] { return task->status == Task::Done; }));
         QVERIFY(hadSocket);
-        QTRY_VERIFY_WITH_TIMEOUT(!provider->socket, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.isNull(), 5000);
+        QVERIFY(!task->transfer);
     }
     QVERIFY(upload ? StoredWhole(maker, plain) : Downloaded(task) == plain);
 }
@@ -351,8 +356,8 @@ void TransferTest::downloadMatrix()
     m_service->files.writeMode = mode;
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(size, &plain), m_dir->path());
-    QSignalSpy finished(task->transfer.provider, &AbstractProvider::finished);
-    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QSignalSpy finished(task->Transfer().provider, &AbstractProvider::finished);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     QVERIFY(RunToDone(task));
     QVERIFY(Downloaded(task) == plain);
     QCOMPARE(finished.size(), 1);
@@ -395,7 +400,7 @@ void TransferTest::resumesAfterDrop()
     }
     QDir(m_dir->path()).mkpath(QStringLiteral("down"));
     Task *task = m_tasks->AddTask(hashcode, upload ? m_dir->path() : m_dir->path() + QStringLiteral("/down"), upload);
-    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     QVERIFY(RunToDone(task));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::ConnectionError);
@@ -446,7 +451,7 @@ void TransferTest::resumesAfterTheProgramEnds()
         QVERIFY(!records.first().ownFile.isNull());
         records.first().status = saved;
         WriteFile(queue, QueueFile::Write(records));
-        task->transfer.Stop(true);
+        task->transfer->Stop(true);
     }
     m_service->files.writeMode = StandinFileServer::WriteMode::Whole;
     const qint64 held = QFileInfo(path).size();
@@ -552,6 +557,48 @@ void TransferTest::freeAccountWaitsForSlot()
     QVERIFY(Downloaded(task) == plain);
 }
 
+void TransferTest::stoppedWhileWaitingStartsAgain_data()
+{
+    QTest::addColumn<bool>("forSlot");
+    QTest::newRow("retrying") << false;
+    QTest::newRow("awaiting its slot") << true;
+}
+
+void TransferTest::stoppedWhileWaitingStartsAgain()
+{
+    // A task paused while it counts down to a retry or to its slot frees its
+    // transfer objects, and starts afresh when it is started again.
+    QFETCH(bool, forSlot);
+    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
+    const QByteArray plain = RandomBytes(3000);
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), plain.size(), ServerId);
+    int asked = 0;
+    if (forSlot) {
+        Global::UserAccount.accountFlags = 0;
+        m_service->files.Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
+        m_service->host.SetHandler(5, [this, &asked](const StandinHostRequest &request) {
+            ++asked;
+            m_service->host.Answer(request, asked == 1 ? Fields(false, 30) : Fields(true, 0));
+        });
+    }
+    Task *task = m_tasks->AddTask(maker.Text(), m_dir->path());
+    Begin(task);
+    const Task::TaskStatus waiting = forSlot ? Task::Awaiting : Task::Reconnecting;
+    QVERIFY(WaitUntil([task, waiting] { return task->status == waiting; }, Wait));
+    const QPointer<TransferManager> manager = task->transfer;
+    QVERIFY(manager);
+
+    task->Pause();
+    QCOMPARE(task->status, Task::Paused);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.isNull(), 5000);
+    QVERIFY(!task->transfer);
+
+    if (!forSlot)
+        m_service->files.Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
+    QVERIFY(RunToDone(task));
+    QVERIFY(Downloaded(task) == plain);
+}
+
 void TransferTest::lateSlotAnswerStartsNothing()
 {
     Global::UserAccount.accountFlags = 0;
@@ -572,7 +619,7 @@ void TransferTest::lateSlotAnswerStartsNothing()
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
     m_service->host.dropAnswers = 1;
     m_service->host.answerDelay = 0;
-    QSignalSpy connected(task->transfer.provider, &AbstractProvider::connected);
+    QSignalSpy connected(task->Transfer().provider, &AbstractProvider::connected);
     task->status = Task::Starting;
     task->Start();
     QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, Wait));
@@ -658,7 +705,7 @@ void TransferTest::reports()
         m_service->host.requests.clear();
         Task *again = task;
         again->status = Task::Queued;
-        QSignalSpy finished(again->transfer.provider, &AbstractProvider::finished);
+        QSignalSpy finished(again->Transfer().provider, &AbstractProvider::finished);
         QVERIFY(RunToDone(again));
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QTest::qWait(200);
@@ -752,7 +799,7 @@ void TransferTest::uploadOfChangedFileFails()
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 4000, ServerId);
     Task *task = m_tasks->AddTask(maker.Text(), m_dir->path(), true);
-    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     task->status = Task::Starting;
     task->Start();
     QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }, Wait));
@@ -770,7 +817,7 @@ void TransferTest::invalidResumePointIsRefused()
         m_service->files.uploadHeldOverride = held;
         m_service->files.requests.clear();
         Task *task = m_tasks->AddTask(maker.Text(), m_dir->path(), true);
-        QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+        QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
         task->status = Task::Starting;
         task->Start();
         QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }, Wait));
@@ -783,7 +830,7 @@ void TransferTest::unknownServerIsAnError()
 {
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 1000, 99);
     Task *task = m_tasks->AddTask(maker.Text(), m_dir->path());
-    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     task->status = Task::Starting;
     task->Start();
     QCOMPARE(errors.size(), 1);
@@ -799,7 +846,7 @@ void TransferTest::refusedPortMovesOn()
     Servers::instance()->servers.first() = LoopbackServer(ServerId, refused);
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
-    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     QVERIFY(RunToDone(task));
     QCOMPARE(errors.size(), 0);
     QVERIFY(Downloaded(task) == plain);
@@ -918,8 +965,8 @@ void TransferTest::repliesToAnotherRequest()
     m_service->files.replyPrefix = reply;
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
-    QSignalSpy finished(task->transfer.provider, &AbstractProvider::finished);
-    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QSignalSpy finished(task->Transfer().provider, &AbstractProvider::finished);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     Begin(task);
     QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }));
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::TransferError);
@@ -982,7 +1029,7 @@ void TransferTest::errorPathsCloseTheConnection()
     const QString path = m_dir->path() + QStringLiteral("/file.bin");
     Task *task = m_tasks->AddTask(hashcode, fileGone ? m_dir->path() : QString(), true);
     QFile::remove(path);
-    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     Begin(task);
     QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }));
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(),
@@ -1113,11 +1160,11 @@ void TransferTest::shortFinishesEndInError()
     Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
     for (int i = 0; i < 5; ++i) {
         task->status = Task::Transferring;
-        task->transfer.handleFinished(true);
+        task->Transfer().handleFinished(true);
         QCOMPARE(task->status, Task::Paused);
     }
     task->status = Task::Transferring;
-    task->transfer.handleFinished(true);
+    task->Transfer().handleFinished(true);
     QCOMPARE(task->status, Task::Reconnecting);
     QCOMPARE(task->activeRow->text(Task::StatusColumn),
         QStringLiteral("Transfer error (the transfer ended before the file was complete)."));
@@ -1160,7 +1207,7 @@ void TransferTest::oldVariantsAndKeyRefusals()
         return;
     }
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Modifiers not greater than 0!")));
-    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     Begin(task);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::UnknownError);
@@ -1185,7 +1232,7 @@ void TransferTest::wrongLastPieceIsRefused()
     m_service->files.lastPiecePadding = padding;
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(2 * Piece + 1000, &plain), m_dir->path());
-    QSignalSpy errors(task->transfer.provider, &AbstractProvider::error);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     Begin(task);
     QVERIFY(WaitUntil([&errors, task] { return !errors.isEmpty() || task->status == Task::Done; }));
     QCOMPARE(errors.size(), 1);
@@ -1208,7 +1255,7 @@ void TransferTest::strandedTaskIsRescued()
     Task *task = m_tasks->AddTask(StoreFile(40 * Piece, &plain), m_dir->path());
     Begin(task);
     QVERIFY(WaitUntil([task] { return task->doneBytes > 5 * Piece; }));
-    QObject::disconnect(task->transfer.provider, &AbstractProvider::error, &task->transfer, nullptr);
+    QObject::disconnect(task->Transfer().provider, &AbstractProvider::error, task->transfer, nullptr);
     QTest::ignoreMessage(QtWarningMsg,
         QRegularExpression(QStringLiteral("^Task \\d+ was Task::Transferring with no connection, countdown or start")));
     m_service->files.CloseConnections();
