@@ -16,6 +16,9 @@
 #include <QRubberBand>
 #include <QSet>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
+
+#include <typeinfo>
 
 MyListWidget::MyListWidget(QWidget *parent)
     : QTreeWidget(parent)
@@ -46,10 +49,33 @@ MyListWidget::MyListWidget(QWidget *parent)
     // alone after a change of its value is compared before any signal.
     connect(model(), &QAbstractItemModel::layoutAboutToBeChanged, this,
         [this](const QList<QPersistentModelIndex> &, QAbstractItemModel::LayoutChangeHint hint) {
-            if (hint == QAbstractItemModel::VerticalSortHint)
-                runningSort = ++sortsRun;
+            if (hint != QAbstractItemModel::VerticalSortHint)
+                return;
+            runningSort = ++sortsRun;
+            StartSort();
         });
-    connect(model(), &QAbstractItemModel::layoutChanged, this, [this] { runningSort = 0; });
+    connect(model(), &QAbstractItemModel::layoutChanged, this, [this] {
+        runningSort = 0;
+        ownRowsOnly = false;
+    });
+}
+
+void MyListWidget::StartSort()
+{
+    // The rows first, then their tasks in a loop of their own: the tasks lie
+    // far apart in memory, and with nothing else to do between them the
+    // processor reads many at once.
+    QVector<MyListWidgetItem *> rows;
+    rows.reserve(topLevelItemCount());
+    ownRowsOnly = true;
+    for (QTreeWidgetItemIterator row(this); *row; ++row) {
+        if (typeid(**row) == typeid(MyListWidgetItem))
+            rows.append(static_cast<MyListWidgetItem *>(*row));
+        else
+            ownRowsOnly = false;
+    }
+    for (MyListWidgetItem *row : qAsConst(rows))
+        row->StartSort();
 }
 
 MyHeaderView *MyListWidget::header() const
