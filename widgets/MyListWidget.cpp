@@ -52,23 +52,30 @@ MyListWidget::MyListWidget(QWidget *parent)
             if (hint != QAbstractItemModel::VerticalSortHint)
                 return;
             runningSort = ++sortsRun;
-            StartSort();
+            sortPrepared = false;
         });
     connect(model(), &QAbstractItemModel::layoutChanged, this, [this] {
         runningSort = 0;
+        sortPrepared = false;
         ownRowsOnly = false;
     });
 }
 
-void MyListWidget::StartSort()
+void MyListWidget::PrepareSort() const
 {
+    // At the first comparison, not at the announcement: a row placed alone
+    // is announced as a sort too, with no comparison after it, and a walk of
+    // every row for each would make updates of large lists slow.
+    if (sortPrepared)
+        return;
+    sortPrepared = true;
     // The rows first, then their tasks in a loop of their own: the tasks lie
     // far apart in memory, and with nothing else to do between them the
     // processor reads many at once.
     QVector<MyListWidgetItem *> rows;
     rows.reserve(topLevelItemCount());
     ownRowsOnly = true;
-    for (QTreeWidgetItemIterator row(this); *row; ++row) {
+    for (QTreeWidgetItemIterator row(const_cast<MyListWidget *>(this)); *row; ++row) {
         if (typeid(**row) == typeid(MyListWidgetItem))
             rows.append(static_cast<MyListWidgetItem *>(*row));
         else

@@ -149,7 +149,7 @@ const MyListWidgetItem::SortKey &MyListWidgetItem::KeyOf(int column) const
     return sortKey;
 }
 
-void MyListWidgetItem::StartSort()
+void MyListWidgetItem::StartSort() const
 {
     queued = task && task->status == Task::Queued;
 }
@@ -167,6 +167,8 @@ bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
 
     const auto *list = qobject_cast<const MyListWidget *>(tree);
     const quint64 sort = list ? list->RunningSort() : 0;
+    if (sort != 0)
+        list->PrepareSort();
     const bool ascending = tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
     const auto *header = list ? list->header() : qobject_cast<const MyHeaderView *>(tree->header());
     const bool controlClick = header && header->controlClickSort;

@@ -32,7 +32,7 @@ public:
 
     // A full sort of its list starts: what the row's task says for it is
     // read now, once.
-    void StartSort();
+    void StartSort() const;
 
     bool operator<(const QTreeWidgetItem &other) const override;
     void setData(int column, int role, const QVariant &value) override;
