@@ -57,3 +57,38 @@ UtcConverter::Hour UtcConverter::ProveHour(qint64 hourStart, const QDateTime &sa
     }
     return hour;
 }
+
+QDateTime UtcConverter::ToLocal(qint64 utcMs)
+{
+    if (utcMs < FirstWall || utcMs >= LastWall)
+        return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+    const qint64 hourStart = utcMs - utcMs % MsPerHour;
+    auto hour = m_utcHours.find(hourStart);
+    if (hour == m_utcHours.end())
+        hour = m_utcHours.insert(hourStart, ProveUtcHour(hourStart, utcMs));
+    if (!hour->uniform)
+        return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+    auto zone = m_zones.find(hour->offsetMs);
+    if (zone == m_zones.end())
+        zone = m_zones.insert(hour->offsetMs, QTimeZone(int(hour->offsetMs / 1000)));
+    if (!zone->isValid())
+        return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(utcMs, *zone);
+}
+
+UtcConverter::Hour UtcConverter::ProveUtcHour(qint64 hourStart, qint64 sampleMs)
+{
+    // The offset Qt gives one instant of the hour holds for all of it when
+    // the zone has it from well before the hour to well after; a change
+    // inside the window shows at its ends. An offset of odd seconds, which
+    // a fixed-offset zone would not take exactly, is left to Qt as well.
+    Hour hour;
+    const QDateTime sample = QDateTime::fromMSecsSinceEpoch(sampleMs, Qt::LocalTime);
+    hour.offsetMs = Wall(sample) - sampleMs;
+    hour.uniform = hour.offsetMs % 1000 == 0;
+    for (const qint64 instant : { hourStart - ProbeMargin, hourStart + MsPerHour + ProbeMargin }) {
+        if (Wall(QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime)) - instant != hour.offsetMs)
+            hour.uniform = false;
+    }
+    return hour;
+}

@@ -8,7 +8,6 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -31,6 +30,11 @@ const QRegularExpression &KeyBlockExpression()
 // U+FFFD, so such text is read like any other.
 QString WellFormed(QString text)
 {
+    // Looked over first: writing through data() copies the text, and
+    // nearly every text is well-formed.
+    const auto surrogate = [](QChar c) { return c.isSurrogate(); };
+    if (std::none_of(text.cbegin(), text.cend(), surrogate))
+        return text;
     const int size = text.size();
     QChar *c = text.data();
     for (int i = 0; i < size; ++i) {
@@ -104,7 +108,7 @@ QString Hashcode::DigitString() const
     // ASCII digits only, counted one by one: the key bytes taken from them
     // are one byte each.
     QString digits;
-    for (const QChar c : QFileInfo(remoteName).fileName()) {
+    for (const QChar c : remoteName.midRef(remoteName.lastIndexOf(QLatin1Char('/')) + 1)) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits += c;
     }

@@ -16,8 +16,9 @@ const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 3 * 8;
 
 // Qt's reader of the current date form crashes on a damaged date, an
 // invalid day with a time-zone kind byte it does not know; such a date is read
-// as no date. The older form takes any byte.
-QDateTime ReadDate(QDataStream &stream)
+// as no date. The older form takes any byte. A local date is made by the
+// converter, which gives the wall time Qt would at a fraction of the cost.
+QDateTime ReadDate(QDataStream &stream, UtcConverter &converter)
 {
     QDateTime date;
     if (stream.version() == WireStreamVersion) {
@@ -28,6 +29,8 @@ QDateTime ReadDate(QDataStream &stream)
         stream >> day >> time >> zoneKind;
         if (stream.status() != QDataStream::Ok || zoneKind < Qt::LocalTime || zoneKind > Qt::TimeZone)
             return date;
+        if (zoneKind == Qt::LocalTime && day.isValid() && time.isValid())
+            return converter.ToLocal(QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch());
         stream.device()->seek(start);
     }
     stream >> date;
@@ -37,7 +40,8 @@ QDateTime ReadDate(QDataStream &stream)
 // The current date form is the date's UTC day and time of day, then its own
 // time-zone kind byte, as QDataStream writes it. The UTC date of a local one
 // costs Qt a mktime call each: the converter shares the work among the
-// queue's dates and gives the same UTC date.
+// queue's dates and gives the same UTC date. A date with a zone of its own
+// is a local date the reader made: it is written as local again.
 void WriteDate(QDataStream &stream, const QDateTime &date, UtcConverter &converter)
 {
     if (!date.isValid()) {
@@ -45,7 +49,7 @@ void WriteDate(QDataStream &stream, const QDateTime &date, UtcConverter &convert
         return;
     }
     const QDateTime utc = converter.ToUtc(date);
-    stream << utc.date() << utc.time() << qint8(date.timeSpec());
+    stream << utc.date() << utc.time() << qint8(date.timeSpec() == Qt::TimeZone ? Qt::LocalTime : date.timeSpec());
 }
 } // namespace
 
@@ -69,13 +73,14 @@ QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *recor
     if (version < 4)
         stream.setVersion(OldStreamVersion);
 
+    UtcConverter converter;
     while (!stream.atEnd()) {
         Record record;
         stream >> record.hashcode >> record.isUpload >> record.folder >> record.status >> record.elapsedMs;
         if (version >= 2)
             stream >> record.deleteKey;
         if (version >= 3)
-            record.date = ReadDate(stream);
+            record.date = ReadDate(stream, converter);
         if (version >= 5)
             stream >> record.tries >> record.ownFile.device >> record.ownFile.inode >> record.ownFile.birthNs;
         if (stream.status() != QDataStream::Ok)

@@ -38,7 +38,9 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
     if (sorting)
         table->setSortingEnabled(false);
     Tools *tools = Tools::instance();
-    MyListWidgetItem *row = new MyListWidgetItem(table);
+    // Filled before it joins the list: a row in a list tells the list's
+    // views of every cell written.
+    MyListWidgetItem *row = new MyListWidgetItem();
     row->setData(NameColumn, Qt::DecorationRole, icon);
     row->setText(NameColumn, hashcode.fileName);
     row->setData(NameColumn, Qt::UserRole, QVariant::fromValue(this));
@@ -55,15 +57,17 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         row->setText(5, isUpload ? hashcode.text : folder);
         finishedRow = row;
     } else {
-        row->setText(DoneColumn, tools->ReadableSize(0));
+        const QString none = tools->ReadableSize(0);
+        row->setText(DoneColumn, none);
         SetSortKind(row, DoneColumn, MyListWidgetItem::SizeItem);
-        row->setText(SpeedColumn, tools->ReadableSize(0) + tr("/s"));
+        row->setText(SpeedColumn, none + tr("/s"));
         SetSortKind(row, SpeedColumn, MyListWidgetItem::SizeItem);
         row->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(ItemProgressBar()));
         SetSortKind(row, ProgressColumn, MyListWidgetItem::ProgressItem);
         SetSortKind(row, RemainingColumn, MyListWidgetItem::RemainingItem);
         activeRow = row;
     }
+    table->addTopLevelItem(row);
     if (sorting)
         table->setSortingEnabled(true);
 }

@@ -16,6 +16,9 @@
 #include <QRubberBand>
 #include <QSet>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
+
+#include <typeinfo>
 
 MyListWidget::MyListWidget(QWidget *parent)
     : QTreeWidget(parent)
@@ -46,10 +49,40 @@ MyListWidget::MyListWidget(QWidget *parent)
     // alone after a change of its value is compared before any signal.
     connect(model(), &QAbstractItemModel::layoutAboutToBeChanged, this,
         [this](const QList<QPersistentModelIndex> &, QAbstractItemModel::LayoutChangeHint hint) {
-            if (hint == QAbstractItemModel::VerticalSortHint)
-                runningSort = ++sortsRun;
+            if (hint != QAbstractItemModel::VerticalSortHint)
+                return;
+            runningSort = ++sortsRun;
+            sortPrepared = false;
         });
-    connect(model(), &QAbstractItemModel::layoutChanged, this, [this] { runningSort = 0; });
+    connect(model(), &QAbstractItemModel::layoutChanged, this, [this] {
+        runningSort = 0;
+        sortPrepared = false;
+        ownRowsOnly = false;
+    });
+}
+
+void MyListWidget::PrepareSort() const
+{
+    // At the first comparison, not at the announcement: a row placed alone
+    // is announced as a sort too, with no comparison after it, and a walk of
+    // every row for each would make updates of large lists slow.
+    if (sortPrepared)
+        return;
+    sortPrepared = true;
+    // The rows first, then their tasks in a loop of their own: the tasks lie
+    // far apart in memory, and with nothing else to do between them the
+    // processor reads many at once.
+    QVector<MyListWidgetItem *> rows;
+    rows.reserve(topLevelItemCount());
+    ownRowsOnly = true;
+    for (QTreeWidgetItemIterator row(const_cast<MyListWidget *>(this)); *row; ++row) {
+        if (typeid(**row) == typeid(MyListWidgetItem))
+            rows.append(static_cast<MyListWidgetItem *>(*row));
+        else
+            ownRowsOnly = false;
+    }
+    for (MyListWidgetItem *row : qAsConst(rows))
+        row->StartSort();
 }
 
 MyHeaderView *MyListWidget::header() const

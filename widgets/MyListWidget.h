@@ -46,6 +46,14 @@ public:
     // No task changes while it runs, so a row may keep what it read of its
     // task for that long.
     quint64 RunningSort() const { return runningSort; }
+    // Within a full sort, before its comparisons read the rows: reads once
+    // what each row's task says for the sort.
+    void PrepareSort() const;
+    // Whether every row in the running full sort is a MyListWidgetItem,
+    // once PrepareSort has run: then a comparison takes the other row as
+    // one without reading its type, which in a large list is a read from
+    // memory each time.
+    bool OwnRowsOnly() const { return ownRowsOnly; }
 
     bool allowReorder = false; // rows dragged from this list may be dropped back to reorder
     bool acceptFiles = false; // URLs dropped from outside are reported by filesDropped
@@ -74,6 +82,8 @@ protected:
 
 private:
     quint64 runningSort = 0;
+    mutable bool sortPrepared = false;
+    mutable bool ownRowsOnly = false;
     // Counted over all lists: a row moved to another list must not take a
     // sort of that list for one it has seen.
     static inline quint64 sortsRun = 0;

@@ -6,7 +6,55 @@
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 
+#include <QMutex>
 #include <QRegularExpression>
+
+#include <new>
+#include <typeinfo>
+
+namespace {
+// Freed rows wait for the next ones; blocks are kept for the program's life.
+struct RowPool
+{
+    static constexpr int RowsPerBlock = 1024;
+    static constexpr size_t CacheLine = 64;
+    QBasicMutex mutex;
+    void *freeRows = nullptr; // each free row holds the next one's address
+};
+RowPool rowPool;
+} // namespace
+
+void *MyListWidgetItem::operator new(size_t size)
+{
+    if (size != sizeof(MyListWidgetItem))
+        return ::operator new(size);
+    QMutexLocker locker(&rowPool.mutex);
+    if (!rowPool.freeRows) {
+        // On a cache line: then each row's own members, which a comparison
+        // reads, share one line.
+        char *block
+            = static_cast<char *>(::operator new(size *RowPool::RowsPerBlock, std::align_val_t(RowPool::CacheLine)));
+        for (int i = RowPool::RowsPerBlock - 1; i >= 0; --i) {
+            void *row = block + size_t(i) * size;
+            *static_cast<void **>(row) = rowPool.freeRows;
+            rowPool.freeRows = row;
+        }
+    }
+    void *row = rowPool.freeRows;
+    rowPool.freeRows = *static_cast<void **>(row);
+    return row;
+}
+
+void MyListWidgetItem::operator delete(void *row, size_t size)
+{
+    if (size != sizeof(MyListWidgetItem)) {
+        ::operator delete(row);
+        return;
+    }
+    QMutexLocker locker(&rowPool.mutex);
+    *static_cast<void **>(row) = rowPool.freeRows;
+    rowPool.freeRows = row;
+}
 
 MyListWidgetItem::MyListWidgetItem(QTreeWidget *parent)
     : QTreeWidgetItem(parent)
@@ -24,8 +72,10 @@ void MyListWidgetItem::setDefaultHeight(int)
 {
     // One shared value: a colour is too big to sit inside a QVariant, and
     // every row would otherwise hold five copies of it.
+    // The last column first: the row's cells are then made at once rather
+    // than grown one column at a time.
     static const QVariant grey = QColor(0, 0, 0, 150);
-    for (int column = 1; column <= 5; ++column)
+    for (int column = 5; column >= 1; --column)
         setData(column, Qt::ForegroundRole, grey);
 }
 
@@ -61,27 +111,32 @@ MyListWidgetItem::SortKey MyListWidgetItem::ReadKey(const QTreeWidgetItem *item,
 {
     Tools *tools = Tools::instance();
     SortKey key;
-    key.column = column;
-    key.kind = kind;
+    key.column = qint16(column);
+    key.kind = qint8(kind);
     switch (kind) {
-    case SizeItem: key.size = tools->FromReadableSize(item->text(column)); break;
-    case DurationItem: key.seconds = tools->FromReadableTime(item->text(column)); break;
+    case SizeItem: key.value = tools->FromReadableSize(item->text(column)); break;
+    case DurationItem: key.value = tools->FromReadableTime(item->text(column)); break;
     case RemainingItem: {
         // "<size left> (<time left>)", the time missing while it is unknown.
+        // Rows with a time left sort by it, after those without, which sort
+        // by size.
         static const QRegularExpression pattern(
             QStringLiteral("(.*)\\s*\\((.*)\\)"), QRegularExpression::InvertedGreedinessOption);
         const QString text = item->text(column);
         const QRegularExpressionMatch match = pattern.match(text);
-        if (match.hasMatch()) {
-            key.size = tools->FromReadableSize(match.captured(1));
-            key.seconds = tools->FromReadableTime(match.captured(2));
-        } else {
-            key.size = tools->FromReadableSize(text);
-        }
+        const qint64 seconds = match.hasMatch() ? tools->FromReadableTime(match.captured(2)) : 0;
+        key.rank = seconds != 0 ? 1 : 0;
+        key.value = seconds != 0 ? seconds : tools->FromReadableSize(match.hasMatch() ? match.captured(1) : text);
         break;
     }
-    case ProgressItem: key.bar = item->data(column, Qt::DisplayRole).value<ItemProgressBar>(); break;
-    case DateItem: key.date = item->data(column, Qt::UserRole).toDateTime(); break;
+    case ProgressItem: {
+        // Finished rows after every other, equal among themselves.
+        const auto bar = item->data(column, Qt::DisplayRole).value<ItemProgressBar>();
+        key.rank = bar.finished ? 1 : 0;
+        key.value = bar.finished ? 0 : bar.percent;
+        break;
+    }
+    case DateItem: key.value = item->data(column, Qt::UserRole).toDateTime().toMSecsSinceEpoch(); break;
     case TextItem: break;
     }
     return key;
@@ -94,15 +149,14 @@ const MyListWidgetItem::SortKey &MyListWidgetItem::KeyOf(int column) const
     return sortKey;
 }
 
-bool MyListWidgetItem::Queued(quint64 sort) const
+void MyListWidgetItem::StartSort() const
 {
-    if (sort == 0)
-        return task->status == Task::Queued;
-    if (queuedSort != sort) {
-        queuedSort = sort;
-        queued = task->status == Task::Queued;
-    }
-    return queued;
+    queued = task && task->status == Task::Queued;
+}
+
+bool MyListWidgetItem::TaskQueued() const
+{
+    return task->status == Task::Queued;
 }
 
 bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
@@ -113,10 +167,16 @@ bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
 
     const auto *list = qobject_cast<const MyListWidget *>(tree);
     const quint64 sort = list ? list->RunningSort() : 0;
+    if (sort != 0)
+        list->PrepareSort();
     const bool ascending = tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
     const auto *header = list ? list->header() : qobject_cast<const MyHeaderView *>(tree->header());
     const bool controlClick = header && header->controlClickSort;
-    const auto *row = dynamic_cast<const MyListWidgetItem *>(&other);
+    // The exact type first: a dynamic cast at every comparison costs more
+    // than the rest of it.
+    const auto *row = (sort != 0 && list->OwnRowsOnly()) || typeid(other) == typeid(MyListWidgetItem)
+        ? static_cast<const MyListWidgetItem *>(&other)
+        : dynamic_cast<const MyListWidgetItem *>(&other);
     const Task *a = task;
     const Task *b = row ? row->task : TaskOf(&other);
     const bool aQueued = a && Queued(sort);
@@ -149,31 +209,8 @@ bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
     SortKey read;
     const SortKey *right = row ? &row->KeyOf(column) : nullptr;
     if (!right || right->kind != left.kind) {
-        read = ReadKey(&other, column, left.kind);
+        read = ReadKey(&other, column, ItemType(left.kind));
         right = &read;
     }
     return Less(left, *right);
-}
-
-bool MyListWidgetItem::Less(const SortKey &left, const SortKey &right)
-{
-    switch (left.kind) {
-    case SizeItem: return left.size < right.size;
-    case DurationItem: return left.seconds < right.seconds;
-    case RemainingItem:
-        if (left.seconds != 0 && right.seconds != 0)
-            return left.seconds < right.seconds;
-        if (left.seconds == 0 && right.seconds == 0)
-            return left.size < right.size;
-        return left.seconds == 0;
-    case ProgressItem:
-        if (left.bar.finished)
-            return false;
-        if (right.bar.finished)
-            return true;
-        return left.bar.percent < right.bar.percent;
-    case DateItem: return left.date < right.date;
-    case TextItem: break;
-    }
-    return false;
 }

@@ -24,6 +24,16 @@ public:
     // the list's style, so the argument is not used.
     void setDefaultHeight(int height);
 
+    // Rows come from blocks of their own, side by side: a sort reads every
+    // row many times, and rows spread among the cells' data would take
+    // far more cache lines and pages than the rows themselves.
+    static void *operator new(size_t size);
+    static void operator delete(void *row, size_t size);
+
+    // A full sort of its list starts: what the row's task says for it is
+    // read now, once.
+    void StartSort() const;
+
     bool operator<(const QTreeWidgetItem &other) const override;
     void setData(int column, int role, const QVariant &value) override;
 
@@ -33,15 +43,14 @@ public:
 
 private:
     // What a column sorts by: its kind and its value, parsed from the text
-    // where it is one.
+    // where it is one, as a rank and a value compared in that order, so that
+    // a comparison reads two numbers.
     struct SortKey
     {
-        int column = -1; // the column it was read from; -1: none
-        ItemType kind = TextItem;
-        qint64 size = 0; // SizeItem, RemainingItem
-        qint64 seconds = 0; // DurationItem, RemainingItem
-        ItemProgressBar bar; // ProgressItem
-        QDateTime date; // DateItem
+        qint64 value = 0;
+        qint16 column = -1; // the column it was read from; -1: none
+        qint8 kind = TextItem;
+        qint8 rank = 0;
     };
     static SortKey ReadKey(const QTreeWidgetItem *item, int column, ItemType kind);
     // The key of the sort column, read once and kept in the row until the
@@ -49,19 +58,23 @@ private:
     // times, and reading its cells each time would touch far more memory
     // than the comparison does, which makes large lists sort slowly.
     const SortKey &KeyOf(int column) const;
-    // The column rule between two keys of one kind other than TextItem.
-    static bool Less(const SortKey &left, const SortKey &right);
+    static bool Less(const SortKey &left, const SortKey &right)
+    {
+        return left.rank != right.rank ? left.rank < right.rank : left.value < right.value;
+    }
 
-    // Whether the row's task is queued; within full sort `sort` (not 0),
-    // as that sort first read it: reading the task at every comparison
+    // Whether the row's task is queued; within a full sort (`sort` not 0),
+    // as the sort's start read it: reading the task at every comparison
     // would make large lists sort slowly too.
-    bool Queued(quint64 sort) const;
+    bool Queued(quint64 sort) const { return sort != 0 ? queued : TaskQueued(); }
+    bool TaskQueued() const;
 
-    mutable SortKey sortKey;
-    mutable quint64 queuedSort = 0;
-    mutable bool queued = false;
+    // What a comparison reads lies together, in as few cache lines as the
+    // row allows: a large list does not fit in the cache.
     // Column 0's task, kept as it is written: every comparison asks for it.
     Task *task = nullptr;
+    mutable SortKey sortKey;
+    mutable bool queued = false;
 };
 Q_DECLARE_METATYPE(MyListWidgetItem::ItemType)
 // A row carried in an object's property, such as a provider working for it.

@@ -1,6 +1,7 @@
-// The queue file's shortcut from local dates to UTC against Qt's own
-// conversion, around the clock changes of zones with daylight saving and
-// with odd offset changes: same instants, same bytes in the file.
+// The queue file's shortcuts from local dates to UTC and back against Qt's
+// own conversions, around the clock changes of zones with daylight saving and
+// with odd offset changes: same instants, same wall times, same bytes in the
+// file.
 #include "core/UtcConverter.h"
 #include "transfer/QueueFile.h"
 
@@ -150,6 +151,16 @@ void UtcConverterTest::sameAsQt()
                                      .arg(date.isDaylightTime())
                                      .arg(QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC).toString(Qt::ISODateWithMs),
                                          date.toUTC().toString(Qt::ISODateWithMs))));
+            // And back: the wall time Qt gives the instant, and the instant
+            // (where Qt's own local date keeps it).
+            const QDateTime local = converter.ToLocal(utc);
+            const QDateTime qtLocal = QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime);
+            const qint64 instant = local.toMSecsSinceEpoch();
+            if (local.date() != qtLocal.date() || local.time() != qtLocal.time()
+                || (instant != utc && instant != qtLocal.toMSecsSinceEpoch()))
+                QFAIL(qPrintable(QStringLiteral("%1 shown as %2 instead of %3")
+                                     .arg(QDateTime::fromMSecsSinceEpoch(utc, Qt::UTC).toString(Qt::ISODateWithMs),
+                                         local.toString(Qt::ISODateWithMs), qtLocal.toString(Qt::ISODateWithMs))));
             QueueFile::Record record;
             record.hashcode = QStringLiteral("code");
             record.date = date;

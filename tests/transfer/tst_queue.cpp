@@ -17,12 +17,15 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTreeWidgetItem>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -123,6 +126,7 @@ private slots:
     void damagedFilesAreKeptAside_data();
     void damagedFilesAreKeptAside();
     void damagedDateIsNoDate();
+    void localDatesAcrossClockChanges();
     void statusesOnLoad_data();
     void statusesOnLoad();
     void uploadsNeedTheirOwnFile_data();
@@ -376,6 +380,83 @@ void QueueTest::damagedDateIsNoDate()
     QCOMPARE(tasks->tasks.at(0)->date, QDateTime());
     QCOMPARE(tasks->tasks.at(1)->hashcode.fileName, QStringLiteral("two.avi"));
     QCOMPARE(tasks->tasks.at(1)->date, date);
+}
+
+void QueueTest::localDatesAcrossClockChanges()
+{
+    // Dates either side of the spring and the autumn change of a zone with
+    // summer time, two of them at one wall time: each row shows its local
+    // time, the rows sort by instant, and a save writes local dates of the
+    // same instants back.
+    const QByteArray zone("Europe/Warsaw");
+    if (!QTimeZone(zone).isValid())
+        QSKIP("The zone is not in this system's time-zone data");
+    const bool zoneSet = qEnvironmentVariableIsSet("TZ");
+    const QByteArray oldZone = qgetenv("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (zoneSet)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+
+    const struct
+    {
+        const char *utc;
+        const char *shown;
+    } dates[] = {
+        { "2025-10-26T01:30:00Z", "2025-10-26 02:30:00" }, // winter time again
+        { "2025-03-30T00:59:59Z", "2025-03-30 01:59:59" },
+        { "2025-03-30T01:00:00Z", "2025-03-30 03:00:00" }, // summer time
+        { "2025-10-26T00:30:00Z", "2025-10-26 02:30:00" }, // still summer time
+    };
+    QList<OldRecord> records;
+    for (int i = 0; i < 4; ++i) {
+        const QDateTime local = QDateTime::fromString(QLatin1String(dates[i].utc), Qt::ISODate).toLocalTime();
+        records << OldRecord { Hashcode(QStringLiteral("d%1.avi").arg(i)), false, m_dir->path(), Task::Done, 0, {},
+            local };
+    }
+    WriteFile(QueuePath(), OldQueueFile(4, records));
+
+    Tasks *tasks = Tasks::instance();
+    m_tasks->Load();
+    QCOMPARE(tasks->tasks.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(tasks->tasks.at(i)->finishedRow->text(4), QLatin1String(dates[i].shown));
+    MyListWidget *list = m_tasks->list(Tasks::DownloadedList);
+    list->setColumnCount(6);
+    list->sortItems(4, Qt::AscendingOrder);
+    QStringList order;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        order << list->topLevelItem(row)->text(0);
+    QCOMPARE(order, QStringList({ "d1.avi", "d2.avi", "d3.avi", "d0.avi" }));
+
+    // Read back by Qt's own reader of dates.
+    tasks->Save(false);
+    QDataStream in(ReadFile(QueuePath()));
+    in.setVersion(13);
+    qint8 version = 0;
+    in >> version;
+    for (int i = 0; i < 4; ++i) {
+        QString text;
+        bool upload = false;
+        QString folder;
+        qint32 status = 0;
+        double elapsed = 0;
+        QString key;
+        QDateTime date;
+        quint8 tries = 0;
+        FileIdentity file;
+        in >> text >> upload >> folder >> status >> elapsed >> key >> date >> tries >> file.device >> file.inode
+            >> file.birthNs;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QCOMPARE(date.timeSpec(), Qt::LocalTime);
+        QCOMPARE(date, records.at(i).date);
+    }
+    QVERIFY(in.atEnd());
 }
 
 void QueueTest::statusesOnLoad_data()

@@ -84,6 +84,7 @@ private slots:
     void changedValueSortsAnew();
     void changedQueueStateSortsAnew();
     void sortOnClickOnly();
+    void fullSortWithAForeignRow();
     void dragRowsInTheirList_data();
     void dragRowsInTheirList();
     void rowsFromAnotherList();
@@ -433,6 +434,20 @@ void ListsTest::sortOnClickOnly()
     // Changing a value does not re-sort outside a click.
     list->topLevelItem(0)->setText(0, "z");
     QCOMPARE(Names(*list), QStringList({ "z", "b", "c" }));
+}
+
+void ListsTest::fullSortWithAForeignRow()
+{
+    // A row of the plain item class among the list's own: each comparison
+    // with it reads it as what it is.
+    MyListWidget *list = MakeList({ { "c", -1, "3.00 KB" }, { "a", -1, "1.00 KB" } }, false);
+    auto *foreign = new QTreeWidgetItem(list);
+    foreign->setText(0, "b");
+    foreign->setText(SizeColumn, "2.00 KB");
+    list->sortItems(SizeColumn, Qt::AscendingOrder);
+    QCOMPARE(Names(*list), QStringList({ "a", "b", "c" }));
+    list->sortItems(SizeColumn, Qt::DescendingOrder);
+    QCOMPARE(Names(*list), QStringList({ "c", "b", "a" }));
 }
 
 void ListsTest::dragRowsInTheirList_data()
