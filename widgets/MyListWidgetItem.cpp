@@ -6,6 +6,7 @@
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 
+#include <QColor>
 #include <QMutex>
 #include <QRegularExpression>
 
@@ -13,6 +14,9 @@
 #include <typeinfo>
 
 namespace {
+// Columns 1 to 5.
+const quint8 GreyColumns = 0x3e;
+
 // Freed rows wait for the next ones; blocks are kept for the program's life.
 struct RowPool
 {
@@ -70,13 +74,16 @@ MyListWidgetItem::MyListWidgetItem(int type)
 
 void MyListWidgetItem::setDefaultHeight(int)
 {
-    // One shared value: a colour is too big to sit inside a QVariant, and
-    // every row would otherwise hold five copies of it.
-    // The last column first: the row's cells are then made at once rather
-    // than grown one column at a time.
-    static const QVariant grey = QColor(0, 0, 0, 150);
-    for (int column = 5; column >= 1; --column)
-        setData(column, Qt::ForegroundRole, grey);
+    greyColumns = GreyColumns;
+}
+
+QVariant MyListWidgetItem::data(int column, int role) const
+{
+    if (role == Qt::ForegroundRole && column < 8 && (greyColumns & (1u << column))) {
+        static const QVariant grey = QColor(0, 0, 0, 150);
+        return grey;
+    }
+    return QTreeWidgetItem::data(column, role);
 }
 
 void MyListWidgetItem::setData(int column, int role, const QVariant &value)
@@ -85,6 +92,8 @@ void MyListWidgetItem::setData(int column, int role, const QVariant &value)
     // from within it.
     if (column == sortKey.column)
         sortKey.column = -1;
+    if (role == Qt::ForegroundRole && column < 8)
+        greyColumns &= quint8(~(1u << column));
     if (column == 0 && role == Qt::UserRole)
         task = value.isValid() ? qobject_cast<Task *>(value.value<QObject *>()) : nullptr;
     QTreeWidgetItem::setData(column, role, value);

@@ -35,6 +35,7 @@ public:
     void StartSort() const;
 
     bool operator<(const QTreeWidgetItem &other) const override;
+    QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
 
     // The task a row shows, or null for rows that are not transfers.
@@ -75,6 +76,9 @@ private:
     Task *task = nullptr;
     mutable SortKey sortKey;
     mutable bool queued = false;
+    // The columns shown grey until a colour of their own is set: one bit
+    // each instead of a colour written into five cells of every row.
+    quint8 greyColumns = 0;
 };
 Q_DECLARE_METATYPE(MyListWidgetItem::ItemType)
 // A row carried in an object's property, such as a provider working for it.

@@ -75,6 +75,7 @@ private slots:
     void cleanup();
 
     void rowsAreOneHeight();
+    void greyColumnsKeepTheirOwnColour();
     void tasksOfRows();
     void compareByKind_data();
     void compareByKind();
@@ -196,6 +197,27 @@ void ListsTest::rowsAreOneHeight()
     MyListWidget *list = QueuedList(3);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(list->visualItemRect(list->topLevelItem(row)).height(), MyListWidget::RowHeight);
+}
+
+void ListsTest::greyColumnsKeepTheirOwnColour()
+{
+    // Columns 1 to 5 are grey; a colour set on one replaces the grey, and
+    // clearing it leaves the palette's.
+    MyListWidget *list = QueuedList(1);
+    QTreeWidgetItem *row = list->topLevelItem(0);
+    const auto colour = [row](int column) { return row->data(column, Qt::ForegroundRole); };
+    const QColor grey(0, 0, 0, 150);
+    QCOMPARE(list->model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), grey);
+    QVERIFY(!colour(0).isValid());
+    for (int column = 1; column <= 5; ++column)
+        QCOMPARE(colour(column).value<QColor>(), grey);
+    QVERIFY(!colour(6).isValid());
+
+    row->setData(2, Qt::ForegroundRole, QColor(Qt::red));
+    row->setData(3, Qt::ForegroundRole, QVariant());
+    QCOMPARE(colour(2).value<QColor>(), QColor(Qt::red));
+    QVERIFY(!colour(3).isValid());
+    QCOMPARE(colour(4).value<QColor>(), grey);
 }
 
 void ListsTest::tasksOfRows()
