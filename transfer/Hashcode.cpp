@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace {
 const int CarriedKeyBytes = 23; // fileKey bytes 0-22 travel in the payload
@@ -73,8 +74,9 @@ bool ReadBody(const QStringRef &body, QByteArray &bytes)
 {
     bytes.resize(body.size());
     char *out = bytes.data();
+    const QChar *chars = body.unicode();
     for (int i = body.size() - 1; i >= 0; --i) {
-        const QChar c = body.at(i);
+        const QChar c = chars[i];
         if (c.isSurrogate())
             return false;
         const char16_t u = c == QLatin1Char('-') ? u'+' : Tools::Rot13(c.unicode());
@@ -217,7 +219,8 @@ bool Hashcode::Decrypt(QString input)
         return false;
 
     RemoveKeyBlocks(body, blockStart);
-    QByteArray cipher = QByteArray::fromBase64(body);
+    // Decoded in the place of its base64, which nothing needs any more.
+    QByteArray cipher = QByteArray::fromBase64Encoding(std::move(body)).decoded;
     cipher.truncate(cipher.size() - cipher.size() % AesCbc::BlockSize);
     const QByteArray plain = AesCbc::Decrypt(key, AesCbc::ZeroIv(), cipher);
 

@@ -2,6 +2,7 @@
 // hashcodes in free text and wrapping them for display.
 #include "core/AesCbc.h"
 #include "core/Global.h"
+#include "core/KeyDerivation.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
 #include "support/ProgramState.h"
@@ -427,6 +428,12 @@ void HashcodeTest::keyConstructionsComeFromSettings()
     QVERIFY(Hashcode::PrepareKey(0, 9, 'a').isEmpty());
     QVERIFY(Hashcode::PrepareKey(5, 0, 'c').isEmpty());
     QVERIFY(Hashcode::PrepareKey(5, 9, 'd').isEmpty());
+    // Stored hashcodes were enciphered with keys made this way: SHA-256 of
+    // the secret and both numbers as 32-bit big-endian.
+    QCOMPARE(KeyDerivation::HashcodeKey("secret", 5, 9).toHex(),
+        "78c929d3d1bfc96a5ea46f9f54ff021e1b17ab3efdd8a7c422e921845adc2c87");
+    QCOMPARE(KeyDerivation::HashcodeKey(QStringLiteral("sécret").toUtf8(), -7, 249).toHex(),
+        "bf54cd5245c32f93dc663c46bc7a2bc35ecfcc46a8ddfa3e424e928f049944d2");
 
     // A hashcode written under one secret is unreadable under another.
     HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("x"), 1, 1);
