@@ -69,6 +69,12 @@ public:
     QString GenerateFileName();
     QString CleanFilename(QString name);
     QString Rot13(QString text);
+    static constexpr char16_t Rot13(char16_t c)
+    {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+            return char16_t((c & 31) <= 13 ? c + 13 : c - 13);
+        return c;
+    }
     int GetRandNonNumber();
     QByteArray AESEncrypt(QByteArray data, const QString &keyText);
     QColor ColorBlend(const QColor &first, const QColor &second, double ratio);

@@ -193,13 +193,8 @@ QString Tools::CleanFilename(QString name)
 
 QString Tools::Rot13(QString text)
 {
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 'a' && u <= 'z')
-            c = QChar(char16_t('a' + (u - 'a' + 13) % 26));
-        else if (u >= 'A' && u <= 'Z')
-            c = QChar(char16_t('A' + (u - 'A' + 13) % 26));
-    }
+    for (QChar &c : text)
+        c = QChar(Rot13(c.unicode()));
     return text;
 }
 

@@ -12,18 +12,14 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace {
 const int CarriedKeyBytes = 23; // fileKey bytes 0-22 travel in the payload
 const int CarriedIvBytes = 12; // fileIv bytes 4-15 travel in the payload
 const int DigitCount = 9;
-
-const QRegularExpression &KeyBlockExpression()
-{
-    static const QRegularExpression expression(QStringLiteral("\\.([^,]*),"));
-    return expression;
-}
 
 // Outside text may hold lone surrogates, and a regular expression finds
 // nothing at all in text that is not well-formed UTF-16: each one becomes
@@ -46,9 +42,71 @@ QString WellFormed(QString text)
     return text;
 }
 
+// Blanks at either end, and line breaks, tabs and spaces anywhere, are no
+// part of a hashcode. Nearly every text has none and is kept as it is.
+QString WithoutBlanks(const QString &text)
+{
+    const QChar *begin = text.constBegin();
+    const QChar *end = text.constEnd();
+    while (begin < end && begin->isSpace())
+        ++begin;
+    while (end > begin && end[-1].isSpace())
+        --end;
+    const auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == '\n' || u == '\r' || u == '\t' || u == ' ';
+    };
+    if (begin == text.constBegin() && end == text.constEnd() && std::none_of(begin, end, blank))
+        return text;
+    QString kept;
+    kept.reserve(int(end - begin));
+    std::copy_if(begin, end, std::back_inserter(kept), [&blank](QChar c) { return !blank(c); });
+    return kept;
+}
+
+// The writer turned the enciphered bytes' base64 into the body by writing
+// '+' as '-', applying rot13 and reversing the text; this undoes all three
+// in one pass, giving the base64 with the key block still in it. A character
+// outside Latin-1 becomes '?', which base64 skips. A body with a surrogate is
+// refused: reversed, its text is no longer well-formed UTF-16, and no key
+// block was ever found in such text.
+bool ReadBody(const QStringRef &body, QByteArray &bytes)
+{
+    bytes.resize(body.size());
+    char *out = bytes.data();
+    const QChar *chars = body.unicode();
+    for (int i = body.size() - 1; i >= 0; --i) {
+        const QChar c = chars[i];
+        if (c.isSurrogate())
+            return false;
+        const char16_t u = c == QLatin1Char('-') ? u'+' : Tools::Rot13(c.unicode());
+        *out++ = u > 255 ? '?' : char(u);
+    }
+    return true;
+}
+
+// Takes every key block ".<text>," out of the base64, the first starting at
+// `first`; each next one is looked for after the end of the one before.
+void RemoveKeyBlocks(QByteArray &base64, int first)
+{
+    char *data = base64.data();
+    int kept = first;
+    int from = first;
+    for (int dot = first; dot >= 0; dot = base64.indexOf('.', from)) {
+        const int comma = base64.indexOf(',', dot + 1);
+        if (comma < 0)
+            break;
+        std::copy(data + from, data + dot, data + kept);
+        kept += dot - from;
+        from = comma + 1;
+    }
+    std::copy(data + from, data + base64.size(), data + kept);
+    base64.truncate(kept + base64.size() - from);
+}
+
 // A key number of the text, which the writer stored raised by `offset`;
 // false when it is not a number or the value would leave the int range.
-bool ReadKeyNumber(const QString &text, int offset, int &value)
+bool ReadKeyNumber(const QStringRef &text, int offset, int &value)
 {
     bool ok = false;
     const qint64 stored = text.toInt(&ok);
@@ -126,8 +184,7 @@ void Hashcode::PlaceDerivedKeyBytes(const QString &digits)
 
 bool Hashcode::Decrypt(QString input)
 {
-    input = WellFormed(input).trimmed();
-    input.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t')).remove(QLatin1Char(' '));
+    input = WithoutBlanks(WellFormed(input));
     if (input.isEmpty())
         return false;
     text = input;
@@ -135,23 +192,22 @@ bool Hashcode::Decrypt(QString input)
     if (input.size() < 8)
         return false;
 
-    const QString tail = input.right(5);
-    const char keyLetter = Latin1(tail.at(0));
-    const char padDigit = Latin1(tail.at(1));
-    variant = Latin1(tail.at(2));
+    const char keyLetter = Latin1(input.at(input.size() - 5));
+    const char padDigit = Latin1(input.at(input.size() - 4));
+    variant = Latin1(input.at(input.size() - 3));
     if (padDigit < '0' || padDigit > '2')
         return false;
 
-    QString body = input.mid(3, input.size() - 8);
-    body.replace(QLatin1Char('-'), QLatin1Char('+'));
-    body = Tools::instance()->Rot13(StringReverse(body));
-
-    const QRegularExpressionMatch block = KeyBlockExpression().match(body);
-    if (!block.hasMatch())
+    QByteArray body;
+    if (!ReadBody(input.midRef(3, input.size() - 8), body))
         return false;
-    const QString blockText = block.captured(1) + QString(padDigit - '0', QLatin1Char('='));
-    const QStringList keyParts = TextUpToZero(QByteArray::fromBase64(blockText.toLatin1())).split(QLatin1Char('.'));
-    body.remove(KeyBlockExpression());
+    const int blockStart = body.indexOf('.');
+    const int blockEnd = blockStart < 0 ? -1 : body.indexOf(',', blockStart + 1);
+    if (blockEnd < 0)
+        return false;
+    const QByteArray blockText = body.mid(blockStart + 1, blockEnd - blockStart - 1) + QByteArray(padDigit - '0', '=');
+    const QString keyText = TextUpToZero(QByteArray::fromBase64(blockText));
+    const QVector<QStringRef> keyParts = keyText.splitRef(QLatin1Char('.'));
     if (keyParts.size() < 2)
         return false;
     int p1 = 0;
@@ -162,7 +218,9 @@ bool Hashcode::Decrypt(QString input)
     if (key.isEmpty())
         return false;
 
-    QByteArray cipher = QByteArray::fromBase64(body.toLatin1());
+    RemoveKeyBlocks(body, blockStart);
+    // Decoded in the place of its base64, which nothing needs any more.
+    QByteArray cipher = QByteArray::fromBase64Encoding(std::move(body)).decoded;
     cipher.truncate(cipher.size() - cipher.size() % AesCbc::BlockSize);
     const QByteArray plain = AesCbc::Decrypt(key, AesCbc::ZeroIv(), cipher);
 
@@ -170,9 +228,10 @@ bool Hashcode::Decrypt(QString input)
     if (!read)
         return false;
 
-    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
+    const QString digits = DigitString();
+    const auto nonZero = [](QChar c) { return c != QLatin1Char('0'); };
     return !fileName.isEmpty() && fileSize > 0 && !remoteName.isEmpty() && keyModifier != 0
-        && DigitString().contains(nonZeroDigit);
+        && std::any_of(digits.cbegin(), digits.cend(), nonZero);
 }
 
 bool Hashcode::ReadTextPayload(const QByteArray &plain)

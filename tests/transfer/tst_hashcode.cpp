@@ -2,6 +2,7 @@
 // hashcodes in free text and wrapping them for display.
 #include "core/AesCbc.h"
 #include "core/Global.h"
+#include "core/KeyDerivation.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
 #include "support/ProgramState.h"
@@ -50,6 +51,8 @@ private slots:
     void payloads();
     void rejected_data();
     void rejected();
+    void oddButReadable_data();
+    void oddButReadable();
     void keyConstructionsComeFromSettings();
     void passwordDigest_data();
     void passwordDigest();
@@ -365,6 +368,56 @@ void HashcodeTest::rejected()
     QCOMPARE(hashcode.fileIv.size(), Hashcode::FileIvSize);
 }
 
+void HashcodeTest::oddButReadable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QByteArray>("fileKey");
+
+    // The body is read backwards; the key block is moved to where reading
+    // starts, so that everything else in the body comes after it.
+    const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 1000, 2);
+    QString text = maker.Text();
+    const int blockEnd = text.indexOf(QLatin1Char(','));
+    const QString block = text.mid(blockEnd, text.indexOf(QLatin1Char('.'), blockEnd) - blockEnd + 1);
+    text.remove(blockEnd, block.size()).insert(text.size() - 5, block);
+    QVERIFY(Hashcode().Decrypt(text));
+    const int comma = text.size() - 5 - block.size();
+    const int middle = (3 + comma) / 2;
+    const int dash = text.indexOf(QLatin1Char('-'), 3);
+    const auto changed = [&text](int at, int count, const QString &by) { return QString(text).replace(at, count, by); };
+
+    // Blanks are dropped, other characters outside base64 are skipped.
+    QTest::newRow("blanks inside and around")
+        << "\u00a0 \n" + changed(middle, 0, QStringLiteral(" \r\n\t")) + "\t\u3000" << true << maker.FileKey();
+    QTest::newRow("other spaces inside") << changed(middle, 0, QStringLiteral("\u00a0\v\u3000")) << true
+                                         << maker.FileKey();
+    if (dash > 3 && dash < comma)
+        QTest::newRow("'+' written as itself") << changed(dash, 1, QStringLiteral("+")) << true << maker.FileKey();
+    const int padDigit = text.at(text.size() - 4).digitValue();
+    QTest::newRow("other padding digit") << changed(text.size() - 4, 1, QString::number((padDigit + 1) % 3)) << true
+                                         << maker.FileKey();
+    // Every ".<text>," block in reading order is taken out, not only the key.
+    QTest::newRow("second block") << changed(middle, 0, QStringLiteral(",QRSt.")) << true << maker.FileKey();
+    QTest::newRow("dot without comma") << changed(comma, 1, QStringLiteral("A")) << false << QByteArray();
+    QTest::newRow("surrogate pair in the body")
+        << changed(middle, 0, QStringLiteral("\U0001F600")) << false << QByteArray();
+    QTest::newRow("surrogate pair at the body's start")
+        << changed(3, 0, QStringLiteral("\U0001F600")) << false << QByteArray();
+}
+
+void HashcodeTest::oddButReadable()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(QByteArray, fileKey);
+    Hashcode hashcode;
+    QCOMPARE(hashcode.Decrypt(text), readable);
+    // The key bytes come last: a misread end of the body still gives a name.
+    if (readable)
+        QCOMPARE(hashcode.fileKey, fileKey);
+}
+
 void HashcodeTest::keyConstructionsComeFromSettings()
 {
     const QByteArray a = Hashcode::PrepareKey(5, 9, 'a');
@@ -375,6 +428,12 @@ void HashcodeTest::keyConstructionsComeFromSettings()
     QVERIFY(Hashcode::PrepareKey(0, 9, 'a').isEmpty());
     QVERIFY(Hashcode::PrepareKey(5, 0, 'c').isEmpty());
     QVERIFY(Hashcode::PrepareKey(5, 9, 'd').isEmpty());
+    // Stored hashcodes were enciphered with keys made this way: SHA-256 of
+    // the secret and both numbers as 32-bit big-endian.
+    QCOMPARE(KeyDerivation::HashcodeKey("secret", 5, 9).toHex(),
+        "78c929d3d1bfc96a5ea46f9f54ff021e1b17ab3efdd8a7c422e921845adc2c87");
+    QCOMPARE(KeyDerivation::HashcodeKey(QStringLiteral("sécret").toUtf8(), -7, 249).toHex(),
+        "bf54cd5245c32f93dc663c46bc7a2bc35ecfcc46a8ddfa3e424e928f049944d2");
 
     // A hashcode written under one secret is unreadable under another.
     HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("x"), 1, 1);
