@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <cerrno>
@@ -90,6 +91,18 @@ void AdWidget::setAd(const Ad &ad)
         setCursor(Qt::PointingHandCursor);
 }
 
+namespace {
+// Once the application object is going, no thread gets events any more: a
+// fetch still waiting for its answer or its deadline would wait for ever, and
+// the application's end waits for the fetch. So the end waits for the fetches
+// first, while they can still finish; each is bounded by its own deadline.
+void WaitForFetches()
+{
+    if (!QThreadPool::globalInstance()->waitForDone(ServiceConfig::AdFetchTimeout() + 1000))
+        qCWarning(lcDialogs) << "An ad fetch was still running when the program ended";
+}
+} // namespace
+
 void AdWidget::StartFetch()
 {
     // One fetch at a time: two would write the same cache file.
@@ -103,6 +116,8 @@ void AdWidget::StartFetch()
         return;
     }
     m_fetchingUrl = url;
+    static const bool waitAtTheEnd = (qAddPostRoutine(WaitForFetches), true);
+    Q_UNUSED(waitAtTheEnd)
     m_fetch.setFuture(QtConcurrent::run(&AdWidget::downloadAd, url, cacheFile, ServiceConfig::AdFetchTimeout()));
 }
 

@@ -5,6 +5,7 @@
 #include "dialogs/AdsPopup.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinWebSite.h"
+#include "support/ProgramSandbox.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
@@ -18,8 +19,10 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -145,6 +148,7 @@ private slots:
     void overlappingAdsFetchOneAtATime();
     void clicksOpenTheAdPage();
     void animationDecodesItsFramesOnce();
+    void programEndsWithAFetchUnderWay();
 
 private:
     QString address(const QString &path) const { return m_site->Url().toString() + path; }
@@ -489,8 +493,57 @@ void TestAds::clicksOpenTheAdPage()
     QCOMPARE(m_urls->urls.size(), 1);
 }
 
-QTEST_MAIN(TestAds)
+namespace {
+const char FetchThenEnd[] = "--fetch-then-end";
+
+// Run as a process of its own: starts fetching the ad at `address` and ends
+// the program while the answer is still awaited.
+int FetchThenEndProgram(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
+    AdWidget widget(nullptr);
+    widget.setAd(MakeAd(QString::fromLocal8Bit(argv[2]), 0));
+    QTest::qWait(300);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], FetchThenEnd) == 0)
+        return FetchThenEndProgram(argc, argv);
+    QTEST_MAIN_IMPL(TestAds)
+}
 #include "tst_ads.moc"
+
+void TestAds::programEndsWithAFetchUnderWay()
+{
+    // A site that takes the connection and never answers: the program's end
+    // comes while the fetch waits, and must not wait for ever.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ProgramSandbox sandbox;
+    QVERIFY(QDir().mkpath(QFileInfo(sandbox.settingsFile()).path()));
+    QSettings settings(sandbox.settingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Connection/AdFetchTimeout"), 1000);
+    settings.sync();
+
+    QProcess program;
+    program.setProcessEnvironment(sandbox.environment());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+        { QLatin1String(FetchThenEnd), QStringLiteral("http://127.0.0.1:%1/ads/bar.png").arg(silent.serverPort()) });
+    QVERIFY(program.waitForStarted(10000));
+    const bool ended = program.waitForFinished(20000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "the program still waited for its ad fetch");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
 
 void TestAds::animationDecodesItsFramesOnce()
 {
