@@ -12,6 +12,7 @@
 #include "widgets/MyListWidget.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -19,6 +20,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 // A queue of many thousand tasks stays far below this.
@@ -28,6 +30,55 @@ QString QueueFilePath()
 {
     return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
 }
+
+// Which files exist, for many paths in few folders. Asking the disk for each
+// path costs a lookup each, dear for the thousands of queued downloads of one
+// folder whose files are not there yet; a folder asked often is read once
+// instead. A listed name (matched regardless of case, as some disks match
+// names) is still asked on its own, so that a link counts by what it points
+// to; a folder that cannot be read is asked path by path.
+class ExistingFiles
+{
+public:
+    bool Exists(const QString &path)
+    {
+        const int cut = path.lastIndexOf(QLatin1Char('/'));
+        Folder &folder = m_folders[path.left(cut + 1)];
+        if (++folder.asked == ListAfter)
+            folder.names = Names(path.left(cut + 1));
+        return (!folder.names || folder.names->contains(path.midRef(cut + 1).toString().toCaseFolded()))
+            && QFileInfo::exists(path);
+    }
+
+private:
+    // Below this many paths, their lookups cost less than a large folder's
+    // listing.
+    static const int ListAfter = 64;
+
+    struct Folder
+    {
+        int asked = 0;
+        std::optional<QSet<QString>> names;
+    };
+
+    static std::optional<QSet<QString>> Names(const QString &folder)
+    {
+        const QFileInfo info(folder);
+        if (!info.exists())
+            return QSet<QString>();
+        if (!info.isDir() || !info.isReadable())
+            return std::nullopt;
+        QSet<QString> names;
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            entries.next();
+            names.insert(entries.fileName().toCaseFolded());
+        }
+        return names;
+    }
+
+    QHash<QString, Folder> m_folders;
+};
 
 // A name an upload may be read from: a plain file name, no path.
 bool IsPlainName(const QString &name)
@@ -605,12 +656,13 @@ void Tasks::FetchIcons()
     if (!mainWindow)
         return;
     Tools *tools = Tools::instance();
+    ExistingFiles files;
     for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
         QIcon icon = tools->GetFileIcon(group.key(), true);
         if (icon.isNull()) {
             for (Task *task : group.value()) {
                 const QString path = task->LocalPath(tools->FixPath(task->folder));
-                if (!path.isEmpty() && QFileInfo::exists(path)) {
+                if (!path.isEmpty() && files.Exists(path)) {
                     icon = tools->GetFileIcon(path, false);
                     break;
                 }

@@ -17,6 +17,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -138,6 +139,8 @@ private slots:
     void takenNamesCompareAsOnDisk();
     void folderChangeTakesAFreeName();
     void loadedRowsFollowTheSort();
+    void loadedRowsShowTheIconOfAFileOnDisk_data();
+    void loadedRowsShowTheIconOfAFileOnDisk();
     void statusTexts();
     void doneActions_data();
     void doneActions();
@@ -734,6 +737,65 @@ void QueueTest::loadedRowsFollowTheSort()
         names << task->hashcode.fileName;
     // Queued rows stay below the others, in the queue's order.
     QCOMPARE(names, QStringList({ "f013", "f014", "f015", "q2", "q1" }));
+}
+
+void QueueTest::loadedRowsShowTheIconOfAFileOnDisk_data()
+{
+    // What stands at the name of one of a hundred queued downloads of one
+    // type, in one folder. A folder there (or a link to one) shows in the
+    // icon of every row of the type; otherwise the rows show the type's. A
+    // name that only looks taken must not hide a folder further on.
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<bool>("fromDisk");
+    QTest::newRow("nothing") << -1 << "" << false;
+    QTest::newRow("first task") << 0 << "folder" << true;
+    QTest::newRow("late in the group") << 90 << "folder" << true;
+    QTest::newRow("other case, then a folder") << 90 << "FOLDER" << true;
+    QTest::newRow("link to a folder") << 90 << "link" << true;
+    QTest::newRow("link to nothing, then a folder") << 90 << "dangling" << true;
+    QTest::newRow("folder cannot be listed") << 90 << "unlisted" << true;
+}
+
+void QueueTest::loadedRowsShowTheIconOfAFileOnDisk()
+{
+    QFETCH(int, at);
+    QFETCH(QString, made);
+    QFETCH(bool, fromDisk);
+    const QString folder = m_dir->path() + QStringLiteral("/downloads");
+    QVERIFY(QDir().mkpath(folder));
+    QList<OldRecord> records;
+    for (int i = 0; i < 100; ++i)
+        records << OldRecord { Hashcode(QStringLiteral("f%1.zip").arg(i)), false, folder, Task::Queued, 0, {}, {} };
+    WriteFile(QueuePath(), OldQueueFile(4, records));
+    const QString name = folder + QStringLiteral("/f%1.zip").arg(at);
+    if (made == QLatin1String("folder") || made == QLatin1String("unlisted"))
+        QVERIFY(QDir().mkpath(name));
+    else if (made == QLatin1String("FOLDER"))
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/F%1.ZIP").arg(at)));
+    else if (made == QLatin1String("link"))
+        QVERIFY(QDir().mkpath(m_dir->path() + QStringLiteral("/elsewhere"))
+            && QFile::link(m_dir->path() + QStringLiteral("/elsewhere"), name));
+    else if (made == QLatin1String("dangling"))
+        QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/gone"), name));
+    if (made == QLatin1String("FOLDER") || made == QLatin1String("dangling"))
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/f95.zip")));
+    const QFile::Permissions kept = QFile::permissions(folder);
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, kept); });
+    if (made == QLatin1String("unlisted"))
+        QVERIFY(QFile::setPermissions(folder, QFile::WriteOwner | QFile::ExeOwner));
+
+    m_tasks->Load();
+    Tasks::instance()->FetchIcons();
+    const auto image = [](const QIcon &icon) { return icon.pixmap(16).toImage(); };
+    const QImage typeImage = image(Tools::instance()->GetFileIcon(QStringLiteral("zip"), false));
+    QVERIFY(image(QFileIconProvider().icon(QFileIconProvider::Folder)) != typeImage);
+    const QList<Task *> tasks = Tasks::instance()->tasks;
+    QCOMPARE(tasks.size(), 100);
+    for (const Task *task : tasks) {
+        const QIcon icon = task->activeRow->data(Task::NameColumn, Qt::DecorationRole).value<QIcon>();
+        QCOMPARE(image(icon) != typeImage, fromDisk);
+    }
 }
 
 void QueueTest::statusTexts()
