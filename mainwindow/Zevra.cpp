@@ -76,6 +76,8 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
     , keyFilter(this)
 {
     setWindowTitle(QStringLiteral("Zevra"));
+    // Read while the login and the form take their time.
+    Tasks::instance()->ReadAhead();
     // Painted at once: the start-up runs before the event loop does.
     SplashScreen splash(this);
     const auto say = [&splash](const char *text) {

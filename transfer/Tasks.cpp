@@ -281,6 +281,11 @@ bool Tasks::HasActiveTasks(bool download) const
     });
 }
 
+Tasks::~Tasks()
+{
+    EndReadAhead();
+}
+
 void Tasks::ResetLoaded()
 {
     loaded = false;
@@ -516,12 +521,52 @@ QStringList Tasks::ReadQueueFile(const QString &path, QList<QueueFile::Record> *
     return {};
 }
 
+void Tasks::ReadAhead()
+{
+    if (loaded || reader)
+        return;
+    const QString path = QueueFilePath();
+    reader.reset(QThread::create([this, path] {
+        readAhead.path = path;
+        readAhead.damage = ReadQueueFile(path, &readAhead.records);
+    }));
+    reader->start();
+    // A start that ends before loading (a failed login, a new version)
+    // still waits for the reading, which uses Qt's own statics, before
+    // they go.
+    static const bool endsWithTheProgram = [] {
+        qAddPostRoutine([] { instance()->EndReadAhead(); });
+        return true;
+    }();
+    Q_UNUSED(endsWithTheProgram)
+}
+
+Tasks::QueueRead Tasks::EndReadAhead()
+{
+    if (!reader)
+        return {};
+    reader->wait();
+    reader.reset();
+    return std::move(readAhead);
+}
+
+Tasks::QueueRead Tasks::TakeQueueRead(const QString &path)
+{
+    QueueRead read = EndReadAhead();
+    if (read.path != path) {
+        read = QueueRead { path, {}, {} };
+        read.damage = ReadQueueFile(path, &read.records);
+    }
+    return read;
+}
+
 void Tasks::Load(QObject *window)
 {
     mainWindow = window;
     const QString path = QueueFilePath();
-    QList<QueueFile::Record> records;
-    QStringList damage = ReadQueueFile(path, &records);
+    const QueueRead read = TakeQueueRead(path);
+    const QList<QueueFile::Record> &records = read.records;
+    QStringList damage = read.damage;
     loaded = true;
 
     for (int i : { UploadList, UploadedList, DownloadList, DownloadedList }) {

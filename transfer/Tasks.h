@@ -10,9 +10,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class MyListWidget;
 class QTreeWidgetItem;
@@ -70,6 +72,10 @@ public:
     // Reads the queue file once at start-up: the tasks become children of
     // `mainWindow` and get rows in `tables`, which must be registered.
     void Load(QObject *mainWindow);
+    // Starts reading the queue file on a thread of its own, so that the
+    // reading overlaps the rest of the window's start; Load takes what it
+    // read.
+    void ReadAhead();
     // For tests: forgets that Load has run, and the running tasks it watched.
     void ResetLoaded();
     // The running-download limit of the logged-in account.
@@ -130,6 +136,7 @@ public slots:
 
 private:
     Tasks() = default;
+    ~Tasks() override;
     friend class Singleton<Tasks>;
 
     // Puts the queued tasks of each direction in the order of their rows,
@@ -140,6 +147,18 @@ private:
     static bool SetAside(const QString &path, const QString &reason);
     // Reads the records of the queue file; what kept any from being read.
     static QStringList ReadQueueFile(const QString &path, QList<QueueFile::Record> *records);
+    // What a reading of the queue file at `path` found.
+    struct QueueRead
+    {
+        QString path;
+        QList<QueueFile::Record> records;
+        QStringList damage;
+    };
+    // The records of the queue file at `path`: those read ahead when they
+    // were read from there, else read now.
+    QueueRead TakeQueueRead(const QString &path);
+    // Waits for a reading ahead to end and returns what it read.
+    QueueRead EndReadAhead();
     // The tasks that were transferring, about to start or waiting for their
     // next try when the queue was last saved.
     struct Interrupted
@@ -180,4 +199,7 @@ private:
     // The highest id in `indexedTasks`: ids are given before a task joins.
     int highestId = 0;
     QList<Task *> indexedTasks;
+    // The thread reading ahead and, once it has ended, what it read.
+    std::unique_ptr<QThread> reader;
+    QueueRead readAhead;
 };

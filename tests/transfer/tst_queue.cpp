@@ -28,6 +28,7 @@
 
 #include <ctime>
 #include <memory>
+#include <tuple>
 
 namespace {
 // One record as the older versions wrote it, by hand.
@@ -316,14 +317,10 @@ void QueueTest::damagedFilesAreKeptAside_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("loaded");
+    QTest::addColumn<bool>("readAhead");
     const QList<OldRecord> records = { Queued(Hashcode(QStringLiteral("one.avi"))),
         Queued(Hashcode(QStringLiteral("two.avi"))), Queued(Hashcode(QStringLiteral("three.avi"))) };
     const QByteArray good = OldQueueFile(4, records);
-    QTest::newRow("cut in the last record") << good.left(good.size() - 7) << 2;
-    QTest::newRow("cut in a string length") << good.left(OldQueueFile(4, records.mid(0, 1)).size() + 2) << 1;
-    QTest::newRow("unknown version") << QByteArray("\x09") + good.mid(1) << 0;
-    QTest::newRow("negative version") << QByteArray("\xF0") + good.mid(1) << 0;
-    QTest::newRow("string longer than the file") << QByteArray::fromHex("047ffffff0") + QByteArray(64, 'x') << 0;
     // One character of a stored hashcode changed: an upload's record holds
     // its deletion key, so it must not go unseen.
     QList<OldRecord> changed = records;
@@ -331,16 +328,33 @@ void QueueTest::damagedFilesAreKeptAside_data()
     changed[1].deleteKey = QStringLiteral("key-2");
     // The key letter, 'a' to 'c', becomes one no key is made for.
     changed[1].hashcode[changed[1].hashcode.size() - 5] = QLatin1Char('d');
-    QTest::newRow("a changed character in a hashcode") << OldQueueFile(4, changed) << 2;
+    const QList<std::tuple<const char *, QByteArray, int>> files = {
+        { "cut in the last record", good.left(good.size() - 7), 2 },
+        { "cut in a string length", good.left(OldQueueFile(4, records.mid(0, 1)).size() + 2), 1 },
+        { "unknown version", QByteArray("\x09") + good.mid(1), 0 },
+        { "negative version", QByteArray("\xF0") + good.mid(1), 0 },
+        { "string longer than the file", QByteArray::fromHex("047ffffff0") + QByteArray(64, 'x'), 0 },
+        { "a changed character in a hashcode", OldQueueFile(4, changed), 2 },
+    };
+    // The window reads the file while it starts; what it finds is the same.
+    for (const bool readAhead : { false, true }) {
+        for (const auto &file : files) {
+            QTest::addRow("%s%s", std::get<0>(file), readAhead ? ", read ahead" : "")
+                << std::get<1>(file) << std::get<2>(file) << readAhead;
+        }
+    }
 }
 
 void QueueTest::damagedFilesAreKeptAside()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, loaded);
+    QFETCH(bool, readAhead);
     WriteFile(QueuePath(), bytes);
     Tasks *tasks = Tasks::instance();
     const LogLines log;
+    if (readAhead)
+        tasks->ReadAhead();
     m_tasks->Load();
     QCOMPARE(tasks->tasks.size(), loaded);
 
