@@ -5,6 +5,7 @@
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
 
+#include <QAtomicPointer>
 #include <QStringList>
 #include <QVariant>
 
@@ -241,14 +242,38 @@ int ServiceConfig::WebLoginTimeout()
     return Setting("Connection/WebLoginTimeout", DefaultWebLoginTimeout).toInt();
 }
 
+namespace {
+QByteArray HashcodeSecret(int index)
+{
+    static const char *const keys[3] = { "Crypto/HashcodeSecretA", "Crypto/HashcodeSecretB", "Crypto/HashcodeSecretC" };
+    return Setting(keys[index], QLatin1String(ServiceSecrets::HashcodeSecrets[index])).toString().toUtf8();
+}
+
+// The secrets of the HashcodeSecretsHeld alive, if any.
+QAtomicPointer<const QByteArray> heldSecrets;
+} // namespace
+
 QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
 {
     if (keyLetter < 'a' || keyLetter > 'c' || p1 == 0 || p2 == 0)
         return QByteArray();
     const int index = keyLetter - 'a';
-    static const char *const keys[3] = { "Crypto/HashcodeSecretA", "Crypto/HashcodeSecretB", "Crypto/HashcodeSecretC" };
-    const QString secret = Setting(keys[index], QLatin1String(ServiceSecrets::HashcodeSecrets[index])).toString();
-    return KeyDerivation::HashcodeKey(secret.toUtf8(), p1, p2);
+    const QByteArray *held = heldSecrets.loadAcquire();
+    return KeyDerivation::HashcodeKey(held ? held[index] : HashcodeSecret(index), p1, p2);
+}
+
+ServiceConfig::HashcodeSecretsHeld::HashcodeSecretsHeld()
+{
+    for (int index = 0; index < 3; ++index)
+        m_secrets[index] = HashcodeSecret(index);
+    const bool first = heldSecrets.testAndSetRelease(nullptr, m_secrets);
+    Q_ASSERT(first);
+    Q_UNUSED(first)
+}
+
+ServiceConfig::HashcodeSecretsHeld::~HashcodeSecretsHeld()
+{
+    heldSecrets.storeRelease(nullptr);
 }
 
 int ServiceConfig::FeedStallTimeout()

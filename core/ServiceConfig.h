@@ -94,6 +94,20 @@ public:
     // secret of the key letter ('a', 'b' or 'c') and the two key parameters.
     // Empty for any other letter or a zero parameter.
     static QByteArray HashcodeKey(int p1, int p2, char keyLetter);
+    // While one lives, HashcodeKey takes the secrets read when it was made,
+    // from any thread: many hashcodes read side by side must not share the
+    // settings store, which is made for one thread. Made and ended on the
+    // thread that owns the store, one at a time.
+    class HashcodeSecretsHeld
+    {
+    public:
+        HashcodeSecretsHeld();
+        ~HashcodeSecretsHeld();
+        Q_DISABLE_COPY(HashcodeSecretsHeld)
+
+    private:
+        QByteArray m_secrets[3];
+    };
 
     // A feed page may go this long without sending anything, and take this
     // long in all, redirects included, in ms.

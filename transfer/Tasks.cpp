@@ -18,9 +18,11 @@
 #include <QMutexLocker>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 // A queue of many thousand tasks stays far below this.
@@ -574,14 +576,32 @@ void Tasks::Load(QObject *window)
             list->setSortingEnabled(false);
     }
 
+    // The tasks are made first and their hashcodes read side by side: a
+    // reading costs microseconds, and a queue may hold many thousands.
+    struct Reading
+    {
+        Task *task;
+        const QString *hashcode;
+        bool readable;
+    };
+    std::vector<Reading> readings;
+    readings.reserve(size_t(records.size()));
+    for (const QueueFile::Record &record : records)
+        readings.push_back({ new Task(mainWindow), &record.hashcode, false });
+    {
+        const ServiceConfig::HashcodeSecretsHeld secrets;
+        QtConcurrent::blockingMap(
+            readings, [](Reading &reading) { reading.readable = reading.task->hashcode.Decrypt(*reading.hashcode); });
+    }
+
     // Counted once: asking maxId() per record would cost a walk of the
     // whole queue each time.
     int nextId = maxId();
     Interrupted interrupted;
     for (int i = 0; i < records.size(); ++i) {
         const QueueFile::Record &record = records.at(i);
-        Task *task = new Task(mainWindow);
-        if (!task->hashcode.Decrypt(record.hashcode)) {
+        Task *task = readings[size_t(i)].task;
+        if (!readings[size_t(i)].readable) {
             delete task;
             // Never dropped unseen: an upload's record holds its deletion key.
             damage << QStringLiteral("holds in record %1 of %2 a hashcode that cannot be read")
