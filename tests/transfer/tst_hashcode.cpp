@@ -3,6 +3,7 @@
 #include "core/AesCbc.h"
 #include "core/Global.h"
 #include "core/KeyDerivation.h"
+#include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
 #include "support/ProgramState.h"
@@ -443,6 +444,17 @@ void HashcodeTest::keyConstructionsComeFromSettings()
     QVERIFY(Hashcode::PrepareKey(5, 9, 'b') != QByteArray());
     QVERIFY(!Hashcode().Decrypt(text));
     QCOMPARE(Hashcode::PrepareKey(5, 9, 'a'), a);
+
+    // Held for a load, each letter's secret is the one stored when the hold
+    // began.
+    const QByteArray keys[3] = { a, Hashcode::PrepareKey(5, 9, 'b'), Hashcode::PrepareKey(5, 9, 'c') };
+    {
+        const ServiceConfig::HashcodeSecretsHeld held;
+        m_data->settings()->setValue(QStringLiteral("Crypto/HashcodeSecretB"), QStringLiteral("a third secret"));
+        for (const char letter : { 'a', 'b', 'c' })
+            QCOMPARE(Hashcode::PrepareKey(5, 9, letter), keys[letter - 'a']);
+    }
+    QVERIFY(Hashcode::PrepareKey(5, 9, 'b') != keys[1]);
 }
 
 void HashcodeTest::passwordDigest_data()
