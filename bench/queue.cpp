@@ -98,10 +98,14 @@ int main(int argc, char *argv[])
     for (MyListWidget *list : qAsConst(lists))
         list->clear();
     tasks->ResetLoaded();
-    // In CPU time, which a busy machine does not inflate.
-    const double cpu = ThreadCpuSeconds();
+    // In CPU time, which a busy machine does not inflate: the process's, as
+    // the load reads hashcodes on the thread pool too.
+    const double cpu = ProcessCpuSeconds();
+    QElapsedTimer largeTimer;
+    largeTimer.start();
     tasks->Load(owner.get());
-    const double largeLoad = (ThreadCpuSeconds() - cpu) * 1000;
+    const double largeWall = Ms(largeTimer);
+    const double largeLoad = (ProcessCpuSeconds() - cpu) * 1000;
     if (tasks->tasks.size() != largeCount) {
         std::fprintf(stderr, "loaded %d of %d tasks\n", int(tasks->tasks.size()), largeCount);
         return 1;
@@ -110,13 +114,15 @@ int main(int argc, char *argv[])
     std::printf("%-8s %10s %12s %12s %12s\n", "tasks", "file", "save (ms)", "load (ms)", "target");
     std::printf(
         "%-8d %9.1fM %12.1f %12.1f %12s\n", count, fileSize / 1048576.0, Median(saves), Median(loads), "<100 / <1000");
-    std::printf("%-8d %10s %12s %12.1f %12s (CPU ms)\n", largeCount, "", "", largeLoad, "<2000");
+    std::printf(
+        "%-8d %10s %12s %12.1f %12s (CPU ms; %.0f ms wall)\n", largeCount, "", "", largeLoad, "<2000", largeWall);
     QJsonObject machine;
     machine.insert(QStringLiteral("tasks"), count);
     machine.insert(QStringLiteral("save_ms"), Median(saves));
     machine.insert(QStringLiteral("load_ms"), Median(loads));
     machine.insert(QStringLiteral("file_bytes"), fileSize);
     machine.insert(QStringLiteral("load_100k_ms"), qRound(largeLoad));
+    machine.insert(QStringLiteral("load_100k_wall_ms"), qRound(largeWall));
     std::printf("BENCH queue %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
     owner.reset();
     return 0;
