@@ -120,6 +120,10 @@ private:
     std::optional<QSettings> m_settings;
     QString m_applicationDir;
     QStringList m_sizeUnits;
+    // What ReadableSize gives for no bytes under that locale: every idle
+    // transfer row shows it twice, and a queue holds thousands.
+    QString m_noBytes;
+    QLocale m_noBytesLocale;
     // GetFileIcon's icons by lower-case extension, at most MaxTypeIcons.
     static constexpr int MaxTypeIcons = 512;
     QHash<QString, QIcon> m_typeIcons;

@@ -58,6 +58,9 @@ QString Tools::ReadableSize(qint64 bytes)
         m_sizeUnits
             = QStringList { tr("B"), tr("KB"), tr("MB"), tr("GB"), tr("TB"), tr("PB"), tr("EB"), tr("ZB"), tr("YB") };
     }
+    const QLocale locale;
+    if (bytes == 0 && !m_noBytes.isNull() && m_noBytesLocale == locale)
+        return m_noBytes;
     const double magnitude = std::fabs(double(bytes));
     int exponent = 0;
     if (bytes != 0) {
@@ -68,7 +71,12 @@ QString Tools::ReadableSize(qint64 bytes)
         exponent = qBound(0, exponent, 8);
     }
     const double value = double(bytes) / std::pow(1024.0, exponent);
-    return QLocale().toString(value, 'f', 2) + QLatin1Char(' ') + m_sizeUnits.at(exponent);
+    const QString readable = locale.toString(value, 'f', 2) + QLatin1Char(' ') + m_sizeUnits.at(exponent);
+    if (bytes == 0) {
+        m_noBytes = readable;
+        m_noBytesLocale = locale;
+    }
+    return readable;
 }
 
 qint64 Tools::FromReadableSize(const QString &text)

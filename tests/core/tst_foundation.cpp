@@ -439,6 +439,8 @@ void FoundationTest::readableSizeRoundTripsUnderOtherLocales()
     const QList<qint64> sizes = { 0, 999, 1023, 1024 * 1000, 1536, qint64(5) << 30, qint64(1023) << 40 };
     for (const QLocale &locale : locales) {
         QLocale::setDefault(locale);
+        // No bytes, which most rows show, in each locale's own form too.
+        QVERIFY(tools->ReadableSize(0).startsWith(locale.toString(0.0, 'f', 2) + QLatin1Char(' ')));
         for (qint64 size : sizes) {
             const QString text = tools->ReadableSize(size);
             const qint64 back = tools->FromReadableSize(text);
