@@ -39,8 +39,13 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         table->setSortingEnabled(false);
     Tools *tools = Tools::instance();
     // Filled before it joins the list: a row in a list tells the list's
-    // views of every cell written.
+    // views of every cell written. Its last cells first, so that its
+    // columns are made at once rather than one by one.
     MyListWidgetItem *row = new MyListWidgetItem();
+    if (type == FinishedRow)
+        SetSortKind(row, 4, MyListWidgetItem::DateItem);
+    else
+        SetSortKind(row, RemainingColumn, MyListWidgetItem::RemainingItem);
     row->setData(NameColumn, Qt::DecorationRole, icon);
     row->setText(NameColumn, hashcode.fileName);
     row->setData(NameColumn, Qt::UserRole, QVariant::fromValue(this));
@@ -53,7 +58,6 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         SetSortKind(row, 3, MyListWidgetItem::SizeItem);
         row->setText(4, date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
         row->setData(4, Qt::UserRole, date);
-        SetSortKind(row, 4, MyListWidgetItem::DateItem);
         row->setText(5, isUpload ? hashcode.text : folder);
         finishedRow = row;
     } else {
@@ -64,7 +68,6 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         SetSortKind(row, SpeedColumn, MyListWidgetItem::SizeItem);
         row->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(ItemProgressBar()));
         SetSortKind(row, ProgressColumn, MyListWidgetItem::ProgressItem);
-        SetSortKind(row, RemainingColumn, MyListWidgetItem::RemainingItem);
         activeRow = row;
     }
     table->addTopLevelItem(row);
