@@ -12,9 +12,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 #include <limits>
-#include <utility>
 
 namespace {
 const int CarriedKeyBytes = 23; // fileKey bytes 0-22 travel in the payload
@@ -72,17 +73,36 @@ QString WithoutBlanks(const QString &text)
 // block was ever found in such text.
 bool ReadBody(const QStringRef &body, QByteArray &bytes)
 {
+    // Latin-1 is looked up in a table: whether a character is a letter, and
+    // in which half of the alphabet, is a branch the processor cannot guess.
+    static constexpr auto latin1 = [] {
+        std::array<char, 256> table {};
+        for (int u = 0; u < 256; ++u)
+            table[u] = char(u == '-' ? u'+' : Tools::Rot13(char16_t(u)));
+        return table;
+    }();
     bytes.resize(body.size());
     char *out = bytes.data();
     const QChar *chars = body.unicode();
     for (int i = body.size() - 1; i >= 0; --i) {
-        const QChar c = chars[i];
-        if (c.isSurrogate())
+        const char16_t u = chars[i].unicode();
+        if (u < 256)
+            *out++ = latin1[u];
+        else if (QChar::isSurrogate(u))
             return false;
-        const char16_t u = c == QLatin1Char('-') ? u'+' : Tools::Rot13(c.unicode());
-        *out++ = u > 255 ? '?' : char(u);
+        else
+            *out++ = '?';
     }
     return true;
+}
+
+// QByteArray::indexOf compares byte by byte; memchr is many times faster
+// over a hashcode's few hundred bytes.
+int IndexOf(const QByteArray &bytes, char byte, int from)
+{
+    const char *data = bytes.constData();
+    const void *found = std::memchr(data + from, byte, size_t(bytes.size() - from));
+    return found ? int(static_cast<const char *>(found) - data) : -1;
 }
 
 // Takes every key block ".<text>," out of the base64, the first starting at
@@ -92,8 +112,8 @@ void RemoveKeyBlocks(QByteArray &base64, int first)
     char *data = base64.data();
     int kept = first;
     int from = first;
-    for (int dot = first; dot >= 0; dot = base64.indexOf('.', from)) {
-        const int comma = base64.indexOf(',', dot + 1);
+    for (int dot = first; dot >= 0; dot = IndexOf(base64, '.', from)) {
+        const int comma = IndexOf(base64, ',', dot + 1);
         if (comma < 0)
             break;
         std::copy(data + from, data + dot, data + kept);
@@ -102,6 +122,49 @@ void RemoveKeyBlocks(QByteArray &base64, int first)
     }
     std::copy(data + from, data + base64.size(), data + kept);
     base64.truncate(kept + base64.size() - from);
+}
+
+// Decodes base64 in the place of its text, as QByteArray::fromBase64 reads
+// it: every character outside the alphabet, '=' included, is skipped
+// wherever it stands, and bits left over at the end are dropped. Qt's
+// decoder tests each character's class in turn; a start reads thousands of
+// hashcodes, and a table is several times cheaper.
+void DecodeBase64(QByteArray &text)
+{
+    static constexpr auto values = [] {
+        std::array<signed char, 256> table {};
+        for (signed char &value : table)
+            value = -1;
+        for (int i = 0; i < 26; ++i) {
+            table['A' + i] = char(i);
+            table['a' + i] = char(26 + i);
+        }
+        for (int i = 0; i < 10; ++i)
+            table['0' + i] = char(52 + i);
+        table['+'] = 62;
+        table['/'] = 63;
+        return table;
+    }();
+    // Every four characters read give at most three bytes: the bytes never
+    // overtake the text they come from.
+    char *data = text.data();
+    const int size = text.size();
+    int written = 0;
+    uint bits = 0;
+    int bitCount = 0;
+    for (int i = 0; i < size; ++i) {
+        const int value = values[uchar(data[i])];
+        if (value < 0)
+            continue;
+        bits = bits << 6 | uint(value);
+        bitCount += 6;
+        if (bitCount >= 8) {
+            bitCount -= 8;
+            data[written++] = char(bits >> bitCount);
+            bits &= (1u << bitCount) - 1;
+        }
+    }
+    text.truncate(written);
 }
 
 // A key number of the text, which the writer stored raised by `offset`;
@@ -161,22 +224,25 @@ Hashcode &Hashcode::operator=(const Hashcode &other)
     return *this;
 }
 
-QString Hashcode::DigitString() const
+QByteArray Hashcode::DigitString() const
 {
     // ASCII digits only, counted one by one: the key bytes taken from them
     // are one byte each.
-    QString digits;
-    for (const QChar c : remoteName.midRef(remoteName.lastIndexOf(QLatin1Char('/')) + 1)) {
+    const QStringRef name = remoteName.midRef(remoteName.lastIndexOf(QLatin1Char('/')) + 1);
+    QByteArray digits(name.size(), Qt::Uninitialized);
+    char *out = digits.data();
+    for (const QChar c : name) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
+            *out++ = char(c.unicode());
     }
+    digits.truncate(int(out - digits.constData()));
     return digits;
 }
 
-void Hashcode::PlaceDerivedKeyBytes(const QString &digits)
+void Hashcode::PlaceDerivedKeyBytes(const QByteArray &digits)
 {
     Q_ASSERT(digits.size() == FileKeySize - CarriedKeyBytes);
-    fileKey.replace(CarriedKeyBytes, FileKeySize - CarriedKeyBytes, digits.toLatin1());
+    fileKey.replace(CarriedKeyBytes, FileKeySize - CarriedKeyBytes, digits);
     const quint32 modifier = quint32(keyModifier);
     for (int i = 0; i < 4; ++i)
         fileIv[i] = char(modifier >> (24 - 8 * i));
@@ -201,12 +267,15 @@ bool Hashcode::Decrypt(QString input)
     QByteArray body;
     if (!ReadBody(input.midRef(3, input.size() - 8), body))
         return false;
-    const int blockStart = body.indexOf('.');
-    const int blockEnd = blockStart < 0 ? -1 : body.indexOf(',', blockStart + 1);
+    const int blockStart = IndexOf(body, '.', 0);
+    const int blockEnd = blockStart < 0 ? -1 : IndexOf(body, ',', blockStart + 1);
     if (blockEnd < 0)
         return false;
-    const QByteArray blockText = body.mid(blockStart + 1, blockEnd - blockStart - 1) + QByteArray(padDigit - '0', '=');
-    const QString keyText = TextUpToZero(QByteArray::fromBase64(blockText));
+    // The pad digit counts the '=' the writer took off the key block's
+    // base64; they are not put back, as base64 is read without them.
+    QByteArray keyBytes = body.mid(blockStart + 1, blockEnd - blockStart - 1);
+    DecodeBase64(keyBytes);
+    const QString keyText = TextUpToZero(keyBytes);
     const QVector<QStringRef> keyParts = keyText.splitRef(QLatin1Char('.'));
     if (keyParts.size() < 2)
         return false;
@@ -219,17 +288,24 @@ bool Hashcode::Decrypt(QString input)
         return false;
 
     RemoveKeyBlocks(body, blockStart);
-    // Decoded in the place of its base64, which nothing needs any more.
-    QByteArray cipher = QByteArray::fromBase64Encoding(std::move(body)).decoded;
+    // The cipher is decoded in the place of its base64, which nothing needs
+    // any more.
+    QByteArray &cipher = body;
+    DecodeBase64(cipher);
     cipher.truncate(cipher.size() - cipher.size() % AesCbc::BlockSize);
     const QByteArray plain = AesCbc::Decrypt(key, AesCbc::ZeroIv(), cipher);
 
     const bool read = variant < 'd' ? ReadTextPayload(plain) : ReadStreamPayload(plain);
     if (!read)
         return false;
-
-    const QString digits = DigitString();
-    const auto nonZero = [](QChar c) { return c != QLatin1Char('0'); };
+    // A stream payload's file key ends in the remote name's digits.
+    const QByteArray digits = DigitString();
+    if (variant >= 'd') {
+        if (digits.size() != DigitCount)
+            return false;
+        PlaceDerivedKeyBytes(digits);
+    }
+    const auto nonZero = [](char digit) { return digit != '0'; };
     return !fileName.isEmpty() && fileSize > 0 && !remoteName.isEmpty() && keyModifier != 0
         && std::any_of(digits.cbegin(), digits.cend(), nonZero);
 }
@@ -271,17 +347,12 @@ bool Hashcode::ReadStreamPayload(const QByteArray &plain)
     fileIv.fill('\0', FileIvSize);
     stream.readRawData(fileKey.data(), CarriedKeyBytes);
     stream.readRawData(fileIv.data() + 4, CarriedIvBytes);
-
-    const QString digits = DigitString();
-    if (digits.size() != DigitCount)
-        return false;
-    PlaceDerivedKeyBytes(digits);
     return true;
 }
 
 QString Hashcode::Encrypt()
 {
-    const QString digits = DigitString();
+    const QByteArray digits = DigitString();
     if (digits.size() < DigitCount)
         return QString();
 

@@ -49,8 +49,8 @@ public:
 
 private:
     // The digits of the file-name part of remoteName.
-    QString DigitString() const;
+    QByteArray DigitString() const;
     bool ReadTextPayload(const QByteArray &plain);
     bool ReadStreamPayload(const QByteArray &plain);
-    void PlaceDerivedKeyBytes(const QString &digits);
+    void PlaceDerivedKeyBytes(const QByteArray &digits);
 };

@@ -398,6 +398,16 @@ void HashcodeTest::oddButReadable_data()
     const int padDigit = text.at(text.size() - 4).digitValue();
     QTest::newRow("other padding digit") << changed(text.size() - 4, 1, QString::number((padDigit + 1) % 3)) << true
                                          << maker.FileKey();
+    // Base64 is read as Qt reads it: a '=' anywhere is skipped, not taken
+    // for the end; '_', Latin-1 letters and a character whose low byte is a
+    // base64 letter are no part of the alphabet.
+    QTest::newRow("'=' inside the body") << changed(middle, 0, QStringLiteral("=")) << true << maker.FileKey();
+    QTest::newRow("'=' inside the key block") << changed(comma + 2, 0, QStringLiteral("==")) << true << maker.FileKey();
+    QTest::newRow("'=' before the body") << changed(3, 0, QStringLiteral("=")) << true << maker.FileKey();
+    QVERIFY(text.contains(QLatin1Char('=')));
+    QTest::newRow("padding dropped") << QString(text).remove(QLatin1Char('=')) << true << maker.FileKey();
+    QTest::newRow("characters outside the alphabet")
+        << changed(middle, 0, QStringLiteral("_!\u00e9\u00ff\u0141\u0100")) << true << maker.FileKey();
     // Every ".<text>," block in reading order is taken out, not only the key.
     QTest::newRow("second block") << changed(middle, 0, QStringLiteral(",QRSt.")) << true << maker.FileKey();
     QTest::newRow("dot without comma") << changed(comma, 1, QStringLiteral("A")) << false << QByteArray();
