@@ -34,14 +34,23 @@ QString Task::AverageSpeed() const
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon, bool sorting)
 {
-    QMutexLocker locker(&mutex);
     if (sorting)
         table->setSortingEnabled(false);
-    Tools *tools = Tools::instance();
     // Filled before it joins the list: a row in a list tells the list's
-    // views of every cell written. Its last cells first, so that its
-    // columns are made at once rather than one by one.
+    // views of every cell written.
     MyListWidgetItem *row = new MyListWidgetItem();
+    FillRow(row, type, icon);
+    table->addTopLevelItem(row);
+    if (sorting)
+        table->setSortingEnabled(true);
+}
+
+void Task::FillRow(MyListWidgetItem *row, Task::RowType type, const QIcon &icon)
+{
+    QMutexLocker locker(&mutex);
+    Tools *tools = Tools::instance();
+    // Its last cells first, so that its columns are made at once rather
+    // than one by one.
     if (type == FinishedRow)
         SetSortKind(row, 4, MyListWidgetItem::DateItem);
     else
@@ -70,9 +79,6 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         SetSortKind(row, ProgressColumn, MyListWidgetItem::ProgressItem);
         activeRow = row;
     }
-    table->addTopLevelItem(row);
-    if (sorting)
-        table->setSortingEnabled(true);
 }
 
 void Task::ShowDoneBytes()
