@@ -16,9 +16,11 @@
 #include <QRubberBand>
 #include <QSet>
 #include <QTimer>
-#include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <functional>
 #include <typeinfo>
+#include <vector>
 
 MyListWidget::MyListWidget(QWidget *parent)
     : QTreeWidget(parent)
@@ -48,16 +50,20 @@ MyListWidget::MyListWidget(QWidget *parent)
     // A full sort is announced before its first comparison; a row placed
     // alone after a change of its value is compared before any signal.
     connect(model(), &QAbstractItemModel::layoutAboutToBeChanged, this,
-        [this](const QList<QPersistentModelIndex> &, QAbstractItemModel::LayoutChangeHint hint) {
+        [this](const QList<QPersistentModelIndex> &parents, QAbstractItemModel::LayoutChangeHint hint) {
             if (hint != QAbstractItemModel::VerticalSortHint)
                 return;
             runningSort = ++sortsRun;
+            // A row placed alone names its parent.
+            wholeListSort = parents.isEmpty();
             sortPrepared = false;
         });
     connect(model(), &QAbstractItemModel::layoutChanged, this, [this] {
         runningSort = 0;
+        wholeListSort = false;
         sortPrepared = false;
         ownRowsOnly = false;
+        rowsPlaced = false;
     });
 }
 
@@ -69,20 +75,39 @@ void MyListWidget::PrepareSort() const
     if (sortPrepared)
         return;
     sortPrepared = true;
-    // The rows first, then their tasks in a loop of their own: the tasks lie
-    // far apart in memory, and with nothing else to do between them the
-    // processor reads many at once.
-    QVector<MyListWidgetItem *> rows;
-    rows.reserve(topLevelItemCount());
+    // The rows are read in the order they lie in memory, which is about the
+    // order they and their cells and tasks were made in: after a sort the
+    // list's order is scattered over memory, and a large list read in it
+    // waits on memory at nearly every row.
+    const int count = topLevelItemCount();
+    QVector<QTreeWidgetItem *> inList(count);
+    for (int i = 0; i < count; ++i)
+        inList[i] = topLevelItem(i);
+    std::vector<QTreeWidgetItem *> inMemory(inList.cbegin(), inList.cend());
+    std::sort(inMemory.begin(), inMemory.end(), std::less<>());
+    // Queued rows ordered among themselves by a Control-click make no plain
+    // order of the rows; there the rows are not placed ahead.
+    const bool place = wholeListSort && !headerView->controlClickSort;
+    const int column = place ? sortColumn() : -1;
     ownRowsOnly = true;
-    for (QTreeWidgetItemIterator row(const_cast<MyListWidget *>(this)); *row; ++row) {
-        if (typeid(**row) == typeid(MyListWidgetItem))
-            rows.append(static_cast<MyListWidgetItem *>(*row));
-        else
-            ownRowsOnly = false;
+    bool flat = true; // places are worked out for the rows of one level
+    for (QTreeWidgetItem *row : inMemory) {
+        StartSort(row, column);
+        flat = flat && row->childCount() == 0;
     }
-    for (MyListWidgetItem *row : qAsConst(rows))
-        row->StartSort();
+    rowsPlaced
+        = place && ownRowsOnly && flat && MyListWidgetItem::PlaceRows(inList, column, headerView->sortIndicatorOrder());
+}
+
+void MyListWidget::StartSort(QTreeWidgetItem *item, int column) const
+{
+    if (typeid(*item) == typeid(MyListWidgetItem))
+        static_cast<MyListWidgetItem *>(item)->StartSort(column);
+    else
+        ownRowsOnly = false;
+    // The lists hold no child rows, but a sort would order them too.
+    for (int i = 0; i < item->childCount(); ++i)
+        StartSort(item->child(i), -1);
 }
 
 MyHeaderView *MyListWidget::header() const

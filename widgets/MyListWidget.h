@@ -54,6 +54,9 @@ public:
     // one without reading its type, which in a large list is a read from
     // memory each time.
     bool OwnRowsOnly() const { return ownRowsOnly; }
+    // Whether PrepareSort has placed every row of a sort of the whole list
+    // (MyListWidgetItem::PlaceRows): then a comparison compares places.
+    bool RowsPlaced() const { return rowsPlaced; }
 
     bool allowReorder = false; // rows dragged from this list may be dropped back to reorder
     bool acceptFiles = false; // URLs dropped from outside are reported by filesDropped
@@ -81,9 +84,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Reads for the running sort what `item` and the rows below it need.
+    void StartSort(QTreeWidgetItem *item, int column) const;
+
     quint64 runningSort = 0;
+    // The running sort is of all rows, not of one row placed after a change:
+    // only there may rows be placed ahead of the comparisons.
+    bool wholeListSort = false;
     mutable bool sortPrepared = false;
     mutable bool ownRowsOnly = false;
+    mutable bool rowsPlaced = false;
     // Counted over all lists: a row moved to another list must not take a
     // sort of that list for one it has seen.
     static inline quint64 sortsRun = 0;

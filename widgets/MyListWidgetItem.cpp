@@ -10,8 +10,10 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <new>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 // Columns 1 to 5.
@@ -22,6 +24,10 @@ struct RowPool
 {
     static constexpr int RowsPerBlock = 1024;
     static constexpr size_t CacheLine = 64;
+    // Each row starts a cache line: then the item's own members and the
+    // row's place in a sort, which is all a sort's comparison reads, lie in
+    // one line, and a row's own members in the next.
+    static constexpr size_t Slot = (sizeof(MyListWidgetItem) + CacheLine - 1) / CacheLine * CacheLine;
     QBasicMutex mutex;
     void *freeRows = nullptr; // each free row holds the next one's address
 };
@@ -34,12 +40,10 @@ void *MyListWidgetItem::operator new(size_t size)
         return ::operator new(size);
     QMutexLocker locker(&rowPool.mutex);
     if (!rowPool.freeRows) {
-        // On a cache line: then each row's own members, which a comparison
-        // reads, share one line.
-        char *block
-            = static_cast<char *>(::operator new(size *RowPool::RowsPerBlock, std::align_val_t(RowPool::CacheLine)));
+        char *block = static_cast<char *>(
+            ::operator new(RowPool::Slot *RowPool::RowsPerBlock, std::align_val_t(RowPool::CacheLine)));
         for (int i = RowPool::RowsPerBlock - 1; i >= 0; --i) {
-            void *row = block + size_t(i) * size;
+            void *row = block + size_t(i) * RowPool::Slot;
             *static_cast<void **>(row) = rowPool.freeRows;
             rowPool.freeRows = row;
         }
@@ -158,9 +162,65 @@ const MyListWidgetItem::SortKey &MyListWidgetItem::KeyOf(int column) const
     return sortKey;
 }
 
-void MyListWidgetItem::StartSort() const
+void MyListWidgetItem::StartSort(int column) const
 {
     queued = task && task->status == Task::Queued;
+    // Queued rows keep their queue order and are never compared by a key.
+    if (column >= 0 && !queued)
+        KeyOf(column);
+}
+
+bool MyListWidgetItem::PlaceRows(const QVector<QTreeWidgetItem *> &rows, int column, Qt::SortOrder order)
+{
+    if (rows.isEmpty())
+        return false;
+    // What each row sorts by, in an array of its own: the sort below moves
+    // and compares these, never the rows. Queued rows follow the others in
+    // both orders, in their queue order: they need no key.
+    struct Keyed
+    {
+        SortKey key;
+        MyListWidgetItem *row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(rows.size()));
+    std::vector<MyListWidgetItem *> queuedRows;
+    const bool tasks = static_cast<const MyListWidgetItem *>(rows.first())->task != nullptr;
+    int kind = -1;
+    for (QTreeWidgetItem *item : rows) {
+        auto *row = static_cast<MyListWidgetItem *>(item);
+        if ((row->task != nullptr) != tasks)
+            return false;
+        if (row->queued) {
+            queuedRows.push_back(row);
+            continue;
+        }
+        const SortKey &key = row->KeyOf(column);
+        if (key.kind == TextItem || (kind >= 0 && key.kind != kind))
+            return false;
+        kind = key.kind;
+        keyed.push_back({ key, row });
+    }
+    // Stable, as the list's own sort is: equal keys keep their list order.
+    const auto less = [](const Keyed &left, const Keyed &right) { return Less(left.key, right.key); };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    else
+        std::stable_sort(
+            keyed.begin(), keyed.end(), [&less](const Keyed &left, const Keyed &right) { return less(right, left); });
+
+    // A descending sort keeps the row that compares greater first.
+    const quint32 last = quint32(rows.size() - 1);
+    quint32 place = 0;
+    const auto put = [&](MyListWidgetItem *row) {
+        row->sortPlace = order == Qt::AscendingOrder ? place : last - place;
+        ++place;
+    };
+    for (const Keyed &row : keyed)
+        put(row.row);
+    for (MyListWidgetItem *row : queuedRows)
+        put(row);
+    return true;
 }
 
 bool MyListWidgetItem::TaskQueued() const
@@ -176,8 +236,11 @@ bool MyListWidgetItem::operator<(const QTreeWidgetItem &other) const
 
     const auto *list = qobject_cast<const MyListWidget *>(tree);
     const quint64 sort = list ? list->RunningSort() : 0;
-    if (sort != 0)
+    if (sort != 0) {
         list->PrepareSort();
+        if (list->RowsPlaced())
+            return sortPlace < static_cast<const MyListWidgetItem &>(other).sortPlace;
+    }
     const bool ascending = tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
     const auto *header = list ? list->header() : qobject_cast<const MyHeaderView *>(tree->header());
     const bool controlClick = header && header->controlClickSort;

@@ -31,8 +31,17 @@ public:
     static void operator delete(void *row, size_t size);
 
     // A full sort of its list starts: what the row's task says for it is
-    // read now, once.
-    void StartSort() const;
+    // read now, once, and where `column` is not -1, the key the row sorts
+    // by if it needs one.
+    void StartSort(int column) const;
+    // Where each of `rows`, every row of a list in its order, each of this
+    // class, ends in the full sort by `column` that starts: worked out from
+    // the rows' keys in an array of their own, so that the sort's
+    // comparisons read only the rows' places. False, and nothing is placed,
+    // where the comparison is no plain order of the rows (rows with and
+    // without tasks, column kinds that differ, text columns): the sort then
+    // compares the rows as they are.
+    static bool PlaceRows(const QVector<QTreeWidgetItem *> &rows, int column, Qt::SortOrder order);
 
     bool operator<(const QTreeWidgetItem &other) const override;
     QVariant data(int column, int role) const override;
@@ -70,6 +79,12 @@ private:
     bool Queued(quint64 sort) const { return sort != 0 ? queued : TaskQueued(); }
     bool TaskQueued() const;
 
+    // The row's place in the running full sort, once PlaceRows has worked
+    // it out; compared as a number in either order. The first member: it
+    // fills the end of the item's own last cache line, which the call of
+    // the comparison reads anyway, so that a placed comparison reads one
+    // line of each row.
+    mutable quint32 sortPlace = 0;
     // What a comparison reads lies together, in as few cache lines as the
     // row allows: a large list does not fit in the cache.
     // Column 0's task, kept as it is written: every comparison asks for it.

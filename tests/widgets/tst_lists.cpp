@@ -86,6 +86,8 @@ private slots:
     void changedQueueStateSortsAnew();
     void sortOnClickOnly();
     void fullSortWithAForeignRow();
+    void fullSortKeepsTies_data();
+    void fullSortKeepsTies();
     void dragRowsInTheirList_data();
     void dragRowsInTheirList();
     void rowsFromAnotherList();
@@ -470,6 +472,49 @@ void ListsTest::fullSortWithAForeignRow()
     QCOMPARE(Names(*list), QStringList({ "a", "b", "c" }));
     list->sortItems(SizeColumn, Qt::DescendingOrder);
     QCOMPARE(Names(*list), QStringList({ "c", "b", "a" }));
+}
+
+void ListsTest::fullSortKeepsTies_data()
+{
+    QTest::addColumn<bool>("tasks");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("expected");
+
+    // Rows of equal size keep their list order in both directions; queued
+    // rows follow the others, in their queue order, in both directions.
+    QTest::newRow("tasks ascending") << true << int(Qt::AscendingOrder)
+                                     << QStringList { "b1", "b2", "b3", "a1", "a2", "c", "q1", "q2", "q3" };
+    QTest::newRow("tasks descending") << true << int(Qt::DescendingOrder)
+                                      << QStringList { "c", "a1", "a2", "b1", "b2", "b3", "q1", "q2", "q3" };
+    // Without tasks the q rows are rows like the others.
+    QTest::newRow("no tasks ascending") << false << int(Qt::AscendingOrder)
+                                        << QStringList { "q1", "b1", "b2", "b3", "a1", "a2", "q3", "c", "q2" };
+    QTest::newRow("no tasks descending") << false << int(Qt::DescendingOrder)
+                                         << QStringList { "q2", "c", "a1", "a2", "q3", "q1", "b1", "b2", "b3" };
+}
+
+// A full sort of many rows with equal values: the order of ties and of the
+// queue is the list's own, whichever way the rows are sorted and whatever
+// order the previous sort left.
+void ListsTest::fullSortKeepsTies()
+{
+    QFETCH(bool, tasks);
+    QFETCH(int, order);
+    QFETCH(QStringList, expected);
+
+    const auto status = [tasks](bool queued) { return !tasks ? -1 : queued ? Task::Queued : Task::Transferring; };
+    const QList<Row> rows = { { "a1", status(false), "2.00 KB" }, { "q1", status(true), "1.00 KB" },
+        { "b1", status(false), "1.00 KB" }, { "a2", status(false), "2.00 KB" }, { "q2", status(true), "5.00 KB" },
+        { "b2", status(false), "1.00 KB" }, { "c", status(false), "3.00 KB" }, { "q3", status(true), "2.00 KB" },
+        { "b3", status(false), "1,024.00 B" } };
+    MyListWidget *list = MakeList(rows, false);
+    list->sortItems(SizeColumn, Qt::SortOrder(order));
+    QCOMPARE(Names(*list), expected);
+    // Again, from the order of a sort the other way: ties come out as they
+    // went in, so the result is the same.
+    list->sortItems(SizeColumn, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    list->sortItems(SizeColumn, Qt::SortOrder(order));
+    QCOMPARE(Names(*list), expected);
 }
 
 void ListsTest::dragRowsInTheirList_data()
