@@ -13,7 +13,6 @@
 #include <functional>
 
 class MyListWidget;
-class MyListWidgetItem;
 class QTreeWidgetItem;
 
 // One download or upload: its file, local folder, progress, state and the
@@ -139,11 +138,6 @@ public:
 
     // The average speed over the time spent transferring, or "---".
     QString AverageSpeed() const;
-    // Fills a row made for the task that is in no list yet, and makes it the
-    // task's row of that type. Takes nothing of a list, so that a load fills
-    // many rows side by side, on any thread, while nothing else uses the
-    // task.
-    void FillRow(MyListWidgetItem *row, Task::RowType type, const QIcon &icon);
 
 private:
     // Waits for the transfer to stop, then runs `handler` once.

@@ -34,23 +34,14 @@ QString Task::AverageSpeed() const
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon, bool sorting)
 {
+    QMutexLocker locker(&mutex);
     if (sorting)
         table->setSortingEnabled(false);
-    // Filled before it joins the list: a row in a list tells the list's
-    // views of every cell written.
-    MyListWidgetItem *row = new MyListWidgetItem();
-    FillRow(row, type, icon);
-    table->addTopLevelItem(row);
-    if (sorting)
-        table->setSortingEnabled(true);
-}
-
-void Task::FillRow(MyListWidgetItem *row, Task::RowType type, const QIcon &icon)
-{
-    QMutexLocker locker(&mutex);
     Tools *tools = Tools::instance();
-    // Its last cells first, so that its columns are made at once rather
-    // than one by one.
+    // Filled before it joins the list: a row in a list tells the list's
+    // views of every cell written. Its last cells first, so that its
+    // columns are made at once rather than one by one.
+    MyListWidgetItem *row = new MyListWidgetItem();
     if (type == FinishedRow)
         SetSortKind(row, 4, MyListWidgetItem::DateItem);
     else
@@ -79,6 +70,9 @@ void Task::FillRow(MyListWidgetItem *row, Task::RowType type, const QIcon &icon)
         SetSortKind(row, ProgressColumn, MyListWidgetItem::ProgressItem);
         activeRow = row;
     }
+    table->addTopLevelItem(row);
+    if (sorting)
+        table->setSortingEnabled(true);
 }
 
 void Task::ShowDoneBytes()

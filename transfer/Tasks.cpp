@@ -10,7 +10,6 @@
 #include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
 #include "widgets/MyListWidget.h"
-#include "widgets/MyListWidgetItem.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -577,23 +576,39 @@ void Tasks::Load(QObject *window)
             list->setSortingEnabled(false);
     }
 
-    // Each record's task is made here; its hashcode is read and its row is
-    // made and filled side by side on the thread pool, as a record costs
-    // microseconds and a queue may hold many thousands. The rows join their
-    // lists afterwards, each list's at once.
+    // The tasks are made first and their hashcodes read side by side: a
+    // reading costs microseconds, and a queue may hold many thousands.
     struct Reading
     {
-        const QueueFile::Record *record;
         Task *task;
-        MyListWidget *list;
-        MyListWidgetItem *row;
-        QString suffix;
+        const QString *hashcode;
         bool readable;
     };
     std::vector<Reading> readings;
     readings.reserve(size_t(records.size()));
-    for (const QueueFile::Record &record : records) {
-        Task *task = new Task(mainWindow);
+    for (const QueueFile::Record &record : records)
+        readings.push_back({ new Task(mainWindow), &record.hashcode, false });
+    {
+        const ServiceConfig::HashcodeSecretsHeld secrets;
+        QtConcurrent::blockingMap(
+            readings, [](Reading &reading) { reading.readable = reading.task->hashcode.Decrypt(*reading.hashcode); });
+    }
+
+    // Counted once: asking maxId() per record would cost a walk of the
+    // whole queue each time.
+    int nextId = maxId();
+    Interrupted interrupted;
+    for (int i = 0; i < records.size(); ++i) {
+        const QueueFile::Record &record = records.at(i);
+        Task *task = readings[size_t(i)].task;
+        if (!readings[size_t(i)].readable) {
+            delete task;
+            // Never dropped unseen: an upload's record holds its deletion key.
+            damage << QStringLiteral("holds in record %1 of %2 a hashcode that cannot be read")
+                          .arg(i + 1)
+                          .arg(records.size());
+            continue;
+        }
         task->isUpload = record.isUpload;
         task->folder = record.folder;
         task->elapsedMs = record.elapsedMs;
@@ -601,59 +616,17 @@ void Tasks::Load(QObject *window)
         task->date = record.date;
         task->tries = record.tries;
         task->ownFile = record.ownFile;
+        task->id = nextId++;
+        tasksBySuffix[QFileInfo(task->hashcode.fileName).suffix().toLower()].append(task);
+
         const bool done = record.status == Task::Done;
         const int table = task->isUpload ? (done ? UploadedList : UploadList) : (done ? DownloadedList : DownloadList);
-        readings.push_back({ &record, task, tables.value(table), nullptr, QString(), false });
-    }
-    {
-        const ServiceConfig::HashcodeSecretsHeld secrets;
-        // The texts it keeps are made here, once: the rows only read them.
-        Tools::instance()->ReadableSize(0);
-        QtConcurrent::blockingMap(readings, [](Reading &reading) {
-            Task *task = reading.task;
-            reading.readable = task->hashcode.Decrypt(reading.record->hashcode);
-            if (!reading.readable)
-                return;
-            reading.suffix = QFileInfo(task->hashcode.fileName).suffix().toLower();
-            if (reading.list) {
-                reading.row = new MyListWidgetItem();
-                task->FillRow(
-                    reading.row, reading.record->status == Task::Done ? Task::FinishedRow : Task::ActiveRow, QIcon());
-            }
-        });
-    }
-
-    // Counted once: asking maxId() per record would cost a walk of the
-    // whole queue each time.
-    int nextId = maxId();
-    QHash<MyListWidget *, QList<QTreeWidgetItem *>> rows;
-    for (size_t i = 0; i < readings.size(); ++i) {
-        const Reading &reading = readings[i];
-        if (!reading.readable) {
-            delete reading.task;
-            // Never dropped unseen: an upload's record holds its deletion key.
-            damage << QStringLiteral("holds in record %1 of %2 a hashcode that cannot be read")
-                          .arg(i + 1)
-                          .arg(records.size());
-            continue;
-        }
-        reading.task->id = nextId++;
-        tasksBySuffix[reading.suffix].append(reading.task);
-        if (reading.row)
-            rows[reading.list].append(reading.row);
-    }
-    for (auto list = rows.cbegin(); list != rows.cend(); ++list)
-        list.key()->addTopLevelItems(list.value());
-
-    Interrupted interrupted;
-    for (const Reading &reading : readings) {
-        if (!reading.readable)
-            continue;
-        Task *task = reading.task;
+        if (MyListWidget *list = tables.value(table))
+            task->PrepareRow(list, done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
         task->doneBytes = 0;
-        if (reading.record->status != Task::Done)
+        if (!done)
             ShowHeldBytes(task);
-        RestoreStatus(task, reading.record->status, &interrupted);
+        RestoreStatus(task, record.status, &interrupted);
         QMutexLocker locker(&mutex);
         tasks.append(task);
     }

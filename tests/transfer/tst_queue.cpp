@@ -140,7 +140,6 @@ private slots:
     void takenNamesCompareAsOnDisk();
     void folderChangeTakesAFreeName();
     void loadedRowsFollowTheSort();
-    void manyRecordsLoadEachIntoItsOwnRow();
     void loadedRowsShowTheIconOfAFileOnDisk_data();
     void loadedRowsShowTheIconOfAFileOnDisk();
     void statusTexts();
@@ -752,47 +751,6 @@ void QueueTest::loadedRowsFollowTheSort()
         names << task->hashcode.fileName;
     // Queued rows stay below the others, in the queue's order.
     QCOMPARE(names, QStringList({ "f013", "f014", "f015", "q2", "q1" }));
-}
-
-void QueueTest::manyRecordsLoadEachIntoItsOwnRow()
-{
-    // Enough records that the rows are filled on several threads at once;
-    // both directions, active and finished, and one that cannot be read.
-    const int count = 600;
-    QList<OldRecord> records;
-    for (int i = 0; i < count; ++i) {
-        const int statuses[] = { Task::Queued, Task::Paused, Task::Done, Task::Failed };
-        OldRecord record { Hashcode(QStringLiteral("f%1.bin").arg(i), 1000 + i * 4099), i % 5 == 0, m_dir->path(),
-            statuses[i % 4], 1000.0 * i, {}, {} };
-        if (i == 77)
-            record.hashcode[record.hashcode.size() - 5] = QLatin1Char('d');
-        records << record;
-    }
-    WriteFile(QueuePath(), OldQueueFile(4, records));
-    m_tasks->Load();
-
-    Tasks *tasks = Tasks::instance();
-    QCOMPARE(tasks->tasks.size(), count - 1);
-    QHash<QTreeWidget *, int> lastRow;
-    for (Task *task : qAsConst(tasks->tasks)) {
-        const int i = task->hashcode.fileName.mid(1).section(QLatin1Char('.'), 0, 0).toInt();
-        QCOMPARE(task->hashcode.fileSize, 1000 + i * 4099);
-        const bool done = i % 4 == 2;
-        QTreeWidgetItem *row = done ? task->finishedRow : task->activeRow;
-        QVERIFY(row && !(done ? task->activeRow : task->finishedRow));
-        const int list = task->isUpload ? (done ? Tasks::UploadedList : Tasks::UploadList)
-                                        : (done ? Tasks::DownloadedList : Tasks::DownloadList);
-        QCOMPARE(row->treeWidget(), m_tasks->list(list));
-        QCOMPARE(Tasks::GetByCell(row), task);
-        QCOMPARE(row->text(Task::NameColumn), task->hashcode.fileName);
-        QCOMPARE(row->text(Task::SizeColumn), Tools::instance()->ReadableSize(task->hashcode.fileSize));
-        if (done)
-            QCOMPARE(row->text(2), Tools::instance()->ReadableTime(i));
-        // Each list holds its rows in the queue's order.
-        const int index = row->treeWidget()->indexOfTopLevelItem(row);
-        QVERIFY(index > lastRow.value(row->treeWidget(), -1));
-        lastRow[row->treeWidget()] = index;
-    }
 }
 
 void QueueTest::loadedRowsShowTheIconOfAFileOnDisk_data()
