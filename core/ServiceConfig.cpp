@@ -258,8 +258,11 @@ QByteArray ServiceConfig::HashcodeKey(int p1, int p2, char keyLetter)
     if (keyLetter < 'a' || keyLetter > 'c' || p1 == 0 || p2 == 0)
         return QByteArray();
     const int index = keyLetter - 'a';
-    const QByteArray *held = heldSecrets.loadAcquire();
-    return KeyDerivation::HashcodeKey(held ? held[index] : HashcodeSecret(index), p1, p2);
+    // Read where it is held, not copied: a copy would count references to
+    // one secret from every thread at once.
+    if (const QByteArray *held = heldSecrets.loadAcquire())
+        return KeyDerivation::HashcodeKey(held[index], p1, p2);
+    return KeyDerivation::HashcodeKey(HashcodeSecret(index), p1, p2);
 }
 
 ServiceConfig::HashcodeSecretsHeld::HashcodeSecretsHeld()
