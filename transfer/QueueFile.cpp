@@ -3,6 +3,7 @@
 #include "core/UtcConverter.h"
 #include "core/WireFormat.h"
 
+#include <QBuffer>
 #include <QDataStream>
 
 #include <limits>
@@ -16,25 +17,26 @@ const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 3 * 8;
 
 // Qt's reader of the current date form crashes on a damaged date, an
 // invalid day with a time-zone kind byte it does not know; such a date is read
-// as no date. The older form takes any byte. A local date is made by the
-// converter, which gives the wall time Qt would at a fraction of the cost.
+// as no date. A local date is made by the converter, which gives the wall time
+// Qt would at a fraction of the cost; any other is made as Qt's reader makes
+// it, without going back over its bytes, which a file does not do cheaply.
+// The older form takes any byte.
 QDateTime ReadDate(QDataStream &stream, UtcConverter &converter)
 {
     QDateTime date;
-    if (stream.version() == WireStreamVersion) {
-        const qint64 start = stream.device()->pos();
-        QDate day;
-        QTime time;
-        qint8 zoneKind = 0;
-        stream >> day >> time >> zoneKind;
-        if (stream.status() != QDataStream::Ok || zoneKind < Qt::LocalTime || zoneKind > Qt::TimeZone)
-            return date;
-        if (zoneKind == Qt::LocalTime && day.isValid() && time.isValid())
-            return converter.ToLocal(QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch());
-        stream.device()->seek(start);
+    if (stream.version() != WireStreamVersion) {
+        stream >> date;
+        return date;
     }
-    stream >> date;
-    return date;
+    QDate day;
+    QTime time;
+    qint8 zoneKind = 0;
+    stream >> day >> time >> zoneKind;
+    if (stream.status() != QDataStream::Ok || zoneKind < Qt::LocalTime || zoneKind > Qt::TimeZone)
+        return date;
+    if (zoneKind == Qt::LocalTime && day.isValid() && time.isValid())
+        return converter.ToLocal(QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch());
+    return QDateTime(day, time, Qt::UTC).toTimeSpec(Qt::TimeSpec(zoneKind));
 }
 
 // The current date form is the date's UTC day and time of day, then its own
@@ -55,8 +57,16 @@ void WriteDate(QDataStream &stream, const QDateTime &date, UtcConverter &convert
 
 QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *records)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return Read(&buffer, records);
+}
+
+QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
+{
     records->clear();
-    QDataStream stream(bytes);
+    QDataStream stream(device);
     stream.setVersion(WireStreamVersion);
     qint8 version = 0;
     stream >> version;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -36,8 +37,9 @@ public:
         UnknownVersion, // a version this program does not know: nothing read
     };
 
-    // Reads every whole record of `bytes`; `records` gets those read before
-    // any fault.
+    // Reads every whole record of `bytes`, or of an open device from its
+    // start; `records` gets those read before any fault.
     static Outcome Read(const QByteArray &bytes, QList<Record> *records);
+    static Outcome Read(QIODevice *device, QList<Record> *records);
     static QByteArray Write(const QList<Record> &records);
 };

@@ -515,7 +515,9 @@ QStringList Tasks::ReadQueueFile(const QString &path, QList<QueueFile::Record> *
         const QString reason = file.isOpen() ? QStringLiteral("is too large") : file.errorString();
         return { QStringLiteral("cannot be read (%1)").arg(reason) };
     }
-    switch (QueueFile::Read(file.readAll(), records)) {
+    // Read from the file as it goes: the whole file in memory at once would
+    // cost as much as the records made of it.
+    switch (QueueFile::Read(&file, records)) {
     case QueueFile::Outcome::Complete: break;
     case QueueFile::Outcome::Truncated: return { QStringLiteral("ends in a cut record") };
     case QueueFile::Outcome::UnknownVersion: return { QStringLiteral("has a version this program does not know") };

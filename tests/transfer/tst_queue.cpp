@@ -104,6 +104,35 @@ private:
 };
 LogLines *LogLines::current = nullptr;
 
+// The program's local time zone while it lives.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray &zone)
+        : known(QTimeZone(zone).isValid())
+        , m_wasSet(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_wasSet)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    Q_DISABLE_COPY(LocalZone)
+
+    const bool known;
+
+private:
+    const bool m_wasSet;
+    const QByteArray m_old;
+};
+
 QStringList StatusesOf(const QList<Task *> &tasks)
 {
     QStringList statuses;
@@ -128,6 +157,7 @@ private slots:
     void damagedFilesAreKeptAside_data();
     void damagedFilesAreKeptAside();
     void damagedDateIsNoDate();
+    void datesOfEveryKindReadAsQtReadsThem();
     void localDatesAcrossClockChanges();
     void statusesOnLoad_data();
     void statusesOnLoad();
@@ -399,26 +429,56 @@ void QueueTest::damagedDateIsNoDate()
     QCOMPARE(tasks->tasks.at(1)->date, date);
 }
 
+void QueueTest::datesOfEveryKindReadAsQtReadsThem()
+{
+    // Files written by Qt's own stream hold dates of every kind; each comes
+    // back as Qt's reader of that form gives it, whole or not. Away from
+    // UTC, so that local and universal times differ.
+    const LocalZone zone("America/Sao_Paulo");
+    if (!zone.known)
+        QSKIP("The zone is not in this system's time-zone data");
+    const QList<QDateTime> dates = { QDateTime(), QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10, 11), Qt::UTC),
+        QDateTime(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::OffsetFromUTC, 5400),
+        QDateTime(QDate(2021, 12, 7), QTime(8, 9), QTimeZone(QByteArrayLiteral("America/New_York"))),
+        QDateTime(QDate(2021, 6, 7), QTime(8, 9)), QDateTime(QDate(2021, 6, 7), QTime()),
+        QDateTime(QDate(), QTime(8, 9), Qt::UTC) };
+    QList<OldRecord> records;
+    for (const QDateTime &date : dates) {
+        OldRecord record = Queued(Hashcode(QStringLiteral("d%1.avi").arg(records.size())));
+        record.date = date;
+        records << record;
+    }
+    WriteFile(QueuePath(), OldQueueFile(4, records));
+    m_tasks->Load();
+    const QList<Task *> tasks = Tasks::instance()->tasks;
+    QCOMPARE(tasks.size(), dates.size());
+    for (int i = 0; i < dates.size(); ++i) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_0);
+        out << dates.at(i);
+        QDataStream in(bytes);
+        in.setVersion(QDataStream::Qt_5_0);
+        QDateTime expected;
+        in >> expected;
+        // The same instant and wall time; a local date may carry its zone.
+        const QDateTime &read = tasks.at(i)->date;
+        const QString wall = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+        QVERIFY2(
+            read == expected && read.isValid() == expected.isValid() && read.toString(wall) == expected.toString(wall),
+            qPrintable(QStringLiteral("%1: %2, not %3").arg(i).arg(read.toString(wall), expected.toString(wall))));
+    }
+}
+
 void QueueTest::localDatesAcrossClockChanges()
 {
     // Dates either side of the spring and the autumn change of a zone with
     // summer time, two of them at one wall time: each row shows its local
     // time, the rows sort by instant, and a save writes local dates of the
     // same instants back.
-    const QByteArray zone("Europe/Warsaw");
-    if (!QTimeZone(zone).isValid())
+    const LocalZone zone("Europe/Warsaw");
+    if (!zone.known)
         QSKIP("The zone is not in this system's time-zone data");
-    const bool zoneSet = qEnvironmentVariableIsSet("TZ");
-    const QByteArray oldZone = qgetenv("TZ");
-    const auto restoreZone = qScopeGuard([&] {
-        if (zoneSet)
-            qputenv("TZ", oldZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
 
     const struct
     {
