@@ -45,9 +45,10 @@ public:
     bool Exists(const QString &path)
     {
         const int cut = path.lastIndexOf(QLatin1Char('/'));
-        Folder &folder = m_folders[path.left(cut + 1)];
+        const QString folderPath = path.left(cut + 1);
+        Folder &folder = m_folders[folderPath];
         if (++folder.asked == ListAfter)
-            folder.names = Names(path.left(cut + 1));
+            folder.names = Names(folderPath);
         return (!folder.names || folder.names->contains(path.midRef(cut + 1).toString().toCaseFolded()))
             && QFileInfo::exists(path);
     }
