@@ -26,6 +26,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +103,7 @@ private slots:
     void bulkQuestionIsBounded();
     void deleteFromDiskTouchesOnlyOwnFiles();
     void changeFolderMovesDownloadsOnly();
+    void folderReplacedByALinkStopsTheDownload();
     void bulkActionsWriteTheQueueOnce_data();
     void bulkActionsWriteTheQueueOnce();
     void doubleClickOpensTheFile();
@@ -353,6 +355,36 @@ void TestActions::changeFolderMovesDownloadsOnly()
     world->window->ui.actionZmie_folder_docelowy->trigger(); // no chooser for uploads
     QCOMPARE(answerer.pending(), 0);
     QCOMPARE(world->Uploads().first()->folder, world->dir.path());
+}
+
+void TestActions::folderReplacedByALinkStopsTheDownload()
+{
+    // As a user meets it: a queued download's folder is swapped for a link
+    // to another folder. The download writes nothing there and says why;
+    // chosen again, the folder is the user's choice.
+    QVERIFY(Start());
+    Task *task = Download("swapped.bin");
+    const QString folder = world->Path("Downloads");
+    const QString elsewhere = world->Path("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir(folder).removeRecursively() && QFile::link(elsewhere, folder));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The download's folder was replaced since it was chosen"));
+    Select(world->DownloadList(), { task });
+    world->window->ui.actionWznow->trigger();
+    QTRY_COMPARE(StatusName(task), QStringLiteral("Reconnecting"));
+    QCOMPARE(task->activeRow->text(Task::StatusColumn),
+        QStringLiteral("Cannot open file on local disk. (the folder was replaced since it was chosen, folder %1)")
+            .arg(folder));
+    SaveScreenshot(world->window.get(), "download_folder_replaced");
+    QVERIFY(QDir(elsewhere).isEmpty());
+
+    ModalAnswerer answerer;
+    answerer.chooseFiles({ folder });
+    world->window->ui.actionZmie_folder_docelowy->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    world->window->ui.actionWznow->trigger();
+    QTRY_COMPARE(StatusName(task), QStringLiteral("Done"));
+    QCOMPARE(ReadFile(elsewhere + "/swapped.bin"), QByteArray(1000, 'd'));
 }
 
 void TestActions::bulkActionsWriteTheQueueOnce_data()

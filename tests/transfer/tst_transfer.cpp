@@ -10,6 +10,7 @@
 #include "support/ClosedPort.h"
 #include "support/LocalDiskFaults.h"
 #include "support/LoopbackServer.h"
+#include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/RandomBytes.h"
 #include "support/StandinTransferService.h"
@@ -78,6 +79,25 @@ bool WaitUntil(Predicate done, int timeout = Wait)
     return done();
 }
 
+bool IsEmptyFolder(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+// The queue file as the version before the folders' identities wrote it.
+QByteArray Version5QueueFile(const QList<QueueFile::Record> &records)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(13);
+    out << qint8(5);
+    for (const QueueFile::Record &r : records) {
+        out << r.hashcode << r.isUpload << r.folder << r.status << r.elapsedMs << r.deleteKey << r.date << r.tries
+            << r.ownFile.device << r.ownFile.inode << r.ownFile.birthNs;
+    }
+    return bytes;
+}
+
 QList<qint8> Commands(const StandinHostServer &host)
 {
     QList<qint8> commands;
@@ -109,6 +129,10 @@ private slots:
     void resumesAfterTheProgramEnds();
     void leavesWhatItDidNotWrite_data();
     void leavesWhatItDidNotWrite();
+    void writesOnlyIntoTheFolderChosen_data();
+    void writesOnlyIntoTheFolderChosen();
+    void movesOnlyIntoTheFolderChosen_data();
+    void movesOnlyIntoTheFolderChosen();
     void freeAccountWaitsForSlot();
     void stoppedWhileWaitingStartsAgain_data();
     void stoppedWhileWaitingStartsAgain();
@@ -531,6 +555,129 @@ void TransferTest::leavesWhatItDidNotWrite()
     Hashcode saved;
     QVERIFY(!records.isEmpty() && saved.Decrypt(records.first().hashcode));
     QCOMPARE(saved.fileName, QStringLiteral("file (2).bin"));
+}
+
+void TransferTest::writesOnlyIntoTheFolderChosen_data()
+{
+    QTest::addColumn<bool>("chosenLink"); // the user chose a link to a folder
+    QTest::addColumn<QString>("then"); // what becomes of it before the download starts
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("kept") << false << "kept" << false;
+    QTest::newRow("a link, kept") << true << "kept" << false;
+    QTest::newRow("replaced by a link") << false << "link" << true;
+    QTest::newRow("replaced by another folder") << false << "folder" << true;
+    QTest::newRow("a link, now leading elsewhere") << true << "link" << true;
+    // An older version kept no record of the folder: a folder is taken as
+    // it is found, a link never.
+    QTest::newRow("kept by an older version") << false << "old" << false;
+    QTest::newRow("a link, kept by an older version") << true << "old" << true;
+}
+
+// Whoever may write the parent of a download's folder may put a link to
+// another folder in its place: the download then writes nothing anywhere
+// until the user chooses its folder again.
+void TransferTest::writesOnlyIntoTheFolderChosen()
+{
+    QFETCH(bool, chosenLink);
+    QFETCH(QString, then);
+    QFETCH(bool, stops);
+    const QString chosen = m_dir->path() + QStringLiteral("/chosen");
+    const QString target = m_dir->path() + QStringLiteral("/target"); // where a chosen link leads
+    const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(target) && QDir().mkpath(elsewhere));
+    QVERIFY(chosenLink ? QFile::link(target, chosen) : QDir().mkpath(chosen));
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(3 * Piece + 100, &plain), chosen);
+    if (then == QLatin1String("link")) {
+        QVERIFY(chosenLink ? QFile::remove(chosen) : QDir().rmdir(chosen));
+        QVERIFY(QFile::link(elsewhere, chosen));
+    } else if (then == QLatin1String("folder")) {
+        QVERIFY(QDir().rmdir(chosen) && QDir().mkpath(chosen));
+    } else if (then == QLatin1String("old")) {
+        QueueFile::Record record;
+        record.hashcode = task->hashcode.text;
+        record.folder = chosen;
+        record.status = Task::Queued;
+        WriteFile(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")), Version5QueueFile({ record }));
+        m_tasks->Restart();
+        task = Tasks::instance()->tasks.first();
+    }
+
+    if (stops) {
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^The download's folder was replaced since it was chosen; it stops")));
+        Begin(task);
+        QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
+        QCOMPARE(task->activeRow->text(Task::StatusColumn),
+            QStringLiteral("Cannot open file on local disk. (the folder was replaced since it was chosen, folder %1)")
+                .arg(chosen));
+        QTest::qWait(300);
+        QCOMPARE(task->status, Task::Reconnecting);
+        QCOMPARE(m_service->files.requests.size(), 0);
+        QVERIFY(IsEmptyFolder(target) && IsEmptyFolder(elsewhere));
+        // Chosen again, the folder there now is the user's choice.
+        task->ChangeDownloadFolder(chosen);
+    }
+    QVERIFY(RunToDone(task));
+    QVERIFY(ReadFile(chosen + QStringLiteral("/file.bin")) == plain);
+    QVERIFY(IsEmptyFolder(then == QLatin1String("link") ? target : elsewhere));
+}
+
+void TransferTest::movesOnlyIntoTheFolderChosen_data()
+{
+    QTest::addColumn<bool>("otherDisk"); // the new folder lies on a file system of its own
+    QTest::addColumn<bool>("replaced"); // a link takes its place before the file moves
+    QTest::newRow("moved") << false << false;
+    QTest::newRow("moved to another file system") << true << false;
+    QTest::newRow("the new folder replaced by a link") << false << true;
+}
+
+// A running download given another folder stops, moves its file there and
+// goes on; the file moves only into the folder chosen.
+void TransferTest::movesOnlyIntoTheFolderChosen()
+{
+    QFETCH(bool, otherDisk);
+    QFETCH(bool, replaced);
+    const QString from = m_dir->path() + QStringLiteral("/from");
+    const QString to = m_dir->path() + QStringLiteral("/to");
+    const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(from) && QDir().mkpath(to) && QDir().mkpath(elsewhere));
+    std::unique_ptr<SmallDisk> disk;
+    if (otherDisk) {
+        disk = std::make_unique<SmallDisk>(to, false);
+        if (!disk->mounted())
+            QSKIP("Only root can make a file system of its own");
+    }
+    m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
+    m_service->files.paceBytes = 8192;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(40 * Piece + 5, &plain), from);
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->doneBytes > 5 * Piece; }));
+    const FileIdentity before = task->ownFile;
+    ModalAnswerer answerer;
+    if (replaced)
+        answerer.answer(QStringLiteral("OK"));
+
+    task->ChangeDownloadFolder(to);
+    if (replaced) {
+        // While the transfer stops, before the file moves.
+        QVERIFY(QDir().rmdir(to) && QFile::link(elsewhere, to));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Cannot move .* : \"the folder was replaced since it was chosen\"$")));
+    }
+    QVERIFY(WaitUntil([task] { return task->status == Task::Done; }));
+    const QString folder = replaced ? from : to;
+    QCOMPARE(QFileInfo(task->LocalPath()).path(), folder);
+    QVERIFY(ReadFile(folder + QStringLiteral("/file.bin")) == plain);
+    QVERIFY(IsEmptyFolder(elsewhere));
+    if (replaced) {
+        QTRY_COMPARE(answerer.pending(), 0);
+        QCOMPARE(answerer.seen.first().text, QStringLiteral("Cannot move the file to new directory."));
+    }
+    // Renamed, the file is the one it was; copied, a new one of its own.
+    QCOMPARE(task->ownFile == before, !otherDisk);
+    QVERIFY(task->ownFile == OwnFile::IdentityAt(task->LocalPath()));
 }
 
 void TransferTest::freeAccountWaitsForSlot()
