@@ -103,6 +103,7 @@ private slots:
     void bulkQuestionIsBounded();
     void deleteFromDiskTouchesOnlyOwnFiles();
     void changeFolderMovesDownloadsOnly();
+    void removeAllFinished();
     void folderReplacedByALinkStopsTheDownload();
     void bulkActionsWriteTheQueueOnce_data();
     void bulkActionsWriteTheQueueOnce();
@@ -355,6 +356,37 @@ void TestActions::changeFolderMovesDownloadsOnly()
     world->window->ui.actionZmie_folder_docelowy->trigger(); // no chooser for uploads
     QCOMPARE(answerer.pending(), 0);
     QCOMPARE(world->Uploads().first()->folder, world->dir.path());
+}
+
+void TestActions::removeAllFinished()
+{
+    // The finished downloads leave the downloads list and stay in the
+    // finished list, files and all; the others stay. On a finished page the
+    // action does nothing.
+    QVERIFY(Start());
+    world->files1.writeMode = StandinFileServer::WriteMode::Whole;
+    Task *first = Download("first.bin");
+    Task *second = Download("second.bin");
+    Task *waiting = Download("waiting.bin");
+    waiting->setStatus(Task::Paused, true);
+    world->DownloadList()->clearSelection();
+    world->window->ui.actionWznow->trigger(); // the first starts, the second follows it
+    QTRY_VERIFY(
+        first->status == Task::Done && second->status == Task::Done && first->finishedRow && second->finishedRow);
+
+    world->ShowPage(world->DownloadedList());
+    world->window->ui.actionDelAllDone->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(world->DownloadList()->getAllTasks().size(), 3);
+
+    world->ShowPage(world->DownloadList());
+    world->window->ui.actionDelAllDone->trigger();
+    QTRY_COMPARE(world->DownloadList()->getAllTasks(), QList<Task *> { waiting });
+    QCOMPARE(world->DownloadedList()->getAllTasks().size(), 2);
+    QCOMPARE(Tasks::instance()->tasks.size(), 3);
+    QCOMPARE(Statuses({ first, second, waiting }), QStringList({ "Done", "Done", "Paused" }));
+    QCOMPARE(ReadFile(first->LocalPath()), QByteArray(1000, 'd'));
+    QCOMPARE(ReadFile(second->LocalPath()), QByteArray(1000, 'd'));
 }
 
 void TestActions::folderReplacedByALinkStopsTheDownload()
