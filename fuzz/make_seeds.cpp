@@ -192,6 +192,7 @@ void QueueFileSeeds()
     download.date = QDateTime(QDate(2026, 5, 17), QTime(21, 4, 9), Qt::UTC);
     download.tries = 7;
     download.ownFile = { 0x80000001, 1234567, Q_INT64_C(1779000000123456789) };
+    download.chosenFolder = { 0x80000001, 1234500, Q_INT64_C(1778000000123456789) };
     QueueFile::Record upload = download;
     upload.hashcode = Maker('e').Text();
     upload.isUpload = true;

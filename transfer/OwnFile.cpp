@@ -1,9 +1,12 @@
 #include "OwnFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,17 +30,137 @@ QString SystemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-// The entry at `path` itself: a link is looked at, never followed.
-bool StatEntry(const QString &path, struct statx *status)
+// The entry `name` of the folder open as `folder` (AT_FDCWD: `name` is a
+// path) itself: a link is looked at, never followed.
+bool StatEntry(int folder, const char *name, struct statx *status)
 {
-    return ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, Wanted, status) == 0;
+    return ::statx(folder, name, AT_SYMLINK_NOFOLLOW, Wanted, status) == 0;
+}
+
+bool StatOpen(int fd, struct statx *status)
+{
+    return ::statx(fd, "", AT_EMPTY_PATH, Wanted, status) == 0;
+}
+
+FileIdentity FolderIdentity(const QString &path, int flags)
+{
+    struct statx status = {};
+    if (path.isEmpty()
+        || ::statx(AT_FDCWD, QFile::encodeName(QDir::cleanPath(path)).constData(), flags, Wanted, &status) != 0
+        || !S_ISDIR(status.stx_mode))
+        return FileIdentity();
+    return IdentityOf(status);
+}
+
+// A path as its folder, opened as the path finds it now, and its last name
+// in it. What the folder is is checked once on what was opened; everything
+// after goes through the open folder, wherever its path leads meanwhile.
+class Entry
+{
+public:
+    explicit Entry(const QString &path)
+    {
+        const QString clean = QDir::cleanPath(path);
+        const int cut = clean.lastIndexOf(QLatin1Char('/'));
+        name = QFile::encodeName(clean.mid(cut + 1));
+        const QString folderPath = cut < 0 ? QStringLiteral(".") : cut == 0 ? QStringLiteral("/") : clean.left(cut);
+        folder = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            error = errno;
+    }
+    ~Entry()
+    {
+        if (folder >= 0)
+            ::close(folder);
+    }
+    Q_DISABLE_COPY(Entry)
+
+    // Whether the folder opened is the one `chosen` names.
+    bool In(const FileIdentity &chosen) const
+    {
+        struct statx status = {};
+        return StatOpen(folder, &status) && IdentityOf(status) == chosen;
+    }
+
+    int folder = -1;
+    int error = 0; // why the folder did not open
+    QByteArray name;
+};
+
+bool CopyBytes(int in, int out, QString *error)
+{
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            return true;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *error = SystemError(errno);
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0) {
+                *error = SystemError(errno);
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+// The move to another file system: the file `own` names is copied into a
+// new file of its own, made where nothing was, and the original goes once
+// the copy is whole.
+OwnFile::Moved Copy(
+    const Entry &source, const FileIdentity &own, const Entry &target, FileIdentity *identity, QString *error)
+{
+    struct statx status = {};
+    const int in = ::openat(source.folder, source.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0 || !StatOpen(in, &status) || !S_ISREG(status.stx_mode) || IdentityOf(status) != own) {
+        if (in >= 0)
+            ::close(in);
+        return OwnFile::Moved::Other;
+    }
+    const int out
+        = ::openat(target.folder, target.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int code = errno;
+        ::close(in);
+        if (code == EEXIST || code == ELOOP)
+            return OwnFile::Moved::Other;
+        *error = SystemError(code);
+        return OwnFile::Moved::Unknown;
+    }
+    bool copied = CopyBytes(in, out, error) && StatOpen(out, &status);
+    ::close(in);
+    if (copied)
+        *identity = IdentityOf(status);
+    if (::close(out) != 0 && copied) {
+        *error = SystemError(errno);
+        copied = false;
+    }
+    if (copied && ::unlinkat(source.folder, source.name.constData(), 0) != 0) {
+        *error = SystemError(errno);
+        copied = false;
+    }
+    if (!copied) {
+        // The original stays the download's file.
+        ::unlinkat(target.folder, target.name.constData(), 0);
+        return OwnFile::Moved::Unknown;
+    }
+    return OwnFile::Moved::Moved;
 }
 } // namespace
 
 OwnFile::Found OwnFile::Look(const QString &path, const FileIdentity &own, qint64 *size, QString *error)
 {
     struct statx status = {};
-    if (!StatEntry(path, &status)) {
+    if (!StatEntry(AT_FDCWD, QFile::encodeName(path).constData(), &status)) {
         if (errno == ENOENT)
             return Found::Nothing;
         if (error)
@@ -54,35 +177,58 @@ OwnFile::Found OwnFile::Look(const QString &path, const FileIdentity &own, qint6
 FileIdentity OwnFile::IdentityAt(const QString &path)
 {
     struct statx status = {};
-    if (!StatEntry(path, &status) || !S_ISREG(status.stx_mode))
+    if (!StatEntry(AT_FDCWD, QFile::encodeName(path).constData(), &status) || !S_ISREG(status.stx_mode))
         return FileIdentity();
     return IdentityOf(status);
 }
 
-OwnFile::Opened OwnFile::Open(QFile *file, const FileIdentity &own, FileIdentity *identity, QString *error)
+FileIdentity OwnFile::FolderAt(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(file->fileName());
+    return FolderIdentity(path, 0);
+}
+
+FileIdentity OwnFile::RealFolderAt(const QString &path)
+{
+    return FolderIdentity(path, AT_SYMLINK_NOFOLLOW);
+}
+
+OwnFile::Opened OwnFile::Open(
+    QFile *file, const FileIdentity &folder, const FileIdentity &own, FileIdentity *identity, QString *error)
+{
+    const Entry entry(file->fileName());
+    if (entry.folder < 0) {
+        *error = SystemError(entry.error);
+        return Opened::Unknown;
+    }
+    if (!entry.In(folder))
+        return Opened::FolderChanged;
+    const char *name = entry.name.constData();
+    struct statx status = {};
     int fd = -1;
     bool created = false;
-    switch (Look(file->fileName(), own, nullptr, error)) {
-    case Found::Other: return Opened::Other;
-    case Found::Unknown: return Opened::Unknown;
-    case Found::Own: fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC); break;
-    case Found::Nothing:
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (StatEntry(entry.folder, name, &status)) {
+        // Nothing but a regular file is opened: opening a device or a pipe
+        // may already act.
+        if (!S_ISREG(status.stx_mode))
+            return Opened::Other;
+        fd = ::openat(entry.folder, name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    } else if (errno == ENOENT) {
+        fd = ::openat(entry.folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         created = true;
-        break;
+    } else {
+        *error = SystemError(errno);
+        return Opened::Unknown;
     }
     if (fd < 0) {
-        // Something took the path between the look and the open.
+        // Something took the name between the look and the open.
         if (errno == EEXIST || errno == ELOOP || errno == ENOENT)
             return Opened::Other;
         *error = SystemError(errno);
         return Opened::Unknown;
     }
-    struct statx status = {};
-    const bool known = ::statx(fd, "", AT_EMPTY_PATH, Wanted, &status) == 0;
-    if (!known || !S_ISREG(status.stx_mode) || (!created && IdentityOf(status) != own)) {
+    // What was opened decides, not what was looked at: the download's own
+    // file, or the one it has just made.
+    if (!StatOpen(fd, &status) || !S_ISREG(status.stx_mode) || (!created && IdentityOf(status) != own)) {
         ::close(fd);
         return Opened::Other;
     }
@@ -95,4 +241,34 @@ OwnFile::Opened OwnFile::Open(QFile *file, const FileIdentity &own, FileIdentity
     }
     *identity = IdentityOf(status);
     return created ? Opened::Created : Opened::Own;
+}
+
+OwnFile::Moved OwnFile::Move(const QString &from, const FileIdentity &own, const QString &to,
+    const FileIdentity &folder, FileIdentity *identity, QString *error)
+{
+    const Entry source(from);
+    const Entry target(to);
+    if (source.folder < 0 || target.folder < 0) {
+        *error = SystemError(source.folder < 0 ? source.error : target.error);
+        return Moved::Unknown;
+    }
+    if (!target.In(folder))
+        return Moved::FolderChanged;
+    struct statx status = {};
+    if (!StatEntry(source.folder, source.name.constData(), &status) || !S_ISREG(status.stx_mode)
+        || IdentityOf(status) != own)
+        return Moved::Other;
+    if (::renameat2(source.folder, source.name.constData(), target.folder, target.name.constData(), RENAME_NOREPLACE)
+        == 0) {
+        *identity = own;
+        return Moved::Moved;
+    }
+    if (errno == EEXIST)
+        return Moved::Other;
+    // Another file system, or one that cannot rename without replacing.
+    if (errno != EXDEV && errno != EINVAL) {
+        *error = SystemError(errno);
+        return Moved::Unknown;
+    }
+    return Copy(source, own, target, identity, error);
 }

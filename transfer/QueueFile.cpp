@@ -12,8 +12,9 @@ namespace {
 // Files below version 4 store their dates as the older stream did.
 const int OldStreamVersion = 11;
 // A record's bytes beside its three texts' characters: the texts' lengths,
-// the flag, the status, the time spent and the date.
-const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 3 * 8;
+// the flag, the status, the time spent, the date, the tries and the two
+// identities.
+const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 2 * 3 * 8;
 
 // Qt's reader of the current date form crashes on a damaged date, an
 // invalid day with a time-zone kind byte it does not know; such a date is read
@@ -93,6 +94,8 @@ QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
             record.date = ReadDate(stream, converter);
         if (version >= 5)
             stream >> record.tries >> record.ownFile.device >> record.ownFile.inode >> record.ownFile.birthNs;
+        if (version >= 6)
+            stream >> record.chosenFolder.device >> record.chosenFolder.inode >> record.chosenFolder.birthNs;
         if (stream.status() != QDataStream::Ok)
             return Outcome::Truncated;
         records->append(record);
@@ -117,7 +120,8 @@ QByteArray QueueFile::Write(const QList<Record> &records)
         stream << record.hashcode << record.isUpload << record.folder << record.status << record.elapsedMs
                << record.deleteKey;
         WriteDate(stream, record.date, converter);
-        stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs;
+        stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs
+               << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs;
     }
     return bytes;
 }

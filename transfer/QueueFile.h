@@ -11,12 +11,13 @@
 // The bytes of the queue file "tasks.bin": a version byte, then one record
 // per task until the end, with no count. Reading and writing are kept apart
 // from the tasks so that any bytes can be read safely, also by a fuzzer.
-// Version 5 adds the tries and the identity of the file a download wrote;
-// the older versions are read as they were written.
+// Version 5 adds the tries and the identity of the file a download wrote,
+// version 6 that of the folder it was given; the older versions are read as
+// they were written.
 class QueueFile
 {
 public:
-    static constexpr qint8 CurrentVersion = 5;
+    static constexpr qint8 CurrentVersion = 6;
 
     struct Record
     {
@@ -29,6 +30,7 @@ public:
         QDateTime date;
         quint8 tries = 0;
         FileIdentity ownFile;
+        FileIdentity chosenFolder;
     };
 
     enum class Outcome {

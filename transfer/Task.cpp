@@ -105,11 +105,12 @@ bool Task::TakeName(const QString &name)
     return true;
 }
 
-bool Task::TakePath(const QString &dir, const QString &path)
+bool Task::TakePath(const QString &dir, const FileIdentity &chosen, const QString &path)
 {
     if (path != LocalPath(dir) && !TakeName(QFileInfo(path).fileName()))
         return false;
     folder = dir;
+    chosenFolder = chosen;
     Tasks::instance()->PathChanged();
     return true;
 }
@@ -274,15 +275,24 @@ void Task::ChangeDownloadFolder(const QString &dir)
     if (isUpload)
         return;
     Tools *tools = Tools::instance();
-    if (tools->FixPath(dir) == tools->FixPath(folder))
+    // The folder there now is the one chosen, where a link there leads now.
+    const FileIdentity chosen = OwnFile::FolderAt(dir);
+    if (tools->FixPath(dir) == tools->FixPath(folder)) {
+        // Chosen again: also a folder put in the place of the one first
+        // chosen, for which the download stopped, is the user's choice now.
+        if (chosen != chosenFolder) {
+            chosenFolder = chosen;
+            Tasks::instance()->Save(false);
+        }
         return;
+    }
     const QString from = LocalPath();
     if (from.isEmpty() || OwnFile::Look(from, ownFile) != OwnFile::Found::Own) {
         // Nothing of its own to move, and whatever else lies at its path
         // stays: the download only takes a path in the new folder that no
         // file or other download holds.
         const QString to = Tasks::instance()->FreePath(this, dir);
-        if (to.isEmpty() || !TakePath(dir, to)) {
+        if (to.isEmpty() || !TakePath(dir, chosen, to)) {
             qCWarning(lcTransfer) << "No free name in" << dir << "for a download; it keeps its folder";
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
         }
@@ -293,8 +303,8 @@ void Task::ChangeDownloadFolder(const QString &dir)
 
     const QString shownText = activeRow->text(StatusColumn);
     ShowStatusText(tr("Changing destination folder..."));
-    WhenStopped([this, dir, shownText] {
-        if (!MoveOwnFile(dir))
+    WhenStopped([this, dir, chosen, shownText] {
+        if (!MoveOwnFile(dir, chosen))
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
         if (status == Transferring)
             ScheduleStart();
@@ -303,23 +313,35 @@ void Task::ChangeDownloadFolder(const QString &dir)
     });
 }
 
-bool Task::MoveOwnFile(const QString &dir)
+bool Task::MoveOwnFile(const QString &dir, const FileIdentity &chosen)
 {
     const QString from = LocalPath();
     const QString to = Tasks::instance()->FreePath(this, dir);
-    QFile file(from);
-    if (OwnFile::Look(from, ownFile) != OwnFile::Found::Own || to.isEmpty() || !file.rename(to)) {
-        qCWarning(lcTransfer) << "Cannot move" << from << "to" << to << ":" << file.errorString();
+    // Where the file comes from, should it have to go back.
+    const FileIdentity home = OwnFile::FolderAt(QFileInfo(from).path());
+    FileIdentity moved;
+    QString reason;
+    const OwnFile::Moved outcome
+        = to.isEmpty() ? OwnFile::Moved::Other : OwnFile::Move(from, ownFile, to, chosen, &moved, &reason);
+    if (outcome != OwnFile::Moved::Moved) {
+        if (outcome == OwnFile::Moved::FolderChanged)
+            reason = QStringLiteral("the folder was replaced since it was chosen");
+        else if (outcome == OwnFile::Moved::Other)
+            reason = QStringLiteral("the file or its new name is taken");
+        qCWarning(lcTransfer) << "Cannot move" << from << "to" << to << ":" << reason;
         return false;
     }
-    if (!TakePath(dir, to)) {
-        // The hashcode cannot name the file there: it goes back.
+    if (!TakePath(dir, chosen, to)) {
+        // The hashcode cannot name the file there: it goes back. A move to
+        // another file system made a new file, the download's own now.
         qCWarning(lcTransfer) << "The download cannot take the name" << to << "; its file stays in" << folder;
-        QFile::rename(to, from);
+        FileIdentity back;
+        if (OwnFile::Move(to, moved, from, home, &back, &reason) != OwnFile::Moved::Moved)
+            qCWarning(lcTransfer) << "Cannot move" << to << "back to" << from << ":" << reason;
+        ownFile = back;
         return false;
     }
-    // A move to another file system is a copy: a new file, the download's own.
-    ownFile = OwnFile::IdentityAt(to);
+    ownFile = moved;
     return true;
 }
 

@@ -99,6 +99,10 @@ public:
     bool isActive = false;
     // The file this download made at its local path; null until it made one.
     FileIdentity ownFile;
+    // The folder the download was given, as it was then: it makes and
+    // writes its file only there. Null for an upload, and for a download
+    // given no folder that is there.
+    FileIdentity chosenFolder;
     QMutex mutex;
 
     // Marks the task Starting and starts it on the next event-loop pass,
@@ -143,11 +147,12 @@ private:
     // Waits for the transfer to stop, then runs `handler` once.
     void WhenStopped(std::function<void()> handler);
     void RunStopHandler();
-    // Takes `path`, which Tasks::FreePath gave in `dir`: the folder, and
-    // the name where it differs.
-    bool TakePath(const QString &dir, const QString &path);
-    // Moves the download's own file into `dir`, under a free name there.
-    bool MoveOwnFile(const QString &dir);
+    // Takes `path`, which Tasks::FreePath gave in `dir`, the folder `chosen`
+    // names: the folder, and the name where it differs.
+    bool TakePath(const QString &dir, const FileIdentity &chosen, const QString &path);
+    // Moves the download's own file into `dir`, the folder `chosen` names,
+    // under a free name there.
+    bool MoveOwnFile(const QString &dir, const FileIdentity &chosen);
     void SetRowText(int column, const QString &text);
     void ShowZeroSpeed();
     void RemovalHandler(bool fromDisk);

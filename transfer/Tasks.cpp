@@ -189,6 +189,9 @@ bool Tasks::Add(Task *task)
     // and the next id are looked up, not searched for per task.
     IndexPaths();
     if (!task->isUpload) {
+        // The folder as it is when the download joins is the one it writes
+        // into: a link there leads where it leads now, for the user chose it.
+        task->chosenFolder = OwnFile::FolderAt(task->folder);
         // A new download never writes into a file it did not make: it takes
         // the first free name "name (n).ext" and keeps it in its hashcode, so
         // that after a restart it resumes its own file only.
@@ -460,6 +463,7 @@ void Tasks::Save(bool stopActive)
             record.date = task->date;
             record.tries = task->tries;
             record.ownFile = task->ownFile;
+            record.chosenFolder = task->chosenFolder;
             records.append(record);
         }
     }
@@ -601,6 +605,9 @@ void Tasks::Load(QObject *window)
     // whole queue each time.
     int nextId = maxId();
     Interrupted interrupted;
+    // Looked at once per folder: a queue holds thousands of downloads in
+    // a few folders.
+    QHash<QString, FileIdentity> foundFolders;
     for (int i = 0; i < records.size(); ++i) {
         const QueueFile::Record &record = records.at(i);
         Task *task = readings[size_t(i)].task;
@@ -619,6 +626,16 @@ void Tasks::Load(QObject *window)
         task->date = record.date;
         task->tries = record.tries;
         task->ownFile = record.ownFile;
+        task->chosenFolder = record.chosenFolder;
+        // A download queued by an older version kept no record of its
+        // folder: it takes the folder there now, but never a link, which
+        // may have been put in the folder's place since.
+        if (task->chosenFolder.isNull() && !task->isUpload && record.status != Task::Done) {
+            auto found = foundFolders.find(record.folder);
+            if (found == foundFolders.end())
+                found = foundFolders.insert(record.folder, OwnFile::RealFolderAt(record.folder));
+            task->chosenFolder = *found;
+        }
         task->id = nextId++;
         tasksBySuffix[QFileInfo(task->hashcode.fileName).suffix().toLower()].append(task);
 

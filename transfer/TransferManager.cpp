@@ -201,8 +201,10 @@ void TransferManager::handleConnected()
 
 void TransferManager::handleError(AbstractProvider::Error errcode)
 {
+    // A local file that cannot be opened is tried seldom; one the provider
+    // gave up on for good stays given up.
     if (errcode == AbstractProvider::LocalOpenError)
-        task->tries = 16;
+        task->tries = qMax<quint8>(task->tries, 16);
     const QString text = ErrorText(errcode, provider->errorDetail);
     // The window refreshes only running rows: this one shows what the
     // file holds now.

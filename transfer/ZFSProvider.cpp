@@ -418,7 +418,7 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
 bool ZFSProvider::OpenOwnFile()
 {
     QString reason;
-    OwnFile::Opened opened = OwnFile::Open(file, task->ownFile, &task->ownFile, &reason);
+    OwnFile::Opened opened = OwnFile::Open(file, task->chosenFolder, task->ownFile, &task->ownFile, &reason);
     if (opened == OwnFile::Opened::Other) {
         // Whatever lies there stays as it is: the download goes on under
         // another name beside it.
@@ -428,8 +428,18 @@ bool ZFSProvider::OpenOwnFile()
                                   << task->LocalPath() << "instead";
             task->ownFile = FileIdentity();
             file->setFileName(task->LocalPath());
-            opened = OwnFile::Open(file, FileIdentity(), &task->ownFile, &reason);
+            opened = OwnFile::Open(file, task->chosenFolder, FileIdentity(), &task->ownFile, &reason);
         }
+    }
+    if (opened == OwnFile::Opened::FolderChanged) {
+        // Written nowhere else: the download stops until the user chooses
+        // its folder again.
+        errorDetail = LocalFault(tr("the folder was replaced since it was chosen"));
+        qCWarning(lcTransfer).noquote() << "The download's folder was replaced since it was chosen; it stops:"
+                                        << errorDetail;
+        task->tries = quint8(TransferManager::MaxTries);
+        Fail(LocalOpenError);
+        return false;
     }
     if (opened == OwnFile::Opened::Created) {
         // Saved before a byte goes in: after any ending of the program, only

@@ -1710,6 +1710,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <source>the file changed during the upload</source>
         <translation>plik zmienił się podczas wysyłania</translation>
     </message>
+    <message>
+        <source>the folder was replaced since it was chosen</source>
+        <translation>folder został zastąpiony innym od czasu wyboru</translation>
+    </message>
 </context>
 <context>
     <name>Zevra</name>

@@ -26,6 +26,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +103,8 @@ private slots:
     void bulkQuestionIsBounded();
     void deleteFromDiskTouchesOnlyOwnFiles();
     void changeFolderMovesDownloadsOnly();
+    void removeAllFinished();
+    void folderReplacedByALinkStopsTheDownload();
     void bulkActionsWriteTheQueueOnce_data();
     void bulkActionsWriteTheQueueOnce();
     void doubleClickOpensTheFile();
@@ -353,6 +356,67 @@ void TestActions::changeFolderMovesDownloadsOnly()
     world->window->ui.actionZmie_folder_docelowy->trigger(); // no chooser for uploads
     QCOMPARE(answerer.pending(), 0);
     QCOMPARE(world->Uploads().first()->folder, world->dir.path());
+}
+
+void TestActions::removeAllFinished()
+{
+    // The finished downloads leave the downloads list and stay in the
+    // finished list, files and all; the others stay. On a finished page the
+    // action does nothing.
+    QVERIFY(Start());
+    world->files1.writeMode = StandinFileServer::WriteMode::Whole;
+    Task *first = Download("first.bin");
+    Task *second = Download("second.bin");
+    Task *waiting = Download("waiting.bin");
+    waiting->setStatus(Task::Paused, true);
+    world->DownloadList()->clearSelection();
+    world->window->ui.actionWznow->trigger(); // the first starts, the second follows it
+    QTRY_VERIFY(
+        first->status == Task::Done && second->status == Task::Done && first->finishedRow && second->finishedRow);
+
+    world->ShowPage(world->DownloadedList());
+    world->window->ui.actionDelAllDone->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(world->DownloadList()->getAllTasks().size(), 3);
+
+    world->ShowPage(world->DownloadList());
+    world->window->ui.actionDelAllDone->trigger();
+    QTRY_COMPARE(world->DownloadList()->getAllTasks(), QList<Task *> { waiting });
+    QCOMPARE(world->DownloadedList()->getAllTasks().size(), 2);
+    QCOMPARE(Tasks::instance()->tasks.size(), 3);
+    QCOMPARE(Statuses({ first, second, waiting }), QStringList({ "Done", "Done", "Paused" }));
+    QCOMPARE(ReadFile(first->LocalPath()), QByteArray(1000, 'd'));
+    QCOMPARE(ReadFile(second->LocalPath()), QByteArray(1000, 'd'));
+}
+
+void TestActions::folderReplacedByALinkStopsTheDownload()
+{
+    // As a user meets it: a queued download's folder is swapped for a link
+    // to another folder. The download writes nothing there and says why;
+    // chosen again, the folder is the user's choice.
+    QVERIFY(Start());
+    Task *task = Download("swapped.bin");
+    const QString folder = world->Path("Downloads");
+    const QString elsewhere = world->Path("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir(folder).removeRecursively() && QFile::link(elsewhere, folder));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The download's folder was replaced since it was chosen"));
+    Select(world->DownloadList(), { task });
+    world->window->ui.actionWznow->trigger();
+    QTRY_COMPARE(StatusName(task), QStringLiteral("Reconnecting"));
+    QCOMPARE(task->activeRow->text(Task::StatusColumn),
+        QStringLiteral("Cannot open file on local disk. (the folder was replaced since it was chosen, folder %1)")
+            .arg(folder));
+    SaveScreenshot(world->window.get(), "download_folder_replaced");
+    QVERIFY(QDir(elsewhere).isEmpty());
+
+    ModalAnswerer answerer;
+    answerer.chooseFiles({ folder });
+    world->window->ui.actionZmie_folder_docelowy->trigger();
+    QTRY_COMPARE(answerer.pending(), 0);
+    world->window->ui.actionWznow->trigger();
+    QTRY_COMPARE(StatusName(task), QStringLiteral("Done"));
+    QCOMPARE(ReadFile(elsewhere + "/swapped.bin"), QByteArray(1000, 'd'));
 }
 
 void TestActions::bulkActionsWriteTheQueueOnce_data()

@@ -527,8 +527,9 @@ void QueueTest::localDatesAcrossClockChanges()
         QDateTime date;
         quint8 tries = 0;
         FileIdentity file;
+        FileIdentity chosenFolder;
         in >> text >> upload >> folder >> status >> elapsed >> key >> date >> tries >> file.device >> file.inode
-            >> file.birthNs;
+            >> file.birthNs >> chosenFolder.device >> chosenFolder.inode >> chosenFolder.birthNs;
         QCOMPARE(in.status(), QDataStream::Ok);
         QCOMPARE(date.timeSpec(), Qt::LocalTime);
         QCOMPARE(date, records.at(i).date);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,6 +56,8 @@ private slots:
     void remove_data();
     void remove();
     void removeKeepsFilesOutsideFolder();
+    void removeFromDiskTakesOnlyItsOwnFile_data();
+    void removeFromDiskTakesOnlyItsOwnFile();
     void changeFolder_data();
     void changeFolder();
     void localPathStaysInFolder_data();
@@ -400,6 +403,47 @@ void TaskTest::removeKeepsFilesOutsideFolder()
     QCoreApplication::processEvents();
     QVERIFY(QFile::exists(outside));
     QVERIFY(!QFile::exists(m_dir->path() + QStringLiteral("/to/x")));
+}
+
+void TaskTest::removeFromDiskTakesOnlyItsOwnFile_data()
+{
+    QTest::addColumn<QString>("atPath"); // what lies at the download's path
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("its own file") << "own" << true;
+    QTest::newRow("another file in its place") << "other" << false;
+    QTest::newRow("a link to its own file") << "link" << false;
+}
+
+// "From list and disk" removes the file the download wrote, and nothing
+// else found at its path: the download's own file put aside and something
+// else put there stay as they are.
+void TaskTest::removeFromDiskTakesOnlyItsOwnFile()
+{
+    QFETCH(QString, atPath);
+    QFETCH(bool, removed);
+    Task *task = MakeTask(Task::Paused);
+    const QString path = task->LocalPath();
+    const QString aside = m_dir->path() + QStringLiteral("/to/aside.avi");
+    WriteFile(path, "the download's");
+    task->ownFile = OwnFile::IdentityAt(path);
+    if (atPath != QLatin1String("own")) {
+        QVERIFY(QFile::rename(path, aside));
+        if (atPath == QLatin1String("other"))
+            WriteFile(path, "someone else's");
+        else
+            QVERIFY(QFile::link(aside, path));
+    }
+
+    task->Remove(1, true);
+    QCoreApplication::processEvents();
+    QCOMPARE(task->status, Task::Removed);
+    QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !removed);
+    if (atPath == QLatin1String("other"))
+        QCOMPARE(ReadFile(path), QByteArray("someone else's"));
+    if (atPath == QLatin1String("link")) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(ReadFile(aside), QByteArray("the download's"));
+    }
 }
 
 void TaskTest::changeFolder_data()

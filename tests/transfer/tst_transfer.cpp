@@ -10,6 +10,7 @@
 #include "support/ClosedPort.h"
 #include "support/LocalDiskFaults.h"
 #include "support/LoopbackServer.h"
+#include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/RandomBytes.h"
 #include "support/StandinTransferService.h"
@@ -78,6 +79,25 @@ bool WaitUntil(Predicate done, int timeout = Wait)
     return done();
 }
 
+bool IsEmptyFolder(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+// The queue file as the version before the folders' identities wrote it.
+QByteArray Version5QueueFile(const QList<QueueFile::Record> &records)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(13);
+    out << qint8(5);
+    for (const QueueFile::Record &r : records) {
+        out << r.hashcode << r.isUpload << r.folder << r.status << r.elapsedMs << r.deleteKey << r.date << r.tries
+            << r.ownFile.device << r.ownFile.inode << r.ownFile.birthNs;
+    }
+    return bytes;
+}
+
 QList<qint8> Commands(const StandinHostServer &host)
 {
     QList<qint8> commands;
@@ -109,6 +129,10 @@ private slots:
     void resumesAfterTheProgramEnds();
     void leavesWhatItDidNotWrite_data();
     void leavesWhatItDidNotWrite();
+    void writesOnlyIntoTheFolderChosen_data();
+    void writesOnlyIntoTheFolderChosen();
+    void movesOnlyIntoTheFolderChosen_data();
+    void movesOnlyIntoTheFolderChosen();
     void freeAccountWaitsForSlot();
     void stoppedWhileWaitingStartsAgain_data();
     void stoppedWhileWaitingStartsAgain();
@@ -145,6 +169,9 @@ private slots:
     void strandedTaskIsRescued();
     void localFileFailures_data();
     void localFileFailures();
+    void removedUploadLeavesNothingOnItsServer_data();
+    void removedUploadLeavesNothingOnItsServer();
+    void ignoredStopIsForced();
 
 private:
     // Stores a random file on the file server and returns its hashcode.
@@ -533,6 +560,129 @@ void TransferTest::leavesWhatItDidNotWrite()
     QCOMPARE(saved.fileName, QStringLiteral("file (2).bin"));
 }
 
+void TransferTest::writesOnlyIntoTheFolderChosen_data()
+{
+    QTest::addColumn<bool>("chosenLink"); // the user chose a link to a folder
+    QTest::addColumn<QString>("then"); // what becomes of it before the download starts
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("kept") << false << "kept" << false;
+    QTest::newRow("a link, kept") << true << "kept" << false;
+    QTest::newRow("replaced by a link") << false << "link" << true;
+    QTest::newRow("replaced by another folder") << false << "folder" << true;
+    QTest::newRow("a link, now leading elsewhere") << true << "link" << true;
+    // An older version kept no record of the folder: a folder is taken as
+    // it is found, a link never.
+    QTest::newRow("kept by an older version") << false << "old" << false;
+    QTest::newRow("a link, kept by an older version") << true << "old" << true;
+}
+
+// Whoever may write the parent of a download's folder may put a link to
+// another folder in its place: the download then writes nothing anywhere
+// until the user chooses its folder again.
+void TransferTest::writesOnlyIntoTheFolderChosen()
+{
+    QFETCH(bool, chosenLink);
+    QFETCH(QString, then);
+    QFETCH(bool, stops);
+    const QString chosen = m_dir->path() + QStringLiteral("/chosen");
+    const QString target = m_dir->path() + QStringLiteral("/target"); // where a chosen link leads
+    const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(target) && QDir().mkpath(elsewhere));
+    QVERIFY(chosenLink ? QFile::link(target, chosen) : QDir().mkpath(chosen));
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(3 * Piece + 100, &plain), chosen);
+    if (then == QLatin1String("link")) {
+        QVERIFY(chosenLink ? QFile::remove(chosen) : QDir().rmdir(chosen));
+        QVERIFY(QFile::link(elsewhere, chosen));
+    } else if (then == QLatin1String("folder")) {
+        QVERIFY(QDir().rmdir(chosen) && QDir().mkpath(chosen));
+    } else if (then == QLatin1String("old")) {
+        QueueFile::Record record;
+        record.hashcode = task->hashcode.text;
+        record.folder = chosen;
+        record.status = Task::Queued;
+        WriteFile(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")), Version5QueueFile({ record }));
+        m_tasks->Restart();
+        task = Tasks::instance()->tasks.first();
+    }
+
+    if (stops) {
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^The download's folder was replaced since it was chosen; it stops")));
+        Begin(task);
+        QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
+        QCOMPARE(task->activeRow->text(Task::StatusColumn),
+            QStringLiteral("Cannot open file on local disk. (the folder was replaced since it was chosen, folder %1)")
+                .arg(chosen));
+        QTest::qWait(300);
+        QCOMPARE(task->status, Task::Reconnecting);
+        QCOMPARE(m_service->files.requests.size(), 0);
+        QVERIFY(IsEmptyFolder(target) && IsEmptyFolder(elsewhere));
+        // Chosen again, the folder there now is the user's choice.
+        task->ChangeDownloadFolder(chosen);
+    }
+    QVERIFY(RunToDone(task));
+    QVERIFY(ReadFile(chosen + QStringLiteral("/file.bin")) == plain);
+    QVERIFY(IsEmptyFolder(then == QLatin1String("link") ? target : elsewhere));
+}
+
+void TransferTest::movesOnlyIntoTheFolderChosen_data()
+{
+    QTest::addColumn<bool>("otherDisk"); // the new folder lies on a file system of its own
+    QTest::addColumn<bool>("replaced"); // a link takes its place before the file moves
+    QTest::newRow("moved") << false << false;
+    QTest::newRow("moved to another file system") << true << false;
+    QTest::newRow("the new folder replaced by a link") << false << true;
+}
+
+// A running download given another folder stops, moves its file there and
+// goes on; the file moves only into the folder chosen.
+void TransferTest::movesOnlyIntoTheFolderChosen()
+{
+    QFETCH(bool, otherDisk);
+    QFETCH(bool, replaced);
+    const QString from = m_dir->path() + QStringLiteral("/from");
+    const QString to = m_dir->path() + QStringLiteral("/to");
+    const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(from) && QDir().mkpath(to) && QDir().mkpath(elsewhere));
+    std::unique_ptr<SmallDisk> disk;
+    if (otherDisk) {
+        disk = std::make_unique<SmallDisk>(to, false);
+        if (!disk->mounted())
+            QSKIP("Only root can make a file system of its own");
+    }
+    m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
+    m_service->files.paceBytes = 8192;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(40 * Piece + 5, &plain), from);
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->doneBytes > 5 * Piece; }));
+    const FileIdentity before = task->ownFile;
+    ModalAnswerer answerer;
+    if (replaced)
+        answerer.answer(QStringLiteral("OK"));
+
+    task->ChangeDownloadFolder(to);
+    if (replaced) {
+        // While the transfer stops, before the file moves.
+        QVERIFY(QDir().rmdir(to) && QFile::link(elsewhere, to));
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Cannot move .* : \"the folder was replaced since it was chosen\"$")));
+    }
+    QVERIFY(WaitUntil([task] { return task->status == Task::Done; }));
+    const QString folder = replaced ? from : to;
+    QCOMPARE(QFileInfo(task->LocalPath()).path(), folder);
+    QVERIFY(ReadFile(folder + QStringLiteral("/file.bin")) == plain);
+    QVERIFY(IsEmptyFolder(elsewhere));
+    if (replaced) {
+        QTRY_COMPARE(answerer.pending(), 0);
+        QCOMPARE(answerer.seen.first().text, QStringLiteral("Cannot move the file to new directory."));
+    }
+    // Renamed, the file is the one it was; copied, a new one of its own.
+    QCOMPARE(task->ownFile == before, !otherDisk);
+    QVERIFY(task->ownFile == OwnFile::IdentityAt(task->LocalPath()));
+}
+
 void TransferTest::freeAccountWaitsForSlot()
 {
     Global::UserAccount.accountFlags = 0;
@@ -755,7 +905,7 @@ void TransferTest::silentServerIsAnError_data()
 {
     QTest::addColumn<int>("server");
     QTest::addColumn<QString>("text");
-    enum { Silent, AnswersWithoutData, ClosesWithoutAnswer };
+    enum { Silent, AnswersWithoutData, ClosesWithoutAnswer, EndsWithoutError };
     QTest::newRow("no answer") << int(Silent) << "Connection error (no answer from the file server).";
     QTest::newRow("answer without data") << int(AnswersWithoutData)
                                          << "Connection error (no answer from the file server).";
@@ -763,6 +913,10 @@ void TransferTest::silentServerIsAnError_data()
     // attempt, and the log says which request it was.
     QTest::newRow("closes without an answer")
         << int(ClosesWithoutAnswer) << "Connection error (The remote host closed the connection).";
+    // Closed here, the connection's end comes with no error at all: the
+    // attempt ends all the same.
+    QTest::newRow("ends without an error")
+        << int(EndsWithoutError) << "Connection error (the server closed the connection).";
 }
 
 void TransferTest::silentServerIsAnError()
@@ -771,7 +925,7 @@ void TransferTest::silentServerIsAnError()
     // so a bounded wait is all that can end the attempt.
     QFETCH(int, server);
     QFETCH(QString, text);
-    const bool closes = server == 2;
+    const bool closes = server >= 2;
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
     m_data->settings()->setValue("Connection/FSReplyTimeout", closes ? Wait : 300);
     if (server == 1)
@@ -781,12 +935,18 @@ void TransferTest::silentServerIsAnError()
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
     Begin(task);
-    if (closes) {
+    if (closes)
         QVERIFY(WaitUntil([this] { return !m_service->files.requests.isEmpty(); }));
+    if (server == 2) {
         QTest::ignoreMessage(QtWarningMsg,
             QRegularExpression(QStringLiteral("^The file-server connection failed \\(RemoteHostClosedError, .*\\): "
                                               "download request of task \\d+, not answered, 0 bytes received")));
         m_service->files.CloseConnections();
+    } else if (server == 3) {
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^The file server closed the connection: download request of task "
+                                              "\\d+, not answered, 0 bytes received")));
+        qobject_cast<ZFSProvider *>(task->transfer->provider)->socket->disconnectFromHost();
     }
     QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, closes ? Wait / 2 : Wait));
     QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(text));
@@ -1045,16 +1205,17 @@ void TransferTest::errorPathsCloseTheConnection()
 
 void TransferTest::uploadOfFileChangedMidway_data()
 {
-    QTest::addColumn<bool>("grows");
-    QTest::newRow("grows") << true;
-    QTest::newRow("same size, new time") << false;
+    QTest::addColumn<QString>("change");
+    QTest::newRow("grows") << "grows";
+    QTest::newRow("same size, new time") << "touched";
+    QTest::newRow("shrinks") << "shrinks";
 }
 
 void TransferTest::uploadOfFileChangedMidway()
 {
     // The file changes between the size check and the end of the upload:
-    // exactly the checked bytes go out, and the upload fails for good.
-    QFETCH(bool, grows);
+    // no more than the checked bytes go out, and the upload fails for good.
+    QFETCH(QString, change);
     m_data->settings()->setValue("Connection/RetryDelays", "1,1,1,1");
     m_service->files.replyDelay = 500;
     QByteArray plain;
@@ -1064,8 +1225,10 @@ void TransferTest::uploadOfFileChangedMidway()
     QVERIFY(WaitUntil([this] { return !m_service->files.requests.isEmpty(); }));
     QFile file(m_dir->path() + QStringLiteral("/file.bin"));
     QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
-    if (grows)
+    if (change == QLatin1String("grows"))
         QCOMPARE(file.write(RandomBytes(3000)), qint64(3000));
+    else if (change == QLatin1String("shrinks"))
+        QVERIFY(file.resize(1000));
     else
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     file.close();
@@ -1076,7 +1239,8 @@ void TransferTest::uploadOfFileChangedMidway()
     QTest::qWait(300);
     QCOMPARE(task->status, Task::Reconnecting);
     QCOMPARE(m_service->files.requests.size(), 1);
-    QVERIFY(StoredWhole(maker, plain));
+    if (change != QLatin1String("shrinks"))
+        QVERIFY(StoredWhole(maker, plain));
 }
 
 void TransferTest::retryBands_data()
@@ -1274,6 +1438,10 @@ void TransferTest::localFileFailures_data()
     QTest::newRow("file size limit") << "limit"
                                      << "Transfer error"
                                      << "File too large";
+    // A one-piece file: the write that fails is a short one.
+    QTest::newRow("file size limit in the last piece") << "last"
+                                                       << "Transfer error"
+                                                       << "File too large";
     // Root writes into any folder it may change: only a read-only file
     // system stops it.
     QTest::newRow("read-only folder") << "read-only"
@@ -1290,19 +1458,21 @@ void TransferTest::localFileFailures()
     QFETCH(QString, head);
     QFETCH(QString, why);
     const bool readOnly = place == QLatin1String("read-only");
+    const bool lastPiece = place == QLatin1String("last");
+    const bool limited = place == QLatin1String("limit") || lastPiece;
     const QString folder = m_dir->path() + QStringLiteral("/target");
     const SmallDisk disk(folder, readOnly);
-    if (place != QLatin1String("limit") && IgnoresPermissions() && !disk.mounted())
+    if (!limited && IgnoresPermissions() && !disk.mounted())
         QSKIP("This system lets no one mount a small disk");
     if (place == QLatin1String("full") && !disk.mounted())
         QSKIP("Only root can make a small disk to fill");
     if (readOnly && !disk.mounted())
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     std::unique_ptr<FileSizeLimit> limit;
-    if (place == QLatin1String("limit"))
-        limit = std::make_unique<FileSizeLimit>(Piece * 20 + 5000);
+    if (limited)
+        limit = std::make_unique<FileSizeLimit>(lastPiece ? 5000 : Piece * 20 + 5000);
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
-    const qint64 size = 2 * 1024 * 1024 + 77;
+    const qint64 size = lastPiece ? 10000 : 2 * 1024 * 1024 + 77;
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(size, &plain), folder);
     const QString reason = QStringLiteral("%1, folder %2").arg(why, QRegularExpression::escape(folder));
@@ -1322,10 +1492,73 @@ void TransferTest::localFileFailures()
         QCOMPARE(held, QByteArray("<missing>"));
         return;
     }
-    QVERIFY(held.size() > 0 && held.size() % Piece == 0);
+    QVERIFY(held.size() % Piece == 0);
+    QVERIFY(lastPiece || held.size() > 0);
     QVERIFY(held == plain.left(held.size()));
     QCOMPARE(task->doneBytes, quint64(held.size()));
     QCOMPARE(task->activeRow->text(Task::DoneColumn), Tools::instance()->ReadableSize(held.size()));
+}
+
+void TransferTest::removedUploadLeavesNothingOnItsServer_data()
+{
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("part sent") << true;
+    QTest::newRow("nothing sent") << false;
+}
+
+// An unfinished upload removed from the list is deleted on its server, where
+// its part would lie unused; one that never sent anything asks for nothing.
+void TransferTest::removedUploadLeavesNothingOnItsServer()
+{
+    QFETCH(bool, sent);
+    RateController::instance()->setUploadLimit(200 * 1024);
+    QByteArray plain;
+    HashcodeMaker maker;
+    Task *task = m_tasks->AddTask(UploadSource(40 * Piece, &plain, &maker), m_dir->path(), true);
+    if (sent) {
+        Begin(task);
+        const StandinFileServer &files = m_service->files;
+        QVERIFY(WaitUntil([&] { return files.files.value(maker.remoteName).cipher.size() >= 2 * Piece; }));
+        // As the window's speed sampling counts the time spent sending.
+        task->elapsedMs = 1000;
+    }
+    task->Remove();
+    QVERIFY(WaitUntil([task] { return task->status == Task::Removed; }));
+    if (sent) {
+        QVERIFY(WaitUntil([this] { return !m_service->files.deletions.isEmpty(); }));
+        QCOMPARE(m_service->files.deletions, QStringList { maker.remoteName });
+        const StandinFileServer::Request &request = m_service->files.requests.last();
+        QCOMPARE(request.deleteType, qint8(AbstractProvider::DeleteUnfinished));
+        QCOMPARE(request.key, QStringLiteral("---"));
+        QVERIFY(!m_service->files.files.contains(maker.remoteName));
+        QVERIFY(WaitUntil([this] { return m_service->files.connectionsOpen == 0; }));
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(m_service->files.connectionsAccepted, 0);
+    }
+}
+
+void TransferTest::ignoredStopIsForced()
+{
+    // A download whose server answers and then sends nothing never notices
+    // a stop, which waits for the next bytes: after a grace the stop aborts
+    // the connection, and the pause ends.
+    m_data->settings()->setValue("Connection/StopGrace", 200);
+    m_data->settings()->setValue("Connection/FSReplyTimeout", Wait);
+    m_service->files.withholdData = true;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
+    Begin(task);
+    QVERIFY(WaitUntil([task] {
+        auto *provider = task->transfer ? qobject_cast<ZFSProvider *>(task->transfer->provider) : nullptr;
+        return provider && provider->state == ZFSProvider::StateDownloading;
+    }));
+    task->Pause();
+    QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Pausing..."));
+    QVERIFY(WaitUntil([task] { return task->status == Task::Paused; }, Wait / 4));
+    QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Paused"));
+    QVERIFY(WaitUntil([this] { return m_service->files.connectionsOpen == 0; }, Wait / 4));
+    QVERIFY(!task->isActive);
 }
 
 QTEST_MAIN(TransferTest)
