@@ -1,10 +1,12 @@
 // Idle benchmark: the main window of an anonymous (free) account, logged in
 // to the stand-in service (a process of its own), with the ad pop-up shown
 // and 10,000 queued downloads, left alone for 60 s once it has settled: the
-// share of one core it takes and how often its threads wake. The window
-// runs in a process of its own (this program again), which also counts
-// what woke its event loop, by kind and object, to tell what to look at.
+// share of one core it takes and how often its threads wake; then the same
+// with 100,000 queued downloads. Each window runs in a process of its own
+// (this program again), which also counts what woke its event loop, by kind
+// and object, to tell what to look at.
 // Usage: bench_idle [seconds, default 60] [tasks, default 10000]
+//                   [large queue, default 100000; 0 for none]
 #include "BenchSetup.h"
 #include "dialogs/AdsPopup.h"
 #include "mainwindow/Zevra.h"
@@ -116,25 +118,22 @@ int RunWindow(int argc, char **argv)
     std::fflush(stdout);
     return 0;
 }
-} // namespace
 
-int main(int argc, char **argv)
+// What a window left idle took.
+struct Idle
 {
-    if (argc > 2 && std::strcmp(argv[1], WindowProcess::WindowArgument) == 0)
-        return RunWindow(argc, argv);
+    double cpu = 0;
+    double voluntary = 0;
+    double involuntary = 0;
+    double elapsed = 0;
+};
 
-    QTemporaryDir home;
-    UseThrowAwayDataFolder(home);
-    QApplication app(argc, argv);
-    const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 60;
-    const int taskCount = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
-
-    StandinProcess standin;
-    if (!standin.Start(home.path()))
-        return 1;
-    const QString root = home.path() + QStringLiteral("/window");
+// Runs an idle window with `taskCount` queued downloads for `seconds`,
+// prints what woke it and returns what it took; false when it gave no
+// figures.
+bool MeasureIdle(const QString &root, const StandinProcess &standin, int taskCount, int seconds, Idle *measured)
+{
     WindowProcess::PrepareFolder(root, standin, taskCount);
-
     QProcess process;
     WindowProcess::Start(process, root, { QString::number(seconds) });
     const int bound = 120000 + SettleMs + seconds * 1000;
@@ -152,24 +151,54 @@ int main(int argc, char **argv)
     WindowProcess::End(process);
     if (idle.size() != 5) {
         std::fprintf(stderr, "the window gave no figures; it logged:\n%s\n", WindowProcess::Log(root).constData());
-        return 1;
+        return false;
     }
-    const double cpu = idle.at(1).toDouble();
-    const double voluntary = idle.at(2).toDouble();
-    const double involuntary = idle.at(3).toDouble();
-    const double elapsed = idle.at(4).toDouble();
+    *measured = { idle.at(1).toDouble(), idle.at(2).toDouble(), idle.at(3).toDouble(), idle.at(4).toDouble() };
 
     std::sort(sources.begin(), sources.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     std::printf("%-60s %10s\n", "what woke the GUI thread", "per second");
     for (const auto &source : qAsConst(sources))
-        std::printf("%-60s %10.2f\n", source.second.constData(), source.first / elapsed);
+        std::printf("%-60s %10.2f\n", source.second.constData(), source.first / measured->elapsed);
     std::printf("%d queued tasks, %.0f s: CPU %.3f s (%.2f %% of a core), %.0f voluntary and %.0f involuntary "
-                "context switches\n",
-        taskCount, elapsed, cpu, cpu / elapsed * 100, voluntary, involuntary);
+                "context switches\n\n",
+        taskCount, measured->elapsed, measured->cpu, measured->cpu / measured->elapsed * 100, measured->voluntary,
+        measured->involuntary);
+    return true;
+}
+} // namespace
 
+int main(int argc, char **argv)
+{
+    if (argc > 2 && std::strcmp(argv[1], WindowProcess::WindowArgument) == 0)
+        return RunWindow(argc, argv);
+
+    QTemporaryDir home;
+    UseThrowAwayDataFolder(home);
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 60;
+    const int taskCount = argc > 2 ? QByteArray(argv[2]).toInt() : 10000;
+    const int largeCount = argc > 3 ? QByteArray(argv[3]).toInt() : 100000;
+
+    StandinProcess standin;
+    if (!standin.Start(home.path()))
+        return 1;
+    Idle idle;
+    if (!MeasureIdle(home.path() + QStringLiteral("/window"), standin, taskCount, seconds, &idle))
+        return 1;
+    Idle large;
+    if (largeCount > 0 && !MeasureIdle(home.path() + QStringLiteral("/large"), standin, largeCount, seconds, &large))
+        return 1;
+
+    const auto share
+        = [](const Idle &measured) { return qRound(measured.cpu / measured.elapsed * 100 * 1000) / 1000.0; };
+    const auto wakeups = [](const Idle &measured) { return qRound(measured.voluntary / measured.elapsed * 10) / 10.0; };
     QJsonObject machine;
-    machine.insert(QStringLiteral("cpu_pct_60s"), qRound(cpu / elapsed * 100 * 1000) / 1000.0);
-    machine.insert(QStringLiteral("wakeups_per_s"), qRound(voluntary / elapsed * 10) / 10.0);
+    machine.insert(QStringLiteral("cpu_pct_60s"), share(idle));
+    machine.insert(QStringLiteral("wakeups_per_s"), wakeups(idle));
+    if (largeCount > 0) {
+        machine.insert(QStringLiteral("cpu_pct_60s_100k"), share(large));
+        machine.insert(QStringLiteral("wakeups_per_s_100k"), wakeups(large));
+    }
     std::printf("BENCH idle %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
 
     QList<double> saves;
     QList<double> loads;
+    QList<double> loadsCpu;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -79,9 +80,11 @@ int main(int argc, char *argv[])
         for (MyListWidget *list : qAsConst(lists))
             list->clear();
         tasks->ResetLoaded();
+        const double cpu = ProcessCpuSeconds();
         timer.restart();
         tasks->Load(owner.get());
         loads << Ms(timer);
+        loadsCpu << (ProcessCpuSeconds() - cpu) * 1000;
         if (tasks->tasks.size() != count) {
             std::fprintf(stderr, "loaded %d of %d tasks\n", int(tasks->tasks.size()), count);
             return 1;
@@ -111,11 +114,18 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::printf("%-8s %10s %12s %12s %12s\n", "tasks", "file", "save (ms)", "load (ms)", "target");
+    // How the load grows with the queue, in CPU time at both sizes: a busy
+    // machine changes neither.
+    const double loadCpu = Median(loadsCpu);
+    const double growth = loadCpu > 0 ? largeLoad / loadCpu : 0;
+
     std::printf(
-        "%-8d %9.1fM %12.1f %12.1f %12s\n", count, fileSize / 1048576.0, Median(saves), Median(loads), "<100 / <1000");
-    std::printf(
-        "%-8d %10s %12s %12.1f %12s (CPU ms; %.0f ms wall)\n", largeCount, "", "", largeLoad, "<2000", largeWall);
+        "%-8s %10s %12s %12s %12s %12s\n", "tasks", "file", "save (ms)", "load (ms)", "load (CPU ms)", "target");
+    std::printf("%-8d %9.1fM %12.1f %12.1f %12.1f %12s\n", count, fileSize / 1048576.0, Median(saves), Median(loads),
+        loadCpu, "<100 / <1000");
+    std::printf("%-8d %10s %12s %12.0f %12.1f %12s\n", largeCount, "", "", largeWall, largeLoad, "<2000 CPU");
+    std::printf("the large load's CPU time is %.2f times the small one's (%.1f times the tasks)\n", growth,
+        double(largeCount) / count);
     QJsonObject machine;
     machine.insert(QStringLiteral("tasks"), count);
     machine.insert(QStringLiteral("save_ms"), Median(saves));
@@ -123,6 +133,8 @@ int main(int argc, char *argv[])
     machine.insert(QStringLiteral("file_bytes"), fileSize);
     machine.insert(QStringLiteral("load_100k_ms"), qRound(largeLoad));
     machine.insert(QStringLiteral("load_100k_wall_ms"), qRound(largeWall));
+    machine.insert(QStringLiteral("load_cpu_ms"), qRound(loadCpu * 10) / 10.0);
+    machine.insert(QStringLiteral("load_100k_vs_10k"), qRound(growth * 100) / 100.0);
     std::printf("BENCH queue %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
     owner.reset();
     return 0;

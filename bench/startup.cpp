@@ -1,9 +1,13 @@
 // Start-up benchmark: the time from starting a process to its main window
 // being on the screen (offscreen), logged in anonymously to the stand-in
-// service (a process of its own), with an empty queue and with a queue of
-// 10,000 queued downloads, and the resident memory each queued task adds.
-// Every start is a new process: this program run again as the window.
+// service (a process of its own), with an empty queue and with queues of
+// 10,000 and 100,000 queued downloads, and the resident memory each queued
+// task adds. Beside the wall time, the CPU time the window's process spent
+// until then, all its threads counted, which a busy machine does not
+// inflate as it does the wall time. Every start is a new process: this
+// program run again as the window.
 // Usage: bench_startup [tasks, default 10000] [starts of each, default 3]
+//                      [large queue, default 100000; 0 for none]
 #include "BenchSetup.h"
 #include "mainwindow/Zevra.h"
 
@@ -19,10 +23,10 @@
 #include <vector>
 
 namespace {
-struct Start
+// What the starts of one queue measured, start by start.
+struct Starts
 {
-    double ms = 0;
-    qint64 residentBytes = 0;
+    std::vector<double> ms, cpuMs, residentBytes;
 };
 
 double Median(std::vector<double> values)
@@ -31,31 +35,36 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Starts a window in `root` and waits for its "shown <resident bytes>".
-Start StartWindow(const QString &root)
+// Starts a window in `root`, waits for its "shown <resident bytes> <CPU
+// seconds>" and adds the start to `starts`.
+void StartWindow(const QString &root, Starts *starts)
 {
     QProcess process;
     QElapsedTimer timer;
     timer.start();
     WindowProcess::Start(process, root, {});
     const QByteArray line = WindowProcess::ReadLine(process, 120000);
-    Start start { timer.nsecsElapsed() / 1e6, line.mid(6).toLongLong() };
+    const double ms = timer.nsecsElapsed() / 1e6;
     WindowProcess::End(process);
-    if (!line.startsWith("shown ")) {
+    const QList<QByteArray> words = line.split(' ');
+    if (words.size() != 3 || words.first() != "shown") {
         std::fprintf(stderr, "the window did not come up; it logged:\n%s\n", WindowProcess::Log(root).constData());
         std::exit(1);
     }
-    return start;
+    starts->ms.push_back(ms);
+    starts->residentBytes.push_back(words.at(1).toDouble());
+    starts->cpuMs.push_back(words.at(2).toDouble() * 1000);
 }
 
-// The window process: its resident memory once it is shown.
+// The window process: its resident memory and the CPU time it took, once it
+// is shown.
 int RunWindow(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const std::unique_ptr<Zevra> window = ShowWindow();
     if (!window)
         return 1;
-    std::printf("shown %lld\n", ResidentBytes());
+    std::printf("shown %lld %f\n", ResidentBytes(), ProcessCpuSeconds());
     std::fflush(stdout);
     // The benchmark ends this process: closing would save the queue.
     return app.exec();
@@ -72,40 +81,57 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int taskCount = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int starts = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
+    const int largeCount = argc > 3 ? QByteArray(argv[3]).toInt() : 100000;
 
     StandinProcess standin;
     if (!standin.Start(home.path()))
         return 1;
     const QString empty = home.path() + QStringLiteral("/empty");
     const QString full = home.path() + QStringLiteral("/full");
+    const QString large = home.path() + QStringLiteral("/large");
     WindowProcess::PrepareFolder(empty, standin, 0);
     WindowProcess::PrepareFolder(full, standin, taskCount);
+    if (largeCount > 0)
+        WindowProcess::PrepareFolder(large, standin, largeCount);
 
-    // Alternating, so that a busy spell of the machine falls on both.
-    std::vector<double> emptyMs, fullMs, emptyRss, fullRss;
+    // In turn, so that a busy spell of the machine falls on all of them.
+    Starts emptyStarts, fullStarts, largeStarts;
     for (int i = 0; i < starts; ++i) {
-        const Start a = StartWindow(empty);
-        const Start b = StartWindow(full);
-        emptyMs.push_back(a.ms);
-        fullMs.push_back(b.ms);
-        emptyRss.push_back(a.residentBytes);
-        fullRss.push_back(b.residentBytes);
+        StartWindow(empty, &emptyStarts);
+        StartWindow(full, &fullStarts);
+        if (largeCount > 0)
+            StartWindow(large, &largeStarts);
     }
-    const double startEmpty = Median(emptyMs);
-    const double startFull = Median(fullMs);
-    const double perTask = taskCount > 0 ? (Median(fullRss) - Median(emptyRss)) / taskCount : 0;
+    const double startEmpty = Median(emptyStarts.ms);
+    const double cpuEmpty = Median(emptyStarts.cpuMs);
+    const double perTask
+        = taskCount > 0 ? (Median(fullStarts.residentBytes) - Median(emptyStarts.residentBytes)) / taskCount : 0;
+    const auto ratio = [](double value, double base) { return base > 0 ? qRound(value / base * 100) / 100.0 : 0; };
 
-    std::printf("%-30s %12s %12s\n", "queue", "start (ms)", "RSS (MB)");
-    std::printf("%-30s %12.0f %12.1f\n", "empty", startEmpty, Median(emptyRss) / 1048576);
-    std::printf("%-30s %12.0f %12.1f\n", qPrintable(QStringLiteral("%1 queued downloads").arg(taskCount)), startFull,
-        Median(fullRss) / 1048576);
+    std::printf("%-30s %12s %12s %12s\n", "queue", "start (ms)", "CPU (ms)", "RSS (MB)");
+    const auto row = [](const QString &queue, const Starts &measured) {
+        std::printf("%-30s %12.0f %12.0f %12.1f\n", qPrintable(queue), Median(measured.ms), Median(measured.cpuMs),
+            Median(measured.residentBytes) / 1048576);
+    };
+    row(QStringLiteral("empty"), emptyStarts);
+    row(QStringLiteral("%1 queued downloads").arg(taskCount), fullStarts);
+    if (largeCount > 0)
+        row(QStringLiteral("%1 queued downloads").arg(largeCount), largeStarts);
     std::printf("medians of %d starts each; resident memory per task %.0f bytes\n", starts, perTask);
 
     QJsonObject machine;
     machine.insert(QStringLiteral("start_empty_ms"), qRound(startEmpty));
-    machine.insert(QStringLiteral("start_10k_ms"), qRound(startFull));
-    machine.insert(
-        QStringLiteral("start_10k_vs_empty"), startEmpty > 0 ? qRound(startFull / startEmpty * 100) / 100.0 : 0);
+    machine.insert(QStringLiteral("start_10k_ms"), qRound(Median(fullStarts.ms)));
+    machine.insert(QStringLiteral("start_10k_vs_empty"), ratio(Median(fullStarts.ms), startEmpty));
+    machine.insert(QStringLiteral("start_empty_cpu_ms"), qRound(cpuEmpty));
+    machine.insert(QStringLiteral("start_10k_cpu_ms"), qRound(Median(fullStarts.cpuMs)));
+    machine.insert(QStringLiteral("start_10k_cpu_vs_empty"), ratio(Median(fullStarts.cpuMs), cpuEmpty));
+    if (largeCount > 0) {
+        machine.insert(QStringLiteral("start_100k_ms"), qRound(Median(largeStarts.ms)));
+        machine.insert(QStringLiteral("start_100k_vs_empty"), ratio(Median(largeStarts.ms), startEmpty));
+        machine.insert(QStringLiteral("start_100k_cpu_ms"), qRound(Median(largeStarts.cpuMs)));
+        machine.insert(QStringLiteral("start_100k_cpu_vs_empty"), ratio(Median(largeStarts.cpuMs), cpuEmpty));
+    }
     machine.insert(QStringLiteral("rss_per_task_bytes"), qRound(perTask));
     std::printf("BENCH startup %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
     return 0;

@@ -170,7 +170,7 @@ int main(int argc, char **argv)
         const bool isRunning = i < 50;
         const bool done = !isRunning && i % 3 == 0;
         task->status = isRunning ? Task::Transferring : done ? Task::Done : waiting[i % 3 == 1 ? 0 : (i / 3) % 3];
-        task->isActive = isRunning;
+        task->SetActive(isRunning);
         task->doneBytes = done ? quint64(size) : isRunning ? quint64(random.bounded(int(size / 2))) + 1 : 0;
         task->date = QDateTime::currentDateTime();
         MyListWidget *list = lists[(done ? 2 : 0) + (upload ? 1 : 0)];
@@ -245,7 +245,7 @@ int main(int argc, char **argv)
     // Nothing running: once the charts have gone idle, a tick writes nothing.
     for (Task *task : running) {
         task->status = Task::Paused;
-        task->isActive = false;
+        task->SetActive(false);
     }
     for (int i = 0; i < 14; ++i)
         window.UpdateSpeeds();

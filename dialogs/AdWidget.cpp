@@ -215,6 +215,23 @@ void AdWidget::adReady()
     emit adLoaded();
 }
 
+// An animation nobody sees would still wake the program for every frame:
+// it rests while the ad is hidden (a closed pop-up, a window in the tray) and
+// goes on from the same frame when it is shown again.
+void AdWidget::showEvent(QShowEvent *e)
+{
+    if (movie && movie->state() == QMovie::Paused)
+        movie->setPaused(false);
+    QWidget::showEvent(e);
+}
+
+void AdWidget::hideEvent(QHideEvent *e)
+{
+    if (movie && movie->state() == QMovie::Running)
+        movie->setPaused(true);
+    QWidget::hideEvent(e);
+}
+
 void AdWidget::mouseReleaseEvent(QMouseEvent *e)
 {
     if (id != 0 && (type == 0 || type == 1) && e->button() == Qt::LeftButton) {

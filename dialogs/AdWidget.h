@@ -37,6 +37,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private slots:
     void adReady();

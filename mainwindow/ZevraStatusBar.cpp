@@ -110,9 +110,9 @@ void Zevra::UpdateSizes()
 {
     if (!minimized) {
         Tools *tools = Tools::instance();
-        const QList<Task *> tasks = Tasks::instance()->tasks;
-        for (Task *task : tasks) {
-            if (!task->isActive || !task->activeRow)
+        const QList<Task *> running = Tasks::instance()->transferring;
+        for (Task *task : running) {
+            if (!task->activeRow)
                 continue;
             const qint64 size = qMax<qint64>(task->hashcode.fileSize, 1);
             const qint64 percent = qint64(task->doneBytes) * 100 / size;
@@ -148,10 +148,8 @@ void Zevra::UpdateSpeeds()
     const bool writeCells = !minimized || quickInfoShown;
     QList<Task *> stalled;
 
-    const QList<Task *> tasks = Tasks::instance()->tasks;
-    for (Task *task : tasks) {
-        if (!task->isActive)
-            continue;
+    const QList<Task *> running = Tasks::instance()->transferring;
+    for (Task *task : running) {
         const bool upload = task->isUpload;
         // -1 says the transfer made no progress for a while: it moved nothing.
         const float measured = task->speed();
@@ -183,7 +181,7 @@ void Zevra::UpdateSpeeds()
 
     // Outside the loop: a pause may save the queue.
     for (Task *task : qAsConst(stalled)) {
-        task->isActive = false;
+        task->SetActive(false);
         task->status = Task::Reconnecting;
         task->Pause(Task::PauseReconnect);
     }
@@ -229,8 +227,8 @@ void Zevra::ApplySpeedLimit(bool upload)
     Servers *servers = Servers::instance();
     int limit = SpeedLimitKey(upload).value().toInt();
     limit = Lowered(limit, upload ? servers->freeUploadLimit : servers->freeDownloadLimit);
-    for (const Task *task : qAsConst(Tasks::instance()->tasks)) {
-        if (task->isActive && task->isUpload == upload) {
+    for (const Task *task : qAsConst(Tasks::instance()->transferring)) {
+        if (task->isUpload == upload) {
             const Server server = servers->GetServerById(task->hashcode.serverId);
             limit = Lowered(limit, upload ? server.uploadLimit : server.downloadLimit);
         }
@@ -342,7 +340,7 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
             ++count;
             total += task->hashcode.fileSize;
             // A speed tick has counted what runs already.
-            if (!finished && !(mode == SpeedUpdate && task->isActive))
+            if (!finished && !(mode == SpeedUpdate && task->isActive()))
                 remaining += qulonglong(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
         };
         if (!selected.isEmpty()) {

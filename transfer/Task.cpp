@@ -25,6 +25,7 @@ Task::Task(QObject *parent)
 
 Task::~Task()
 {
+    SetActive(false);
     // A task that goes before its stop does lets its batch end without it.
     if (holdsBatch)
         Tasks::instance()->ReleaseBatch(false);
@@ -190,6 +191,18 @@ void Task::PostStart()
 bool Task::Moving() const
 {
     return startPosted || stopGrace.isActive() || (transfer && transfer->Busy());
+}
+
+void Task::SetActive(bool on)
+{
+    if (active == on)
+        return;
+    active = on;
+    QList<Task *> &transferring = Tasks::instance()->transferring;
+    if (on)
+        transferring.append(this);
+    else
+        transferring.removeOne(this);
 }
 
 bool Task::Running() const

@@ -96,7 +96,6 @@ public:
     quint64 runStartBytes = 0;
     double runElapsedMs = 0;
     bool isUpload = false;
-    bool isActive = false;
     // The file this download made at its local path; null until it made one.
     FileIdentity ownFile;
     // The folder the download was given, as it was then: it makes and
@@ -114,6 +113,10 @@ public:
     // Whether the task counts as running: started, waiting for its slot or
     // retrying.
     bool Running() const;
+    // Whether its transfer moves data now. The window's ticks walk only
+    // these tasks, which Tasks::transferring keeps as they start and stop.
+    bool isActive() const { return active; }
+    void SetActive(bool on);
     // The task's transfer manager, made now if the task has none.
     TransferManager &Transfer();
 
@@ -158,6 +161,7 @@ private:
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;
+    bool active = false;
     // The stop under way holds the batch it was asked for in.
     bool holdsBatch = false;
     // A transfer that moves nothing never notices a stop: after this, the

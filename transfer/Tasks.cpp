@@ -226,6 +226,9 @@ void Tasks::RemoveFromList(Task *task, bool keep)
         // make the removal copy the whole list first.
         ForgetPaths();
         tasks.removeAll(task);
+        // Whatever its connection still does, a task out of the collection
+        // moves nothing that the window shows.
+        task->SetActive(false);
         task->status = Task::Removed;
         if (!keep)
             task->deleteLater();
@@ -318,7 +321,7 @@ void Tasks::RescueStranded()
         if (!task || !task->Running())
             continue;
         anyRunning = true;
-        if (task->isActive || task->Moving())
+        if (task->isActive() || task->Moving())
             continue;
         // Once is a moment between two steps; twice is a task left behind.
         if (strandSuspects.contains(task->id))

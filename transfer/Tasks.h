@@ -92,6 +92,11 @@ public:
     static bool queueSorting(Task *a, Task *b);
 
     QList<Task *> tasks;
+    // The tasks of the collection whose transfer moves data
+    // (Task::isActive), in the order they began: the window's ticks walk
+    // these few instead of a queue of many thousands. Kept by
+    // Task::SetActive, the removal of a task and its end.
+    QList<Task *> transferring;
     QHash<Task::TaskStatus, QIcon> statusIcons;
     QList<MyListWidget *> tables;
     QHash<QString, QList<Task *>> tasksBySuffix;

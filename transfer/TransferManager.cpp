@@ -241,7 +241,7 @@ void TransferManager::handleFinished(bool dataSent)
         return;
     }
     shortFinishes = 0;
-    task->isActive = false;
+    task->SetActive(false);
     task->status = Task::Done;
     task->setTableStatus(Task::Done, QString());
     if (QTreeWidgetItem *row = task->activeRow) {

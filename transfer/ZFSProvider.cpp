@@ -189,7 +189,7 @@ void ZFSProvider::ConnectionGone()
     if (file)
         file->close();
     if (task)
-        task->isActive = false;
+        task->SetActive(false);
     // A task that waits holds no connection objects.
     ReleaseSocket();
     buffer.reset();
@@ -344,7 +344,7 @@ void ZFSProvider::CloseHandles(bool force)
 {
     replyTimer.stop();
     if (task)
-        task->isActive = false;
+        task->SetActive(false);
     if (file)
         file->close();
     buffer.reset();
@@ -402,7 +402,7 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
     file->seek(offset);
     written = offset;
     task->doneBytes += offset;
-    task->isActive = true;
+    task->SetActive(true);
 
     ZevraHostClient::instance()->Request(this, ZevraHostPacket(ZevraHostPacket::DownloadEventCommand));
 
@@ -476,7 +476,7 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
         Fail(LocalOpenError);
         return;
     }
-    task->isActive = true;
+    task->SetActive(true);
     ZFSProtocol(socket, ZFSProtocol::Upload) << remote << uploadSize;
     Sent(ZFSProtocol::Upload);
     WaitForReply();

@@ -148,6 +148,7 @@ private slots:
     void overlappingAdsFetchOneAtATime();
     void clicksOpenTheAdPage();
     void animationDecodesItsFramesOnce();
+    void hiddenAnimationRests();
     void programEndsWithAFetchUnderWay();
 
 private:
@@ -562,4 +563,22 @@ void TestAds::animationDecodesItsFramesOnce()
     frames.clear();
     QTRY_VERIFY_WITH_TIMEOUT(frames.contains({ 0 }) && frames.contains({ 1 }), 5000);
     QCOMPARE(movie->state(), QMovie::Running);
+}
+
+void TestAds::hiddenAnimationRests()
+{
+    AdsPopup popup(nullptr);
+    popup.setAd(MakeAd(address(QStringLiteral("/ads/pop.gif")), 1));
+    QTRY_VERIFY_WITH_TIMEOUT(popup.isVisible(), 5000);
+    QMovie *movie = popup.findChild<QLabel *>()->movie();
+    QCOMPARE(movie->state(), QMovie::Running);
+
+    // Closed, it shows nothing and takes no frame; shown again, it goes on
+    // where it was.
+    popup.close();
+    QCOMPARE(movie->state(), QMovie::Paused);
+    const int frame = movie->currentFrameNumber();
+    popup.show();
+    QCOMPARE(movie->state(), QMovie::Running);
+    QCOMPARE(movie->currentFrameNumber(), frame);
 }

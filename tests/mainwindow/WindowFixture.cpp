@@ -99,7 +99,7 @@ Task *WindowFixture::AddTask(
     task->savedStatus = status;
     task->folder = folder.dataHome();
     task->doneBytes = quint64(done);
-    task->isActive = status == Task::Transferring;
+    task->SetActive(status == Task::Transferring);
     task->date = QDateTime::currentDateTime();
     const bool finished = status == Task::Done;
     task->PrepareRow(list, finished ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);

@@ -155,7 +155,7 @@ void WindowStatusTest::stalledTransferReconnects()
     window->UpdateSpeeds();
 
     QCOMPARE(task->status, Task::Reconnecting);
-    QVERIFY(!task->isActive);
+    QVERIFY(!task->isActive());
     QVERIFY(!task->activeRow->text(Task::SpeedColumn).contains("-1"));
     QTRY_VERIFY_WITH_TIMEOUT(task->activeRow->text(Task::StatusColumn).contains("Reconnect in"), 2000);
     // No longer counted: the next tick takes no speed from it.
@@ -181,6 +181,23 @@ void WindowStatusTest::sizesTick()
     QCOMPARE(Cells(empty).last(), QString("100"));
     QCOMPARE(Cells(queued).first(), Size(0));
     QCOMPARE(Cells(queued).last(), QString("0"));
+
+    // The tick follows the tasks as they stop, leave the queue, go and
+    // start: a stopped or removed task's row is left as it was, a deleted
+    // one is never reached, a started one is written.
+    running->SetActive(false);
+    Tasks::instance()->RemoveFromList(over, true);
+    delete empty;
+    queued->SetActive(true);
+    running->doneBytes = 500;
+    over->doneBytes = 10;
+    window->UpdateSizes();
+
+    QCOMPARE(Cells(running).first(), Size(250));
+    QCOMPARE(Cells(over).last(), QString("100"));
+    QCOMPARE(Cells(queued).first(), Size(600));
+    QCOMPARE(Cells(queued).last(), QString("60"));
+    QCOMPARE(Tasks::instance()->transferring, (QList<Task *> { rowless, queued }));
 }
 
 void WindowStatusTest::title_data()
@@ -539,7 +556,7 @@ void WindowStatusTest::screenshot()
     Task *upload = world->AddTask(*window, window->ui.UploadList, true, Task::Transferring, 300LL << 20, 100LL << 20);
     for (int tick = 0; tick < 40; ++tick) {
         for (Task *task : Tasks::instance()->tasks) {
-            if (task->isActive) {
+            if (task->isActive()) {
                 task->doneBytes += quint64((200 + tick % 9 * 40) * 1024 * 2);
                 WindowFixture::SetSpeed(task, (200 + (tick * 37 + task->id * 11) % 300) * 1024);
             }

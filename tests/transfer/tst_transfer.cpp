@@ -121,6 +121,8 @@ private slots:
     void uploadMatrix();
     void transferObjectsLiveWhileRunning_data();
     void transferObjectsLiveWhileRunning();
+    void transferringFollowsTheTask_data();
+    void transferringFollowsTheTask();
     void downloadMatrix_data();
     void downloadMatrix();
     void resumesAfterDrop_data();
@@ -354,6 +356,64 @@ void TransferTest::transferObjectsLiveWhileRunning()
     QVERIFY(upload ? StoredWhole(maker, plain) : Downloaded(task) == plain);
 }
 
+void TransferTest::transferringFollowsTheTask_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("download finishes") << false << "finish";
+    QTest::newRow("upload finishes") << true << "finish";
+    QTest::newRow("paused") << false << "pause";
+    QTest::newRow("connection lost, then retried") << false << "drop";
+    QTest::newRow("removed") << false << "remove";
+    QTest::newRow("program ended, queue read again") << false << "reload";
+}
+
+// The window's ticks walk only the tasks whose data moves: the collection
+// knows them from the moment bytes flow to the moment they stop, however
+// the transfer ends.
+void TransferTest::transferringFollowsTheTask()
+{
+    QFETCH(bool, upload);
+    QFETCH(QString, ending);
+    const QList<Task *> &transferring = Tasks::instance()->transferring;
+    m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
+    m_service->files.paceBytes = 8192;
+    RateController::instance()->setUploadLimit(800 * 1024);
+    if (ending == QLatin1String("drop"))
+        m_service->files.closeAfterBytes = 10 * Piece;
+    QByteArray plain;
+    HashcodeMaker maker;
+    const qint64 size = 40 * Piece + 5;
+    const QString text = upload ? UploadSource(size, &plain, &maker) : StoreFile(size, &plain, &maker);
+    Task *task = m_tasks->AddTask(text, m_dir->path(), upload);
+    QVERIFY(transferring.isEmpty());
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->doneBytes > 2 * Piece; }));
+    QCOMPARE(transferring, QList<Task *> { task });
+
+    if (ending == QLatin1String("pause")) {
+        task->Pause();
+        QVERIFY(WaitUntil([task] { return task->status == Task::Paused; }));
+    } else if (ending == QLatin1String("drop")) {
+        QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
+        QVERIFY(transferring.isEmpty());
+        QVERIFY(WaitUntil([&] { return transferring == QList<Task *> { task }; }));
+    } else if (ending == QLatin1String("remove")) {
+        task->Remove();
+        QVERIFY(WaitUntil([task] { return task->status == Task::Removed; }));
+    } else if (ending == QLatin1String("reload")) {
+        // Gone with its transfer running; the queue file resumes it.
+        m_tasks->Restart();
+        QCOMPARE(Tasks::instance()->tasks.size(), 1);
+        task = Tasks::instance()->tasks.first();
+        QVERIFY(WaitUntil([&] { return transferring == QList<Task *> { task }; }));
+    }
+    if (ending != QLatin1String("pause") && ending != QLatin1String("remove"))
+        QVERIFY(WaitUntil([task] { return task->status == Task::Done; }));
+    QVERIFY(transferring.isEmpty());
+    QVERIFY(!task->isActive());
+}
+
 void TransferTest::downloadMatrix_data()
 {
     QTest::addColumn<qint64>("size");
@@ -467,7 +527,7 @@ void TransferTest::resumesAfterTheProgramEnds()
     if (saved < 0) {
         // The running transfer is saved as running and stopped.
         Tasks::instance()->Save(true);
-        QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->isActive; }, Wait));
+        QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->isActive(); }, Wait));
     } else {
         // Nothing more is saved: the queue file holds the task as it was
         // last written, with its file's identity, written before the first
@@ -950,7 +1010,7 @@ void TransferTest::silentServerIsAnError()
     }
     QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, closes ? Wait / 2 : Wait));
     QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(text));
-    QVERIFY(!task->isActive);
+    QVERIFY(!task->isActive());
 }
 
 void TransferTest::uploadOfChangedFileFails()
