@@ -1618,7 +1618,7 @@ void TransferTest::ignoredStopIsForced()
     QVERIFY(WaitUntil([task] { return task->status == Task::Paused; }, Wait / 4));
     QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Paused"));
     QVERIFY(WaitUntil([this] { return m_service->files.connectionsOpen == 0; }, Wait / 4));
-    QVERIFY(!task->isActive);
+    QVERIFY(!task->isActive());
 }
 
 QTEST_MAIN(TransferTest)
