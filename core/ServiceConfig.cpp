@@ -22,6 +22,8 @@ const int DefaultReconnectDelay = 100;
 const int DefaultReconnectDelayMax = 30000;
 const int DefaultLoginTimeout = 60000;
 const int DefaultUpdateTimeout = 60000;
+const int DefaultUpdateDeadline = 600000;
+const qint64 DefaultUpdateMaxBytes = Q_INT64_C(256) * 1024 * 1024;
 const int DefaultInstanceMessageTimeout = 5000;
 const int DefaultRepeatedMessageInterval = 10000;
 const int DefaultStartupMessageTimeout = 60000;
@@ -146,6 +148,16 @@ int ServiceConfig::LoginTimeout()
 int ServiceConfig::UpdateTimeout()
 {
     return Setting("Connection/UpdateTimeout", DefaultUpdateTimeout).toInt();
+}
+
+int ServiceConfig::UpdateDeadline()
+{
+    return Setting("Connection/UpdateDeadline", DefaultUpdateDeadline).toInt();
+}
+
+qint64 ServiceConfig::UpdateMaxBytes()
+{
+    return Setting("Connection/UpdateMaxBytes", DefaultUpdateMaxBytes).toLongLong();
 }
 
 int ServiceConfig::InstanceMessageTimeout()

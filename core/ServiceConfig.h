@@ -43,6 +43,11 @@ public:
     // piece, in ms.
     static int LoginTimeout();
     static int UpdateTimeout();
+    // How long the whole update download may take, in ms, and the most
+    // bytes the new program may have: a site that trickles or never ends
+    // must neither hold the start for ever nor fill the program's folder.
+    static int UpdateDeadline();
+    static qint64 UpdateMaxBytes();
     // How long a second start waits for the running instance to take its
     // message, in ms.
     static int InstanceMessageTimeout();
