@@ -28,6 +28,8 @@ const int DefaultInstanceMessageTimeout = 5000;
 const int DefaultRepeatedMessageInterval = 10000;
 const int DefaultStartupMessageTimeout = 60000;
 const int DefaultSpaceQueryTimeout = 3000;
+const int DefaultSpaceQueryConnections = 16;
+const int DefaultMaxFileServers = 1000;
 const int DefaultStopGrace = 2000;
 const int DefaultCountdownTick = 1000;
 const char DefaultFileServerFallbackPorts[] = "47624,44949,41119,27030,15003,9922,8553,8080,8000,5075,587,465,80";
@@ -178,6 +180,16 @@ int ServiceConfig::StartupMessageTimeout()
 int ServiceConfig::SpaceQueryTimeout()
 {
     return Setting("Connection/SpaceQueryTimeout", DefaultSpaceQueryTimeout).toInt();
+}
+
+int ServiceConfig::SpaceQueryConnections()
+{
+    return Setting("Connection/SpaceQueryConnections", DefaultSpaceQueryConnections).toInt();
+}
+
+int ServiceConfig::MaxFileServers()
+{
+    return Setting("Connection/MaxFileServers", DefaultMaxFileServers).toInt();
 }
 
 int ServiceConfig::StopGrace()

@@ -60,8 +60,13 @@ public:
     // must end.
     static int StartupMessageTimeout();
     // How long a whole round of free-space queries may take, connections
-    // and replies of every server together, in ms.
+    // and replies of every server together, in ms, and how many servers it
+    // asks at once.
     static int SpaceQueryTimeout();
+    static int SpaceQueryConnections();
+    // The most file servers of a login answer that are used: more than any
+    // real list has.
+    static int MaxFileServers();
     // How long a stop may wait for the transfer to notice it before the
     // transfer is aborted, in ms.
     static int StopGrace();
