@@ -22,10 +22,14 @@ const int DefaultReconnectDelay = 100;
 const int DefaultReconnectDelayMax = 30000;
 const int DefaultLoginTimeout = 60000;
 const int DefaultUpdateTimeout = 60000;
+const int DefaultUpdateDeadline = 600000;
+const qint64 DefaultUpdateMaxBytes = Q_INT64_C(256) * 1024 * 1024;
 const int DefaultInstanceMessageTimeout = 5000;
 const int DefaultRepeatedMessageInterval = 10000;
 const int DefaultStartupMessageTimeout = 60000;
 const int DefaultSpaceQueryTimeout = 3000;
+const int DefaultSpaceQueryConnections = 16;
+const int DefaultMaxFileServers = 1000;
 const int DefaultStopGrace = 2000;
 const int DefaultCountdownTick = 1000;
 const char DefaultFileServerFallbackPorts[] = "47624,44949,41119,27030,15003,9922,8553,8080,8000,5075,587,465,80";
@@ -148,6 +152,16 @@ int ServiceConfig::UpdateTimeout()
     return Setting("Connection/UpdateTimeout", DefaultUpdateTimeout).toInt();
 }
 
+int ServiceConfig::UpdateDeadline()
+{
+    return Setting("Connection/UpdateDeadline", DefaultUpdateDeadline).toInt();
+}
+
+qint64 ServiceConfig::UpdateMaxBytes()
+{
+    return Setting("Connection/UpdateMaxBytes", DefaultUpdateMaxBytes).toLongLong();
+}
+
 int ServiceConfig::InstanceMessageTimeout()
 {
     return Setting("Main/InstanceMessageTimeout", DefaultInstanceMessageTimeout).toInt();
@@ -166,6 +180,16 @@ int ServiceConfig::StartupMessageTimeout()
 int ServiceConfig::SpaceQueryTimeout()
 {
     return Setting("Connection/SpaceQueryTimeout", DefaultSpaceQueryTimeout).toInt();
+}
+
+int ServiceConfig::SpaceQueryConnections()
+{
+    return Setting("Connection/SpaceQueryConnections", DefaultSpaceQueryConnections).toInt();
+}
+
+int ServiceConfig::MaxFileServers()
+{
+    return Setting("Connection/MaxFileServers", DefaultMaxFileServers).toInt();
 }
 
 int ServiceConfig::StopGrace()

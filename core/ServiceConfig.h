@@ -43,6 +43,11 @@ public:
     // piece, in ms.
     static int LoginTimeout();
     static int UpdateTimeout();
+    // How long the whole update download may take, in ms, and the most
+    // bytes the new program may have: a site that trickles or never ends
+    // must neither hold the start for ever nor fill the program's folder.
+    static int UpdateDeadline();
+    static qint64 UpdateMaxBytes();
     // How long a second start waits for the running instance to take its
     // message, in ms.
     static int InstanceMessageTimeout();
@@ -55,8 +60,13 @@ public:
     // must end.
     static int StartupMessageTimeout();
     // How long a whole round of free-space queries may take, connections
-    // and replies of every server together, in ms.
+    // and replies of every server together, in ms, and how many servers it
+    // asks at once.
     static int SpaceQueryTimeout();
+    static int SpaceQueryConnections();
+    // The most file servers of a login answer that are used: more than any
+    // real list has.
+    static int MaxFileServers();
     // How long a stop may wait for the transfer to notice it before the
     // transfer is aborted, in ms.
     static int StopGrace();

@@ -32,6 +32,18 @@ QString NetworkError(QNetworkReply::NetworkError error)
     return QStringLiteral("network error ")
         + QLatin1String(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
 }
+
+// The statuses that send the client elsewhere, with or without a target.
+bool IsRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The most of an answer Qt reads ahead of the fetch. Without a bound its
+// network thread hands over all that arrives, however fast, and a quick
+// sender piles up memory and events on the waiting thread faster than the
+// cap or the deadline can be looked at.
+const qint64 ReadAhead = 256 * 1024;
 } // namespace
 
 WebFetch::WebFetch(const QUrl &url)
@@ -149,50 +161,78 @@ WebFetch::Answer WebFetch::Request(QNetworkAccessManager &manager, const QUrl &u
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt would otherwise ask for a packed answer and unpack it before a byte
+    // of it is counted: a page of a megabyte can unpack to a gigabyte.
+    request.setRawHeader("Accept-Encoding", "identity");
     if (postBody)
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     const std::unique_ptr<QNetworkReply> reply(postBody ? manager.post(request, *postBody) : manager.get(request));
     QNetworkReply *const r = reply.get();
-
-    Answer answer;
-    Result &result = answer.result;
-    const bool following = m_redirects > 0;
-    const auto fail = [&](Failure failure, const QString &why) {
-        if (result.Ok()) {
-            result.failure = failure;
-            result.why = why;
-        }
-        result.body.clear(); // anything short of the whole answer is no answer
-        r->abort();
-    };
-    // Only the answer asked for is taken: no error page, and not the body
-    // of a redirect that is followed.
-    const auto wanted = [&] {
-        return Accepted(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
-            && !(following && r->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid());
-    };
-    const auto take = [&] {
-        const QByteArray piece = r->readAll();
-        if (piece.isEmpty() || !wanted())
-            return;
-        result.received += piece.size();
-        if (m_cap > 0 && result.received > m_cap)
-            fail(Failure::TooLarge, QStringLiteral("larger than %1 bytes").arg(m_cap));
-        else if (!m_sink)
-            result.body += piece;
-        else if (!m_sink(piece))
-            fail(Failure::NotStored, QStringLiteral("the answer could not be stored"));
-    };
-    QObject::connect(r, &QNetworkReply::readyRead, r, take);
-    if (m_progress)
-        QObject::connect(
-            r, postBody ? &QNetworkReply::uploadProgress : &QNetworkReply::downloadProgress, r, m_progress);
+    r->setReadBufferSize(ReadAhead);
 
     // Without a deadline the stall time is the waiter's own, renewed by
     // every byte either way; with one, a timer of its own.
     const bool stallBounds = deadline.isForever();
     SignalWaiter waiter(stallBounds ? m_stallMs : int(qMax<qint64>(0, deadline.remainingTime())));
     waiter.EndOn(r, &QNetworkReply::finished);
+
+    Answer answer;
+    Result &result = answer.result;
+    const bool following = m_redirects > 0;
+    // The reply is aborted once the wait is over: Qt's own handling of the
+    // signal that brought the failure must not find it aborted under it.
+    const auto fail = [&](Failure failure, const QString &why) {
+        if (result.Ok()) {
+            result.failure = failure;
+            result.why = why;
+        }
+        result.body.clear(); // anything short of the whole answer is no answer
+        waiter.End();
+    };
+    const auto status = [r] { return r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
+    // Judged as soon as the header is in: an answer that is refused, or a
+    // redirect that leads nowhere, ends there instead of being read on to
+    // its end, however long that is. Only the answer asked for is kept, not
+    // the body of a redirect that is followed.
+    bool judged = false;
+    bool keep = false;
+    const auto judge = [&] {
+        judged = true;
+        const bool redirect = following && IsRedirect(status());
+        if (redirect && r->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().isEmpty())
+            fail(Failure::Redirect, QStringLiteral("it redirects without naming where to"));
+        else if (!redirect && !Accepted(status()))
+            fail(Failure::Status, QStringLiteral("the site answered %1").arg(status()));
+        keep = !redirect;
+    };
+    // Every byte of the answer counts against the cap, kept or not.
+    const auto take = [&] {
+        if (!result.Ok())
+            return;
+        if (!judged)
+            judge();
+        const QByteArray piece = r->readAll();
+        if (piece.isEmpty() || !result.Ok())
+            return;
+        result.received += piece.size();
+        if (m_cap > 0 && result.received > m_cap)
+            fail(Failure::TooLarge, QStringLiteral("larger than %1 bytes").arg(m_cap));
+        else if (!keep)
+            return;
+        else if (!m_sink)
+            result.body += piece;
+        else if (!m_sink(piece))
+            fail(Failure::NotStored, QStringLiteral("the answer could not be stored"));
+    };
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
+        if (result.Ok() && status() != 0)
+            judge();
+    });
+    QObject::connect(r, &QNetworkReply::readyRead, r, take);
+    if (m_progress)
+        QObject::connect(
+            r, postBody ? &QNetworkReply::uploadProgress : &QNetworkReply::downloadProgress, r, m_progress);
+
     QTimer stall;
     stall.setSingleShot(true);
     stall.setInterval(m_stallMs);
@@ -213,18 +253,17 @@ WebFetch::Answer WebFetch::Request(QNetworkAccessManager &manager, const QUrl &u
             fail(Failure::TooSlow, QStringLiteral("not done within %1 ms").arg(m_deadlineMs));
     }
     stall.stop();
-    if (result.Ok())
-        take(); // what came with the end
-    result.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!result.Ok())
+    result.status = status();
+    if (!result.Ok()) {
+        r->abort();
         return answer;
-
-    const QVariant target = r->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (r->error() != QNetworkReply::NoError && (result.status == 0 || Accepted(result.status)))
+    }
+    if (r->error() != QNetworkReply::NoError && (result.status == 0 || Accepted(result.status))) {
         fail(Failure::Network, NetworkError(r->error()));
-    else if (following && target.isValid())
-        answer.redirect = target.toUrl();
-    else if (!Accepted(result.status))
-        fail(Failure::Status, QStringLiteral("the site answered %1").arg(result.status));
+        return answer;
+    }
+    take(); // what came with the end
+    if (result.Ok() && !keep)
+        answer.redirect = r->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     return answer;
 }

@@ -11,9 +11,11 @@ class QIODevice;
 class QNetworkAccessManager;
 
 // One request to a web server, waited for in a nested event loop and bounded
-// every way a server could hold the program: a cap on the answer's size, a
-// deadline for the whole fetch and one for a silence, and redirects followed
-// only between web addresses and never from https down to plain http. The
+// every way a server could hold the program: a cap on the answer's size, as
+// it travels (no packed encoding is asked for), a deadline for the whole
+// fetch and one for a silence, an answer of a refused status or a redirect
+// without a target given up at its header, and redirects followed only
+// between web addresses and never from https down to plain http. The
 // failure it returns says why without the address, which may carry cookies
 // or a guid; the caller logs it under its own category.
 //
@@ -60,8 +62,9 @@ public:
     // neither, the fetch is given up at once.
     WebFetch &Stall(int ms);
     WebFetch &Deadline(int ms);
-    // The most bytes the answer may have; 0 means no cap, for an answer
-    // that goes to a sink.
+    // The most bytes an answer may have, kept or not (the body of a
+    // redirect counts too); 0 means no cap, for an answer that goes to a
+    // sink.
     WebFetch &Cap(qint64 bytes);
     // Follows up to `count` redirects. None by default: a redirect is then
     // an answer like any other, judged by its status.

@@ -219,6 +219,8 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     const WebFetch::Result download
         = WebFetch(source)
               .Stall(ServiceConfig::UpdateTimeout())
+              .Deadline(ServiceConfig::UpdateDeadline())
+              .Cap(ServiceConfig::UpdateMaxBytes())
               .Accept(200, 200)
               .Into(program)
               .OnProgress([&splash](qint64 received, qint64 total) { splash.downloadingUpdate(received, total); })

@@ -52,15 +52,34 @@ bool StandinFeedPages::Answer(QTcpSocket *socket, const QList<QByteArray> &heade
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(page.status) + " Feed\r\nContent-Type: text/html\r\n";
     for (const QByteArray &header : page.headers)
         answer += header + "\r\n";
-    answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    qCInfo(lcStandin) << "web site: feed page" << request.method << path << "answered" << page.status;
+    if (!page.endless)
+        answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    answer += "Connection: close\r\n\r\n";
+    qCInfo(lcStandin) << "web site: feed page" << request.method << path << "answered" << page.status
+                      << (page.endless ? "without end" : "");
 
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(delayMs, this, [this, guarded, answer] {
-        if (guarded)
-            Send(guarded, answer);
+    QTimer::singleShot(delayMs, this, [this, guarded, answer, body, endless = page.endless] {
+        if (!guarded)
+            return;
+        if (endless)
+            SendEndless(guarded, answer, body);
+        else
+            Send(guarded, answer + body);
     });
     return true;
+}
+
+void StandinFeedPages::SendEndless(QTcpSocket *socket, const QByteArray &header, const QByteArray &body)
+{
+    socket->write(header);
+    const QByteArray copy = body.isEmpty() ? QByteArray(1, ' ') : body;
+    const auto more = [socket, copy] {
+        if (socket->bytesToWrite() < copy.size())
+            socket->write(copy);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 void StandinFeedPages::Send(QTcpSocket *socket, const QByteArray &answer)

@@ -9,8 +9,9 @@
 class QTcpSocket;
 
 // The feed pages of the stand-in web site: per path a status, extra header
-// lines (Set-Cookie, Location) and a body; knobs for a late, dripping or
-// missing answer; every request recorded with its Host and Cookie headers.
+// lines (Set-Cookie, Location, Content-Encoding) and a body; knobs for a
+// late, dripping, endless or missing answer; every request recorded with
+// its Host and Cookie headers.
 class StandinFeedPages : public QObject
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
         QList<QByteArray> headers; // whole lines such as "Location: /next"
         QByteArray body;
         qint64 size = 0; // the body is padded with spaces up to this size
+        bool endless = false; // the body is sent again and again, without a length, until the client leaves
     };
 
     struct Request
@@ -51,6 +53,9 @@ public:
 
 private:
     void Send(QTcpSocket *socket, const QByteArray &answer);
+    // Writes `body` after `header`, and again each time the last copy has
+    // nearly left, for as long as the connection stays.
+    static void SendEndless(QTcpSocket *socket, const QByteArray &header, const QByteArray &body);
 
     QHash<QString, QList<Page>> m_pages;
 };

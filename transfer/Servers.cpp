@@ -10,12 +10,14 @@
 #include "core/WireFormat.h"
 #include "transfer/ServerBlock.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,7 @@ struct SpaceQuery
     QString host;
     quint16 port = 0;
     QByteArray request;
+    bool asked = false; // a connection was opened for it within the round
     QByteArray reply;
     QString failure; // empty once a reply came
 };
@@ -77,41 +80,60 @@ bool PrepareSpaceQuery(const Servers &list, const Server &server, SpaceQuery *qu
     return true;
 }
 
-// Asks every server at once on a thread of its own, whose event loop ends
-// the round after `timeout` ms, name lookups included; the calling thread
-// only waits, so none of its own events run meanwhile.
-void RunSpaceQueries(QVector<SpaceQuery> &queries, int timeout)
+// Asks the servers on a thread of its own, at most `connections` at once in
+// list order, each new one as an earlier one ends; that thread's event loop
+// ends the round after `timeout` ms, name lookups included, and the servers
+// not reached by then stay unasked. The calling thread only waits, so none
+// of its own events run meanwhile.
+void RunSpaceQueries(QVector<SpaceQuery> &queries, int timeout, int connections)
 {
     if (queries.isEmpty())
         return;
-    std::unique_ptr<QThread> worker(QThread::create([&queries, timeout] {
+    std::unique_ptr<QThread> worker(QThread::create([&queries, timeout, connections] {
         SignalWaiter waiter(timeout);
-        int open = queries.size();
-        const auto done = [&open, &waiter](QTcpSocket *socket) {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        int next = 0;
+        int open = 0;
+        bool asking = false;
+        std::function<void()> askMore;
+        const auto done = [&open, &askMore](QTcpSocket *socket) {
             socket->disconnect();
             socket->abort();
-            if (--open == 0)
+            --open;
+            askMore();
+        };
+        askMore = [&] {
+            // A socket may fail inside connectToHost: the loop below, still
+            // running, then takes the place that failure freed.
+            if (asking)
+                return;
+            asking = true;
+            while (open < connections && next < queries.size()) {
+                SpaceQuery &query = queries[next++];
+                sockets.push_back(std::make_unique<QTcpSocket>());
+                QTcpSocket *socket = sockets.back().get();
+                query.asked = true;
+                query.failure = QStringLiteral("no answer within %1 ms").arg(timeout);
+                ++open;
+                QObject::connect(
+                    socket, &QTcpSocket::connected, socket, [socket, &query] { socket->write(query.request); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &query, done] {
+                    // The reply has no end mark: what the first read brings is all.
+                    query.reply = socket->readAll();
+                    query.failure.clear();
+                    done(socket);
+                });
+                QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [socket, &query, done] {
+                    query.failure = socket->errorString();
+                    done(socket);
+                });
+                socket->connectToHost(query.host, query.port);
+            }
+            asking = false;
+            if (open == 0)
                 waiter.End();
         };
-        std::vector<std::unique_ptr<QTcpSocket>> sockets;
-        for (SpaceQuery &query : queries) {
-            sockets.push_back(std::make_unique<QTcpSocket>());
-            QTcpSocket *socket = sockets.back().get();
-            query.failure = QStringLiteral("no answer within %1 ms").arg(timeout);
-            QObject::connect(
-                socket, &QTcpSocket::connected, socket, [socket, &query] { socket->write(query.request); });
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &query, done] {
-                // The reply has no end mark: what the first read brings is all.
-                query.reply = socket->readAll();
-                query.failure.clear();
-                done(socket);
-            });
-            QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [socket, &query, done] {
-                query.failure = socket->errorString();
-                done(socket);
-            });
-            socket->connectToHost(query.host, query.port);
-        }
+        askMore();
         waiter.Wait();
     }));
     worker->start();
@@ -133,6 +155,13 @@ Servers *Servers::instance()
 void Servers::Unserialize(const QByteArray &block)
 {
     servers = ParseServerBlock(block);
+    // Every server costs its share of each free-space round.
+    const int most = qMax(1, ServiceConfig::MaxFileServers());
+    if (servers.size() > most) {
+        qCWarning(lcTransfer) << "The login answer names" << servers.size() << "file servers; only the first" << most
+                              << "are used";
+        servers.erase(servers.begin() + most, servers.end());
+    }
 }
 
 Server Servers::GetServerById(int id) const
@@ -161,6 +190,8 @@ void Servers::checkFreeSpace()
 {
     if (lastSpaceCheck.secsTo(Clock::Now()) <= SpaceCheckInterval)
         return;
+    const int timeout = ServiceConfig::SpaceQueryTimeout();
+    const QDeadlineTimer roundEnds(timeout);
     QVector<SpaceQuery> queries;
     for (int index = 0; index < servers.size(); ++index) {
         const Server &server = servers.at(index);
@@ -172,10 +203,15 @@ void Servers::checkFreeSpace()
             queries.append(query);
         }
     }
-    RunSpaceQueries(queries, ServiceConfig::SpaceQueryTimeout());
+    RunSpaceQueries(queries, int(roundEnds.remainingTime()), qMax(1, ServiceConfig::SpaceQueryConnections()));
     // This thread ran no events meanwhile: the list is the one asked about.
+    int unasked = 0;
     for (const SpaceQuery &query : qAsConst(queries)) {
         Server &server = servers[query.index];
+        if (!query.asked) {
+            ++unasked;
+            continue;
+        }
         if (!query.failure.isEmpty()) {
             qCWarning(lcTransfer) << "Free space of server" << server.id << "unknown:" << query.failure;
             continue;
@@ -186,6 +222,8 @@ void Servers::checkFreeSpace()
             qCWarning(lcTransfer) << "Server" << server.id << "answered the free-space query with no number";
         server.freeSpace = ok ? space : UnknownFreeSpace;
     }
+    if (unasked > 0)
+        qCWarning(lcTransfer) << "Free space of" << unasked << "servers unknown: not asked within" << timeout << "ms";
     lastSpaceCheck = Clock::Now();
 }
 

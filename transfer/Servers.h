@@ -16,7 +16,8 @@ class Servers
 public:
     static Servers *instance();
 
-    // Replaces the list with the records of the login answer's server block.
+    // Replaces the list with the records of the login answer's server block,
+    // the first ServiceConfig::MaxFileServers of them.
     void Unserialize(const QByteArray &block);
     // The server with this id, or the default server (id 0) when the list
     // has none: callers must not fall back to another server.
@@ -25,9 +26,10 @@ public:
     // default server.
     Server GetRandomServer(qint64 size) const;
     // Asks the upload-enabled servers for their free space, at most once in
-    // 300 seconds. The servers are asked all at once and the round ends
-    // after ServiceConfig::SpaceQueryTimeout however many never answer; the
-    // calling thread waits for it without running its events.
+    // 300 seconds. The servers are asked ServiceConfig::SpaceQueryConnections
+    // at a time and the round ends after ServiceConfig::SpaceQueryTimeout
+    // however many never answer or were not reached; the calling thread
+    // waits for it without running its events.
     void checkFreeSpace();
 
     // The port a file server last connected on in this run, by its

@@ -16,6 +16,8 @@
 
 namespace {
 const int ShortFinishLimit = 5;
+// The tries from which a failed transfer waits longest before the next.
+const quint8 LastBandTries = 16;
 // The longest wait a slot answer may name: a day.
 const int MaxSlotWait = 86400;
 
@@ -201,10 +203,12 @@ void TransferManager::handleConnected()
 
 void TransferManager::handleError(AbstractProvider::Error errcode)
 {
-    // A local file that cannot be opened is tried seldom; one the provider
+    // The local file will not mend itself between tries: the waits jump to
+    // the last band, and from there the tries count on up to the end
+    // instead of starting the band again at every failure; one the provider
     // gave up on for good stays given up.
     if (errcode == AbstractProvider::LocalOpenError)
-        task->tries = qMax<quint8>(task->tries, 16);
+        task->tries = qMax<quint8>(task->tries, LastBandTries);
     const QString text = ErrorText(errcode, provider->errorDetail);
     // The window refreshes only running rows: this one shows what the
     // file holds now.

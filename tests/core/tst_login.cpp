@@ -573,9 +573,12 @@ void LoginTest::startupUpdate_data()
     QTest::addColumn<float>("newest");
     QTest::addColumn<int>("httpStatus");
     // "blocked": folders stand where the new file and its "_old" go; "cut":
-    // the site closes half-way; "silent": it never answers; "limited": the
-    // process may not write files past half the new program's size; "plain
-    // http": the site is another machine's, without https.
+    // the site closes half-way; "silent": it never answers; "trickle": it
+    // sends on and on, too slowly to end within the download's deadline;
+    // "too large": the new program is larger than the download may be;
+    // "limited": the process may not write files past half the new
+    // program's size; "plain http": the site is another machine's, without
+    // https.
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("started");
     // What the user is told: "failed" (the download failed), "newer" (a
@@ -588,6 +591,8 @@ void LoginTest::startupUpdate_data()
     QTest::newRow("another success status") << 2.0f << 203 << "" << false << "failed";
     QTest::newRow("cut short") << 2.0f << 200 << "cut" << false << "failed";
     QTest::newRow("site silent") << 2.0f << 200 << "silent" << false << "failed";
+    QTest::newRow("site trickles") << 2.0f << 200 << "trickle" << false << "failed";
+    QTest::newRow("larger than allowed") << 2.0f << 200 << "too large" << false << "failed";
     // An installed copy: the start goes on with this version.
     QTest::newRow("file cannot be created") << 2.0f << 200 << "blocked" << false << "newer";
     QTest::newRow("file cannot be written whole") << 2.0f << 200 << "limited" << false << "newer";
@@ -615,6 +620,15 @@ void LoginTest::startupUpdate()
         site->silent = true;
         folder->settings()->setValue("Connection/UpdateTimeout", 300);
     }
+    if (fault == "trickle") {
+        // Some bytes every 20 ms: never a stall, and whole only after 4 s.
+        site->feeds.Set("/updates/Zevra-mac", { 200, {}, QByteArray(2000, 'x'), 0 });
+        site->feeds.dripBytes = 10;
+        site->feeds.dripIntervalMs = 20;
+        folder->settings()->setValue("Connection/UpdateDeadline", 500);
+    }
+    if (fault == "too large")
+        folder->settings()->setValue("Connection/UpdateMaxBytes", program.size() - 1);
     const char *const farSite = "update.zevra.example";
     if (fault == "plain http") {
         // Its web requests would go through the stand-in site, seen there.

@@ -3,17 +3,33 @@
 #include "core/WebFetch.h"
 #include "standin/StandinWebSite.h"
 #include "support/ClosedPort.h"
+#include "support/PackedZeros.h"
+#include "support/PeakMemory.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
 namespace {
 using Failure = WebFetch::Failure;
 using Page = StandinFeedPages::Page;
+
+const qint64 MiB = 1024 * 1024;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer keeps freed memory aside for a while: its peak tells how much
+// passed through, not how much was held at once.
+const bool PeakIsHeld = false;
+#else
+const bool PeakIsHeld = true;
+#endif
 } // namespace
+
+Q_DECLARE_METATYPE(StandinFeedPages::Page)
 
 class WebFetchTest : public QObject
 {
@@ -28,6 +44,8 @@ private slots:
     void postSendsItsBody();
     void failures_data();
     void failures();
+    void heldMemoryStaysUnderTheCap_data();
+    void heldMemoryStaysUnderTheCap();
 
 private:
     std::unique_ptr<StandinWebSite> site;
@@ -126,7 +144,10 @@ void WebFetchTest::failures_data()
     QTest::newRow("dripping slower than the stall") << "slow drip" << int(Failure::Stalled) << 1;
     QTest::newRow("over the cap") << "big" << int(Failure::TooLarge) << 1;
     QTest::newRow("cut off before its length") << "cut" << int(Failure::Network) << 1;
+    QTest::newRow("an endless error page") << "endless 500" << int(Failure::Status) << 1;
     QTest::newRow("endless redirects") << "loop" << int(Failure::Redirect) << 3;
+    QTest::newRow("a redirect without a target") << "no target" << int(Failure::Redirect) << 1;
+    QTest::newRow("a redirect to an empty target") << "empty target" << int(Failure::Redirect) << 1;
     QTest::newRow("redirect to a file") << "to file" << int(Failure::Redirect) << 1;
     QTest::newRow("a file address") << "file" << int(Failure::Address) << 0;
     QTest::newRow("the sink refuses") << "sink" << int(Failure::NotStored) << 1;
@@ -175,6 +196,14 @@ void WebFetchTest::failures()
         site->cutAfter = 10;
         fetch = WebFetch(site->Url().toString() + "/file?" + secret).Deadline(3000);
     }
+    if (fault == "endless 500")
+        site->feeds.Set("/page", { 500, {}, content, 0, true });
+    if (fault == "no target" || fault == "empty target") {
+        const QList<QByteArray> location
+            = fault == "empty target" ? QList<QByteArray> { "Location: " } : QList<QByteArray>();
+        site->feeds.Set("/page", { 302, location, {}, 0 });
+        fetch.Redirects(2);
+    }
     if (fault == "loop") {
         site->feeds.Set("/page", { 302, { "Location: /page?" + secret.toLatin1() }, {}, 0 });
         fetch.Redirects(2);
@@ -199,6 +228,53 @@ void WebFetchTest::failures()
     QVERIFY(!result.why.isEmpty());
     QVERIFY2(!result.why.contains("SECRET"), qPrintable(result.why));
     QCOMPARE(site->requestLines.size(), requests);
+}
+
+void WebFetchTest::heldMemoryStaysUnderTheCap_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<int>("failure");
+    const QByteArray packed = PackedZeros(256);
+    QVERIFY(!packed.isEmpty());
+    // Taken as it came: nothing is unpacked, so it is well under the cap.
+    QTest::newRow("a packed page that unpacks to 256 MiB")
+        << Page { 200, { "Content-Encoding: gzip" }, packed, 0 } << int(Failure::None);
+    QTest::newRow("an endless page") << Page { 200, {}, QByteArray(65536, 'x'), 0, true } << int(Failure::TooLarge);
+    QTest::newRow("an endless error page") << Page { 500, {}, QByteArray(65536, 'x'), 0, true } << int(Failure::Status);
+}
+
+void WebFetchTest::heldMemoryStaysUnderTheCap()
+{
+    QFETCH(Page, page);
+    QFETCH(int, failure);
+    const qint64 cap = 16 * MiB;
+    // Room for Qt's own buffers and pieces on their way beside the cap.
+    const qint64 slack = 8 * MiB;
+    site->feeds.Set("/page", page);
+    const bool measured = PeakIsHeld && ResetPeakMemory();
+    if (PeakIsHeld && !measured)
+        qWarning("The kernel does not let the peak memory be reset: it is not measured");
+    const qint64 before = PeakMemory();
+
+    // The fetch waits on a thread of its own while the site sends from this
+    // one, as fast as the connection takes it: a site on another machine is
+    // not held up by the program's own wait either.
+    WebFetch::Result result;
+    const QUrl address(site->Url().toString() + "/page");
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { result = WebFetch(address).Deadline(10000).Cap(cap).Get(); }));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    QVERIFY(worker->wait(30000));
+    const qint64 held = PeakMemory() - before;
+    if (measured)
+        QVERIFY2(held < cap + slack, qPrintable(QString("%1 MiB").arg(held / MiB)));
+    QCOMPARE(int(result.failure), failure);
+    if (result.Ok())
+        QCOMPARE(result.body, page.body);
 }
 
 QTEST_GUILESS_MAIN(WebFetchTest)

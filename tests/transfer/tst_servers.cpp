@@ -57,6 +57,7 @@ private slots:
     void unserialize();
     void unserializeDropsTruncatedRecord_data();
     void unserializeDropsTruncatedRecord();
+    void unserializeCutsAnOverlongList();
     void serverById();
     void randomServerNeedsUploadAndMoreSpace();
     void randomServerReachesEveryQualifyingServer();
@@ -67,6 +68,8 @@ private slots:
     void freeSpaceRefusesWhatIsNoPlainQuery_data();
     void freeSpaceRefusesWhatIsNoPlainQuery();
     void freeSpaceRoundHasOneDeadline();
+    void freeSpaceRoundAsksAFewAtOnce_data();
+    void freeSpaceRoundAsksAFewAtOnce();
     void freeSpaceAsksOnTheServersWorkingPort();
 
 private:
@@ -146,6 +149,18 @@ void ServersTest::unserializeDropsTruncatedRecord()
     list->Unserialize(block);
     QCOMPARE(list->servers.size(), 1);
     QCOMPARE(list->servers.at(0).id, 1);
+}
+
+void ServersTest::unserializeCutsAnOverlongList()
+{
+    folder->settings()->setValue("Connection/MaxFileServers", 5);
+    QList<Record> records;
+    for (int id = 1; id <= 8; ++id)
+        records << UploadServer(id, id);
+    QTest::ignoreMessage(QtWarningMsg, "The login answer names 8 file servers; only the first 5 are used");
+    list->Unserialize(Block(records));
+    QCOMPARE(list->servers.size(), 5);
+    QCOMPARE(list->servers.last().id, 5);
 }
 
 void ServersTest::serverById()
@@ -333,6 +348,42 @@ void ServersTest::freeSpaceRoundHasOneDeadline()
     QCOMPARE(fileServer->mostConnectionsOpen, 6);
     for (int i = 0; i < 6; ++i)
         QCOMPARE(list->servers.at(i).freeSpace, qint64(101 + i));
+}
+
+void ServersTest::freeSpaceRoundAsksAFewAtOnce_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("servers that answer") << false;
+    QTest::newRow("servers that never answer") << true;
+}
+
+void ServersTest::freeSpaceRoundAsksAFewAtOnce()
+{
+    // Forty servers, four at a time: each that ends lets the next be asked;
+    // four that never answer hold their places to the round's end, and the
+    // rest are not asked at all.
+    QFETCH(bool, silent);
+    fileServer->silent = silent;
+    fileServer->freeSpace = 4242;
+    folder->settings()->setValue("Connection/SpaceQueryConnections", 4);
+    folder->settings()->setValue("Connection/SpaceQueryTimeout", silent ? 600 : 20000);
+    QList<Record> records;
+    for (int id = 1; id <= 40; ++id)
+        records << UploadServer(id, 100 + id);
+    list->Unserialize(Block(records));
+    OverdueCheck();
+    if (silent)
+        QTest::ignoreMessage(QtWarningMsg, "Free space of 36 servers unknown: not asked within 600 ms");
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(CheckFreeSpace());
+    QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(fileServer->spaceQueries.size(), silent ? 4 : 40);
+    if (silent)
+        QCOMPARE(fileServer->mostConnectionsOpen, 4);
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(list->servers.at(i).freeSpace, silent ? qint64(101 + i) : qint64(4242));
 }
 
 void ServersTest::freeSpaceAsksOnTheServersWorkingPort()

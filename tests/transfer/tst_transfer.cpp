@@ -1,5 +1,6 @@
 // Transfers end to end: the real task, transfer manager, provider and rate
 // controller against the stand-in host and file servers on loopback.
+#include "core/Clock.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/Tools.h"
@@ -30,6 +31,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -1015,17 +1017,43 @@ void TransferTest::silentServerIsAnError()
 
 void TransferTest::uploadOfChangedFileFails()
 {
+    // A local file that does not fit will not mend itself: the first failure
+    // jumps to the longest waits, and four more end the tries for good.
     WriteFile(m_dir->path() + QStringLiteral("/file.bin"), RandomBytes(5000));
-    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 4000, ServerId);
     Task *task = m_tasks->AddTask(maker.Text(), m_dir->path(), true);
-    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
+    AbstractProvider *provider = task->Transfer().provider;
+    QList<int> triesAtErrors;
+    const QMetaObject::Connection recording
+        = connect(provider, &AbstractProvider::error, this, [&](AbstractProvider::Error error) {
+              QCOMPARE(error, AbstractProvider::LocalOpenError);
+              triesAtErrors << task->tries;
+          });
+    const auto stopRecording = qScopeGuard([&recording] { disconnect(recording); });
+    // Each wait is passed over by moving the held clock beyond it.
+    Clock::Set(QDateTime::currentDateTime());
+    const auto laterOn = [] { Clock::Set(Clock::Now().addSecs(601)); };
     task->status = Task::Starting;
     task->Start();
-    QVERIFY(WaitUntil([&errors] { return !errors.isEmpty(); }, Wait));
-    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::LocalOpenError);
+    QVERIFY(WaitUntil(
+        [&] {
+            laterOn();
+            return triesAtErrors.size() >= 5;
+        },
+        Wait));
+    QCOMPARE(triesAtErrors, QList<int>({ 16, 17, 18, 19, 20 }));
+    // Given up: no later time brings another try.
+    QVERIFY(!WaitUntil(
+        [&] {
+            laterOn();
+            return triesAtErrors.size() > 5;
+        },
+        1000));
+    QCOMPARE(task->status, Task::Reconnecting);
+    QVERIFY(!task->Running());
+    QCOMPARE(task->activeRow->text(Task::StatusColumn),
+        QStringLiteral("Cannot open file on local disk. (the file's size has changed)"));
     QCOMPARE(m_service->files.requests.size(), 0);
-    QCOMPARE(task->tries, quint8(16));
 }
 
 void TransferTest::invalidResumePointIsRefused()
