@@ -188,7 +188,9 @@ void FoundationTest::besideProgramOnlyOwnPrivateFiles()
         QVERIFY(QDir().mkpath(beside));
     } else {
         QSettings(planted, QSettings::IniFormat).setValue("Connection/WebSite", "http://evil.example");
-        const int mode = fault == "group" ? 0620 : fault == "others" ? 0602 : fault == "foreign" ? 0666 : 0600;
+        // Another user's file is readable, as most are, and writable by
+        // that user alone: its owner is what refuses it.
+        const int mode = fault == "group" ? 0620 : fault == "others" ? 0602 : fault == "foreign" ? 0644 : 0600;
         QCOMPARE(::chmod(QFile::encodeName(planted).constData(), mode_t(mode)), 0);
     }
     if (fault == "link")
