@@ -195,24 +195,27 @@ QString Tools::UploadsFolder()
 
 QString Tools::DefaultDownloadsFolder()
 {
-    if (ProgramFolderWritable())
+    if (IsPortable())
         return AppPath(QStringLiteral("Downloads"), true);
     return UserFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
 QString Tools::DefaultUploadsFolder()
 {
-    if (ProgramFolderWritable())
+    if (IsPortable())
         return AppPath(QStringLiteral("Uploads"), true);
     // The receipts hold passwords: they stay among the user's own data.
     return UserFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String("/Uploads"));
 }
 
-bool Tools::ProgramFolderWritable() const
+bool Tools::IsPortable() const
 {
     // An installed program's folder belongs to the system, and folders
-    // beside it could not be made; a portable copy keeps its own.
-    return QFileInfo(ApplicationDir()).isWritable();
+    // beside it could not be made; root could, but must not fill the
+    // system's program folder. The installation is known by its data folder
+    // beside the program's folder, the parent of its translations.
+    const QString installedData = QDir::cleanPath(InstalledTranslationsFolder() + QLatin1String("/.."));
+    return QFileInfo(ApplicationDir()).isWritable() && !QFileInfo(installedData).isDir();
 }
 
 QString Tools::UserFolder(const QString &path)

@@ -49,11 +49,15 @@ public:
     QString DownloadsFolder();
     // Where upload receipts go: "Main/UploadsFolder", else the default below.
     QString UploadsFolder();
-    // "Downloads" and "Uploads" beside the program where the user may write
-    // there (a portable copy); else, for an installed program, the user's
-    // download folder and "Uploads" in the user's data folder.
+    // "Downloads" and "Uploads" beside the program in a portable copy; else,
+    // for an installed program, the user's download folder and "Uploads" in
+    // the user's data folder.
     QString DefaultDownloadsFolder();
     QString DefaultUploadsFolder();
+    // A copy that keeps its downloads, uploads and updates in its own folder:
+    // one the user may write that is not an installation's, which has the
+    // installation's data folder ("../share/zevra") beside it.
+    bool IsPortable() const;
 
     // The folder the executable lives in. Tests point it elsewhere so that
     // a portable "settings.ini" can be tried without touching the build tree.
@@ -116,7 +120,6 @@ public:
     QList<QPointer<QWidget>> widgets;
 
 private:
-    bool ProgramFolderWritable() const;
     // Loads the first of `files` that may be used and reads as a translation
     // into `translator`, its bytes into `held`; else empties both.
     bool LoadTranslation(QTranslator &translator, QByteArray &held, const QStringList &files);

@@ -356,18 +356,24 @@ void FoundationTest::paths()
 
 void FoundationTest::defaultFolders_data()
 {
-    QTest::addColumn<bool>("installed");
-    QTest::newRow("a portable copy, in a folder of its user") << false;
-    QTest::newRow("installed, in a folder the user cannot write") << true;
+    QTest::addColumn<bool>("installed"); // the installation's data folder beside
+    QTest::addColumn<bool>("writable"); // the program's folder
+    QTest::newRow("a portable copy, in a folder of its user") << false << true;
+    QTest::newRow("in a folder the user cannot write") << false << false;
+    QTest::newRow("installed, run by root, who may write there") << true << true;
 }
 
 void FoundationTest::defaultFolders()
 {
     QFETCH(bool, installed);
+    QFETCH(bool, writable);
     const QString programDir = folder->appDir() + "/bin";
     QVERIFY(QDir().mkpath(programDir));
+    // What "cmake --install" puts beside the program's folder.
+    if (installed)
+        QVERIFY(QDir().mkpath(folder->appDir() + "/share/zevra/translations"));
     std::unique_ptr<SmallDisk> disk;
-    if (installed) {
+    if (!writable) {
         disk = std::make_unique<SmallDisk>(programDir, true);
         if (IgnoresPermissions() && !disk->mounted())
             QSKIP("This system lets no one mount a read-only disk");
@@ -375,7 +381,7 @@ void FoundationTest::defaultFolders()
             QVERIFY(QFile::setPermissions(programDir, QFile::ReadOwner | QFile::ExeOwner));
     }
     tools->SetApplicationDir(programDir);
-    if (installed) {
+    if (installed || !writable) {
         QCOMPARE(tools->DownloadsFolder(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + "/");
         QCOMPARE(
             tools->UploadsFolder(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Uploads/");
