@@ -16,14 +16,19 @@ Q_LOGGING_CATEGORY(lcCrash, "zevra.crash")
 
 QString MaskSecrets(const QString &text)
 {
-    if (!text.contains(QLatin1Char('=')))
+    if (!text.contains(QLatin1Char('=')) && !text.contains(QLatin1Char('@')))
         return text;
-    // A value runs to the next item, the end of the address or its quote.
-    // Never destroyed: messages still come while the program exits.
+    // A value runs to the next item, the end of the address or its quote;
+    // the cookies of one item run on over "; " to the next cookie. Never
+    // destroyed: messages still come while the program exits.
     static const auto *secret = new QRegularExpression(
-        QStringLiteral("(?<![\\w])(guid|cookies?|\\w*(?:pass|pwd|secret|token)\\w*)=[^&#\\s'\"<>]+"),
+        QStringLiteral("(?<![\\w])(?:(cookies?)=[^&#\\s'\"<>;]+(?:;\\s*[^&#\\s'\"<>;=]+=[^&#\\s'\"<>;]*)*"
+                       "|(guid|sig(?:nature)?|\\w*(?:pass|pwd|secret|token|key|auth|session)\\w*)=[^&#\\s'\"<>]+)"),
         QRegularExpression::CaseInsensitiveOption);
+    // The password of an address's "user:password@".
+    static const auto *userInfo = new QRegularExpression(QStringLiteral("(//[^/?#@\\s:]*):[^/?#@\\s]*@"));
     QString masked = text;
-    masked.replace(*secret, QStringLiteral("\\1=***"));
+    masked.replace(*secret, QStringLiteral("\\1\\2=***"));
+    masked.replace(*userInfo, QStringLiteral("\\1:***@"));
     return masked;
 }

@@ -17,7 +17,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcDialogs) // "zevra.dialogs": the dialogs and ads
 Q_DECLARE_LOGGING_CATEGORY(lcFeeds) // "zevra.feeds": feed checks and the crontab
 Q_DECLARE_LOGGING_CATEGORY(lcCrash) // "zevra.crash": crash handler and reporter
 
-// `text` with the values of secret-bearing items ("guid=", "cookies=" and
-// password-like names such as "password=" or "encpass=") replaced by "***":
-// Qt's own messages quote whole addresses, query and all.
+// `text` with the values of secret-bearing items ("guid=", "cookies=" with
+// all its cookies, "sig=" and names holding "pass", "key", "auth",
+// "session", "token" and the like, such as "encpass=" or "api_key=") and the
+// password of an address's "user:password@" replaced by "***": Qt's own
+// messages quote whole addresses, query and all.
 QString MaskSecrets(const QString &text);

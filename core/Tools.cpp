@@ -49,33 +49,54 @@ void PrepareOwnerOnlyFile(const QString &file)
     ::close(fd);
 }
 
-// Why a file beside the program may not be used, or an empty text when it
-// may. Whoever can write it chooses the service, the programs the client
-// starts and the queue, so it must be this user's own: a regular file (not
-// followed through a link), owned by the effective user, writable by nobody
-// else. `missing` tells that there is no file at all.
-QString BesideFileRefusal(const QString &file, bool *missing)
+// Who may own a file the program reads from its own folder or its
+// installation: the user alone for the files it also writes there, and root
+// too for the installation's own files, which it only reads.
+enum class BesideOwner { User, UserOrRoot };
+
+// Opens a file beside the program for reading when it may be used; else -1,
+// with why in `refusal` (left empty when there is no file at all). Whoever
+// can write such a file chooses what it says (the service, the programs the
+// client starts, the queue, every text and button), so it must be a regular
+// file (not followed through a link) of an allowed owner that no one else
+// may write.
+int OpenBesideFile(const QString &file, BesideOwner owners, QString *refusal)
 {
-    *missing = false;
     const int fd
         = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        *missing = errno == ENOENT;
-        return errno == ELOOP ? QStringLiteral("it is a symbolic link") : qt_error_string(errno);
+        if (errno != ENOENT)
+            *refusal = errno == ELOOP ? QStringLiteral("it is a symbolic link") : qt_error_string(errno);
+        return -1;
     }
     struct stat info;
-    const bool known = ::fstat(fd, &info) == 0;
-    const int error = errno;
+    if (::fstat(fd, &info) != 0)
+        *refusal = qt_error_string(errno);
+    else if (!S_ISREG(info.st_mode))
+        *refusal = QStringLiteral("it is not a regular file");
+    else if (info.st_uid != ::geteuid() && !(owners == BesideOwner::UserOrRoot && info.st_uid == 0))
+        *refusal = QStringLiteral("it belongs to another user");
+    else if (info.st_mode & (S_IWGRP | S_IWOTH))
+        *refusal = QStringLiteral("other users may write it");
+    else
+        return fd;
     ::close(fd);
-    if (!known)
-        return qt_error_string(error);
-    if (!S_ISREG(info.st_mode))
-        return QStringLiteral("it is not a regular file");
-    if (info.st_uid != ::geteuid())
-        return QStringLiteral("it belongs to another user");
-    if (info.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("other users may write it");
-    return QString();
+    return -1;
+}
+
+// The names QTranslator's own search tries for `name` in `folder`, in its
+// order: "zevra_de_DE.qm", "zevra_de_DE", then the same cut at the last "_"
+// or ".", and so on.
+QStringList TranslationCandidates(const QString &folder, QString name)
+{
+    QStringList files;
+    for (;;) {
+        files << folder + QLatin1Char('/') + name + QLatin1String(".qm") << folder + QLatin1Char('/') + name;
+        const int cut = qMax(name.lastIndexOf(QLatin1Char('_')), name.lastIndexOf(QLatin1Char('.')));
+        if (cut <= 0)
+            return files;
+        name.truncate(cut);
+    }
 }
 } // namespace
 
@@ -114,21 +135,28 @@ QString Tools::GetSettingsFile(const QString &name)
     if (!data.contains(QLatin1String("Zevra")))
         data += QLatin1String("/Zevra");
     const QString beside = FixPath(ApplicationDir()) + name;
-    bool missing = false;
-    const QString refusal = BesideFileRefusal(beside, &missing);
-    if (refusal.isEmpty())
+    QString refusal;
+    const int fd = OpenBesideFile(beside, BesideOwner::User, &refusal);
+    if (fd >= 0) {
+        ::close(fd);
         return beside;
-    if (!missing) {
-        // Asked for at every save: said once for each file.
-        static QMutex mutex;
-        const QMutexLocker lock(&mutex);
-        if (!m_refusedBesideFiles.contains(beside)) {
-            m_refusedBesideFiles.insert(beside);
-            qCWarning(lcSettings) << "Not using" << beside << "beside the program:" << refusal
-                                  << "- the per-user folder is used instead";
-        }
+    }
+    if (!refusal.isEmpty() && FirstRefusal(beside)) {
+        qCWarning(lcSettings) << "Not using" << beside << "beside the program:" << refusal
+                              << "- the per-user folder is used instead";
     }
     return FixPath(data) + name;
+}
+
+bool Tools::FirstRefusal(const QString &file)
+{
+    // Files are asked for at every save and every change of language.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
+    if (m_refusedBesideFiles.contains(file))
+        return false;
+    m_refusedBesideFiles.insert(file);
+    return true;
 }
 
 QString Tools::FixPath(QString path)
@@ -167,24 +195,27 @@ QString Tools::UploadsFolder()
 
 QString Tools::DefaultDownloadsFolder()
 {
-    if (ProgramFolderWritable())
+    if (IsPortable())
         return AppPath(QStringLiteral("Downloads"), true);
     return UserFolder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
 }
 
 QString Tools::DefaultUploadsFolder()
 {
-    if (ProgramFolderWritable())
+    if (IsPortable())
         return AppPath(QStringLiteral("Uploads"), true);
     // The receipts hold passwords: they stay among the user's own data.
     return UserFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String("/Uploads"));
 }
 
-bool Tools::ProgramFolderWritable() const
+bool Tools::IsPortable() const
 {
     // An installed program's folder belongs to the system, and folders
-    // beside it could not be made; a portable copy keeps its own.
-    return QFileInfo(ApplicationDir()).isWritable();
+    // beside it could not be made; root could, but must not fill the
+    // system's program folder. The installation is known by its data folder
+    // beside the program's folder, the parent of its translations.
+    const QString installedData = QDir::cleanPath(InstalledTranslationsFolder() + QLatin1String("/.."));
+    return QFileInfo(ApplicationDir()).isWritable() && !QFileInfo(installedData).isDir();
 }
 
 QString Tools::UserFolder(const QString &path)
@@ -224,9 +255,9 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
     default:
         if (!path.isEmpty()) {
             const QString language = newLocale.name().section(QLatin1Char('_'), 0, 0);
-            qtTranslator.load(
-                QFileInfo(path).canonicalPath() + QLatin1String("/qt_") + language + QLatin1String(".qm"));
-            if (!appTranslator.load(path))
+            LoadTranslation(qtTranslator, m_qtTranslation,
+                { QFileInfo(path).canonicalPath() + QLatin1String("/qt_") + language + QLatin1String(".qm") });
+            if (!LoadTranslation(appTranslator, m_appTranslation, { path }))
                 qCWarning(lcSettings) << "Cannot load the translation" << path;
         } else {
             // Translation files are looked for beside the program, in its
@@ -238,22 +269,51 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
                 QFileInfo(GetSettingsFile(QStringLiteral("settings.ini"))).absolutePath(),
             };
             const QString name = newLocale.name();
-            bool qtLoaded = false;
-            bool appLoaded = false;
+            QStringList qtFiles;
+            QStringList appFiles;
             for (const QString &folder : folders) {
-                if (!qtLoaded)
-                    qtLoaded = qtTranslator.load(QLatin1String("qt_") + name, folder);
-                if (!appLoaded)
-                    appLoaded = appTranslator.load(QLatin1String("zevra_") + name, folder);
+                qtFiles << TranslationCandidates(folder, QLatin1String("qt_") + name);
+                appFiles << TranslationCandidates(folder, QLatin1String("zevra_") + name);
             }
-            if (!qtLoaded)
-                qtTranslator.load(QString());
-            if (!appLoaded)
-                appTranslator.load(QString());
+            LoadTranslation(qtTranslator, m_qtTranslation, qtFiles);
+            LoadTranslation(appTranslator, m_appTranslation, appFiles);
         }
         break;
     }
     locale = newLocale;
+}
+
+bool Tools::LoadTranslation(QTranslator &translator, QByteArray &held, const QStringList &files)
+{
+    for (const QString &file : files) {
+        QByteArray bytes = ReadBesideFile(file);
+        const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+        if (!bytes.isEmpty() && translator.load(data, bytes.size(), QFileInfo(file).absolutePath())) {
+            // The translator reads its texts where they lie, for as long as
+            // it holds them.
+            held = std::move(bytes);
+            return true;
+        }
+    }
+    translator.load(QString());
+    held.clear();
+    return false;
+}
+
+QByteArray Tools::ReadBesideFile(const QString &file)
+{
+    QString refusal;
+    const int fd = OpenBesideFile(file, BesideOwner::UserOrRoot, &refusal);
+    if (fd < 0) {
+        if (!refusal.isEmpty() && FirstRefusal(file))
+            qCWarning(lcSettings) << "Not reading" << file << ":" << refusal;
+        return QByteArray();
+    }
+    // Read from what was checked: opened again by its name, the file could
+    // be another by then.
+    QFile opened;
+    opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    return opened.readAll();
 }
 
 QString Tools::InstalledTranslationsFolder() const

@@ -49,11 +49,15 @@ public:
     QString DownloadsFolder();
     // Where upload receipts go: "Main/UploadsFolder", else the default below.
     QString UploadsFolder();
-    // "Downloads" and "Uploads" beside the program where the user may write
-    // there (a portable copy); else, for an installed program, the user's
-    // download folder and "Uploads" in the user's data folder.
+    // "Downloads" and "Uploads" beside the program in a portable copy; else,
+    // for an installed program, the user's download folder and "Uploads" in
+    // the user's data folder.
     QString DefaultDownloadsFolder();
     QString DefaultUploadsFolder();
+    // A copy that keeps its downloads, uploads and updates in its own folder:
+    // one the user may write that is not an installation's, which has the
+    // installation's data folder ("../share/zevra") beside it.
+    bool IsPortable() const;
 
     // The folder the executable lives in. Tests point it elsewhere so that
     // a portable "settings.ini" can be tried without touching the build tree.
@@ -98,7 +102,13 @@ public:
     void ModifyPalette(const QPalette &base, int modifier, bool unused = false);
 
     // Languages and proxy
+    // Translation files are read with ReadBesideFile.
     void LoadLanguage(const QLocale &locale, const QString &path);
+    // The bytes of a file the program reads from its own folder, its
+    // installation or the settings folder; empty when there is none or when
+    // it may not be used (said once in the log): it must be a regular file of
+    // this user or root, not a link, that no one else may write.
+    QByteArray ReadBesideFile(const QString &file);
     // Where an installed program keeps its translation files: the data
     // folder of its installation, found from the program's folder.
     QString InstalledTranslationsFolder() const;
@@ -110,7 +120,11 @@ public:
     QList<QPointer<QWidget>> widgets;
 
 private:
-    bool ProgramFolderWritable() const;
+    // Loads the first of `files` that may be used and reads as a translation
+    // into `translator`, its bytes into `held`; else empties both.
+    bool LoadTranslation(QTranslator &translator, QByteArray &held, const QStringList &files);
+    // True the first time a file passed over is named: it is said once.
+    bool FirstRefusal(const QString &file);
     static QString UserFolder(const QString &path);
     Tools() = default;
     ~Tools();
@@ -129,4 +143,8 @@ private:
     QHash<QString, QIcon> m_typeIcons;
     // Files beside the program already refused in the log.
     QSet<QString> m_refusedBesideFiles;
+    // The bytes of the loaded translation files, which the translators read
+    // in place.
+    QByteArray m_qtTranslation;
+    QByteArray m_appTranslation;
 };

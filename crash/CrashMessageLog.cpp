@@ -53,12 +53,6 @@ void CrashMessageLog::Append(const QString &text)
     Publish(m_active, m_used);
 }
 
-void CrashMessageLog::Clear()
-{
-    m_used = 0;
-    Publish(m_active, 0);
-}
-
 QString CrashMessageLog::Text() const
 {
     const View view = Published();

@@ -22,7 +22,6 @@ public:
     ~CrashMessageLog();
 
     void Append(const QString &text);
-    void Clear();
     QString Text() const;
 
     struct View

@@ -298,11 +298,6 @@ ExceptionHandler::~ExceptionHandler()
     g_handler.store(nullptr);
 }
 
-const char *ExceptionHandler::DumpId() const
-{
-    return m_dumpId;
-}
-
 void ExceptionHandler::RestorePrevious() const
 {
     for (int i = 0; i < SignalCount; ++i)

@@ -29,8 +29,6 @@ public:
     ~ExceptionHandler();
 
     bool IsInstalled() const { return m_installed; }
-    // The id the next dump will carry (a fresh GUID per process).
-    const char *DumpId() const;
 
     // Writes the whole buffer, safe inside a signal handler: a raw system
     // call, since the sanitizers' wrappers of write() check the buffer.

@@ -192,6 +192,13 @@ ZevraHostClient::LoginStatus Zevra::WaitForLogin(UserAuth &auth)
 
 void Zevra::SelfUpdate(SplashScreen &splash)
 {
+    // An installed copy is updated by whoever installed it; even root must
+    // not write the new program into the system's program folder.
+    if (!Tools::instance()->IsPortable()) {
+        qCInfo(lcStartup) << "An installed copy does not update itself";
+        AnnounceNewVersion(splash);
+        return;
+    }
     const QUrl source = ServiceConfig::WebPage(QStringLiteral("/updates/Zevra-mac"));
     if (!IsSafeUpdateSource(source)) {
         qCWarning(lcStartup) << "The update is not fetched: the web site does not use https";
@@ -208,7 +215,6 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     // cut download must never be started as the program.
     QSaveFile program(file);
     if (!program.open(QIODevice::WriteOnly)) {
-        // An installed copy whose folder this user may not write.
         qCWarning(lcStartup) << "Cannot create the update file:" << program.errorString();
         AnnounceNewVersion(splash);
         return;

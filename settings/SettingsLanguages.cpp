@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPixmap>
 
 namespace {
 // zevra_de_DE.qm stands for de_DE.
@@ -121,7 +122,9 @@ void Settings::retranslate()
 
 void Settings::addLanguageFile(const QString &path)
 {
-    ui.language->addItem(QIcon(FlagOfFile(path)), LocaleOfFile(path).nativeLanguageName(), path);
+    QPixmap flag;
+    flag.loadFromData(Tools::instance()->ReadBesideFile(FlagOfFile(path)));
+    ui.language->addItem(QIcon(flag), LocaleOfFile(path).nativeLanguageName(), path);
     ui.language->setCurrentIndex(ui.language->count() - 1);
 }
 

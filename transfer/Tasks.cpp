@@ -237,15 +237,6 @@ void Tasks::RemoveFromList(Task *task, bool keep)
     Save(false);
 }
 
-Task *Tasks::Get(int id) const
-{
-    for (Task *task : tasks) {
-        if (task && task->id == id)
-            return task;
-    }
-    return nullptr;
-}
-
 int Tasks::maxId() const
 {
     int highest = 0;

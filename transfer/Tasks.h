@@ -56,7 +56,6 @@ public:
     // first free name beside it, as a new download does. False when no
     // other name can be given.
     bool GiveFreeName(Task *task);
-    Task *Get(int id) const;
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);
     int GetActiveTasks(bool download, int serverId = -1) const;

@@ -17,9 +17,11 @@
 #include <QLabel>
 #include <QNetworkProxy>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUrlQuery>
@@ -109,6 +111,9 @@ private slots:
     void updateWidgetsDropsDestroyed();
 
     void languages();
+    void translationsOnlyFromSafeFiles_data();
+    void translationsOnlyFromSafeFiles();
+    void rootsFilesAreRead();
     void proxy_data();
     void proxy();
 
@@ -183,7 +188,9 @@ void FoundationTest::besideProgramOnlyOwnPrivateFiles()
         QVERIFY(QDir().mkpath(beside));
     } else {
         QSettings(planted, QSettings::IniFormat).setValue("Connection/WebSite", "http://evil.example");
-        const int mode = fault == "group" ? 0620 : fault == "others" ? 0602 : fault == "foreign" ? 0666 : 0600;
+        // Another user's file is readable, as most are, and writable by
+        // that user alone: its owner is what refuses it.
+        const int mode = fault == "group" ? 0620 : fault == "others" ? 0602 : fault == "foreign" ? 0644 : 0600;
         QCOMPARE(::chmod(QFile::encodeName(planted).constData(), mode_t(mode)), 0);
     }
     if (fault == "link")
@@ -349,18 +356,24 @@ void FoundationTest::paths()
 
 void FoundationTest::defaultFolders_data()
 {
-    QTest::addColumn<bool>("installed");
-    QTest::newRow("a portable copy, in a folder of its user") << false;
-    QTest::newRow("installed, in a folder the user cannot write") << true;
+    QTest::addColumn<bool>("installed"); // the installation's data folder beside
+    QTest::addColumn<bool>("writable"); // the program's folder
+    QTest::newRow("a portable copy, in a folder of its user") << false << true;
+    QTest::newRow("in a folder the user cannot write") << false << false;
+    QTest::newRow("installed, run by root, who may write there") << true << true;
 }
 
 void FoundationTest::defaultFolders()
 {
     QFETCH(bool, installed);
+    QFETCH(bool, writable);
     const QString programDir = folder->appDir() + "/bin";
     QVERIFY(QDir().mkpath(programDir));
+    // What "cmake --install" puts beside the program's folder.
+    if (installed)
+        QVERIFY(QDir().mkpath(folder->appDir() + "/share/zevra/translations"));
     std::unique_ptr<SmallDisk> disk;
-    if (installed) {
+    if (!writable) {
         disk = std::make_unique<SmallDisk>(programDir, true);
         if (IgnoresPermissions() && !disk->mounted())
             QSKIP("This system lets no one mount a read-only disk");
@@ -368,7 +381,7 @@ void FoundationTest::defaultFolders()
             QVERIFY(QFile::setPermissions(programDir, QFile::ReadOwner | QFile::ExeOwner));
     }
     tools->SetApplicationDir(programDir);
-    if (installed) {
+    if (installed || !writable) {
         QCOMPARE(tools->DownloadsFolder(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + "/");
         QCOMPARE(
             tools->UploadsFolder(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Uploads/");
@@ -842,6 +855,80 @@ void FoundationTest::languages()
     tools->LoadLanguage(QLocale(QLocale::French, QLocale::France), work.path() + "/zevra_de_DE.qm");
     QCOMPARE(yes(), QString("&Tak"));
     tools->LoadLanguage(QLocale(QLocale::English), QString());
+}
+
+void FoundationTest::translationsOnlyFromSafeFiles_data()
+{
+    QTest::addColumn<QString>("where"); // "beside", "installed", "chosen", or "chosen qt" for Qt's beside it
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("another user's, beside the program") << "beside"
+                                                        << "foreign";
+    QTest::newRow("through a link, beside the program") << "beside"
+                                                        << "link";
+    QTest::newRow("group-writable, in the installation") << "installed"
+                                                         << "group";
+    QTest::newRow("another user's, chosen") << "chosen"
+                                            << "foreign";
+    QTest::newRow("another user's Qt texts beside a chosen file") << "chosen qt"
+                                                                  << "foreign";
+}
+
+void FoundationTest::translationsOnlyFromSafeFiles()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, fault);
+    if (fault == "foreign" && ::geteuid() != 0)
+        QSKIP("Only root can give a file to another user");
+    QCoreApplication::installTranslator(&tools->qtTranslator);
+    QCoreApplication::installTranslator(&tools->appTranslator);
+    const auto yes = [] { return QCoreApplication::translate("Tools", "&Yes"); };
+
+    // A portable copy unpacked in a shared folder, where another user put a
+    // translation first: it would set every text and button.
+    QTemporaryDir chosen;
+    const QString target = where == "beside" ? folder->appDir()
+        : where == "installed"               ? tools->InstalledTranslationsFolder()
+                                             : chosen.path();
+    QVERIFY(QDir().mkpath(target));
+    const QString planted = target + (where == "chosen qt" ? "/qt_de.qm" : "/zevra_de_DE.qm");
+    const QString written = fault == "link" ? folder->dataHome() + "/elsewhere.qm" : planted;
+    QVERIFY(QFile::copy(where == "chosen qt" ? ":/Zevra/qt_pl" : ":/Zevra/zevra_pl", written));
+    QCOMPARE(::chmod(QFile::encodeName(written).constData(), fault == "group" ? 0664 : 0644), 0);
+    if (fault == "foreign")
+        QCOMPARE(::chown(QFile::encodeName(written).constData(), 65534, 65534), 0);
+    if (fault == "link")
+        QVERIFY(QFile::link(written, planted));
+    QString path;
+    if (where.startsWith("chosen")) {
+        path = chosen.path() + "/zevra_de_DE.qm";
+        if (where == "chosen qt")
+            QVERIFY(QFile::copy(":/Zevra/zevra_pl", path));
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot load the translation"));
+    }
+
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression("^Not reading \"" + QRegularExpression::escape(planted) + "\" : "));
+    tools->LoadLanguage(QLocale(QLocale::German, QLocale::Germany), path);
+    QVERIFY(tools->qtTranslator.isEmpty());
+    QCOMPARE(yes(), where == "chosen qt" ? QString("&Tak") : QString("&Yes"));
+    tools->LoadLanguage(QLocale(QLocale::English), QString());
+}
+
+void FoundationTest::rootsFilesAreRead()
+{
+    // An installation's files belong to root, who is not the user.
+    const QString rootsFile = "/etc/passwd";
+    if (QFileInfo(rootsFile).ownerId() != 0)
+        QSKIP("No file of root's to read here");
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QCOMPARE(::seteuid(65534), 0);
+    const auto back = qScopeGuard([root] {
+        if (root)
+            QCOMPARE(::seteuid(0), 0);
+    });
+    QVERIFY(!tools->ReadBesideFile(rootsFile).isEmpty());
 }
 
 void FoundationTest::proxy_data()

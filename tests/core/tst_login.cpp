@@ -3,6 +3,7 @@
 #include "core/AesCbc.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
+#include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "core/ZevraHostClient.h"
 #include "crash/CrashHandler.h"
@@ -578,7 +579,8 @@ void LoginTest::startupUpdate_data()
     // "too large": the new program is larger than the download may be;
     // "limited": the process may not write files past half the new
     // program's size; "plain http": the site is another machine's, without
-    // https.
+    // https; "installed": the program lies in an installation, whose folder
+    // root may write.
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("started");
     // What the user is told: "failed" (the download failed), "newer" (a
@@ -598,6 +600,7 @@ void LoginTest::startupUpdate_data()
     QTest::newRow("file cannot be written whole") << 2.0f << 200 << "limited" << false << "newer";
     // Nothing is fetched where anybody on the way could change it.
     QTest::newRow("plain http to another machine") << 2.0f << 200 << "plain http" << false << "newer";
+    QTest::newRow("installed, in a folder it may write") << 2.0f << 200 << "installed" << false << "newer";
 }
 
 void LoginTest::startupUpdate()
@@ -636,6 +639,10 @@ void LoginTest::startupUpdate()
         folder->settings()->setValue("Connection/WebSite", QString("http://") + farSite);
     }
     const auto noProxy = qScopeGuard([] { QNetworkProxyFactory::setApplicationProxyFactory(nullptr); });
+    if (fault == "installed")
+        QVERIFY(QDir().mkpath(Tools::instance()->InstalledTranslationsFolder()));
+    // Nothing is fetched, and what lies beside the program stays as it was.
+    const bool untouched = fault == "plain http" || fault == "installed";
     const QString name = "Zevra_new-v" + QString::number(double(newest), 'g', 6);
     const QString file = folder->appDir() + "/" + name;
     if (fault == "blocked") {
@@ -676,8 +683,8 @@ void LoginTest::startupUpdate()
     if (told == "newer")
         QVERIFY2(answerer.seen.first().text.contains("Zevra 2 is available"), qPrintable(answerer.seen.first().text));
     for (const QByteArray &line : qAsConst(site->requestLines))
-        QVERIFY2(!line.contains(farSite), line.constData());
-    if (fault == "plain http")
+        QVERIFY2(!line.contains(farSite) && !(untouched && line.contains("/updates/")), line.constData());
+    if (untouched)
         QCOMPARE(QFile(file).size(), qint64(7)); // "earlier", left as it was
     else
         QCOMPARE(QFileInfo(file).isFile(), started);
@@ -692,14 +699,14 @@ void LoginTest::startupUpdate()
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(arguments.readAll()), "update\n" + CrashHandler::instance()->ProgramPath() + "\n");
     }
-    if (newest > 1.99f && fault != "blocked" && fault != "plain http") {
+    if (newest > 1.99f && fault != "blocked" && !untouched) {
         QFile old(file + "_old");
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("earlier"));
     }
     // Nothing half-written is left behind under any name.
     // (The started program's notes are the only other file.)
-    QStringList expected { name + (fault == "plain http" ? "" : "_old") };
+    QStringList expected { name + (untouched ? "" : "_old") };
     if (started)
         expected.prepend(name + ".args");
     if (started || fault == "blocked")

@@ -2,7 +2,6 @@
 // between instances, and the built program started as a process.
 #include "core/ExitSignals.h"
 #include "core/LocalPeer.h"
-#include "core/ServiceConfig.h"
 #include "core/StartMode.h"
 #include "core/UpdateHandOver.h"
 #include "crash/CrashHandler.h"
@@ -10,11 +9,11 @@
 #include "standin/StandinFileServer.h"
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
-#include "standin/StandinWebSite.h"
 #include "support/ClosedPort.h"
 #include "support/ProgramSandbox.h"
 #include "support/ProgramState.h"
 #include "support/RandomBytes.h"
+#include "support/StandinStartService.h"
 #include "support/StrayProcesses.h"
 #include "support/TestFiles.h"
 #include "support/UseStandinHost.h"
@@ -67,25 +66,6 @@ bool leaveStaleSocket(const QString &path)
     return bound;
 }
 
-// The stand-in service a start logs in to: the host server, whose login
-// service knows the anonymous account a start without a stored login uses,
-// with `accountFlags`, and the web site that serves the update file (not
-// listening yet).
-struct StandinService
-{
-    explicit StandinService(quint8 accountFlags = 0)
-    {
-        StandinLoginService::AccountRecord anonymous;
-        anonymous.password = ServiceConfig::AnonymousPassword();
-        anonymous.accountFlags = accountFlags;
-        service.AddAccount(ServiceConfig::AnonymousLogin(), anonymous);
-    }
-
-    StandinHostServer host;
-    const quint16 port = host.Listen();
-    StandinLoginService service { &host };
-    StandinWebSite site;
-};
 } // namespace
 
 class StartupTest : public QObject
@@ -388,7 +368,7 @@ void StartupTest::repeatedTextIsIgnoredForAWhile()
 void StartupTest::processHandsHeldTextsToTheWindow()
 {
     // The login is answered slowly: later starts send their texts meanwhile.
-    StandinService source;
+    StandinStartService source;
     StandinLoginService::FileServer server;
     server.id = 1;
     server.address = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
@@ -799,7 +779,7 @@ void StartupTest::processUpdatesItself()
     // must not outlive the test.
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    StandinService source;
+    StandinStartService source;
     source.service.newestVersion = 2.0f;
     connect(&source.service, &StandinLoginService::loginAnswered, &source.service, [&] {
         source.service.newestVersion = 1.99f;
@@ -845,7 +825,7 @@ void StartupTest::processUpdatesAgainUnderItsOldName()
     QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
-    StandinService source;
+    StandinStartService source;
     QVERIFY(source.site.Listen());
     source.site.SetPage("/updates/Zevra-mac", program);
     // The first start fetches a copy of this program as version 2; the copy
@@ -919,13 +899,7 @@ void StartupTest::processEndsOnSignalAsAClose()
     // A download runs, slowly, when the session ends: the program saves the
     // queue as closing the window does, so that the next start resumes it,
     // and the layout with the settings.
-    StandinHostServer host;
-    const quint16 port = host.Listen();
-    StandinLoginService service(&host);
-    StandinLoginService::AccountRecord anonymous;
-    anonymous.password = ServiceConfig::AnonymousPassword();
-    anonymous.accountFlags = 0x06; // premium, anonymous: no download slot to wait for
-    service.AddAccount(ServiceConfig::AnonymousLogin(), anonymous);
+    StandinStartService source(0x06); // premium, anonymous: no download slot to wait for
     StandinFileServer files;
     QVERIFY(files.Listen() != 0);
     files.writeMode = StandinFileServer::WriteMode::Paced;
@@ -933,13 +907,13 @@ void StartupTest::processEndsOnSignalAsAClose()
     StandinLoginService::FileServer server;
     server.id = 1;
     server.address = QStringLiteral("127.0.0.1:%1").arg(files.Port());
-    service.fileServers << server;
+    source.service.fileServers << server;
     const HashcodeMaker code = HashcodeMaker::ForFile("slow.bin", 1 << 20, 1);
     files.Store(code.remoteName, QByteArray(1 << 20, 's'), code.FileKey(), code.FileIv());
 
     const QString data = root->filePath("data/Zevra");
     QDir().mkpath(data);
-    writeSettings(data + "/settings.ini", port, QUrl("http://127.0.0.1:1"));
+    writeSettings(data + "/settings.ini", source.port, QUrl("http://127.0.0.1:1"));
     {
         QSettings settings(data + "/settings.ini", QSettings::IniFormat);
         settings.setValue("Main/ShowSplashScreen", false);
@@ -958,14 +932,27 @@ void StartupTest::processEndsOnSignalAsAClose()
         program.waitForFinished(10000);
     });
     const QString partial = root->filePath("downloads/slow.bin");
+    const auto savedRecords = [&data] {
+        QList<QueueFile::Record> records;
+        QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
+        return records;
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<QueueFile::Record> records = savedRecords();
+            return records.size() == 1 && records.first().status == Task::Transferring;
+        },
+        ProcessWait));
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial).size() > 0; }, ProcessWait));
+    // The file no longer holds what the program last saved: only a save on
+    // the way out brings the download back.
+    WriteFile(data + "/tasks.bin", QueueFile::Write({}));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, ProcessWait));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QList<QueueFile::Record> records;
-    QCOMPARE(QueueFile::Read(ReadFile(data + "/tasks.bin"), &records), QueueFile::Outcome::Complete);
+    const QList<QueueFile::Record> records = savedRecords();
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().status, int(Task::Transferring));
     QVERIFY(QSettings(data + "/settings.ini", QSettings::IniFormat).contains("States/WindowGeometry"));
@@ -975,7 +962,7 @@ void StartupTest::processResumesItsDownloadAfterKill()
 {
     // The stand-in service: a premium anonymous login (no download slot to
     // wait for) and a file server that sends slowly at first.
-    StandinService source(0x02);
+    StandinStartService source(0x02);
     StandinFileServer files;
     StandinLoginService::FileServer server;
     server.id = 1;

@@ -61,6 +61,8 @@ private slots:
     void messageLine();
     void messagesHideSecrets_data();
     void messagesHideSecrets();
+    void maskSecrets_data();
+    void maskSecrets();
     void blockRoundTrip();
     void readerRefusesTooLargeCount();
     void setCustomFieldReplaces();
@@ -131,6 +133,11 @@ void CrashHandlerTest::messagesHideSecrets_data()
                                   << QStringList { "S3cr3t", "9876" } << QStringList { "x=1", "cookies=***", "y=2" };
     QTest::newRow("password-like item") << QUrl("https://site.example/in?user=jan&encpass=abc123XYZ&Password=hunter2")
                                         << QStringList { "abc123XYZ", "hunter2" } << QStringList { "user=jan" };
+    QTest::newRow("signed address") << QUrl("https://cdn.example/f?id=7&key=K3y9&auth=A7h&session=S3s5&sig=5iG")
+                                    << QStringList { "K3y9", "A7h", "S3s5", "5iG" }
+                                    << QStringList { "id=7", "key=***", "sig=***" };
+    QTest::newRow("user and password") << QUrl("ftp://jan:hunter2@files.example/a.txt") << QStringList { "hunter2" }
+                                       << QStringList { "jan:***@files.example/a.txt" };
 }
 
 void CrashHandlerTest::messagesHideSecrets()
@@ -157,6 +164,31 @@ void CrashHandlerTest::messagesHideSecrets()
         for (const QString &part : kept)
             QVERIFY2(text.contains(part), qPrintable(text));
     }
+}
+
+void CrashHandlerTest::maskSecrets_data()
+{
+    // What the program's own lines and Qt's may quote: a value runs to the
+    // end of its item, and a cookie header's cookies to the last.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("masked");
+    QTest::newRow("cookies with a space") << "fetching cookies=a=1; b=2 now"
+                                          << "fetching cookies=*** now";
+    QTest::newRow("cookies then an item") << "?cookies=a=1;b=2&page=3"
+                                          << "?cookies=***&page=3";
+    QTest::newRow("quoted address") << "\"http://u:p4ss@h.example:81/x?api_key=abc\""
+                                    << "\"http://u:***@h.example:81/x?api_key=***\"";
+    QTest::newRow("port, no user") << "http://h.example:8080/a@b"
+                                   << "http://h.example:8080/a@b";
+    QTest::newRow("nothing secret") << "size=12 name=a.txt mail to jan@example.org"
+                                    << "size=12 name=a.txt mail to jan@example.org";
+}
+
+void CrashHandlerTest::maskSecrets()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, masked);
+    QCOMPARE(MaskSecrets(text), masked);
 }
 
 void CrashHandlerTest::blockRoundTrip()

@@ -15,10 +15,12 @@
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/SilentPort.h"
+#include "support/StandinStartService.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
 #include "support/UseStandinHost.h"
 #include "support/WhenFeedResultsShow.h"
+#include "transfer/QueueFile.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
@@ -38,6 +40,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
 
 #include <ctime>
 #include <functional>
@@ -189,6 +193,7 @@ private slots:
     void controllerDestroyedDuringCheck();
     void checkFeedStartWithoutWindowKeepsCaches_data();
     void checkFeedStartWithoutWindowKeepsCaches();
+    void checkFeedStartHandsNewCodesToItsWindow();
 
     void resultsDialog();
     void resultsDialogDownloadsBeforeClosing();
@@ -798,6 +803,64 @@ void FeedsTest::checkFeedStartWithoutWindowKeepsCaches()
     QSettings settings(ini, QSettings::IniFormat);
     QCOMPARE(settings.value("Feed-1/DownloadCache").toString(), QString("0001"));
     QCOMPARE(settings.value("Feed-1/Source").toString(), site->Url().toString() + "/feed");
+}
+
+void FeedsTest::checkFeedStartHandsNewCodesToItsWindow()
+{
+    // New codes are found before there is a window: the window that starts
+    // then takes them as downloads into the feed's folder, queued as the
+    // user chose, and the caches keep them from coming again.
+    StandinStartService source;
+    StandinLoginService::FileServer server; // the codes' server, never reached
+    server.id = 1;
+    server.address = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
+    source.service.fileServers << server;
+    ProgramSandbox root;
+    QVERIFY(root.isValid());
+    const QString ini = root.settingsFile();
+    const QString folder = root.filePath("from the feed");
+    const QString code = Code("a.txt");
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        UseStandinHost(settings, source.port);
+        settings.setValue("Main/ShowSplashScreen", false);
+        settings.setValue("Feed/CrontabProgram", Tools::instance()->Settings()->value("Feed/CrontabProgram"));
+        settings.setValue("Feed/DownloadAutomatically", false);
+        settings.setValue("Feed-1/Source", site->Url().toString() + "/feed");
+        settings.setValue("Feed-1/Active", true);
+        settings.setValue("Feed-1/Destination", folder);
+    }
+    site->feeds.Set("/feed", { 200, {}, code.toLatin1(), 0 });
+
+    QProcess start;
+    start.setProcessEnvironment(root.environment());
+    start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start.start(ZEVRA_PROGRAM, { "check-feed" });
+    const auto stop = qScopeGuard([&start] {
+        start.kill();
+        start.waitForFinished(10000);
+    });
+    QVERIFY(start.waitForStarted(10000));
+    QList<QueueFile::Record> records;
+    const auto saved = [&] {
+        records.clear();
+        QueueFile::Read(ReadFile(QFileInfo(ini).absolutePath() + "/tasks.bin"), &records);
+        return !records.isEmpty();
+    };
+    QVERIFY(QTest::qWaitFor(saved, 60000));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().hashcode, code);
+    QCOMPARE(QDir::cleanPath(records.first().folder), folder);
+    QCOMPARE(records.first().status, int(Task::Queued));
+
+    ::kill(pid_t(start.processId()), SIGTERM);
+    QVERIFY(QTest::qWaitFor([&] { return start.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 0);
+    QCOMPARE(site->feeds.requests.size(), 1);
+    const QSettings settings(ini, QSettings::IniFormat);
+    QCOMPARE(settings.value("Feed-1/DownloadCache").toString(),
+        QStringLiteral("%1").arg(RssController::Checksum(code), 4, 16, QLatin1Char('0')));
 }
 
 void FeedsTest::resultsDialog()

@@ -1,5 +1,8 @@
-// Chart styles: the editor's live preview, Save and Cancel, and the two style
-// combos of the Appearance page with their custom styles.
+// Chart styles: the editor's live preview, Save and Cancel, the two style
+// combos of the Appearance page with their custom styles, and the open
+// window's charts that they restyle.
+#include "mainwindow/WindowFixture.h"
+#include "mainwindow/Zevra.h"
 #include "settings/ChartStyleEditor.h"
 #include "settings/Settings.h"
 #include "support/ProgramState.h"
@@ -85,6 +88,7 @@ private slots:
     void editedCustomKeepsBothBoxes();
     void emptiedCustomGoesAndTheOtherBoxFollows_data();
     void emptiedCustomGoesAndTheOtherBoxFollows();
+    void windowChartsFollowTheSettings();
 
 private:
     std::unique_ptr<TestDataFolder> m_data;
@@ -233,6 +237,37 @@ void ChartStylesTest::emptiedCustomGoesAndTheOtherBoxFollows()
         QStringList({ Red, green }));
     dialog->close();
     delete dialog;
+}
+
+void ChartStylesTest::windowChartsFollowTheSettings()
+{
+    // The settings of the open window restyle its own charts: a style chosen
+    // shows on its chart at once and the other chart keeps its look; an edit
+    // previews on the chart it edits, and the saved text stays on it.
+    m_data.reset();
+    WindowFixture world;
+    const std::unique_ptr<Zevra> window = world.Open();
+    window->on_actionUstawienia_triggered();
+    Settings *dialog = window->settingsDialog;
+    QVERIFY(dialog);
+    const QString uploadLook = window->uploadChart.chartStyle;
+    const QStringList builtIn = PerformanceChart::getDefaultStyles();
+    const QString chosen = PerformanceChart::readChartStyle(builtIn.at(3));
+    QVERIFY(window->downloadChart.chartStyle != chosen);
+
+    dialog->ui.downloadChartStyle->setCurrentIndex(3);
+    QCOMPARE(window->downloadChart.chartStyle, chosen);
+    QCOMPARE(window->downloadChart.cacheMode(), QGraphicsView::CacheBackground);
+    QCOMPARE(window->uploadChart.chartStyle, uploadLook);
+
+    EditFromBox(dialog, dialog->ui.uploadChartStyle, { Red }, QStringLiteral("saveButton"));
+    QCOMPARE(window->uploadChart.chartStyle, Red);
+    QCOMPARE(window->uploadChart.dataBrush.color(), QColor(Qt::red));
+    QCOMPARE(window->uploadChart.cacheMode(), QGraphicsView::CacheBackground);
+    QCOMPARE(window->downloadChart.chartStyle, chosen);
+    QSettings *settings = world.folder.settings();
+    QCOMPARE(settings->value("Appearance/DownloadChartStyle").toInt(), 3);
+    QCOMPARE(settings->value("Appearance/UploadChartStyle").toInt(), builtIn.size());
 }
 
 QTEST_MAIN(ChartStylesTest)

@@ -9,6 +9,7 @@
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
+#include "support/TestFiles.h"
 #include "support/UrlCapture.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyListWidgetItem.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,13 +29,9 @@
 
 #include <memory>
 
-namespace {
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+#include <unistd.h>
 
+namespace {
 const QStringList DeFiles = { QStringLiteral("zevra_de_DE.ts"), QStringLiteral("zevra_www_de_DE.ts"),
     QStringLiteral("qt_de.qm"), QStringLiteral("zevra_de_DE.gif") };
 const QStringList DePaths
@@ -61,6 +59,7 @@ private slots:
     void refilledListsSurviveALanguageChange();
     void droppedFilesAddTheFirst();
     void droppedFileIsLoadedFromOwnCopy();
+    void anotherUsersFlagIsNotShown();
     void createNewTranslationFromTheLanguageBox();
     void dialogDeletedWhileTheFlagsDownload();
 
@@ -339,14 +338,39 @@ void TranslationsTest::droppedFileIsLoadedFromOwnCopy()
     QCOMPARE(m_data->settings()->value(QStringLiteral("Main/Language")).toString(), copy);
     QCOMPARE(dialog->ui.language->currentData().toString(), copy);
     QVERIFY(!dialog->ui.language->itemIcon(2).isNull());
-    QCOMPARE(Tools::instance()->appTranslator.filePath(), copy);
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         const QString kept = QDir(m_folder).filePath(file.key());
         QCOMPARE(ReadFile(kept), file.value());
         QCOMPARE(QFileInfo(kept).permissions() & 0x0077, QFile::Permissions());
+        QVERIFY(QFile::remove(from.filePath(file.key())));
     }
+    // Chosen again with the dropped files gone, both texts load.
+    dialog->ui.language->setCurrentIndex(0);
+    dialog->ui.language->setCurrentIndex(2);
+    QVERIFY(!Tools::instance()->appTranslator.isEmpty());
+    QVERIFY(!Tools::instance()->qtTranslator.isEmpty());
     dialog->close();
     delete dialog;
+}
+
+void TranslationsTest::anotherUsersFlagIsNotShown()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only root can give a file to another user");
+    // A portable copy keeps its settings folder beside the program, where
+    // another user may have put a picture first.
+    const QString language = QDir(m_folder).filePath(QStringLiteral("zevra_de_DE.qm"));
+    const QString flag = QDir(m_folder).filePath(QStringLiteral("zevra_de_DE.gif"));
+    WriteFile(language, StandinWebSite::SampleQm());
+    WriteFile(flag, StandinWebSite::FlagPicture());
+    QCOMPARE(::chown(QFile::encodeName(flag).constData(), 65534, 65534), 0);
+    m_data->settings()->setValue(QStringLiteral("Main/Language"), language);
+
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression("^Not reading \"" + QRegularExpression::escape(flag) + "\" : "));
+    Settings dialog(nullptr, false);
+    QCOMPARE(dialog.ui.language->currentData().toString(), language);
+    QVERIFY(dialog.ui.language->itemIcon(2).isNull());
 }
 
 void TranslationsTest::createNewTranslationFromTheLanguageBox()

@@ -32,17 +32,56 @@ QString ExecLine(const QString &entry)
     return QString();
 }
 
-// The command a desktop launcher runs for `link`: the entry's Exec line split
-// into its arguments, the URL field codes replaced by the link and any other
-// field code dropped.
-QStringList LaunchCommand(const QString &exec, const QString &link)
+// The command a desktop launcher runs for `link`, read from the entry's Exec
+// value as the desktop entry format says: first the escapes of a string
+// value, then arguments split at spaces, where a quoted one takes a
+// backslash before '"', '`', '$' and '\\'; "%%" is a percent sign, the URL
+// field codes become the link and any other field code is dropped.
+QStringList LaunchCommand(const QString &value, const QString &link)
 {
+    QString exec;
+    for (int i = 0; i < value.size(); ++i) {
+        QChar c = value.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            const char escaped = value.at(++i).toLatin1();
+            c = escaped == 's'   ? QLatin1Char(' ')
+                : escaped == 'n' ? QLatin1Char('\n')
+                : escaped == 't' ? QLatin1Char('\t')
+                : escaped == 'r' ? QLatin1Char('\r')
+                                 : value.at(i);
+        }
+        exec += c;
+    }
+    QStringList arguments;
+    QString argument;
+    bool inArgument = false;
+    bool quoted = false;
+    for (int i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (quoted && c == QLatin1Char('\\') && i + 1 < exec.size()) {
+            argument += exec.at(++i);
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (inArgument)
+                arguments << argument;
+            argument.clear();
+            inArgument = false;
+        } else {
+            argument += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments << argument;
+
     QStringList command;
-    for (const QString &argument : QProcess::splitCommand(exec)) {
-        if (argument == QLatin1String("%u") || argument == QLatin1String("%U"))
+    for (const QString &each : qAsConst(arguments)) {
+        if (each == QLatin1String("%u") || each == QLatin1String("%U"))
             command << link;
-        else if (argument.size() != 2 || !argument.startsWith(QLatin1Char('%')))
-            command << argument;
+        else if (each.size() != 2 || !each.startsWith(QLatin1Char('%')) || each == QLatin1String("%%"))
+            command << QString(each).replace(QLatin1String("%%"), QLatin1String("%"));
     }
     return command;
 }
@@ -63,14 +102,18 @@ private slots:
     void installedProgramChecksEmptyFeedList();
 
 private:
-    QString installed(const QString &path) const { return m_prefix.filePath(path); }
+    QString installed(const QString &path) const { return m_prefix.filePath(Prefix + path); }
+    // A prefix with characters that a command line and a desktop entry
+    // give a meaning of their own.
+    static constexpr const char *Prefix = "with space, 100% \"quoted\" $HOME/";
     QTemporaryDir m_prefix;
 };
 
 void InstallTest::initTestCase()
 {
     QVERIFY(m_prefix.isValid());
-    const ProgramEnd install = RunToEnd(CMAKE_COMMAND, { "--install", ZEVRA_BUILD_DIR, "--prefix", m_prefix.path() });
+    const ProgramEnd install
+        = RunToEnd(CMAKE_COMMAND, { "--install", ZEVRA_BUILD_DIR, "--prefix", m_prefix.filePath(Prefix) });
     QVERIFY2(install.exitCode == 0, install.output.constData());
 }
 
@@ -143,7 +186,7 @@ void InstallTest::linkReachesTheRunningProgram()
     // A browser hands the link to the desktop, which starts the entry's Exec.
     const QString link = "zevra://download?hashcode=%3C-habc-%3E";
     QStringList command = LaunchCommand(ExecLine(installed("share/applications/zevra.desktop")), link);
-    QVERIFY(!command.isEmpty());
+    QCOMPARE(command, QStringList({ installed("bin/Zevra"), link }));
     QProcess start;
     start.setProcessEnvironment(root.environment());
     start.setProcessChannelMode(QProcess::ForwardedChannels);

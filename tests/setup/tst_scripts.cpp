@@ -39,6 +39,7 @@ private slots:
     void fuzzRunsSealed();
     void renderingLeavesNothingBehind();
     void everyBenchmarkBuildsWithoutTheTests();
+    void programBuildHasWhatItsInstallTakes();
 };
 
 void ScriptsTest::installDeps_data()
@@ -174,6 +175,27 @@ void ScriptsTest::everyBenchmarkBuildsWithoutTheTests()
         QVERIFY2(run.output.contains("... bench_" + name.toUtf8() + '\n'), qPrintable("no target bench_" + name));
     }
     QVERIFY(benchmarks > 0);
+}
+
+void ScriptsTest::programBuildHasWhatItsInstallTakes()
+{
+    // The demo builds the program and the stand-in alone, then may install
+    // the program from its folder. Configured only; the commands that
+    // building the program runs say what it builds.
+    const QString ninja = QStandardPaths::findExecutable("ninja");
+    QVERIFY2(!ninja.isEmpty(), "ninja missing: run scripts/install-deps");
+    QTemporaryDir build;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("CMAKE_GENERATOR");
+    ProgramEnd run = RunToEnd(CMAKE_COMMAND,
+        { "-S", ZEVRA_SOURCE_DIR, "-B", build.path(), "-G", "Ninja", "-DCMAKE_MAKE_PROGRAM=" + ninja,
+            "-DZEVRA_BUILD_TESTS=OFF", "-DZEVRA_BUILD_BENCH=OFF" },
+        environment);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    run = RunToEnd(ninja, { "-C", build.path(), "-t", "commands", "Zevra", "zevra-standin" }, environment);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    // The icons "cmake --install" copies are rendered from this list.
+    QVERIFY2(run.output.contains("/icons.txt "), "the installed icons are not built");
 }
 
 QTEST_MAIN(ScriptsTest)
