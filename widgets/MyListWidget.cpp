@@ -182,6 +182,48 @@ void MyListWidget::setSortingEnabled(bool enable)
     QTreeView::setSortingEnabled(enable);
 }
 
+void MyListWidget::ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows)
+{
+    QMutexLocker locker(&mutex);
+    const int count = topLevelItemCount();
+    const int lastColumn = model()->columnCount() - 1;
+    const auto going = [this, &rows](int row) { return rows.contains(topLevelItem(row)); };
+
+    // The selected rows that stay, as runs of neighbours, replace the
+    // selection in one change.
+    bool selectedGoing = false;
+    QItemSelection staying;
+    for (int row = 0; row < count; ++row) {
+        if (!topLevelItem(row)->isSelected())
+            continue;
+        if (going(row)) {
+            selectedGoing = true;
+            continue;
+        }
+        int last = row;
+        while (last + 1 < count && topLevelItem(last + 1)->isSelected() && !going(last + 1))
+            ++last;
+        staying.select(model()->index(row, 0), model()->index(last, lastColumn));
+        row = last;
+    }
+    if (selectedGoing)
+        selectionModel()->select(staying, QItemSelectionModel::ClearAndSelect);
+
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !going(current.row()))
+        return;
+    int next = current.row() - 1;
+    while (next >= 0 && going(next))
+        --next;
+    if (next < 0) {
+        next = current.row() + 1;
+        while (next < count && going(next))
+            ++next;
+    }
+    selectionModel()->setCurrentIndex(
+        next < count ? model()->index(next, current.column()) : QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
 void MyListWidget::setDragDropEnabled(bool on)
 {
     setDragEnabled(on);
