@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUuid>
 
 namespace {
@@ -76,28 +77,46 @@ void Register(QObject *owner, const Task &task, const QString &password)
     ZevraHostClient::instance()->Request(owner, packet);
 }
 
+// Receipts go to the disk one after another on a thread of their own: each
+// is flushed there, which waits for whatever the disk has to write first,
+// for seconds while a download fills it, and hundreds chosen at once must
+// not hold the window that long.
+QThreadPool &ReceiptWriter()
+{
+    static QThreadPool pool;
+    static const bool oneAtATime = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(oneAtATime)
+    return pool;
+}
+
 // The receipt beside the other receipts, readable by the user only: it
 // holds the password and deletion key of the file.
 void WriteReceipt(const Task &task, const QString &password)
 {
     Tools *tools = Tools::instance();
     const QString folder = tools->UploadsFolder();
-    if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder)) {
-            qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
-            return;
-        }
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
     const Hashcode &hashcode = task.hashcode;
     const QString path = tools->FixPath(folder) + tools->CleanFilename(hashcode.fileName) + QLatin1String(".txt");
-    const QString text = Adding::tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: %4\r\n"
-                                    "Hashcode: %5\r\n")
-                             .arg(hashcode.fileName, tools->ReadableSize(hashcode.fileSize), password, task.deleteKey,
-                                 Hashcode::Readable(hashcode.text));
-    const QString error = SaveFile(path, text.toLocal8Bit());
-    if (!error.isEmpty())
-        qCWarning(lcTransfer) << "Cannot write the upload receipt" << path << ":" << error;
+    const QByteArray text = Adding::tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: %4\r\n"
+                                       "Hashcode: %5\r\n")
+                                .arg(hashcode.fileName, tools->ReadableSize(hashcode.fileSize), password,
+                                    task.deleteKey, Hashcode::Readable(hashcode.text))
+                                .toLocal8Bit();
+    ReceiptWriter().start([folder, path, text] {
+        if (!QDir(folder).exists()) {
+            if (!QDir().mkpath(folder)) {
+                qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
+                return;
+            }
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString error = SaveFile(path, text);
+        if (!error.isEmpty())
+            qCWarning(lcTransfer) << "Cannot write the upload receipt" << path << ":" << error;
+    });
 }
 } // namespace
 
@@ -219,6 +238,16 @@ std::unique_ptr<Task> Adding::UploadTask(
     task->deleteKey = DeletionKey();
     task->isUpload = true;
     return task;
+}
+
+bool Adding::FinishReceipts(int timeoutMs)
+{
+    if (ReceiptWriter().waitForDone(timeoutMs))
+        return true;
+    // The one being written ends on its own; the others are given up.
+    ReceiptWriter().clear();
+    qCWarning(lcTransfer) << "Upload receipts not written within" << timeoutMs << "ms are left out";
+    return false;
 }
 
 void Adding::QueueOrStart(Task *task, bool queueOnly)

@@ -66,6 +66,10 @@ public:
     // Starts the new task while none of its direction is active, else (and
     // always with `queueOnly`) queues it.
     static void QueueOrStart(Task *task, bool queueOnly);
+    // Waits, `timeoutMs` at most, until the receipts of the uploads added so
+    // far are on the disk; those not written by then are left out. False
+    // when some were.
+    static bool FinishReceipts(int timeoutMs);
 
 private:
     static Result UploadFile(QObject *owner, const QString &path, const QString &password);
