@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -169,14 +170,18 @@ QList<Adding::Result> Adding::Upload(QObject *owner, const QStringList &files, c
     Servers::instance()->checkFreeSpace();
     {
         const Tasks::Batch batch;
+        // Files chosen together are mostly of a few types, and a file's icon
+        // costs reading pictures: a type's is looked up once.
+        QHash<QString, QIcon> icons;
         for (const QString &path : files)
-            results << UploadFile(owner, path, password);
+            results << UploadFile(owner, path, password, &icons);
     }
     Tasks::instance()->Save(false);
     return results;
 }
 
-Adding::Result Adding::UploadFile(QObject *owner, const QString &path, const QString &password)
+Adding::Result Adding::UploadFile(
+    QObject *owner, const QString &path, const QString &password, QHash<QString, QIcon> *icons)
 {
     Tools *tools = Tools::instance();
     const QFileInfo info(path);
@@ -212,7 +217,16 @@ Adding::Result Adding::UploadFile(QObject *owner, const QString &path, const QSt
     Tasks *tasks = Tasks::instance();
     if (!tasks->Add(task.get()))
         return { Outcome::NotAdded, QString() };
-    task->PrepareRow(tasks->tables.value(Tasks::UploadList), Task::ActiveRow, tools->GetFileIcon(path, false), false);
+    // A file without a suffix, or a link, has its icon of its own; the files
+    // of a suffix share the first one's.
+    const QString type = info.isSymLink() ? QString() : info.suffix().toLower();
+    QIcon icon = type.isEmpty() ? QIcon() : icons->value(type);
+    if (icon.isNull()) {
+        icon = tools->GetFileIcon(path, false);
+        if (!type.isEmpty())
+            icons->insert(type, icon);
+    }
+    task->PrepareRow(tasks->tables.value(Tasks::UploadList), Task::ActiveRow, icon, false);
     Register(owner, *task, password);
     QueueOrStart(task.get(), false);
     WriteReceipt(*task, password);
