@@ -51,11 +51,20 @@ struct Outcome
     int stale = 0;
 };
 
+// The records of the queue file as it is now.
+QList<QueueFile::Record> SavedRecords()
+{
+    QFile queue(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")));
+    queue.open(QIODevice::ReadOnly);
+    QList<QueueFile::Record> records;
+    QueueFile::Read(queue.readAll(), &records);
+    return records;
+}
+
 // Triggers `action` with every row selected and waits, bounded, until each
 // task is in `status`.
 Outcome Run(WindowWorld &world, QAction *action, Task::TaskStatus status, WriteCounter &writes)
 {
-    const QString file = Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
     writes.Take();
     world.DownloadList()->selectAll();
     Outcome outcome;
@@ -73,12 +82,9 @@ Outcome Run(WindowWorld &world, QAction *action, Task::TaskStatus status, WriteC
     QCoreApplication::sendPostedEvents();
     outcome.writes = writes.Take();
 
-    QFile queue(file);
-    queue.open(QIODevice::ReadOnly);
-    QList<QueueFile::Record> records;
-    QueueFile::Read(queue.readAll(), &records);
     QHash<QString, int> saved;
-    for (const QueueFile::Record &record : qAsConst(records))
+    const QList<QueueFile::Record> records = SavedRecords();
+    for (const QueueFile::Record &record : records)
         saved.insert(record.hashcode, record.status);
     for (const Task *task : tasks)
         outcome.stale += saved.value(task->hashcode.text, -1) != task->status;
@@ -90,7 +96,6 @@ Outcome Run(WindowWorld &world, QAction *action, Task::TaskStatus status, WriteC
 // task has gone.
 Outcome Delete(WindowWorld &world, WriteCounter &writes)
 {
-    const QString file = Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
     writes.Take();
     // As a user does: a click on the first row, which becomes the current
     // one, then Ctrl+A.
@@ -111,12 +116,7 @@ Outcome Delete(WindowWorld &world, WriteCounter &writes)
         [&world] { return world.Downloads().isEmpty() && world.DownloadList()->topLevelItemCount() == 0; }, 10000);
     QCoreApplication::sendPostedEvents();
     outcome.writes = writes.Take();
-
-    QFile queue(file);
-    queue.open(QIODevice::ReadOnly);
-    QList<QueueFile::Record> records;
-    QueueFile::Read(queue.readAll(), &records);
-    outcome.stale = records.size();
+    outcome.stale = SavedRecords().size();
     return outcome;
 }
 
