@@ -185,33 +185,17 @@ void MyListWidget::setSortingEnabled(bool enable)
 void MyListWidget::ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows)
 {
     QMutexLocker locker(&mutex);
-    const int count = topLevelItemCount();
-    const int lastColumn = model()->columnCount() - 1;
-    const auto going = [this, &rows](int row) { return rows.contains(topLevelItem(row)); };
-
-    // The selected rows that stay, as runs of neighbours, replace the
-    // selection in one change.
-    bool selectedGoing = false;
-    QItemSelection staying;
-    for (int row = 0; row < count; ++row) {
-        if (!topLevelItem(row)->isSelected())
-            continue;
-        if (going(row)) {
-            selectedGoing = true;
-            continue;
-        }
-        int last = row;
-        while (last + 1 < count && topLevelItem(last + 1)->isSelected() && !going(last + 1))
-            ++last;
-        staying.select(model()->index(row, 0), model()->index(last, lastColumn));
-        row = last;
-    }
-    if (selectedGoing)
-        selectionModel()->select(staying, QItemSelectionModel::ClearAndSelect);
+    // Only the rows that go leaving the selection would cut it into pieces
+    // between them, and each row deleted moves every piece: the selection
+    // goes as a whole.
+    if (std::any_of(rows.cbegin(), rows.cend(), [](const QTreeWidgetItem *row) { return row->isSelected(); }))
+        clearSelection();
 
     const QModelIndex current = currentIndex();
+    const auto going = [this, &rows](int row) { return rows.contains(topLevelItem(row)); };
     if (!current.isValid() || !going(current.row()))
         return;
+    const int count = topLevelItemCount();
     int next = current.row() - 1;
     while (next >= 0 && going(next))
         --next;

@@ -481,9 +481,13 @@ void TestActions::removalsMoveSelectionAndCurrentOnce_data()
                                    << QList<int> { 0, 1, 5 } << QList<int>() << 1;
     QTest::newRow("from the finished list")
         << "delete" << true << all << all << 0 << QList<int>() << QList<int>() << -1;
-    // A selected row that stays keeps its selection.
+    // The selection goes as a whole with a selected row that goes; one
+    // that keeps its rows stays.
     QTest::newRow("all finished") << "remove all finished" << false << QList<int> { 1, 3, 4 } << QList<int> { 0, 3 }
-                                  << 3 << QList<int> { 0, 2, 5 } << QList<int> { 0 } << 2;
+                                  << 3 << QList<int> { 0, 2, 5 } << QList<int>() << 2;
+    QTest::newRow("all finished, none of them selected")
+        << "remove all finished" << false << QList<int> { 1, 3, 4 } << QList<int> { 0, 2 } << 4
+        << QList<int> { 0, 2, 5 } << QList<int> { 0, 2 } << 2;
 }
 
 void TestActions::removalsMoveSelectionAndCurrentOnce()
