@@ -7,6 +7,7 @@
 // which the file must then hold; a deletion must leave neither rows nor
 // records.
 // Usage: bench_bulk [rows, default 2000] [rows deleted second, default 20000]
+#include "BenchSetup.h"
 #include "WindowBench.h"
 #include "core/Tools.h"
 #include "mainwindow/WindowWorld.h"
@@ -28,18 +29,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
-// CPU seconds of the calling thread: a busy machine takes wall time from a
-// measurement, not this.
-double ThreadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
-
 struct Outcome
 {
     double ms = 0;
