@@ -11,6 +11,7 @@
 #include "feeds/QtSystemTaskScheduler.h"
 #include "feeds/RssController.h"
 #include "mainwindow/Zevra.h"
+#include "transfer/Adding.h"
 #include "transfer/Task.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyListWidgetItem.h"
@@ -65,6 +66,8 @@ int run(int argc, char **argv)
     QtSingleApplication app(QStringLiteral("Zevra"), argc, argv);
     // Crontab edits still queued are finished while the application exists.
     const auto finishCrontabEdits = qScopeGuard([] { QtSystemTaskScheduler::WaitForQueued(); });
+    // So are the receipts of the last uploads added, for a while at most.
+    const auto finishReceipts = qScopeGuard([] { Adding::FinishReceipts(ServiceConfig::ReceiptWriteTimeout()); });
     init_app(&app);
     app.ignoreRepeatedMessagesWithin(ServiceConfig::RepeatedMessageInterval());
     // Slots invoked by name across queued connections take these types.

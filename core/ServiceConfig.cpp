@@ -38,6 +38,7 @@ const int DefaultFileServerReplyTimeout = 60000;
 const char DefaultRetryDelays[] = "5,60,300,600";
 const int DefaultSlotAnswerTimeout = 60000;
 const int DefaultStrandCheckInterval = 5000;
+const int DefaultReceiptWriteTimeout = 30000;
 
 QList<int> PortList(const QString &text)
 {
@@ -238,6 +239,11 @@ int ServiceConfig::SlotAnswerTimeout()
 int ServiceConfig::StrandCheckInterval()
 {
     return Setting("Connection/StrandCheckInterval", DefaultStrandCheckInterval).toInt();
+}
+
+int ServiceConfig::ReceiptWriteTimeout()
+{
+    return Setting("Main/ReceiptWriteTimeout", DefaultReceiptWriteTimeout).toInt();
 }
 
 QByteArray ServiceConfig::HostKeySeed()

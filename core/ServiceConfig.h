@@ -88,6 +88,9 @@ public:
     // How often the running tasks are checked for one that nothing moves
     // on any more, in ms.
     static int StrandCheckInterval();
+    // How long the program's end waits for the upload receipts still being
+    // written, in ms.
+    static int ReceiptWriteTimeout();
     // The secret from which the host packets' cipher keys are derived.
     static QByteArray HostKeySeed();
 

@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -34,6 +35,18 @@ const int MaxNamesAsked = 20;
 QString AsQuestion(const QString &plain)
 {
     return Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal);
+}
+
+// Many rows are about to go one by one: each list readies for them at once.
+void ReadyForRemoval(const QList<QTreeWidgetItem *> &rows)
+{
+    QHash<MyListWidget *, QSet<const QTreeWidgetItem *>> byList;
+    for (const QTreeWidgetItem *row : rows) {
+        if (auto *list = qobject_cast<MyListWidget *>(row->treeWidget()))
+            byList[list].insert(row);
+    }
+    for (auto list = byList.cbegin(); list != byList.cend(); ++list)
+        list.key()->ReadyForRemoval(list.value());
 }
 
 bool Resumable(const Task *task)
@@ -172,10 +185,17 @@ void Zevra::on_actionDelAllDone_triggered()
     MyListWidget *list = GetVisibleList(true);
     if (!list)
         return;
+    QList<Task *> done;
+    QList<QTreeWidgetItem *> rows;
     for (Task *task : list->getAllTasks()) {
-        if (task->status == Task::Done)
-            task->Remove(0, false);
+        if (task->status == Task::Done) {
+            done << task;
+            rows << task->RowsRemovedBy(0);
+        }
     }
+    ReadyForRemoval(rows);
+    for (Task *task : qAsConst(done))
+        task->Remove(0, false);
 }
 
 void Zevra::on_actionWstrzymaj_triggered()
@@ -276,16 +296,23 @@ void Zevra::on_actionUsun_triggered()
         confirmed << task;
     }
 
-    Tasks::InBatch([&confirmed, activeList, fromDisk] {
+    // A finished task leaves the active list only, or both lists from the
+    // finished one.
+    const auto removal = [activeList](const Task *task) { return task->status != Task::Done ? 1 : activeList ? 0 : 2; };
+    QList<QTreeWidgetItem *> rows;
+    for (const QPointer<Task> &task : qAsConst(confirmed)) {
+        if (task && task->status != Task::Removed)
+            rows << task->RowsRemovedBy(removal(task));
+    }
+    ReadyForRemoval(rows);
+    Tasks::InBatch([&confirmed, &removal, fromDisk] {
         for (const QPointer<Task> &task : qAsConst(confirmed)) {
             if (!task || task->status == Task::Removed)
                 continue;
-            if (task->status == Task::Done)
-                task->Remove(activeList ? 0 : 2, false);
-            else
-                // Only a download's own file is ever deleted: an upload's
-                // file is the user's.
-                task->Remove(1, fromDisk && !task->isUpload);
+            const int type = removal(task);
+            // Only a download's own file is ever deleted: an upload's file
+            // is the user's.
+            task->Remove(type, type == 1 && fromDisk && !task->isUpload);
         }
     });
 }

@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
+#include <QThreadPool>
 #include <QUuid>
 
 namespace {
@@ -76,28 +78,46 @@ void Register(QObject *owner, const Task &task, const QString &password)
     ZevraHostClient::instance()->Request(owner, packet);
 }
 
+// Receipts go to the disk one after another on a thread of their own: each
+// is flushed there, which waits for whatever the disk has to write first,
+// for seconds while a download fills it, and hundreds chosen at once must
+// not hold the window that long.
+QThreadPool &ReceiptWriter()
+{
+    static QThreadPool pool;
+    static const bool oneAtATime = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(oneAtATime)
+    return pool;
+}
+
 // The receipt beside the other receipts, readable by the user only: it
 // holds the password and deletion key of the file.
 void WriteReceipt(const Task &task, const QString &password)
 {
     Tools *tools = Tools::instance();
     const QString folder = tools->UploadsFolder();
-    if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder)) {
-            qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
-            return;
-        }
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
     const Hashcode &hashcode = task.hashcode;
     const QString path = tools->FixPath(folder) + tools->CleanFilename(hashcode.fileName) + QLatin1String(".txt");
-    const QString text = Adding::tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: %4\r\n"
-                                    "Hashcode: %5\r\n")
-                             .arg(hashcode.fileName, tools->ReadableSize(hashcode.fileSize), password, task.deleteKey,
-                                 Hashcode::Readable(hashcode.text));
-    const QString error = SaveFile(path, text.toLocal8Bit());
-    if (!error.isEmpty())
-        qCWarning(lcTransfer) << "Cannot write the upload receipt" << path << ":" << error;
+    const QByteArray text = Adding::tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: %4\r\n"
+                                       "Hashcode: %5\r\n")
+                                .arg(hashcode.fileName, tools->ReadableSize(hashcode.fileSize), password,
+                                    task.deleteKey, Hashcode::Readable(hashcode.text))
+                                .toLocal8Bit();
+    ReceiptWriter().start([folder, path, text] {
+        if (!QDir(folder).exists()) {
+            if (!QDir().mkpath(folder)) {
+                qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
+                return;
+            }
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString error = SaveFile(path, text);
+        if (!error.isEmpty())
+            qCWarning(lcTransfer) << "Cannot write the upload receipt" << path << ":" << error;
+    });
 }
 } // namespace
 
@@ -150,14 +170,18 @@ QList<Adding::Result> Adding::Upload(QObject *owner, const QStringList &files, c
     Servers::instance()->checkFreeSpace();
     {
         const Tasks::Batch batch;
+        // Files chosen together are mostly of a few types, and a file's icon
+        // costs reading pictures: a type's is looked up once.
+        QHash<QString, QIcon> icons;
         for (const QString &path : files)
-            results << UploadFile(owner, path, password);
+            results << UploadFile(owner, path, password, &icons);
     }
     Tasks::instance()->Save(false);
     return results;
 }
 
-Adding::Result Adding::UploadFile(QObject *owner, const QString &path, const QString &password)
+Adding::Result Adding::UploadFile(
+    QObject *owner, const QString &path, const QString &password, QHash<QString, QIcon> *icons)
 {
     Tools *tools = Tools::instance();
     const QFileInfo info(path);
@@ -193,7 +217,16 @@ Adding::Result Adding::UploadFile(QObject *owner, const QString &path, const QSt
     Tasks *tasks = Tasks::instance();
     if (!tasks->Add(task.get()))
         return { Outcome::NotAdded, QString() };
-    task->PrepareRow(tasks->tables.value(Tasks::UploadList), Task::ActiveRow, tools->GetFileIcon(path, false), false);
+    // A file without a suffix, or a link, has its icon of its own; the files
+    // of a suffix share the first one's.
+    const QString type = info.isSymLink() ? QString() : info.suffix().toLower();
+    QIcon icon = type.isEmpty() ? QIcon() : icons->value(type);
+    if (icon.isNull()) {
+        icon = tools->GetFileIcon(path, false);
+        if (!type.isEmpty())
+            icons->insert(type, icon);
+    }
+    task->PrepareRow(tasks->tables.value(Tasks::UploadList), Task::ActiveRow, icon, false);
     Register(owner, *task, password);
     QueueOrStart(task.get(), false);
     WriteReceipt(*task, password);
@@ -219,6 +252,16 @@ std::unique_ptr<Task> Adding::UploadTask(
     task->deleteKey = DeletionKey();
     task->isUpload = true;
     return task;
+}
+
+bool Adding::FinishReceipts(int timeoutMs)
+{
+    if (ReceiptWriter().waitForDone(timeoutMs))
+        return true;
+    // The one being written ends on its own; the others are given up.
+    ReceiptWriter().clear();
+    qCWarning(lcTransfer) << "Upload receipts not written within" << timeoutMs << "ms are left out";
+    return false;
 }
 
 void Adding::QueueOrStart(Task *task, bool queueOnly)

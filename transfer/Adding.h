@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class QFileInfo;
+class QIcon;
 class QObject;
 class Task;
 struct Server;
@@ -66,9 +68,15 @@ public:
     // Starts the new task while none of its direction is active, else (and
     // always with `queueOnly`) queues it.
     static void QueueOrStart(Task *task, bool queueOnly);
+    // Waits, `timeoutMs` at most, until the receipts of the uploads added so
+    // far are on the disk; those not written by then are left out. False
+    // when some were.
+    static bool FinishReceipts(int timeoutMs);
 
 private:
-    static Result UploadFile(QObject *owner, const QString &path, const QString &password);
+    // `icons` holds the icons of the file types met so far in this choice.
+    static Result UploadFile(
+        QObject *owner, const QString &path, const QString &password, QHash<QString, QIcon> *icons);
     // The task of an upload to `server` with a new hashcode, or nullptr when
     // the hashcode does not read back.
     static std::unique_ptr<Task> UploadTask(

@@ -388,6 +388,18 @@ void Task::Remove(int type, bool fromDisk)
     }
 }
 
+QList<QTreeWidgetItem *> Task::RowsRemovedBy(int type) const
+{
+    QList<QTreeWidgetItem *> rows;
+    if (type < 0 || type > 2 || (type == 1 && (!activeRow || status == Done)))
+        return rows;
+    if (activeRow)
+        rows << activeRow;
+    if (type != 0 && finishedRow)
+        rows << finishedRow;
+    return rows;
+}
+
 void Task::RemovalHandler(bool fromDisk)
 {
     // A partly uploaded file is deleted on its server, unawaited. The

@@ -119,6 +119,9 @@ public:
     void SetActive(bool on);
     // The task's transfer manager, made now if the task has none.
     TransferManager &Transfer();
+    // The rows Remove(type) takes away, at once or once the transfer has
+    // stopped.
+    QList<QTreeWidgetItem *> RowsRemovedBy(int type) const;
 
 public slots:
     void Start();

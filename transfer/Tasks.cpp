@@ -225,7 +225,17 @@ void Tasks::RemoveFromList(Task *task, bool keep)
         // Forgotten before the removal: the index's copy of the list would
         // make the removal copy the whole list first.
         ForgetPaths();
-        tasks.removeAll(task);
+        // Many tasks leave one after another, mostly in their queue order:
+        // the search starts where the last one left, and ends at the task,
+        // which only Add or Load put in, once.
+        const int from = qMin(removedAt, tasks.size());
+        int at = tasks.indexOf(task, from);
+        if (at < 0 && from > 0)
+            at = tasks.lastIndexOf(task, from - 1);
+        if (at >= 0) {
+            tasks.removeAt(at);
+            removedAt = at;
+        }
         // Whatever its connection still does, a task out of the collection
         // moves nothing that the window shows.
         task->SetActive(false);

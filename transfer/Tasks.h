@@ -192,6 +192,8 @@ private:
     void ForgetPaths();
 
     bool loaded = false;
+    // Where RemoveFromList last took a task out.
+    int removedAt = 0;
     QTimer strandCheck;
     // The tasks found with nothing under way at the last check, by id.
     QSet<int> strandSuspects;

@@ -182,6 +182,32 @@ void MyListWidget::setSortingEnabled(bool enable)
     QTreeView::setSortingEnabled(enable);
 }
 
+void MyListWidget::ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows)
+{
+    QMutexLocker locker(&mutex);
+    // Only the rows that go leaving the selection would cut it into pieces
+    // between them, and each row deleted moves every piece: the selection
+    // goes as a whole.
+    if (std::any_of(rows.cbegin(), rows.cend(), [](const QTreeWidgetItem *row) { return row->isSelected(); }))
+        clearSelection();
+
+    const QModelIndex current = currentIndex();
+    const auto going = [this, &rows](int row) { return rows.contains(topLevelItem(row)); };
+    if (!current.isValid() || !going(current.row()))
+        return;
+    const int count = topLevelItemCount();
+    int next = current.row() - 1;
+    while (next >= 0 && going(next))
+        --next;
+    if (next < 0) {
+        next = current.row() + 1;
+        while (next < count && going(next))
+            ++next;
+    }
+    selectionModel()->setCurrentIndex(
+        next < count ? model()->index(next, current.column()) : QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
 void MyListWidget::setDragDropEnabled(bool on)
 {
     setDragEnabled(on);

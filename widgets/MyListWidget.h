@@ -4,6 +4,7 @@
 
 #include <QPixmap>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -38,6 +39,13 @@ public:
     QList<Task *> getAllTasks() const;
     QTreeWidgetItem *takeItem(int row);
     void setSortingEnabled(bool enable);
+    // Readies the list for `rows`, rows of it, to be deleted one by one:
+    // when one of them is selected, the selection is cleared, and the
+    // current row, when it is one of them, moves to the nearest row that
+    // stays, above it first, where it would end once they were gone. A row
+    // deleted while selected or current has the view lay out every row
+    // anew, and deleting many would cost the square of their number.
+    void ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows);
 
     void setDragDropEnabled(bool on);
     void selectRow(int row);

@@ -7,6 +7,7 @@
 #include "mainwindow/Zevra.h"
 #include "support/ProgramState.h"
 #include "support/UseStandinHost.h"
+#include "transfer/Adding.h"
 #include "transfer/QueueFile.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
@@ -29,6 +30,8 @@ WindowWorld::WindowWorld()
 
 WindowWorld::~WindowWorld()
 {
+    // Receipts still on their way are written before their folder goes.
+    Adding::FinishReceipts(10000);
     // What the window leaves behind goes with it: dialogs, tasks, rows.
     const auto topLevels = QApplication::topLevelWidgets();
     for (QWidget *widget : topLevels) {

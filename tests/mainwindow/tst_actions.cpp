@@ -107,6 +107,8 @@ private slots:
     void folderReplacedByALinkStopsTheDownload();
     void bulkActionsWriteTheQueueOnce_data();
     void bulkActionsWriteTheQueueOnce();
+    void removalsMoveSelectionAndCurrentOnce_data();
+    void removalsMoveSelectionAndCurrentOnce();
     void doubleClickOpensTheFile();
     void keys();
     void contextMenus_data();
@@ -518,6 +520,97 @@ void TestActions::bulkActionsWriteTheQueueOnce()
         QCOMPARE(saved.value("running.bin").folder, elsewhere);
     if (action == "reorder")
         QVERIFY2(order.indexOf("w2.bin") < order.indexOf("w1.bin"), qPrintable(order.join(", ")));
+}
+
+void TestActions::removalsMoveSelectionAndCurrentOnce_data()
+{
+    QTest::addColumn<QString>("action"); // "delete" or "remove all finished"
+    QTest::addColumn<bool>("finishedList"); // acts on the downloaded list
+    // Of six downloads, row by row: the finished ones, the selected ones
+    // and the current one, and what is left after the removal.
+    QTest::addColumn<QList<int>>("done");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QList<int>>("left");
+    QTest::addColumn<QList<int>>("selectedAfter");
+    QTest::addColumn<int>("currentAfter"); // -1: none
+
+    const QList<int> all { 0, 1, 2, 3, 4, 5 };
+    QTest::newRow("all, from the first row")
+        << "delete" << false << QList<int>() << all << 0 << QList<int>() << QList<int>() << -1;
+    QTest::newRow("from the top") << "delete" << false << QList<int>() << QList<int> { 0, 1 } << 0
+                                  << QList<int> { 2, 3, 4, 5 } << QList<int>() << 2;
+    // The current row goes to the row above, as when one row is deleted.
+    QTest::newRow("in the middle") << "delete" << false << QList<int>() << QList<int> { 2, 3, 4 } << 3
+                                   << QList<int> { 0, 1, 5 } << QList<int>() << 1;
+    QTest::newRow("from the finished list")
+        << "delete" << true << all << all << 0 << QList<int>() << QList<int>() << -1;
+    // The selection goes as a whole with a selected row that goes; one
+    // that keeps its rows stays.
+    QTest::newRow("all finished") << "remove all finished" << false << QList<int> { 1, 3, 4 } << QList<int> { 0, 3 }
+                                  << 3 << QList<int> { 0, 2, 5 } << QList<int>() << 2;
+    QTest::newRow("all finished, none of them selected")
+        << "remove all finished" << false << QList<int> { 1, 3, 4 } << QList<int> { 0, 2 } << 4
+        << QList<int> { 0, 2, 5 } << QList<int> { 0, 2 } << 2;
+}
+
+void TestActions::removalsMoveSelectionAndCurrentOnce()
+{
+    // Many rows going one by one cost the list a layout of all rows at each
+    // that goes selected or current: the selection and the current row
+    // change once, before the rows go, to what they would end as.
+    QFETCH(QString, action);
+    QFETCH(bool, finishedList);
+    QFETCH(QList<int>, done);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, current);
+    QFETCH(QList<int>, left);
+    QFETCH(QList<int>, selectedAfter);
+    QFETCH(int, currentAfter);
+    QVERIFY(Start());
+    world->data->settings()->setValue(
+        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    MyListWidget *list = finishedList ? world->DownloadedList() : world->DownloadList();
+    QList<QTreeWidgetItem *> rows;
+    for (int i = 0; i < 6; ++i) {
+        Task *task = Download(QStringLiteral("r%1.bin").arg(i));
+        if (done.contains(i))
+            task->setStatus(Task::Done, true);
+        if (finishedList)
+            task->PrepareRow(list, Task::FinishedRow, QIcon(), false);
+        rows << (finishedList ? task->finishedRow : task->activeRow);
+    }
+    world->ShowPage(list);
+    list->setCurrentItem(rows.at(current), 0, QItemSelectionModel::NoUpdate);
+    list->clearSelection();
+    for (int i : qAsConst(selected))
+        rows.at(i)->setSelected(true);
+    const auto number = [](const QTreeWidgetItem *row) {
+        return row ? Tasks::GetByCell(const_cast<QTreeWidgetItem *>(row))->hashcode.fileName.mid(1, 1).toInt() : -1;
+    };
+
+    int selectionChanges = 0;
+    int currentChanges = 0;
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [&] { ++selectionChanges; });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [&] { ++currentChanges; });
+    if (action == "delete")
+        world->window->ui.actionUsun->trigger();
+    else
+        world->window->ui.actionDelAllDone->trigger();
+    QTRY_COMPARE(list->topLevelItemCount(), left.size());
+
+    QList<int> leftRows;
+    QList<int> selectedRows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        leftRows << number(list->topLevelItem(i));
+        if (list->topLevelItem(i)->isSelected())
+            selectedRows << leftRows.last();
+    }
+    QCOMPARE(leftRows, left);
+    QCOMPARE(selectedRows, selectedAfter);
+    QCOMPARE(number(list->currentItem()), currentAfter);
+    QVERIFY2(selectionChanges <= 1, qPrintable(QString::number(selectionChanges)));
+    QVERIFY2(currentChanges <= 1, qPrintable(QString::number(currentChanges)));
 }
 
 void TestActions::doubleClickOpensTheFile()

@@ -13,6 +13,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
+#include "transfer/Adding.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 
@@ -555,6 +556,7 @@ void TestAdding::uploadFiles()
     QCOMPARE(shown, statuses);
     QCOMPARE(world->UploadList()->topLevelItemCount(), statuses.size());
     QTRY_COMPARE(world->host.uploads.size(), statuses.size());
+    QVERIFY(Adding::FinishReceipts(10000));
     QSet<QUuid> ids;
     QSet<QString> keys;
     for (int i = 0; i < statuses.size(); ++i) {
@@ -646,6 +648,7 @@ void TestAdding::uploadShapesAndReceipts()
     // user may read it, in a folder only the user may enter.
     const QString receipt = world->Path("Receipts/same name.txt.txt");
     const Task *second = world->Uploads().last();
+    QVERIFY(Adding::FinishReceipts(10000));
     QCOMPARE(ReadFile(receipt),
         QStringLiteral("File name: same name.txt\r\nFile size: %1\r\nPassword to file: \r\nDelete key: %2\r\n"
                        "Hashcode: %3\r\n")
@@ -734,6 +737,7 @@ void TestAdding::manyFilesChosenAtOnce()
     QCOMPARE(named, tooBig);
     QCOMPARE(world->Uploads().size(), files.size() - tooBig.size());
     QTRY_COMPARE_WITH_TIMEOUT(world->host.uploads.size(), world->Uploads().size(), 30000);
+    QVERIFY(Adding::FinishReceipts(10000));
     QCOMPARE(QDir(world->Path("Receipts")).entryList(QDir::Files).size(), world->Uploads().size());
 }
 

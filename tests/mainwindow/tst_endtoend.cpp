@@ -13,6 +13,7 @@
 #include "support/Screenshot.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
+#include "transfer/Adding.h"
 #include "transfer/RateController.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
@@ -116,6 +117,7 @@ void TestEndToEnd::uploadThenDownload()
 
     // Each receipt names what the stand-in registered.
     QCOMPARE(world.host.uploads.size(), 2);
+    QVERIFY(Adding::FinishReceipts(10000));
     QStringList codes;
     for (const StandinHostServer::UploadRegistration &upload : qAsConst(world.host.uploads)) {
         const Task *task = nullptr;

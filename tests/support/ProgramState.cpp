@@ -6,6 +6,7 @@
 #include "crash/CrashHandler.h"
 #include "support/PowerPrograms.h"
 #include "support/StandinCrontab.h"
+#include "transfer/Adding.h"
 #include "transfer/RateController.h"
 #include "transfer/Servers.h"
 #include "transfer/Tasks.h"
@@ -49,6 +50,9 @@ void ResetProgramState()
     RateController::instance()->setDownloadLimit(defaults.downloadLimit);
 
     CrashHandler::instance()->ClearCustomFields();
+
+    // Receipts an earlier test left on their way.
+    Adding::FinishReceipts(10000);
 
     UseStandinCrontab();
     UseRecordedPowerPrograms();

@@ -97,6 +97,8 @@ void TestAddingEngine::init()
 
 void TestAddingEngine::cleanup()
 {
+    // Receipts still on their way are written before their folder goes.
+    Adding::FinishReceipts(10000);
     m_lists.reset();
     m_service.reset();
     m_dir.reset();
@@ -294,6 +296,7 @@ void TestAddingEngine::upload()
 
     // Each added file is registered, with its own key, and has its receipt.
     QTRY_COMPARE_WITH_TIMEOUT(m_service->host.uploads.size(), added.size(), 20000);
+    QVERIFY(Adding::FinishReceipts(10000));
     QSet<QString> keys;
     for (int i = 0; i < added.size(); ++i) {
         const StandinHostServer::UploadRegistration &upload = m_service->host.uploads.at(i);
@@ -365,6 +368,7 @@ void TestAddingEngine::uploadRegistrationAndReceipt()
     // The second upload of a name replaced the first receipt; only the user
     // may read it, in a folder only the user may enter.
     const QString receipt = Path("Receipts/same name.txt.txt");
+    QVERIFY(Adding::FinishReceipts(10000));
     QCOMPARE(ReadFile(receipt),
         QStringLiteral("File name: same name.txt\r\nFile size: %1\r\nPassword to file: pass word\r\nDelete key: "
                        "%2\r\nHashcode: %3\r\n")
