@@ -747,8 +747,9 @@ void TransferTest::refusals()
     task->Start();
     QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, Wait));
     QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(text + QStringLiteral(" Reconnect in")));
-    // A refusal leaves no file behind to be taken for a partial one later.
-    QCOMPARE(QFileInfo(task->LocalPath()).size(), 0);
+    // A refusal leaves no file behind: the file is made once the server
+    // says it has it.
+    QVERIFY(!QFileInfo::exists(task->LocalPath()));
 }
 
 void TransferTest::silentServerIsAnError_data()
