@@ -359,8 +359,9 @@ void Task::RemovalHandler(bool fromDisk)
     // deletion outlives the task: it holds copies of what it sends, and its
     // provider goes however it ends.
     if (isUpload && status != Done && status != Starting && elapsedMs > 0) {
+        // Only the file's own server holds the part: no other is asked.
         Server server = Servers::instance()->GetServerById(hashcode.serverId);
-        if (server.id != 0) {
+        if (server.id == hashcode.serverId && server.id != 0) {
             ZFSProvider *provider = new ZFSProvider(nullptr, false);
             const QString remoteName = hashcode.remoteName;
             const QString fileName = hashcode.fileName;
