@@ -170,6 +170,10 @@ void Task::Start()
     if (status == Awaiting || status == Transferring || status == Removed || status == Done)
         return;
     status = Transferring;
+    // The time the task stood still is no transfer time: once it has been
+    // sampled, the next sample counts from this start.
+    if (lastSampleTime > 0)
+        lastSampleTime = Clock::NowMs() / 1000.0;
     Tasks::instance()->WatchRunning();
     Transfer().Start();
 }
@@ -403,16 +407,8 @@ float Task::speed()
     const double sampleGap = now - lastSampleTime;
     const double stallGap = now - lastStallCheck;
 
-    if (sampleGap >= 1.0) {
-        if (sampleGap < 3600.0 && status == Transferring) {
-            elapsedMs += 1000.0 * sampleGap;
-            runElapsedMs += 1000.0 * sampleGap;
-        }
-        lastSampleTime = now;
-        // Until it has counted time, this run starts at this sample.
-        if (runElapsedMs <= 0)
-            runStartBytes = doneBytes;
-    }
+    if (sampleGap >= 1.0)
+        CountTime(now, status == Transferring);
 
     float result = 0;
     if (lastDoneBytes != 0) {
@@ -434,4 +430,24 @@ float Task::speed()
 
     lastSpeed = result;
     return result;
+}
+
+void Task::CountTime(double now, bool transferring)
+{
+    const double gap = now - lastSampleTime;
+    if (gap < 3600.0 && transferring) {
+        elapsedMs += 1000.0 * gap;
+        runElapsedMs += 1000.0 * gap;
+    }
+    lastSampleTime = now;
+    // Until it has counted time, this run starts at this sample.
+    if (runElapsedMs <= 0)
+        runStartBytes = doneBytes;
+}
+
+void Task::SampleEnd()
+{
+    // Before its first sample there is no start to count from.
+    if (lastSampleTime > 0)
+        CountTime(Clock::NowMs() / 1000.0, true);
 }

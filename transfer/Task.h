@@ -59,6 +59,9 @@ public:
     void ShowDoneBytes();
 
     float speed();
+    // The transfer has completed: the time since the last speed sample was
+    // spent transferring too, so that the average covers all of it.
+    void SampleEnd();
     void setTableStatus(Task::TaskStatus status, const QString &text);
     // What the status cell shows for `status` when told nothing else; empty
     // for the statuses that always come with a text.
@@ -150,6 +153,9 @@ private:
     bool MoveOwnFile(const QString &dir);
     void SetRowText(int column, const QString &text);
     void ShowZeroSpeed();
+    // Adds the time since the last speed sample, `now`, to the time spent
+    // transferring when the task was.
+    void CountTime(double now, bool transferring);
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;

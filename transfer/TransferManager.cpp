@@ -239,6 +239,8 @@ void TransferManager::handleFinished(bool dataSent)
         return;
     }
     shortFinishes = 0;
+    if (dataSent)
+        task->SampleEnd();
     task->isActive = false;
     task->status = Task::Done;
     task->setTableStatus(Task::Done, QString());

@@ -63,6 +63,7 @@ private slots:
     void speed();
     void averageSpeed_data();
     void averageSpeed();
+    void averageLeavesOutStops();
 
 private:
     Task *MakeTask(Task::TaskStatus status, bool withRow = true, const QString &fileName = QStringLiteral("movie.avi"));
@@ -602,6 +603,41 @@ void TaskTest::averageSpeed()
     const double expected = double(size - qint64(resumedAt)) / 2.0;
     const qint64 shown = Tools::instance()->FromReadableSize(task->AverageSpeed().chopped(2));
     QVERIFY2(qAbs(shown - expected) < expected * 0.02, qPrintable(task->AverageSpeed()));
+}
+
+void TaskTest::averageLeavesOutStops()
+{
+    // 10 MiB at 1,000 KB/s, paused for 20 s on the way: the average counts
+    // the time the transfer ran, to its very end, and not the pause.
+    const qint64 size = 10 * 1024 * 1024;
+    const qint64 rate = 1000 * 1024;
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
+    Task *task = MakeTask(Task::Paused, false);
+    task->hashcode.fileSize = size;
+    // The window's samples, 2 s apart while it runs: milliseconds from the
+    // start and the bytes done then.
+    const auto at = [&](int ms, qint64 done) {
+        Clock::Set(start.addMSecs(ms));
+        task->doneBytes = quint64(done);
+    };
+    Clock::Set(start);
+    task->Start();
+    for (int s = 0; s <= 4; s += 2) {
+        at(s * 1000, s * rate);
+        task->speed();
+    }
+    task->Pause(Task::PauseImmediate);
+    Clock::Set(start.addSecs(24));
+    task->Start();
+    for (int s = 26; s <= 30; s += 2) {
+        at(s * 1000, (s - 20) * rate);
+        task->speed();
+    }
+    at(30240, size);
+    task->SampleEnd();
+
+    const qint64 shown = Tools::instance()->FromReadableSize(task->AverageSpeed().chopped(2));
+    QVERIFY2(qAbs(shown - rate) < rate / 100, qPrintable(task->AverageSpeed()));
 }
 
 #include "tst_task.moc"
