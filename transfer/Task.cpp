@@ -120,11 +120,6 @@ void Task::SetRowText(int column, const QString &text)
         activeRow->setText(column, text);
 }
 
-void Task::ShowZeroSpeed()
-{
-    SetRowText(SpeedColumn, Tools::instance()->ReadableSize(0) + tr("/s"));
-}
-
 void Task::WhenStopped(std::function<void()> handler)
 {
     if (transfer)
@@ -233,7 +228,7 @@ void Task::Pause(Task::PauseType type)
     case PauseReconnect: {
         TransferManager &manager = Transfer();
         manager.Stop(true);
-        ShowZeroSpeed();
+        ShowStopped();
         disconnect(&manager, &TransferManager::delayFinished, nullptr, nullptr);
         connect(
             &manager, &TransferManager::delayFinished, &manager,
@@ -251,7 +246,7 @@ void Task::Pause(Task::PauseType type)
         WhenStopped([this] {
             // Paused before the save: the queue keeps what the task became.
             setStatus(Paused, true);
-            ShowZeroSpeed();
+            ShowStopped();
             tries = 0;
             Tasks::instance()->Save(false);
         });
@@ -267,7 +262,7 @@ void Task::Queue()
     WhenStopped([this] {
         status = Queued;
         setTableStatus(Queued, QString());
-        ShowZeroSpeed();
+        ShowStopped();
         Tasks::instance()->Save(false);
     });
 }

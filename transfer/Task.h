@@ -55,8 +55,13 @@ public:
     // hashcode that carries it, and the row shows it. False, and nothing
     // changes, when the hashcode cannot carry another name.
     bool TakeName(const QString &name);
-    // The row shows `doneBytes` as the bytes done and the progress.
-    void ShowDoneBytes();
+    // A task whose transfer does not run: no speed, and in its row the
+    // progress, the bytes done and the bytes left by `doneBytes`, with no
+    // time left.
+    void ShowStopped();
+    // The bytes left and, while they move at `speed` bytes per second, the
+    // time they take, as the Remaining column and the status bar show them.
+    static QString RemainingText(qint64 bytes, double speed);
 
     float speed();
     // The transfer has completed: the time since the last speed sample was
@@ -152,7 +157,6 @@ private:
     // Moves the download's own file into `dir`, under a free name there.
     bool MoveOwnFile(const QString &dir);
     void SetRowText(int column, const QString &text);
-    void ShowZeroSpeed();
     // Adds the time since the last speed sample, `now`, to the time spent
     // transferring when the task was.
     void CountTime(double now, bool transferring);

@@ -205,8 +205,8 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
         task->tries = 16;
     const QString text = ErrorText(errcode, provider->errorDetail);
     // The window refreshes only running rows: this one shows what the
-    // file holds now.
-    task->ShowDoneBytes();
+    // file holds now, and that nothing moves.
+    task->ShowStopped();
     task->status = Task::Reconnecting;
     task->setTableStatus(Task::Reconnecting, text);
 

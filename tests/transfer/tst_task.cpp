@@ -10,6 +10,7 @@
 #include "transfer/OwnFile.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "widgets/ItemProgressBar.h"
 #include "widgets/MyListWidget.h"
 
 #include <QApplication>
@@ -64,6 +65,8 @@ private slots:
     void averageSpeed_data();
     void averageSpeed();
     void averageLeavesOutStops();
+    void stoppedRowShowsNoEstimate_data();
+    void stoppedRowShowsNoEstimate();
 
 private:
     Task *MakeTask(Task::TaskStatus status, bool withRow = true, const QString &fileName = QStringLiteral("movie.avi"));
@@ -638,6 +641,43 @@ void TaskTest::averageLeavesOutStops()
 
     const qint64 shown = Tools::instance()->FromReadableSize(task->AverageSpeed().chopped(2));
     QVERIFY2(qAbs(shown - rate) < rate / 100, qPrintable(task->AverageSpeed()));
+}
+
+void TaskTest::stoppedRowShowsNoEstimate_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("pause") << "pause";
+    QTest::newRow("queue") << "queue";
+    QTest::newRow("connection lost") << "reconnect";
+    QTest::newRow("error") << "error";
+}
+
+void TaskTest::stoppedRowShowsNoEstimate()
+{
+    // A row whose transfer stops shows what its file holds and what is
+    // left, and neither the speed nor the time left of a moment ago.
+    QFETCH(QString, stop);
+    Tools *tools = Tools::instance();
+    Task *task = MakeTask(Task::Transferring);
+    task->doneBytes = 600;
+    task->lastSpeed = 5000;
+    task->activeRow->setText(Task::DoneColumn, tools->ReadableSize(500));
+    task->activeRow->setText(SpeedColumn, tools->ReadableSize(5000) + QStringLiteral("/s"));
+    task->activeRow->setText(Task::RemainingColumn, tools->ReadableSize(500) + QStringLiteral(" (1s)"));
+    if (stop == "pause")
+        task->Pause();
+    else if (stop == "queue")
+        task->Queue();
+    else if (stop == "reconnect")
+        task->Pause(Task::PauseReconnect);
+    else
+        task->Transfer().handleError(AbstractProvider::ConnectionError);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(task->activeRow->text(Task::DoneColumn), tools->ReadableSize(600));
+    QCOMPARE(task->activeRow->text(SpeedColumn), tools->ReadableSize(0) + QStringLiteral("/s"));
+    QCOMPARE(task->activeRow->text(Task::RemainingColumn), tools->ReadableSize(400));
+    QCOMPARE(task->activeRow->data(Task::ProgressColumn, Qt::DisplayRole).value<ItemProgressBar>().percent, 60);
 }
 
 #include "tst_task.moc"
