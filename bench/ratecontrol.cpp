@@ -1,9 +1,10 @@
 // Rate-control benchmark over loopback: achieved rate against the set limit
 // for one and four sockets, downloads and uploads, each socket's share, the
 // rate and CPU time with no limit beside a plain socket pair moving the same
-// data, and the controller's activity while idle.
+// data, the most any one second moves while a download starts after the
+// thread was held up, and the controller's activity while idle.
 // Usage: bench_ratecontrol [seconds per figure, default 3]
-// The default run takes about 70 seconds.
+// The default run takes about 80 seconds.
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -143,6 +145,59 @@ public:
         return result;
     }
 
+    // The most that any one second moved, as a share of `limit`: the
+    // first download runs alone, the thread is held up for `stallMs`, as
+    // the window's is while it adds a download, and the second download
+    // starts then. Downloads only; `ms` in all.
+    double WorstSecond(qint64 limit, int stallMs, int ms)
+    {
+        const QByteArray block(64 * int(KB), 'b');
+        const qint64 backlog = qMax(2 * limit, 4 * MB);
+        std::vector<std::pair<qint64, qint64>> arrivals; // ns from the start, bytes
+        QElapsedTimer clock;
+        std::vector<QMetaObject::Connection> links;
+        std::vector<bool> feeding(clients.size(), false);
+        const auto feed = [&] {
+            for (size_t i = 0; i < clients.size(); ++i) {
+                while (feeding[i] && peers[i]->bytesToWrite() < backlog)
+                    peers[i]->write(block);
+            }
+        };
+        for (auto &client : clients) {
+            QTcpSocket *receiver = client.get();
+            links.push_back(QObject::connect(receiver, &QIODevice::readyRead,
+                [&, receiver] { arrivals.emplace_back(clock.nsecsElapsed(), receiver->readAll().size()); }));
+        }
+        QTimer feeder;
+        QObject::connect(&feeder, &QTimer::timeout, feed);
+        feeder.start(20);
+        feeding[0] = true;
+        feed();
+        clock.start();
+        QTimer::singleShot(ms / 3, [&] {
+            QThread::msleep(ulong(stallMs));
+            feeding[1] = true;
+            feed();
+        });
+        Wait(ms);
+        feeder.stop();
+        for (const auto &link : links)
+            QObject::disconnect(link);
+
+        // Past the first second, which starts from nothing.
+        qint64 worst = 0;
+        const qint64 second = 1000000000;
+        for (size_t i = 0; i < arrivals.size(); ++i) {
+            if (arrivals[i].first < second)
+                continue;
+            qint64 sum = 0;
+            for (size_t j = i; j < arrivals.size() && arrivals[j].first < arrivals[i].first + second; ++j)
+                sum += arrivals[j].second;
+            worst = qMax(worst, sum);
+        }
+        return double(worst) / limit;
+    }
+
 private:
     QTcpServer server;
     std::vector<std::unique_ptr<QTcpSocket>> clients;
@@ -193,6 +248,22 @@ int main(int argc, char **argv)
                     machine.insert(key + QLatin1String("_worst_share_pct"), qRound(result.worstShare * 10000) / 100.0);
             }
         }
+    }
+
+    // Any one second against the limit, with the thread held up while a
+    // second download starts, and without.
+    for (int stallMs : { 0, 480 }) {
+        controller->setDownloadLimit(int(MB));
+        controller->setUploadLimit(int(MB));
+        double worst = 0;
+        {
+            Rig rig(2);
+            worst = rig.WorstSecond(MB, stallMs, qMax(3, seconds) * 1000);
+        }
+        std::printf("%-10s %-10s %7d %14s   worst second %.1f%% of the limit, thread held %d ms\n", "download", "1MB",
+            2, "", worst * 100, stallMs);
+        std::fflush(stdout);
+        machine.insert(QStringLiteral("worst_second_pct_held_%1ms").arg(stallMs), qRound(worst * 1000) / 10.0);
     }
 
     // No limit: the rate-controlled pair against a plain pair moving the

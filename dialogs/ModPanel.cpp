@@ -35,11 +35,14 @@ QString Coloured(const QString &value, const QString &colour)
     return QStringLiteral("<b style=\"color: %1;\">%2</b>").arg(colour, value);
 }
 
-// The path on the server, for the moderator's eyes only.
+// The path on the server, for the moderator's eyes only. A server the list
+// does not hold has no address to show: the list's first server, which
+// stands in for it elsewhere, does not hold the file.
 QString ServerPath(const Hashcode *hashcode)
 {
+    const Server server = Servers::instance()->GetServerById(hashcode->serverId);
     const QByteArray address
-        = UpToZero(HostCrypto::Decrypt(Servers::instance()->GetServerById(hashcode->serverId).address));
+        = server.id == hashcode->serverId ? UpToZero(HostCrypto::Decrypt(server.address)) : QByteArray();
     return QString::fromLatin1(address) + QLatin1Char('/') + hashcode->remoteName;
 }
 } // namespace

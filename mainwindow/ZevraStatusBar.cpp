@@ -118,6 +118,10 @@ void Zevra::UpdateSizes()
             const qint64 percent = qint64(task->doneBytes) * 100 / size;
             SetProgress(task->activeRow, quint8(qBound<qint64>(0, percent, 100)));
             SetCellText(task->activeRow, Task::DoneColumn, tools->ReadableSize(qint64(task->doneBytes)));
+            // The bytes left move with the bytes done; their time by the
+            // last speed tick's rate.
+            SetCellText(task->activeRow, Task::RemainingColumn,
+                Task::RemainingText(task->hashcode.fileSize - qint64(task->doneBytes), task->lastSpeed));
         }
     }
 
@@ -164,10 +168,7 @@ void Zevra::UpdateSpeeds()
                 measured < 0 ? QString() : tools->ReadableSize(qint64(speed)) + tr("/s"));
             // By the rate of the last tick, as the status bar's total: the
             // average since the start knows nothing of a limit set since.
-            QString text = tools->ReadableSize(remaining);
-            if (speed > 0)
-                text += QStringLiteral(" (") + tools->ReadableTime(qint64(remaining / speed)) + QLatin1Char(')');
-            SetCellText(task->activeRow, Task::RemainingColumn, text);
+            SetCellText(task->activeRow, Task::RemainingColumn, Task::RemainingText(remaining, speed));
         }
         if (measured < 0)
             stalled.append(task);
@@ -363,10 +364,8 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
         statusLabels.at(SpeedLabel)
             ->setText(tr("%1 speed: %2/s")
                           .arg(upload ? tr("Upload") : tr("Download"), tools->ReadableSize(qint64(transferSpeed))));
-        QString text = tr("Remaining: ") + tools->ReadableSize(qint64(remaining));
-        if (transferSpeed > 0)
-            text += QStringLiteral(" (") + tools->ReadableTime(qint64(remaining / transferSpeed)) + QLatin1Char(')');
-        statusLabels.at(RemainingLabel)->setText(text);
+        statusLabels.at(RemainingLabel)
+            ->setText(tr("Remaining: ") + Task::RemainingText(qint64(remaining), double(transferSpeed)));
     }
 }
 

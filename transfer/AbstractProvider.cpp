@@ -89,14 +89,18 @@ void AbstractProvider::Connect()
             }
         }
     }
-    // A server the list does not know is an error: sending the file to
-    // another server would hand it to the wrong place.
+    // A download the list names no server for is asked of its first server,
+    // whose answer the user then reads. An upload goes to its own server
+    // only: another would hold a file that its hashcode does not point to.
     Server server = Servers::instance()->GetServerById(task->hashcode.serverId);
-    if (server.id == 0) {
+    if (server.id == 0 || (task->isUpload && server.id != task->hashcode.serverId)) {
         errorDetail = tr("unknown file server");
         qCWarning(lcTransfer) << "The task names a file server the list does not hold:" << task->hashcode.serverId;
         emit error(ConnectionError);
         return;
     }
+    if (server.id != task->hashcode.serverId)
+        qCInfo(lcTransfer) << "Task" << task->id << "names file server" << task->hashcode.serverId
+                           << "which the list does not hold; server" << server.id << "is asked";
     Connect(server);
 }

@@ -10,23 +10,7 @@
 
 namespace {
 const qint64 NsPerSecond = 1000000000;
-
-struct Grant
-{
-    qint64 bytes;
-    qint64 carry; // the fraction of a byte left over, in byte-nanoseconds per second
-};
-
-// What a limit allows in `elapsedNs` on top of an earlier tick's fraction;
-// no limit allows everything. Below a byte a tick, dropping the fraction
-// would grant nothing ever. Fits 64 bits: limit < 2^31, elapsed <= 10^9 ns.
-Grant Budget(int limit, qint64 elapsedNs, qint64 carry)
-{
-    if (limit <= 0)
-        return { std::numeric_limits<qint64>::max() / 4, 0 };
-    const qint64 credit = qint64(limit) * elapsedNs + carry;
-    return { credit / NsPerSecond, credit % NsPerSecond };
-}
+const qint64 TickNs = RateController::TickMs * (NsPerSecond / 1000);
 } // namespace
 
 RateController *RateController::instance()
@@ -41,7 +25,9 @@ int RateController::BytesPerSecond(int kilobytesPerSecond)
 }
 
 RateController::RateController()
-    : tick(this)
+    : writes(TickNs)
+    , reads(TickNs)
+    , tick(this)
 {
     clock.start();
     tick.setSingleShot(true);
@@ -68,6 +54,8 @@ void RateController::scheduleTransfer()
 
 void RateController::setUploadLimit(int bytesPerSecond)
 {
+    if (bytesPerSecond != uploadLimit)
+        writes.Restart();
     uploadLimit = bytesPerSecond;
 }
 
@@ -76,6 +64,7 @@ void RateController::setDownloadLimit(int bytesPerSecond)
     if (bytesPerSecond == downloadLimit)
         return;
     downloadLimit = bytesPerSecond;
+    reads.Restart();
     // The new limit counts from now: time that passed under the old one
     // grants nothing. Bytes an inner socket already holds beyond its smaller
     // buffer stay there and are metered like any others; it reads no more
@@ -117,7 +106,7 @@ void RateController::removeSocket(RcTcpSocket *socket)
 void RateController::transfer()
 {
     if (sockets.isEmpty()) {
-        lastTransfer = -1;
+        Rest();
         return;
     }
 
@@ -126,16 +115,17 @@ void RateController::transfer()
     // grants one tick's worth: the time in which nothing was to be moved is
     // no credit, which would let up to a second's worth through at once.
     const qint64 now = clock.nsecsElapsed();
-    const qint64 elapsed = lastTransfer < 0 ? TickMs * (NsPerSecond / 1000) : qMin(now - lastTransfer, NsPerSecond);
-    const Grant write = Budget(uploadLimit, elapsed, writeCarry);
-    const Grant read = Budget(downloadLimit, elapsed, readCarry);
-    qint64 writeBudget = write.bytes;
-    qint64 readBudget = read.bytes;
+    const qint64 elapsed = lastTransfer < 0 ? TickNs : qMin(now - lastTransfer, NsPerSecond);
+    const qint64 writeOffer = writes.Offer(uploadLimit, now, elapsed);
+    const qint64 readOffer = reads.Offer(downloadLimit, now, elapsed);
+    qint64 writeBudget = writeOffer;
+    qint64 readBudget = readOffer;
     if (writeBudget == 0 && readBudget == 0) {
-        // Below a byte: the fractions add up over the next ticks.
+        // Below a byte, or the last second moved all it may: the fractions
+        // add up over the next ticks.
         lastTransfer = now;
-        writeCarry = write.carry;
-        readCarry = read.carry;
+        writes.Took(0);
+        reads.Took(0);
         scheduleTransfer();
         return;
     }
@@ -147,13 +137,11 @@ void RateController::transfer()
             pending.append(socket);
     }
     if (pending.isEmpty()) {
-        lastTransfer = -1;
+        Rest();
         return;
     }
 
     lastTransfer = now;
-    writeCarry = write.carry;
-    readCarry = read.carry;
     // The inner socket holds at most two seconds' worth of unsent data.
     const qint64 writeCap = 2 * qint64(uploadLimit);
     const bool meterReads = downloadLimit > 0;
@@ -214,9 +202,18 @@ void RateController::transfer()
             }
         }
     } while (moreToDo && (writeBudget > 0 || readBudget > 0) && !pending.isEmpty());
+    writes.Took(writeOffer - writeBudget);
+    reads.Took(readOffer - readBudget);
 
     if (moreToDo || writeBudget <= 0 || readBudget <= 0)
         scheduleTransfer();
     else
-        lastTransfer = -1; // idle until a socket has bytes to move again
+        Rest(); // idle until a socket has bytes to move again
+}
+
+void RateController::Rest()
+{
+    lastTransfer = -1;
+    writes.Rest();
+    reads.Rest();
 }

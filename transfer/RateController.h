@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/RateAllowance.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
@@ -45,11 +47,13 @@ public slots:
 
 private:
     qint64 ReadBufferSize() const;
+    // Nothing is left to move: the next tick grants one tick's worth.
+    void Rest();
 
     QElapsedTimer clock;
     qint64 lastTransfer = -1; // on `clock`, in nanoseconds, of the last tick that moved data; -1 while idle
-    qint64 writeCarry = 0; // what a tick earned below one byte, for the next
-    qint64 readCarry = 0;
+    RateAllowance writes;
+    RateAllowance reads;
     QSet<RcTcpSocket *> sockets;
     QTimer tick;
 };

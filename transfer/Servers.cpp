@@ -170,7 +170,9 @@ Server Servers::GetServerById(int id) const
         if (server.id == id)
             return server;
     }
-    return Server();
+    // A code that names no server of the list is still tried on the first:
+    // that server's answer tells the user what became of the file.
+    return servers.isEmpty() ? Server() : servers.first();
 }
 
 Server Servers::GetRandomServer(qint64 size) const

@@ -19,8 +19,9 @@ public:
     // Replaces the list with the records of the login answer's server block,
     // the first ServiceConfig::MaxFileServers of them.
     void Unserialize(const QByteArray &block);
-    // The server with this id, or the default server (id 0) when the list
-    // has none: callers must not fall back to another server.
+    // The server with this id; for an id the list does not hold, its first
+    // server, and the default server (id 0) while the list is empty. A
+    // caller that must reach the file's own server alone compares the id.
     Server GetServerById(int id) const;
     // A random upload-enabled server with more than size bytes free, or the
     // default server.

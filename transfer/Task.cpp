@@ -122,11 +122,6 @@ void Task::SetRowText(int column, const QString &text)
         activeRow->setText(column, text);
 }
 
-void Task::ShowZeroSpeed()
-{
-    SetRowText(SpeedColumn, Tools::instance()->ReadableSize(0) + tr("/s"));
-}
-
 void Task::WhenStopped(std::function<void()> handler)
 {
     if (transfer)
@@ -172,6 +167,10 @@ void Task::Start()
     if (status == Awaiting || status == Transferring || status == Removed || status == Done)
         return;
     status = Transferring;
+    // The time the task stood still is no transfer time: once it has been
+    // sampled, the next sample counts from this start.
+    if (lastSampleTime > 0)
+        lastSampleTime = Clock::NowMs() / 1000.0;
     Tasks::instance()->WatchRunning();
     Transfer().Start();
 }
@@ -243,7 +242,7 @@ void Task::Pause(Task::PauseType type)
     case PauseReconnect: {
         TransferManager &manager = Transfer();
         manager.Stop(true);
-        ShowZeroSpeed();
+        ShowStopped();
         disconnect(&manager, &TransferManager::delayFinished, nullptr, nullptr);
         connect(
             &manager, &TransferManager::delayFinished, &manager,
@@ -261,7 +260,7 @@ void Task::Pause(Task::PauseType type)
         WhenStopped([this] {
             // Paused before the save: the queue keeps what the task became.
             setStatus(Paused, true);
-            ShowZeroSpeed();
+            ShowStopped();
             tries = 0;
             Tasks::instance()->Save(false);
         });
@@ -277,7 +276,7 @@ void Task::Queue()
     WhenStopped([this] {
         status = Queued;
         setTableStatus(Queued, QString());
-        ShowZeroSpeed();
+        ShowStopped();
         Tasks::instance()->Save(false);
     });
 }
@@ -406,8 +405,9 @@ void Task::RemovalHandler(bool fromDisk)
     // deletion outlives the task: it holds copies of what it sends, and its
     // provider goes however it ends.
     if (isUpload && status != Done && status != Starting && elapsedMs > 0) {
+        // Only the file's own server holds the part: no other is asked.
         Server server = Servers::instance()->GetServerById(hashcode.serverId);
-        if (server.id != 0) {
+        if (server.id == hashcode.serverId && server.id != 0) {
             ZFSProvider *provider = new ZFSProvider(nullptr, false);
             const QString remoteName = hashcode.remoteName;
             const QString fileName = hashcode.fileName;
@@ -449,16 +449,8 @@ float Task::speed()
     const double sampleGap = now - lastSampleTime;
     const double stallGap = now - lastStallCheck;
 
-    if (sampleGap >= 1.0) {
-        if (sampleGap < 3600.0 && status == Transferring) {
-            elapsedMs += 1000.0 * sampleGap;
-            runElapsedMs += 1000.0 * sampleGap;
-        }
-        lastSampleTime = now;
-        // Until it has counted time, this run starts at this sample.
-        if (runElapsedMs <= 0)
-            runStartBytes = doneBytes;
-    }
+    if (sampleGap >= 1.0)
+        CountTime(now, status == Transferring);
 
     float result = 0;
     if (lastDoneBytes != 0) {
@@ -480,4 +472,24 @@ float Task::speed()
 
     lastSpeed = result;
     return result;
+}
+
+void Task::CountTime(double now, bool transferring)
+{
+    const double gap = now - lastSampleTime;
+    if (gap < 3600.0 && transferring) {
+        elapsedMs += 1000.0 * gap;
+        runElapsedMs += 1000.0 * gap;
+    }
+    lastSampleTime = now;
+    // Until it has counted time, this run starts at this sample.
+    if (runElapsedMs <= 0)
+        runStartBytes = doneBytes;
+}
+
+void Task::SampleEnd()
+{
+    // Before its first sample there is no start to count from.
+    if (lastSampleTime > 0)
+        CountTime(Clock::NowMs() / 1000.0, true);
 }

@@ -55,10 +55,18 @@ public:
     // hashcode that carries it, and the row shows it. False, and nothing
     // changes, when the hashcode cannot carry another name.
     bool TakeName(const QString &name);
-    // The row shows `doneBytes` as the bytes done and the progress.
-    void ShowDoneBytes();
+    // A task whose transfer does not run: no speed, and in its row the
+    // progress, the bytes done and the bytes left by `doneBytes`, with no
+    // time left.
+    void ShowStopped();
+    // The bytes left and, while they move at `speed` bytes per second, the
+    // time they take, as the Remaining column and the status bar show them.
+    static QString RemainingText(qint64 bytes, double speed);
 
     float speed();
+    // The transfer has completed: the time since the last speed sample was
+    // spent transferring too, so that the average covers all of it.
+    void SampleEnd();
     void setTableStatus(Task::TaskStatus status, const QString &text);
     // What the status cell shows for `status` when told nothing else; empty
     // for the statuses that always come with a text.
@@ -160,7 +168,9 @@ private:
     // under a free name there.
     bool MoveOwnFile(const QString &dir, const FileIdentity &chosen);
     void SetRowText(int column, const QString &text);
-    void ShowZeroSpeed();
+    // Adds the time since the last speed sample, `now`, to the time spent
+    // transferring when the task was.
+    void CountTime(double now, bool transferring);
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;

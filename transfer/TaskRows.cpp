@@ -13,6 +13,8 @@
 
 #include <QMutexLocker>
 
+#include <limits>
+
 namespace {
 void SetSortKind(QTreeWidgetItem *row, int column, MyListWidgetItem::ItemType kind)
 {
@@ -75,14 +77,34 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         table->setSortingEnabled(true);
 }
 
-void Task::ShowDoneBytes()
+void Task::ShowStopped()
 {
+    // Nothing moves: the time left is not reckoned from an earlier speed.
+    lastSpeed = 0;
     if (!activeRow)
         return;
+    Tools *tools = Tools::instance();
     ItemProgressBar bar;
     bar.percent = quint8(qBound<qint64>(0, qint64(doneBytes) * 100 / qMax<qint64>(hashcode.fileSize, 1), 100));
     activeRow->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
-    activeRow->setText(DoneColumn, Tools::instance()->ReadableSize(qint64(doneBytes)));
+    activeRow->setText(DoneColumn, tools->ReadableSize(qint64(doneBytes)));
+    activeRow->setText(SpeedColumn, tools->ReadableSize(0) + tr("/s"));
+    activeRow->setText(RemainingColumn, RemainingText(hashcode.fileSize - qint64(doneBytes), 0));
+}
+
+QString Task::RemainingText(qint64 bytes, double speed)
+{
+    Tools *tools = Tools::instance();
+    bytes = qMax<qint64>(bytes, 0);
+    QString text = tools->ReadableSize(bytes);
+    if (bytes > 0 && speed > 0) {
+        // Less than a second still reads as a second: no time at all would
+        // leave the brackets empty. A crawl of a byte now and then reads as
+        // years, not as a number past what a count of seconds holds.
+        const double seconds = qBound(1.0, double(bytes) / speed, double(std::numeric_limits<int>::max()));
+        text += QStringLiteral(" (") + tools->ReadableTime(qint64(seconds)) + QLatin1Char(')');
+    }
+    return text;
 }
 
 QString Task::DefaultStatusText(Task::TaskStatus status)

@@ -672,7 +672,7 @@ void Tasks::ShowHeldBytes(Task *task)
         || OwnFile::Look(task->LocalPath(), task->ownFile, &held) != OwnFile::Found::Own)
         return;
     task->doneBytes = quint64(qBound<qint64>(0, held, task->hashcode.fileSize));
-    task->ShowDoneBytes();
+    task->ShowStopped();
 }
 
 void Tasks::RestoreStatus(Task *task, int saved, Interrupted *interrupted)

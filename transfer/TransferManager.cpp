@@ -211,8 +211,8 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
         task->tries = qMax<quint8>(task->tries, LastBandTries);
     const QString text = ErrorText(errcode, provider->errorDetail);
     // The window refreshes only running rows: this one shows what the
-    // file holds now.
-    task->ShowDoneBytes();
+    // file holds now, and that nothing moves.
+    task->ShowStopped();
     task->status = Task::Reconnecting;
     task->setTableStatus(Task::Reconnecting, text);
 
@@ -245,6 +245,8 @@ void TransferManager::handleFinished(bool dataSent)
         return;
     }
     shortFinishes = 0;
+    if (dataSent)
+        task->SampleEnd();
     task->SetActive(false);
     task->status = Task::Done;
     task->setTableStatus(Task::Done, QString());

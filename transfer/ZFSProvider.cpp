@@ -382,10 +382,14 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
     if (!PrepareTransfer(remote, local, Direction::Download))
         return;
 
-    if (!OpenOwnFile())
-        return;
-    const qint64 existing = file->size();
+    // The file is made once the server says it has the download, so that
+    // one it does not have leaves nothing behind; only a file of no bytes
+    // is made at once, as nothing is asked for it. An own file already
+    // there is opened now, to resume.
     const qint64 total = task->hashcode.fileSize;
+    if ((total <= 0 || OwnFile::Look(local, task->ownFile) == OwnFile::Found::Own) && !OpenOwnFile())
+        return;
+    const qint64 existing = file->isOpen() ? file->size() : 0;
     if (existing >= total) {
         task->doneBytes = total;
         Finish(false);
@@ -399,7 +403,8 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
                             << offset;
         file->resize(offset);
     }
-    file->seek(offset);
+    if (file->isOpen())
+        file->seek(offset);
     written = offset;
     task->doneBytes += offset;
     task->SetActive(true);
@@ -626,6 +631,13 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
         return;
     }
     if (command == ZFSProtocol::Download) {
+        if (!file->isOpen()) {
+            // Made where the task's file lies now: its folder may have
+            // changed while the request was on its way.
+            file->setFileName(task->LocalPath());
+            if (!OpenOwnFile())
+                return;
+        }
         // Until the first bytes of the file come, nothing has moved for
         // the stall check to see either.
         WaitForReply();

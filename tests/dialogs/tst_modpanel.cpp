@@ -232,6 +232,11 @@ void TestModPanel::checkOutcomes()
     List()->setCurrentItem(rows.at(1));
     QTRY_VERIFY(Details().contains(QStringLiteral("Last download:\t<b style=\"color: red;\"><i> ---- </i></b>")));
     QVERIFY(Details().contains(QStringLiteral("(1001 bytes)")));
+    // A server the list does not hold gives its file no address.
+    List()->setCurrentItem(rows.at(4));
+    QTRY_VERIFY(Details().contains(QStringLiteral("unknown.bin")));
+    QVERIFY2(Details().endsWith(QStringLiteral("Path to file on server: <b>/%1</b>").arg(unknown.remoteName)),
+        qPrintable(Details()));
     SaveScreenshot(m_panel, QStringLiteral("modpanel-checked"));
 
     // Deleting the rows still checked: the incomplete file goes; the missing

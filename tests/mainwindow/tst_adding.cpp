@@ -155,10 +155,10 @@ void TestAdding::addDownloadTask_data()
     QTest::newRow("name leading out of the folder") << quint8(0x03) << "../x"
                                                     << "in" << false << 0 << "Starting"
                                                     << "";
+    // A code naming a server the list lacks is tried on the first server.
     QTest::newRow("unknown server") << quint8(0x03) << "server:42"
-                                    << "in" << false << 0 << ""
-                                    << "Cannot download this file! / Unfortunately downloads from this server were "
-                                       "disabled.";
+                                    << "in" << false << 0 << "Starting"
+                                    << "";
     QTest::newRow("downloads off") << quint8(0x03) << "server:3"
                                    << "in" << false << 0 << ""
                                    << "Cannot download this file! / Unfortunately downloads from this server were "

@@ -172,11 +172,17 @@ void WindowStatusTest::sizesTick()
     Task *rowless = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 1000, 100);
     delete rowless->activeRow;
     rowless->activeRow = nullptr;
+    running->lastSpeed = 50;
+    over->lastSpeed = 50;
 
     window->UpdateSizes();
 
     QCOMPARE(Cells(running).first(), Size(250));
     QCOMPARE(Cells(running).last(), QString("25"));
+    // What is left moves with what is done, its time by the last speed.
+    QCOMPARE(
+        running->activeRow->text(Task::RemainingColumn), Size(750) + " (" + Tools::instance()->ReadableTime(15) + ")");
+    QCOMPARE(over->activeRow->text(Task::RemainingColumn), Size(0));
     QCOMPARE(Cells(over).last(), QString("100"));
     QCOMPARE(Cells(empty).last(), QString("100"));
     QCOMPARE(Cells(queued).first(), Size(0));
@@ -285,24 +291,34 @@ void WindowStatusTest::minimisedWritesNoCell()
 
 void WindowStatusTest::timeLeftFollowsTheRecentRate_data()
 {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("done");
     QTest::addColumn<qint64>("recentRate");
     QTest::addColumn<QString>("time"); // in brackets after the size; empty: none
     // 9 MiB of 10 came in the first second; the rest crawls, or stands.
-    QTest::newRow("crawling at 11 KB/s") << qint64(11264) << Tools::instance()->ReadableTime(93);
-    QTest::newRow("standing") << qint64(0) << QString();
+    QTest::newRow("crawling at 11 KB/s") << qint64(10 << 20) << qint64(9 << 20) << qint64(11264)
+                                         << Tools::instance()->ReadableTime(93);
+    QTest::newRow("standing") << qint64(10 << 20) << qint64(9 << 20) << qint64(0) << QString();
+    // Half a second left reads as a second, never as empty brackets.
+    QTest::newRow("under a second left") << qint64(300 << 20) << qint64((300 << 20) - (1 << 19)) << qint64(1 << 20)
+                                         << Tools::instance()->ReadableTime(1);
+    QTest::newRow("nothing left") << qint64(300 << 20) << qint64(300 << 20) << qint64(1 << 20) << QString();
 }
 
 void WindowStatusTest::timeLeftFollowsTheRecentRate()
 {
+    QFETCH(qint64, size);
+    QFETCH(qint64, done);
     QFETCH(qint64, recentRate);
     QFETCH(QString, time);
     window = world->Open();
-    Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, 10 << 20, 9 << 20);
+    Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, size, done);
     task->elapsedMs = 1000;
     WindowFixture::SetSpeed(task, recentRate);
     window->UpdateSpeeds();
-    QCOMPARE(
-        task->activeRow->text(Task::RemainingColumn), Size(1 << 20) + (time.isEmpty() ? QString() : " (" + time + ")"));
+    const QString left = Size(size - done) + (time.isEmpty() ? QString() : " (" + time + ")");
+    QCOMPARE(task->activeRow->text(Task::RemainingColumn), left);
+    QCOMPARE(window->statusLabels.at(RemainingLabel)->text(), "Remaining: " + left);
 }
 
 void WindowStatusTest::limitBox_data()

@@ -133,8 +133,10 @@ void TestAddingEngine::addDownload_data()
     QTest::newRow("invalid") << both << false << "invalid"
                              << "in" << false << 0 << Adding::Outcome::InvalidHashcode << "Invalid hashcode!"
                              << "";
+    // A code naming a server the list lacks is tried on the first server.
     QTest::newRow("unknown server") << both << false << "server:42"
-                                    << "in" << false << 0 << Adding::Outcome::DownloadsDisabled << disabled << "";
+                                    << "in" << false << 0 << Adding::Outcome::Added << ""
+                                    << "Starting";
     QTest::newRow("downloads off") << both << false << "server:3"
                                    << "in" << false << 0 << Adding::Outcome::DownloadsDisabled << disabled << "";
     QTest::newRow("name leading out of the folder") << both << false << "../x"

@@ -2,6 +2,7 @@
 // limit, draining after the peer closes, and sockets deleted while registered.
 #include "support/ProgramState.h"
 #include "transfer/ByteQueue.h"
+#include "transfer/RateAllowance.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 
@@ -98,6 +99,8 @@ private slots:
     void sharedFairly();
     void tinyLimitsStillMove_data();
     void tinyLimitsStillMove();
+    void everySecondHoldsTheLimit_data();
+    void everySecondHoldsTheLimit();
     void unchangedLimitKeepsTheBudget();
     void firstTickAfterIdleGrantsOneTick_data();
     void firstTickAfterIdleGrantsOneTick();
@@ -304,6 +307,56 @@ void RateControlTest::tinyLimitsStillMove()
         }
     }
     QVERIFY2(done, qPrintable(QStringLiteral("%1 %2").arg(arrived[0]).arg(arrived[1])));
+}
+
+void RateControlTest::everySecondHoldsTheLimit_data()
+{
+    QTest::addColumn<QList<int>>("gaps"); // ms between ticks, repeated to 10 s
+    QTest::addColumn<double>("leastRate"); // of the limit, over the 10 s
+
+    // Ticks come a little late, as a busy thread lets them: the limit's
+    // full rate still passes.
+    QTest::newRow("steady") << QList<int> { 50, 53, 51, 57, 50, 52 } << 0.99;
+    // The window's thread was busy, as while a download is added: the
+    // late tick's wait must not come on top of the second that follows,
+    // and what it earned follows as room frees.
+    QTest::newRow("a tick 480 ms late") << QList<int> { 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 480 } << 0.95;
+    QTest::newRow("ticks late now and then") << QList<int> { 50, 120, 60, 200, 50, 90, 300, 50 } << 0.95;
+    // No tick earns more than a second's worth.
+    QTest::newRow("a tick 1.5 s late") << (QList<int> { 1500 } + QVector<int>(40, 50).toList()) << 0.8;
+}
+
+void RateControlTest::everySecondHoldsTheLimit()
+{
+    // The controller's own reckoning, tick by tick on a clock the test
+    // moves, each tick taking all it is offered.
+    QFETCH(QList<int>, gaps);
+    QFETCH(double, leastRate);
+    const int limit = 1000 * 1024;
+    const qint64 ms = 1000000;
+    RateAllowance allowance(RateController::TickMs * ms);
+    QVector<QPair<qint64, qint64>> ticks; // when, and what it moved
+    qint64 now = 0;
+    qint64 last = -1;
+    for (int i = 0; now < 10000 * ms; ++i) {
+        const qint64 elapsed = last < 0 ? RateController::TickMs * ms : qMin(now - last, 1000 * ms);
+        const qint64 moved = allowance.Offer(limit, now, elapsed);
+        allowance.Took(moved);
+        ticks.append({ now, moved });
+        last = now;
+        now += gaps.at(i % gaps.size()) * ms;
+    }
+
+    qint64 total = 0;
+    for (int i = 0; i < ticks.size(); ++i) {
+        total += ticks.at(i).second;
+        qint64 second = 0;
+        for (int j = i; j < ticks.size() && ticks.at(j).first < ticks.at(i).first + 1000 * ms; ++j)
+            second += ticks.at(j).second;
+        QVERIFY2(second <= limit * 105 / 100,
+            qPrintable(QStringLiteral("%1 bytes in the second from %2 ms").arg(second).arg(ticks.at(i).first / ms)));
+    }
+    QVERIFY2(total >= leastRate * limit * ticks.last().first / (1000 * ms), qPrintable(QString::number(total)));
 }
 
 void RateControlTest::unchangedLimitKeepsTheBudget()

@@ -169,9 +169,9 @@ void ServersTest::serverById()
     list->Unserialize(Block({ UploadServer(3, 10), UploadServer(5, 20), UploadServer(5, 30) }));
     QCOMPARE(list->GetServerById(5).freeSpace, qint64(20));
     QCOMPARE(list->GetServerById(3).id, 3);
-    const Server unknown = list->GetServerById(4);
-    QCOMPARE(unknown.id, 0);
-    QVERIFY(unknown.address.isEmpty());
+    // An id the list does not hold gives its first server.
+    QCOMPARE(list->GetServerById(4).id, 3);
+    QCOMPARE(list->GetServerById(0).id, 3);
 }
 
 void ServersTest::randomServerNeedsUploadAndMoreSpace()

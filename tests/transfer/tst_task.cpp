@@ -10,6 +10,7 @@
 #include "transfer/OwnFile.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "widgets/ItemProgressBar.h"
 #include "widgets/MyListWidget.h"
 
 #include <QApplication>
@@ -66,6 +67,9 @@ private slots:
     void speed();
     void averageSpeed_data();
     void averageSpeed();
+    void averageLeavesOutStops();
+    void stoppedRowShowsNoEstimate_data();
+    void stoppedRowShowsNoEstimate();
 
 private:
     Task *MakeTask(Task::TaskStatus status, bool withRow = true, const QString &fileName = QStringLiteral("movie.avi"));
@@ -646,6 +650,78 @@ void TaskTest::averageSpeed()
     const double expected = double(size - qint64(resumedAt)) / 2.0;
     const qint64 shown = Tools::instance()->FromReadableSize(task->AverageSpeed().chopped(2));
     QVERIFY2(qAbs(shown - expected) < expected * 0.02, qPrintable(task->AverageSpeed()));
+}
+
+void TaskTest::averageLeavesOutStops()
+{
+    // 10 MiB at 1,000 KB/s, paused for 20 s on the way: the average counts
+    // the time the transfer ran, to its very end, and not the pause.
+    const qint64 size = 10 * 1024 * 1024;
+    const qint64 rate = 1000 * 1024;
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
+    Task *task = MakeTask(Task::Paused, false);
+    task->hashcode.fileSize = size;
+    // The window's samples, 2 s apart while it runs: milliseconds from the
+    // start and the bytes done then.
+    const auto at = [&](int ms, qint64 done) {
+        Clock::Set(start.addMSecs(ms));
+        task->doneBytes = quint64(done);
+    };
+    Clock::Set(start);
+    task->Start();
+    for (int s = 0; s <= 4; s += 2) {
+        at(s * 1000, s * rate);
+        task->speed();
+    }
+    task->Pause(Task::PauseImmediate);
+    Clock::Set(start.addSecs(24));
+    task->Start();
+    for (int s = 26; s <= 30; s += 2) {
+        at(s * 1000, (s - 20) * rate);
+        task->speed();
+    }
+    at(30240, size);
+    task->SampleEnd();
+
+    const qint64 shown = Tools::instance()->FromReadableSize(task->AverageSpeed().chopped(2));
+    QVERIFY2(qAbs(shown - rate) < rate / 100, qPrintable(task->AverageSpeed()));
+}
+
+void TaskTest::stoppedRowShowsNoEstimate_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("pause") << "pause";
+    QTest::newRow("queue") << "queue";
+    QTest::newRow("connection lost") << "reconnect";
+    QTest::newRow("error") << "error";
+}
+
+void TaskTest::stoppedRowShowsNoEstimate()
+{
+    // A row whose transfer stops shows what its file holds and what is
+    // left, and neither the speed nor the time left of a moment ago.
+    QFETCH(QString, stop);
+    Tools *tools = Tools::instance();
+    Task *task = MakeTask(Task::Transferring);
+    task->doneBytes = 600;
+    task->lastSpeed = 5000;
+    task->activeRow->setText(Task::DoneColumn, tools->ReadableSize(500));
+    task->activeRow->setText(SpeedColumn, tools->ReadableSize(5000) + QStringLiteral("/s"));
+    task->activeRow->setText(Task::RemainingColumn, tools->ReadableSize(500) + QStringLiteral(" (1s)"));
+    if (stop == "pause")
+        task->Pause();
+    else if (stop == "queue")
+        task->Queue();
+    else if (stop == "reconnect")
+        task->Pause(Task::PauseReconnect);
+    else
+        task->Transfer().handleError(AbstractProvider::ConnectionError);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(task->activeRow->text(Task::DoneColumn), tools->ReadableSize(600));
+    QCOMPARE(task->activeRow->text(SpeedColumn), tools->ReadableSize(0) + QStringLiteral("/s"));
+    QCOMPARE(task->activeRow->text(Task::RemainingColumn), tools->ReadableSize(400));
+    QCOMPARE(task->activeRow->data(Task::ProgressColumn, Qt::DisplayRole).value<ItemProgressBar>().percent, 60);
 }
 
 #include "tst_task.moc"

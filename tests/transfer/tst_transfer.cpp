@@ -149,7 +149,8 @@ private slots:
     void silentServerIsAnError();
     void uploadOfChangedFileFails();
     void invalidResumePointIsRefused();
-    void unknownServerIsAnError();
+    void unknownServer_data();
+    void unknownServer();
     void refusedPortMovesOn();
     void workingPortStaysWithItsServer();
     void sizeAndDelete();
@@ -959,8 +960,9 @@ void TransferTest::refusals()
     task->Start();
     QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, Wait));
     QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(text + QStringLiteral(" Reconnect in")));
-    // A refusal leaves no file behind to be taken for a partial one later.
-    QCOMPARE(QFileInfo(task->LocalPath()).size(), 0);
+    // A refusal leaves no file behind: the file is made once the server
+    // says it has it.
+    QVERIFY(!QFileInfo::exists(task->LocalPath()));
 }
 
 void TransferTest::silentServerIsAnError_data()
@@ -1074,16 +1076,37 @@ void TransferTest::invalidResumePointIsRefused()
     }
 }
 
-void TransferTest::unknownServerIsAnError()
+void TransferTest::unknownServer_data()
 {
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("text");
+    // A code naming a server the list does not hold, as a damaged one may:
+    // the download is asked of the first server, and its row says what
+    // that server answered.
+    QTest::newRow("download") << false << "Requested file doesn't exist.";
+    // An upload goes to its own server only.
+    QTest::newRow("upload") << true << "Connection error (unknown file server).";
+}
+
+void TransferTest::unknownServer()
+{
+    QFETCH(bool, upload);
+    QFETCH(QString, text);
+    m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), 1000, 99);
-    Task *task = m_tasks->AddTask(maker.Text(), m_dir->path());
-    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
-    task->status = Task::Starting;
-    task->Start();
-    QCOMPARE(errors.size(), 1);
-    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::ConnectionError);
-    QCOMPARE(m_service->files.connectionsAccepted, 0);
+    if (upload)
+        WriteFile(m_dir->path() + QStringLiteral("/file.bin"), RandomBytes(1000));
+    else
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^The file server refused with status 2")));
+    Task *task = m_tasks->AddTask(maker.Text(), m_dir->path(), upload);
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
+    const QString shown = task->activeRow->text(Task::StatusColumn);
+    QVERIFY2(shown.startsWith(text + QStringLiteral(" Reconnect in")), qPrintable(shown));
+    QCOMPARE(RequestsFor(maker.remoteName), upload ? 0 : 1);
+    if (!upload)
+        QVERIFY(!QFileInfo::exists(task->LocalPath()));
 }
 
 void TransferTest::refusedPortMovesOn()
