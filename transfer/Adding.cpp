@@ -82,12 +82,10 @@ void WriteReceipt(const Task &task, const QString &password)
 {
     Tools *tools = Tools::instance();
     const QString folder = tools->UploadsFolder();
-    if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder)) {
-            qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
-            return;
-        }
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString failure = Tools::MakePrivateFolder(folder);
+    if (!failure.isEmpty()) {
+        qCWarning(lcTransfer) << "Cannot make the receipts folder:" << failure;
+        return;
     }
     const Hashcode &hashcode = task.hashcode;
     const QString path = tools->FixPath(folder) + tools->CleanFilename(hashcode.fileName) + QLatin1String(".txt");
