@@ -23,18 +23,10 @@ namespace {
 void PrepareOwnerOnlyFile(const QString &file)
 {
     const QFileInfo info(file);
-    const QString folder = info.absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        // Made private from the start, not tightened afterwards.
-        const QString parent = QFileInfo(folder).absolutePath();
-        if (!QDir().mkpath(parent)) {
-            qCWarning(lcSettings) << "Cannot create the folder" << parent;
-            return;
-        }
-        if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
-            qCWarning(lcSettings) << "Cannot create the settings folder" << folder << ":" << qt_error_string(errno);
-            return;
-        }
+    const QString failure = Tools::MakePrivateFolder(info.absolutePath());
+    if (!failure.isEmpty()) {
+        qCWarning(lcSettings) << "Cannot create the settings folder:" << failure;
+        return;
     }
 
     const QByteArray path = QFile::encodeName(info.absoluteFilePath());
@@ -314,6 +306,26 @@ QByteArray Tools::ReadBesideFile(const QString &file)
     QFile opened;
     opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     return opened.readAll();
+}
+
+QString Tools::MakePrivateFolder(const QString &folder)
+{
+    // Made private from the start, not tightened afterwards: whichever of
+    // the program's files comes first (the settings, the queue, a receipt)
+    // makes the folders it needs.
+    QStringList missing;
+    for (QString path = QDir::cleanPath(QDir::fromNativeSeparators(folder)); !QFileInfo(path).isDir();) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    for (const QString &path : qAsConst(missing)) {
+        if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && !(errno == EEXIST && QFileInfo(path).isDir()))
+            return QStringLiteral("cannot create %1: %2").arg(path, qt_error_string(errno));
+    }
+    return QString();
 }
 
 QString Tools::InstalledTranslationsFolder() const

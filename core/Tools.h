@@ -112,6 +112,10 @@ public:
     // Where an installed program keeps its translation files: the data
     // folder of its installation, found from the program's folder.
     QString InstalledTranslationsFolder() const;
+    // Makes `folder`, and every folder above it that is missing, readable by
+    // the user only; an existing folder is left as it is. Why it could not,
+    // or an empty text.
+    static QString MakePrivateFolder(const QString &folder);
     void SetupProxy();
 
     QTranslator qtTranslator;

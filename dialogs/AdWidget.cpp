@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
+#include "core/Tools.h"
 #include "core/WebFetch.h"
 
 #include <QCryptographicHash>
@@ -28,13 +29,11 @@ namespace {
 // business reading it.
 QString PrepareCacheFolder(const QString &folder)
 {
-    const QString parent = QFileInfo(folder).absolutePath();
-    if (!QDir().mkpath(parent))
-        return QStringLiteral("cannot create the folder ") + parent;
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
-        return QStringLiteral("cannot create the cache folder: ") + qt_error_string(errno);
-    if (::chmod(path.constData(), S_IRWXU) != 0)
+    const QString failure = Tools::MakePrivateFolder(folder);
+    if (!failure.isEmpty())
+        return failure;
+    // A cache folder made before it was private is tightened too.
+    if (::chmod(QFile::encodeName(folder).constData(), S_IRWXU) != 0)
         return QStringLiteral("cannot make the cache folder private: ") + qt_error_string(errno);
     return QString();
 }

@@ -16,9 +16,6 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <sys/stat.h>
-
 namespace {
 // The per-user data folder, as the settings store's location rule forms it.
 QString DataFolder()
@@ -33,18 +30,10 @@ QString DataFolder()
 // ("settings.ini" holds passwords).
 bool MakePrivateFolder(const QString &folder)
 {
-    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    if (QFileInfo(clean).isDir())
-        return true;
-    if (!QDir().mkpath(QFileInfo(clean).absolutePath())) {
-        qCWarning(lcSettings) << "Cannot create the folder" << QFileInfo(clean).absolutePath();
-        return false;
-    }
-    if (::mkdir(QFile::encodeName(clean).constData(), S_IRWXU) != 0 && !QFileInfo(clean).isDir()) {
-        qCWarning(lcSettings) << "Cannot create the settings folder" << clean << ":" << qt_error_string(errno);
-        return false;
-    }
-    return true;
+    const QString failure = Tools::MakePrivateFolder(folder);
+    if (!failure.isEmpty())
+        qCWarning(lcSettings) << "Cannot create the settings folder:" << failure;
+    return failure.isEmpty();
 }
 
 // Copies `source` to `target`, checks the copy byte for byte and only then

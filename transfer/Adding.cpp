@@ -107,12 +107,10 @@ void WriteReceipt(const Task &task, const QString &password)
                                     task.deleteKey, Hashcode::Readable(hashcode.text))
                                 .toLocal8Bit();
     ReceiptWriter().start([folder, path, text] {
-        if (!QDir(folder).exists()) {
-            if (!QDir().mkpath(folder)) {
-                qCWarning(lcTransfer) << "Cannot make the receipts folder" << folder;
-                return;
-            }
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString failure = Tools::MakePrivateFolder(folder);
+        if (!failure.isEmpty()) {
+            qCWarning(lcTransfer) << "Cannot make the receipts folder:" << failure;
+            return;
         }
         const QString error = SaveFile(path, text);
         if (!error.isEmpty())

@@ -480,8 +480,10 @@ void Tasks::Save(bool stopActive)
         task->Pause(Task::PauseImmediate);
 
     const QString path = QueueFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString failure = SaveFile(path, QueueFile::Write(records));
+    // A portable copy's queue may be the first file of the per-user folder.
+    QString failure = Tools::MakePrivateFolder(QFileInfo(path).absolutePath());
+    if (failure.isEmpty())
+        failure = SaveFile(path, QueueFile::Write(records));
     if (!failure.isEmpty())
         qCWarning(lcQueue) << "Cannot save the queue to" << path << ":" << failure;
 }

@@ -151,6 +151,7 @@ private slots:
     void cleanup();
 
     void roundTrip();
+    void portableQueueMakesAPrivateFolder();
     void nothingIsWrittenBeforeLoadOrInBatch();
     void olderVersions_data();
     void olderVersions();
@@ -263,6 +264,26 @@ void QueueTest::roundTrip()
     QCOMPARE(ReadFile(QueuePath()), bytes); // nothing changed on the way
     tasks->Save(false);
     QCOMPARE(ReadFile(QueuePath()), bytes);
+}
+
+void QueueTest::portableQueueMakesAPrivateFolder()
+{
+    // A portable copy keeps its settings beside itself; its first queue goes
+    // to the per-user folder, which nothing has made yet.
+    QFile settings(m_data->appDir() + QStringLiteral("/settings.ini"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    QVERIFY(settings.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    settings.close();
+    Tools::instance()->CloseSettings();
+    QVERIFY(QDir(m_data->dataHome()).removeRecursively());
+    Tools::instance()->Settings(true);
+    m_tasks->Load();
+    AddTask(QStringLiteral("first.avi"), Task::Queued);
+    Tasks::instance()->Save(false);
+    QCOMPARE(QFileInfo(QueuePath()).absolutePath(), m_data->dataFolder());
+    for (const QString &folder : { m_data->dataHome(), m_data->dataFolder() })
+        QCOMPARE(QFile::permissions(folder) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
