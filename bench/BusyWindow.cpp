@@ -70,8 +70,10 @@ public:
         ++depth;
         QElapsedTimer clock;
         clock.start();
+        const double cpu = ThreadCpuSeconds();
         const bool result = QApplication::notify(receiver, event);
         const qint64 spent = clock.nsecsElapsed();
+        const qint64 cpuSpent = qint64((ThreadCpuSeconds() - cpu) * 1e9);
         --depth;
         if (spent >= SlowEventNs) {
             // A notifier or timer says little; its owner tells whose it is.
@@ -82,6 +84,7 @@ public:
             Slow &slow = slowest[name];
             slow.totalNs += spent;
             slow.maxNs = std::max(slow.maxNs, spent);
+            slow.maxCpuNs = std::max(slow.maxCpuNs, cpuSpent);
             ++slow.count;
         }
         return result;
@@ -91,6 +94,7 @@ public:
     {
         qint64 totalNs = 0;
         qint64 maxNs = 0;
+        qint64 maxCpuNs = 0; // the CPU time of the longest in CPU time
         int count = 0;
     };
     bool timing = false;
@@ -256,7 +260,8 @@ int RunBusyWindow(int argc, char **argv)
     std::printf("busy %f %f %f %d %f %lld %lld\n", Percentile(delays, 0.5), Percentile(delays, 0.99),
         Percentile(delays, 1.0), int(delays.size()), seconds, qint64(download->doneBytes), qint64(upload->doneBytes));
     for (auto it = app.slowest.cbegin(); it != app.slowest.cend(); ++it) {
-        std::printf("slow %.1f %d %.1f %s\n", it->totalNs / 1e6, it->count, it->maxNs / 1e6, qPrintable(it.key()));
+        std::printf("slow %.1f %d %.1f %.1f %s\n", it->totalNs / 1e6, it->count, it->maxNs / 1e6, it->maxCpuNs / 1e6,
+            qPrintable(it.key()));
     }
     std::printf("end\n");
     std::fflush(stdout);

@@ -15,7 +15,9 @@ struct AnswerFigures
     double busyMaxMs = 0;
     int busySamples = 0;
     // What kept the window's thread busiest while the transfers ran: lines
-    // "<total ms> <count> <longest ms> <receiver> <event>", longest first.
+    // "<total ms> <count> <longest ms> <most CPU ms> <receiver> <event>",
+    // the most in total first. A busy machine stretches the wall times; the
+    // CPU time is what the window's own work took.
     QStringList slowest;
 };
 

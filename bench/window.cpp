@@ -332,11 +332,12 @@ int main(int argc, char **argv)
     std::printf("\nanswer to a timer posted every 10 ms: idle p99 %.1f ms; while transferring p50 %.1f, p99 %.1f, "
                 "max %.1f ms over %d timers (target p99 <= 30)\n",
         answer.idleP99Ms, answer.busyP50Ms, answer.busyP99Ms, answer.busyMaxMs, answer.busySamples);
-    std::printf("%-10s %6s %10s  %s\n", "total ms", "count", "longest", "slowest events while transferring");
+    std::printf(
+        "%-10s %6s %10s %10s  %s\n", "total ms", "count", "longest", "CPU ms", "slowest events while transferring");
     for (const QString &line : qAsConst(answer.slowest).mid(0, 12)) {
         const QStringList words = line.split(QLatin1Char(' '));
-        std::printf("%-10s %6s %10s  %s\n", qPrintable(words.value(0)), qPrintable(words.value(1)),
-            qPrintable(words.value(2)), qPrintable(words.mid(3).join(QLatin1Char(' '))));
+        std::printf("%-10s %6s %10s %10s  %s\n", qPrintable(words.value(0)), qPrintable(words.value(1)),
+            qPrintable(words.value(2)), qPrintable(words.value(3)), qPrintable(words.mid(4).join(QLatin1Char(' '))));
     }
 
     const auto rounded = [](double value) { return qRound(value * 100) / 100.0; };
