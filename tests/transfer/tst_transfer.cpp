@@ -476,8 +476,10 @@ void TransferTest::cipherEnginesAgree()
         PieceCipher cipher(on);
         cipher.SetKey(key, iv, direction);
         QByteArray out = inPlace ? in : QByteArray(in.size(), '\0');
-        const auto *from = reinterpret_cast<const unsigned char *>(inPlace ? out.constData() : in.constData());
-        cipher.Run(from, reinterpret_cast<unsigned char *>(out.data()), length, pieceSize);
+        // data() first: a copy shares its bytes until it is written.
+        auto *to = reinterpret_cast<unsigned char *>(out.data());
+        const auto *from = inPlace ? to : reinterpret_cast<const unsigned char *>(in.constData());
+        cipher.Run(from, to, length, pieceSize);
         return out;
     };
     // mbed TLS, block after block, is the reference.
