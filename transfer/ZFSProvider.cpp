@@ -700,7 +700,7 @@ void ZFSProvider::ReceiveData(const QByteArray &data)
 {
     qint64 taken = 0;
     do {
-        const qint64 part = qMin<qint64>(data.size() - taken, BufferSize - held);
+        const qint64 part = std::min({ qint64(data.size()) - taken, ReadSlice, BufferSize - held });
         std::memcpy(buffer.get() + held, data.constData() + taken, size_t(part));
         held += part;
         taken += part;

@@ -35,10 +35,11 @@ public:
     static constexpr qint64 UploadBacklog = 3932160;
     // An upload reads and enciphers this much at a time.
     static constexpr qint64 UploadBatch = qint64(PieceCipher::Lanes) * PieceSize;
-    // A download takes at most this much from the socket at a time, and
-    // writes as much: larger writes have the page cache ask for larger
-    // pages, which a machine short of free memory first compacts, at more
-    // cost than the extra calls.
+    // A download takes at most this much of its file data at a time, from
+    // the socket or from what came with the server's reply, and writes the
+    // whole pieces of it at once: larger writes have the page cache ask for
+    // larger pages, which a machine short of free memory first compacts, at
+    // more cost than the extra calls.
     static constexpr qint64 ReadSlice = 4 * PieceSize;
     // A transfer moves at most about this much between its file and the
     // socket before the event loop serves the window again; the rest
