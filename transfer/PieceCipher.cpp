@@ -10,8 +10,6 @@
 
 namespace {
 constexpr int Block = 16;
-// Pieces enciphered together in 128-bit registers.
-constexpr int NarrowLanes = PieceCipher::Lanes / 2;
 
 #ifdef ZEVRA_AESNI
 // The round keys as mbed TLS expands them: the standard schedule for
@@ -33,13 +31,13 @@ __attribute__((target("aes,sse2"))) RoundKeys LoadKeys(const mbedtls_aes_context
     return keys;
 }
 
-// Enciphers `count` (at most NarrowLanes) pieces of `blocks` blocks each, which
+// Enciphers `count` (at most Lanes) pieces of `blocks` blocks each, which
 // lie `stride` bytes apart: their chains are independent, so one round of
 // every piece is issued before the next round of any.
 __attribute__((target("aes,sse2"))) void EncipherLanes(const RoundKeys &keys, const unsigned char *iv,
     const unsigned char *in, unsigned char *out, int count, qint64 blocks, int stride)
 {
-    __m128i state[NarrowLanes];
+    __m128i state[PieceCipher::Lanes];
     const __m128i start = _mm_loadu_si128(reinterpret_cast<const __m128i *>(iv));
     for (int lane = 0; lane < count; ++lane)
         state[lane] = start;
@@ -88,109 +86,10 @@ __attribute__((target("aes,sse2"))) void DecipherPiece(
         previous = cipher[count - 1];
     }
 }
-
-// The round keys twice over, for two blocks to a register.
-struct WideRoundKeys
-{
-    __m256i key[15];
-};
-
-__attribute__((target("vaes,avx2,aes,sse2"))) WideRoundKeys Widen(const RoundKeys &keys)
-{
-    WideRoundKeys wide;
-    for (int i = 0; i <= keys.rounds; ++i)
-        wide.key[i] = _mm256_broadcastsi128_si256(keys.key[i]);
-    return wide;
-}
-
-// Enciphers Lanes pieces of `blocks` blocks each, which lie `stride` bytes
-// apart, as EncipherLanes does fewer: block i of two pieces shares a register.
-__attribute__((target("vaes,avx2,aes,sse2"))) void EncipherWideLanes(const RoundKeys &keys, const unsigned char *iv,
-    const unsigned char *in, unsigned char *out, qint64 blocks, int stride)
-{
-    constexpr int Registers = PieceCipher::Lanes / 2;
-    const WideRoundKeys wide = Widen(keys);
-    __m256i state[Registers];
-    const __m256i start = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(iv)));
-    for (int lane = 0; lane < Registers; ++lane)
-        state[lane] = start;
-    for (qint64 block = 0; block < blocks; ++block) {
-        const qint64 offset = block * Block;
-        for (int lane = 0; lane < Registers; ++lane) {
-            const unsigned char *low = in + 2 * lane * stride + offset;
-            const __m256i plain = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(low))),
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(low + stride)), 1);
-            state[lane] = _mm256_xor_si256(_mm256_xor_si256(state[lane], plain), wide.key[0]);
-        }
-        for (int round = 1; round < keys.rounds; ++round) {
-            for (int lane = 0; lane < Registers; ++lane)
-                state[lane] = _mm256_aesenc_epi128(state[lane], wide.key[round]);
-        }
-        for (int lane = 0; lane < Registers; ++lane) {
-            state[lane] = _mm256_aesenclast_epi128(state[lane], wide.key[keys.rounds]);
-            unsigned char *low = out + 2 * lane * stride + offset;
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(low), _mm256_castsi256_si128(state[lane]));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(low + stride), _mm256_extracti128_si256(state[lane], 1));
-        }
-    }
-}
-
-// Deciphers one piece as DecipherPiece does, sixteen blocks at a time, two
-// to a register; the last blocks short of sixteen go through DecipherPiece.
-__attribute__((target("vaes,avx2,aes,sse2"))) void DecipherWidePiece(
-    const RoundKeys &keys, const unsigned char *iv, const unsigned char *in, unsigned char *out, qint64 blocks)
-{
-    constexpr int Registers = 8;
-    constexpr int Group = 2 * Registers;
-    const WideRoundKeys wide = Widen(keys);
-    __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i *>(iv));
-    qint64 first = 0;
-    for (; first + Group <= blocks; first += Group) {
-        const unsigned char *from = in + first * Block;
-        __m256i state[Registers];
-        __m256i chain[Registers];
-        for (int i = 0; i < Registers; ++i) {
-            const __m256i cipher = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 2 * i * Block));
-            state[i] = _mm256_xor_si256(cipher, wide.key[0]);
-            chain[i] = i == 0
-                ? _mm256_inserti128_si256(_mm256_castsi128_si256(previous), _mm256_castsi256_si128(cipher), 1)
-                : _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + (2 * i - 1) * Block));
-        }
-        previous = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + (Group - 1) * Block));
-        for (int round = 1; round < keys.rounds; ++round) {
-            for (int i = 0; i < Registers; ++i)
-                state[i] = _mm256_aesdec_epi128(state[i], wide.key[round]);
-        }
-        for (int i = 0; i < Registers; ++i) {
-            state[i] = _mm256_aesdeclast_epi128(state[i], wide.key[keys.rounds]);
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i *>(out + (first + 2 * i) * Block), _mm256_xor_si256(state[i], chain[i]));
-        }
-    }
-    if (first < blocks) {
-        unsigned char chain[Block];
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(chain), previous);
-        DecipherPiece(keys, chain, in + first * Block, out + first * Block, blocks - first);
-    }
-}
 #endif
 } // namespace
 
-PieceCipher::Engine PieceCipher::Best()
-{
-#ifdef ZEVRA_AESNI
-    static const Engine best = !__builtin_cpu_supports("aes")              ? Engine::Plain
-        : __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2") ? Engine::WideAesNi
-                                                                           : Engine::AesNi;
-    return best;
-#else
-    return Engine::Plain;
-#endif
-}
-
-PieceCipher::PieceCipher(Engine engine)
-    : engine(std::min(engine, Best()))
+PieceCipher::PieceCipher()
 {
     mbedtls_aes_init(&context);
 }
@@ -198,6 +97,16 @@ PieceCipher::PieceCipher(Engine engine)
 PieceCipher::~PieceCipher()
 {
     mbedtls_aes_free(&context);
+}
+
+bool PieceCipher::Accelerated()
+{
+#ifdef ZEVRA_AESNI
+    static const bool present = __builtin_cpu_supports("aes");
+    return present;
+#else
+    return false;
+#endif
 }
 
 void PieceCipher::SetKey(const QByteArray &key, const QByteArray &iv, Direction how)
@@ -215,34 +124,24 @@ void PieceCipher::SetKey(const QByteArray &key, const QByteArray &iv, Direction 
 void PieceCipher::Run(const unsigned char *in, unsigned char *out, qint64 length, int pieceSize) const
 {
 #ifdef ZEVRA_AESNI
-    if (engine == Engine::Plain) {
+    if (!Accelerated()) {
         RunSlowly(in, out, length, pieceSize);
         return;
     }
     const RoundKeys keys = LoadKeys(context);
-    const bool wide = engine == Engine::WideAesNi;
     if (direction == Direction::Decipher) {
         for (qint64 offset = 0; offset < length; offset += pieceSize) {
             const qint64 piece = std::min<qint64>(pieceSize, length - offset);
-            if (wide)
-                DecipherWidePiece(keys, vector, in + offset, out + offset, piece / Block);
-            else
-                DecipherPiece(keys, vector, in + offset, out + offset, piece / Block);
+            DecipherPiece(keys, vector, in + offset, out + offset, piece / Block);
         }
         return;
     }
     // Whole pieces go in groups; a shorter last piece runs alone.
     const qint64 whole = length / pieceSize;
-    for (qint64 first = 0; first < whole;) {
+    for (qint64 first = 0; first < whole; first += Lanes) {
+        const int count = int(std::min<qint64>(Lanes, whole - first));
         const qint64 offset = first * pieceSize;
-        if (wide && whole - first >= Lanes) {
-            EncipherWideLanes(keys, vector, in + offset, out + offset, pieceSize / Block, pieceSize);
-            first += Lanes;
-            continue;
-        }
-        const int count = int(std::min<qint64>(NarrowLanes, whole - first));
         EncipherLanes(keys, vector, in + offset, out + offset, count, pieceSize / Block, pieceSize);
-        first += count;
     }
     const qint64 rest = length - whole * pieceSize;
     if (rest > 0) {

@@ -8,22 +8,15 @@
 // each start from the same vector, so that no piece depends on another.
 // Where the processor has AES instructions, up to eight pieces are
 // enciphered at once (one piece alone waits on every block before it) and a
-// piece's blocks are deciphered eight at a time; where it has them for
-// 256-bit registers too, sixteen of each, two to a register. Elsewhere
-// mbed TLS does it block after block. The output is the same either way.
+// piece's blocks are deciphered eight at a time; elsewhere mbed TLS does it
+// block after block. The output is the same either way.
 class PieceCipher
 {
 public:
-    // Pieces enciphered together: enough to keep the widest AES unit busy.
-    static constexpr int Lanes = 16;
+    // Pieces enciphered together: enough to keep the AES unit busy.
+    static constexpr int Lanes = 8;
 
-    // The instructions the cipher runs on, each faster than the one before.
-    enum class Engine { Plain, AesNi, WideAesNi };
-    // The fastest this processor has.
-    static Engine Best();
-
-    // On `engine`, or on the fastest this processor has if it lacks that.
-    explicit PieceCipher(Engine engine = Best());
+    PieceCipher();
     ~PieceCipher();
     PieceCipher(const PieceCipher &) = delete;
     PieceCipher &operator=(const PieceCipher &) = delete;
@@ -36,10 +29,11 @@ public:
     // `length` are whole numbers of blocks.
     void Run(const unsigned char *in, unsigned char *out, qint64 length, int pieceSize) const;
 
+    // Whether the processor's AES instructions are used.
+    static bool Accelerated();
+
 private:
     void RunSlowly(const unsigned char *in, unsigned char *out, qint64 length, int pieceSize) const;
-
-    const Engine engine;
 
     // mbed TLS takes the context as changeable even where it only reads it.
     mutable mbedtls_aes_context context;

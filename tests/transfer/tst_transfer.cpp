@@ -17,7 +17,6 @@
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
 #include "transfer/OwnFile.h"
-#include "transfer/PieceCipher.h"
 #include "transfer/QueueFile.h"
 #include "transfer/RateController.h"
 #include "transfer/Servers.h"
@@ -40,7 +39,6 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(StandinFileServer::WriteMode)
-Q_DECLARE_METATYPE(PieceCipher::Engine)
 
 namespace {
 const int ServerId = StandinTransferService::FileServerId;
@@ -107,8 +105,6 @@ private slots:
     void downloadMatrix();
     void windowIsServedBetweenSlices_data();
     void windowIsServedBetweenSlices();
-    void cipherEnginesAgree_data();
-    void cipherEnginesAgree();
     void resumesAfterDrop_data();
     void resumesAfterDrop();
     void resumesAfterTheProgramEnds_data();
@@ -276,7 +272,7 @@ void TransferTest::uploadMatrix_data()
     // Around the pieces a read enciphers together and the shorter last one,
     // which may make a batch of its own.
     QTest::addColumn<qint64>("size");
-    const int batch = int(ZFSProvider::UploadBatch);
+    const int batch = 8 * Piece;
     for (qint64 size : { 1, 32, 16352, Piece, Piece + 1, batch - 1, batch, batch + 1, batch + Piece, 3 * batch + 5000 })
         QTest::addRow("%lld", size) << size;
 }
@@ -430,65 +426,6 @@ void TransferTest::windowIsServedBetweenSlices()
     QVERIFY(probe.most > 0);
     QVERIFY2(probe.most <= ZFSProvider::EventBudget + ZFSProvider::UploadBatch + ZFSProvider::MaxPieceSize,
         qPrintable(QString::number(probe.most)));
-}
-
-void TransferTest::cipherEnginesAgree_data()
-{
-    // Around the groups each engine runs together: pieces and lanes of
-    // pieces, blocks of a piece, a shorter last piece and the last piece of
-    // a download deciphered alone, padding and all.
-    QTest::addColumn<PieceCipher::Engine>("engine");
-    QTest::addColumn<qint64>("length");
-    QTest::addColumn<int>("pieceSize");
-    const struct
-    {
-        const char *name;
-        qint64 length;
-        int pieceSize;
-    } cases[] = {
-        { "one block", 16, Piece },
-        { "a short piece", 33 * 16, Piece },
-        { "one piece", Piece, Piece },
-        { "a lane group and a short piece", 8 * Piece + 1008, Piece },
-        { "a wide group", 16 * Piece, Piece },
-        { "groups and a short piece", 33 * Piece + 2 * 16, Piece },
-        { "a last piece with full padding", Piece + 32, Piece + 32 },
-    };
-    const QPair<const char *, PieceCipher::Engine> engines[]
-        = { { "AES-NI", PieceCipher::Engine::AesNi }, { "wide AES-NI", PieceCipher::Engine::WideAesNi } };
-    for (const auto &engine : engines) {
-        for (const auto &c : cases)
-            QTest::addRow("%s, %s", engine.first, c.name) << engine.second << c.length << c.pieceSize;
-    }
-}
-
-void TransferTest::cipherEnginesAgree()
-{
-    QFETCH(PieceCipher::Engine, engine);
-    QFETCH(qint64, length);
-    QFETCH(int, pieceSize);
-    if (PieceCipher::Best() < engine)
-        QSKIP("This processor lacks the instructions");
-    const QByteArray key = RandomBytes(32);
-    const QByteArray iv = RandomBytes(16);
-    const QByteArray plain = RandomBytes(length);
-    const auto run = [&](PieceCipher::Engine on, PieceCipher::Direction direction, const QByteArray &in, bool inPlace) {
-        PieceCipher cipher(on);
-        cipher.SetKey(key, iv, direction);
-        QByteArray out = inPlace ? in : QByteArray(in.size(), '\0');
-        // data() first: a copy shares its bytes until it is written.
-        auto *to = reinterpret_cast<unsigned char *>(out.data());
-        const auto *from = inPlace ? to : reinterpret_cast<const unsigned char *>(in.constData());
-        cipher.Run(from, to, length, pieceSize);
-        return out;
-    };
-    // mbed TLS, block after block, is the reference.
-    const QByteArray expected = run(PieceCipher::Engine::Plain, PieceCipher::Direction::Encipher, plain, false);
-    QVERIFY(expected != plain);
-    for (bool inPlace : { false, true }) {
-        QVERIFY(run(engine, PieceCipher::Direction::Encipher, plain, inPlace) == expected);
-        QVERIFY(run(engine, PieceCipher::Direction::Decipher, expected, inPlace) == plain);
-    }
 }
 
 void TransferTest::resumesAfterDrop_data()
