@@ -6,11 +6,16 @@
 // charts, status bar, title) with the window shown and with it in the tray,
 // then, with nothing running, checks that a tick changes no cell, sample or
 // text and counts the timers other than the two ticks that fire in 10 s.
-// Last it fills the lists up to 100,000 idle tasks and times the 2000 ms
-// tick with nothing running.
+// Then it fills the lists up to 100,000 idle tasks and times the 2000 ms
+// tick with nothing running. Last, the window in a process of its own with
+// 2,000 queued tasks answers a zero-length timer posted every 10 ms, idle
+// and while a download and an upload run at full speed through the
+// stand-in (BusyWindow).
 // Usage: bench_window [tasks, default 10000] [ticks, default 200]
-//                     [idle tasks, default 100000]
+//                     [idle tasks, default 100000] [busy megabytes, default 512]
+//                     [busy queued tasks, default 2000]
 #include "BenchSetup.h"
+#include "BusyWindow.h"
 #include "core/Global.h"
 #include "core/UserAuth.h"
 #include "core/ZevraHostClient.h"
@@ -36,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -105,6 +111,9 @@ QStringList Snapshot(Zevra &window)
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], WindowProcess::WindowArgument) == 0)
+        return RunBusyWindow(argc, argv);
+
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -113,6 +122,8 @@ int main(int argc, char **argv)
     const int taskCount = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int ticks = argc > 2 ? QByteArray(argv[2]).toInt() : 200;
     const int idleTaskCount = argc > 3 ? QByteArray(argv[3]).toInt() : 100000;
+    const int busyMegabytes = argc > 4 ? QByteArray(argv[4]).toInt() : 512;
+    const int busyQueued = argc > 5 ? QByteArray(argv[5]).toInt() : 2000;
     QRandomGenerator random(20261213);
 
     StandinHostServer host;
@@ -311,6 +322,25 @@ int main(int argc, char **argv)
         taskCount, int(running.size()), idleChanges, otherTimers, qPrintable(counter.names.join(QLatin1Char(','))),
         tickEvents);
 
+    window.close();
+    SystemTray::Replace(nullptr);
+    ZevraHostClient::ResetInstance();
+
+    AnswerFigures answer;
+    if (!MeasureBusyWindow(busyMegabytes, busyQueued, &answer))
+        return 1;
+    std::printf("\nanswer to a timer posted every 10 ms: idle p99 %.1f ms; while transferring p50 %.1f, p99 %.1f, "
+                "max %.1f ms over %d timers (target p99 <= 30)\n",
+        answer.idleP99Ms, answer.busyP50Ms, answer.busyP99Ms, answer.busyMaxMs, answer.busySamples);
+    std::printf(
+        "%-10s %6s %10s %10s  %s\n", "total ms", "count", "longest", "CPU ms", "slowest events while transferring");
+    for (const QString &line : qAsConst(answer.slowest).mid(0, 12)) {
+        const QStringList words = line.split(QLatin1Char(' '));
+        std::printf("%-10s %6s %10s %10s  %s\n", qPrintable(words.value(0)), qPrintable(words.value(1)),
+            qPrintable(words.value(2)), qPrintable(words.value(3)), qPrintable(words.mid(4).join(QLatin1Char(' '))));
+    }
+
+    const auto rounded = [](double value) { return qRound(value * 100) / 100.0; };
     QJsonObject machine;
     machine.insert(QStringLiteral("tasks"), taskCount);
     machine.insert(QStringLiteral("tick100_median_ms"), Median(shown.tick100));
@@ -324,10 +354,10 @@ int main(int argc, char **argv)
     machine.insert(QStringLiteral("idle_changes"), idleChanges);
     machine.insert(QStringLiteral("idle_other_timers"), otherTimers);
     machine.insert(QStringLiteral("tick_idle_100k_ms"), qRound(tickIdleMany * 1000) / 1000.0);
+    machine.insert(QStringLiteral("idle_p99_ms"), rounded(answer.idleP99Ms));
+    machine.insert(QStringLiteral("busy_p50_ms"), rounded(answer.busyP50Ms));
+    machine.insert(QStringLiteral("busy_p99_ms"), rounded(answer.busyP99Ms));
+    machine.insert(QStringLiteral("busy_max_ms"), rounded(answer.busyMaxMs));
     std::printf("BENCH window %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
-
-    window.close();
-    SystemTray::Replace(nullptr);
-    ZevraHostClient::ResetInstance();
     return 0;
 }

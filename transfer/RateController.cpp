@@ -43,7 +43,7 @@ RateController::~RateController()
 
 qint64 RateController::ReadBufferSize() const
 {
-    return downloadLimit <= 0 ? MaxReadBuffer : qMin(4 * qint64(downloadLimit), MaxReadBuffer);
+    return downloadLimit <= 0 ? PassThroughReadBuffer : qMin(4 * qint64(downloadLimit), MaxReadBuffer);
 }
 
 void RateController::scheduleTransfer()

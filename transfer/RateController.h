@@ -20,9 +20,12 @@ class RateController : public QObject
     Q_OBJECT
 
 public:
-    // Kept in each socket's inner read buffer at most, and the buffer size
-    // when downloads are not limited.
+    // Kept in each socket's inner read buffer at most.
     static constexpr qint64 MaxReadBuffer = 8 * 1024 * 1024;
+    // The inner read buffer while downloads are not limited: the socket's
+    // user takes what waits past it straight from the network, and a buffer
+    // this small is kept from one read to the next instead of made anew.
+    static constexpr qint64 PassThroughReadBuffer = 16 * 1024;
     static constexpr int TickMs = 50;
 
     static RateController *instance();

@@ -5,6 +5,10 @@
 #include <QHostAddress>
 #include <QMetaObject>
 
+#include <cerrno>
+
+#include <sys/socket.h>
+
 RcTcpSocket::RcTcpSocket(QObject *parent)
     : QTcpSocket(parent)
     , inner(this)
@@ -124,17 +128,34 @@ qint64 RcTcpSocket::readData(char *data, qint64 maxlen)
 {
     qint64 copied = incoming.take(data, maxlen);
     // Unlimited, the user reads straight from the inner socket once the
-    // bytes a tick released are gone, as from a plain socket.
+    // bytes a tick released are gone, as from a plain socket, and then from
+    // the network: the bytes come into the user's buffer without passing
+    // through the inner socket's.
     if (copied < maxlen && passesDownloads()) {
         const qint64 got = inner.read(data + copied, maxlen - copied);
-        if (got > 0) {
+        if (got > 0)
             copied += got;
-            inner.QAbstractSocket::readData(nullptr, 0); // re-arms, as in readFromSocket()
-        }
+        if (copied < maxlen)
+            copied += receiveDirectly(data + copied, maxlen - copied);
+        inner.QAbstractSocket::readData(nullptr, 0); // re-arms, as in readFromSocket()
     }
     if (innerHoldsLeftovers())
         readAllPendingData();
     return copied;
+}
+
+qint64 RcTcpSocket::receiveDirectly(char *data, qint64 maxlen)
+{
+    const qintptr descriptor = inner.socketDescriptor();
+    if (descriptor < 0 || inner.state() != ConnectedState)
+        return 0;
+    ssize_t got;
+    do
+        got = ::recv(int(descriptor), data, size_t(maxlen), MSG_DONTWAIT);
+    while (got < 0 && errno == EINTR);
+    // An end or a failure of the connection is left to the inner socket:
+    // its next read finds the connection closed and reports it.
+    return got > 0 ? got : 0;
 }
 
 qint64 RcTcpSocket::readLineData(char *data, qint64 maxlen)

@@ -11,7 +11,8 @@ class RateController;
 // writes to buffers of its own, and the controller moves bytes between them
 // and the inner socket that is really connected. In a direction the
 // controller does not limit, the user reads from and writes to the inner
-// socket as directly as from a plain one.
+// socket as directly as from a plain one, and reads what waits past the
+// inner socket's small buffer straight from the network into its own.
 class RcTcpSocket : public QTcpSocket
 {
     Q_OBJECT
@@ -55,6 +56,9 @@ private:
     friend class RateController;
 
     bool innerHoldsLeftovers() const;
+    // Reads up to `maxlen` bytes from the network past the inner socket's
+    // buffer, which must be empty; 0 when none wait or the connection ended.
+    qint64 receiveDirectly(char *data, qint64 maxlen);
     bool passesDownloads() const;
     bool passesUploads() const;
     void innerBytesWritten();

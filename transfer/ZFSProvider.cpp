@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 QByteArray Md5(const QString &text)
@@ -524,27 +525,62 @@ void ZFSProvider::readyRead()
         CloseHandles(true);
         return;
     }
-    if (state == StateConnected || state == StateUploading) {
-        ReadReplies();
-    } else if (state == StateDownloading) {
-        // Read straight into the piece buffer after what the last read
-        // left of a piece: readAll() would gather everything into an array
-        // of its own, to be copied once more.
-        while (state == StateDownloading && socket->bytesAvailable() > 0) {
-            const qint64 got = socket->read(reinterpret_cast<char *>(buffer.get()) + held, BufferSize - held);
-            if (got <= 0)
-                break;
-            held += got;
-            receivedBytes += got;
-            replyTimer.stop();
-            ReceiveData();
+    if (state == StateConnected || state == StateUploading)
+        ReadReplies(EventBudget);
+    else if (state == StateDownloading)
+        ReceiveFromSocket(EventBudget);
+}
+
+void ZFSProvider::ReceiveFromSocket(qint64 budget)
+{
+    // Read straight into the piece buffer after what the last read left of
+    // a piece: readAll() would gather everything into an array of its own,
+    // to be copied once more.
+    qint64 taken = 0;
+    while (state == StateDownloading) {
+        if (taken >= budget) {
+            ContinueLater();
+            return;
         }
+        const qint64 room = qMin(ReadSlice, BufferSize - held);
+        const qint64 got = socket->read(reinterpret_cast<char *>(buffer.get()) + held, room);
+        if (got <= 0)
+            break;
+        held += got;
+        taken += got;
+        receivedBytes += got;
+        replyTimer.stop();
+        ReceiveData(); // may end the download and free the socket
+        // A full read may leave more past what the socket counts.
+        if (state == StateDownloading && got < room && socket->bytesAvailable() <= 0)
+            break;
     }
 }
 
-void ZFSProvider::ReadReplies()
+void ZFSProvider::ContinueLater()
 {
-    const QByteArray arrived = socket->readAll();
+    // The window answers late while megabytes are read, enciphered or
+    // deciphered and written in one go: the rest follows on the next pass
+    // of the event loop, which no notification may bring when the socket
+    // holds it already.
+    if (continuing)
+        return;
+    continuing = true;
+    QTimer::singleShot(0, this, [this] {
+        continuing = false;
+        if (!socket)
+            return;
+        if (state == StateUploading)
+            readyWrite(0);
+        else
+            readyRead();
+    });
+}
+
+void ZFSProvider::ReadReplies(qint64 budget)
+{
+    // File data may follow a reply: it comes a budget at a time.
+    const QByteArray arrived = socket->read(qMin(socket->bytesAvailable(), budget));
     receivedBytes += arrived.size();
     replies += arrived;
     int taken = 0;
@@ -568,10 +604,13 @@ void ZFSProvider::ReadReplies()
             if (!data.isEmpty())
                 replyTimer.stop();
             ReceiveData(data);
+            ReceiveFromSocket(budget - data.size());
             return;
         }
     }
     replies.remove(0, taken);
+    if (arrived.size() == budget && socket && socket->bytesAvailable() > 0)
+        ContinueLater();
 }
 
 void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
@@ -683,7 +722,7 @@ void ZFSProvider::ReceiveData(const QByteArray &data)
 {
     qint64 taken = 0;
     do {
-        const qint64 part = qMin<qint64>(data.size() - taken, BufferSize - held);
+        const qint64 part = std::min({ qint64(data.size()) - taken, ReadSlice, BufferSize - held });
         std::memcpy(buffer.get() + held, data.constData() + taken, size_t(part));
         held += part;
         taken += part;
@@ -804,10 +843,14 @@ bool ZFSProvider::Drain()
     // The rate controller may not have handed over all that arrived.
     if (auto *rc = qobject_cast<RcTcpSocket *>(socket))
         rc->readAllPendingData();
+    // The connection is gone: all of what arrived, at once.
+    const qint64 all = std::numeric_limits<qint64>::max();
     if (state == StateConnected)
-        ReadReplies(); // also takes the file data that came with the reply
-    else
+        ReadReplies(all); // also takes the file data that came with the reply
+    else if (stopRequested || Quitting())
         readyRead();
+    else
+        ReceiveFromSocket(all);
     return state != StateConnected && state != StateDownloading && state != StateUploading;
 }
 
@@ -836,7 +879,11 @@ void ZFSProvider::readyWrite(qint64 sent)
         return;
     }
     // A write that fails at once may end the connection under the loop.
-    while (state == StateUploading && socket->bytesToWrite() <= UploadBacklog) {
+    for (qint64 queued = 0; state == StateUploading && socket->bytesToWrite() <= UploadBacklog; queued += UploadBatch) {
+        if (queued >= EventBudget) {
+            ContinueLater();
+            break;
+        }
         if (!sendChunk())
             break;
     }

@@ -35,11 +35,16 @@ public:
     static constexpr qint64 UploadBacklog = 3932160;
     // An upload reads and enciphers this much at a time.
     static constexpr qint64 UploadBatch = qint64(PieceCipher::Lanes) * PieceSize;
-    // A download takes at most this much from the socket at a time, and
-    // writes as much: larger writes have the page cache ask for larger
-    // pages, which a machine short of free memory first compacts, at more
-    // cost than the extra calls.
+    // A download takes at most this much of its file data at a time, from
+    // the socket or from what came with the server's reply, and writes the
+    // whole pieces of it at once: larger writes have the page cache ask for
+    // larger pages, which a machine short of free memory first compacts, at
+    // more cost than the extra calls.
     static constexpr qint64 ReadSlice = 4 * PieceSize;
+    // A transfer moves at most about this much between its file and the
+    // socket before the event loop serves the window again; the rest
+    // follows at once after that.
+    static constexpr qint64 EventBudget = 16 * ReadSlice;
     // The one buffer of a transfer: a download's read with the part of a
     // piece the last one left, or an upload's batch with its padding.
     static constexpr qint64 BufferSize = qMax(ReadSlice + MaxPieceSize, UploadBatch + 32);
@@ -106,7 +111,15 @@ private:
     // What the log says about the operation under way.
     QString Situation() const;
     void ConnectToCurrentPort();
-    void ReadReplies();
+    // Reads up to `budget` bytes and handles every whole reply in them,
+    // and the file data that follows a download's.
+    void ReadReplies(qint64 budget);
+    // Takes up to `budget` bytes of file data from the socket, and
+    // deciphers and writes every whole piece of it.
+    void ReceiveFromSocket(qint64 budget);
+    // Reads or sends on once the event loop has served everything else.
+    void ContinueLater();
+    bool continuing = false; // a read or send is posted
     void HandleReply(const ZFSProtocol::Reply &reply);
     // Deciphers and writes every whole piece in the buffer, and ends the
     // download at the file's end.

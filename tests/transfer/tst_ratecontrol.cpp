@@ -112,6 +112,7 @@ private slots:
     void noLimit();
     void noLimitPassesBytesAsTheyArrive_data();
     void noLimitPassesBytesAsTheyArrive();
+    void noLimitKeepsOrderToTheEnd();
     void uploadWaitsForSlowPeer();
     void limitChangesLeaveNothingWaiting_data();
     void limitChangesLeaveNothingWaiting();
@@ -461,8 +462,8 @@ void RateControlTest::readBufferFollowsLimit_data()
     QTest::newRow("one megabyte") << 1024 * 1024 << qint64(4 * 1024 * 1024);
     QTest::newRow("capped") << 3 * 1024 * 1024 << RateController::MaxReadBuffer;
     QTest::newRow("largest") << std::numeric_limits<int>::max() << RateController::MaxReadBuffer;
-    QTest::newRow("no limit") << 0 << RateController::MaxReadBuffer;
-    QTest::newRow("negative") << -7 << RateController::MaxReadBuffer;
+    QTest::newRow("no limit") << 0 << RateController::PassThroughReadBuffer;
+    QTest::newRow("negative") << -7 << RateController::PassThroughReadBuffer;
 }
 
 void RateControlTest::readBufferFollowsLimit()
@@ -549,6 +550,35 @@ void RateControlTest::noLimitPassesBytesAsTheyArrive()
         qint64 arrived = 0;
         QTRY_COMPARE(arrived += link.drainPeer(), qint64(data.size()));
     }
+}
+
+void RateControlTest::noLimitKeepsOrderToTheEnd()
+{
+    // Without a limit the reader takes bytes from the inner socket and
+    // past it from the network: in order, and the peer's close still ends
+    // the connection once all is read.
+    RateController::instance()->setDownloadLimit(0);
+    Link link;
+    QVERIFY(link.open());
+    QSignalSpy closed(link.client, &QAbstractSocket::disconnected);
+    QObject::disconnect(link.reader);
+    QByteArray read;
+    QObject::connect(link.client, &QIODevice::readyRead, link.client, [&] {
+        // Small reads, fewer than the inner socket holds.
+        char piece[7777];
+        for (qint64 got; (got = link.client->read(piece, sizeof piece)) > 0;)
+            read.append(piece, int(got));
+    });
+
+    QByteArray sent(3 * 1024 * 1024 + 13, Qt::Uninitialized);
+    for (int i = 0; i < sent.size(); ++i)
+        sent[i] = char(i * 7 + i / 251);
+    link.peer->write(sent);
+    link.peer->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 15000);
+    read += link.client->readAll();
+    QCOMPARE(read.size(), sent.size());
+    QVERIFY(read == sent);
 }
 
 void RateControlTest::uploadWaitsForSlowPeer()

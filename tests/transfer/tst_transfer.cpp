@@ -127,6 +127,8 @@ private slots:
     void transferringFollowsTheTask();
     void downloadMatrix_data();
     void downloadMatrix();
+    void windowIsServedBetweenSlices_data();
+    void windowIsServedBetweenSlices();
     void resumesAfterDrop_data();
     void resumesAfterDrop();
     void resumesAfterTheProgramEnds_data();
@@ -454,6 +456,66 @@ void TransferTest::downloadMatrix()
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(errors.size(), 0);
     QCOMPARE(task->doneBytes, quint64(size));
+}
+
+void TransferTest::windowIsServedBetweenSlices_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("download") << false << RateController().downloadLimit;
+    QTest::newRow("download, no limit") << false << 0;
+    QTest::newRow("upload") << true << RateController().uploadLimit;
+    QTest::newRow("upload, no limit") << true << 0;
+}
+
+void TransferTest::windowIsServedBetweenSlices()
+{
+    // The transfers run on the window's thread: however much waits in the
+    // socket or fits into it, one event moves a slice of the file, and the
+    // window's own events come in between.
+    QFETCH(bool, upload);
+    QFETCH(int, limit);
+    RateController::instance()->setDownloadLimit(limit);
+    RateController::instance()->setUploadLimit(limit);
+    const qint64 size = 8 * 1024 * 1024 + 77;
+    QByteArray plain;
+    HashcodeMaker maker;
+    const QString text = upload ? UploadSource(size, &plain, &maker) : StoreFile(size, &plain, &maker);
+    Task *task = m_tasks->AddTask(text, m_dir->path(), upload);
+    AbstractProvider *provider = task->Transfer().provider;
+
+    // The bytes of the file read or written, sampled as each event begins:
+    // the most that one event moved.
+    class EventProbe : public QObject
+    {
+    public:
+        EventProbe(Task *task, AbstractProvider *provider)
+            : task(task)
+            , provider(provider)
+        { }
+        bool eventFilter(QObject *, QEvent *) override
+        {
+            // The provider and its file go once the transfer has ended.
+            if (task->status != Task::Transferring || !provider->file || !provider->file->isOpen())
+                return false;
+            const qint64 now = provider->file->pos();
+            most = qMax(most, now - last);
+            last = now;
+            return false;
+        }
+        Task *task;
+        AbstractProvider *provider;
+        qint64 last = 0;
+        qint64 most = 0;
+    } probe(task, provider);
+    qApp->installEventFilter(&probe);
+    const bool done = RunToDone(task);
+    qApp->removeEventFilter(&probe);
+    QVERIFY(done);
+    QVERIFY(upload ? StoredWhole(maker, plain) : Downloaded(task) == plain);
+    QVERIFY(probe.most > 0);
+    QVERIFY2(probe.most <= ZFSProvider::EventBudget + ZFSProvider::UploadBatch + ZFSProvider::MaxPieceSize,
+        qPrintable(QString::number(probe.most)));
 }
 
 void TransferTest::resumesAfterDrop_data()
