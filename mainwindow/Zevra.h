@@ -150,6 +150,9 @@ public:
     static QString VersionText();
     // The uploads or the uploaded list is shown.
     bool uploadPageShown() const;
+    // Starts the 100 ms tick again where it rests, unless the window has
+    // closed: a transfer moves data, or the tray icon is watched for hover.
+    void WakeSizeTick();
 
 signals:
     // Emitted when the window is minimised into the tray; queued to

@@ -106,8 +106,22 @@ bool Zevra::uploadPageShown() const
     return page == MyTabBar::UploadTab || page == MyTabBar::UploadedTab;
 }
 
+void Zevra::WakeSizeTick()
+{
+    // The speed tick runs from the window's assembly until it closes.
+    if (speedTimer.isActive() && !sizeTimer.isActive())
+        sizeTimer.start();
+}
+
 void Zevra::UpdateSizes()
 {
+    // With no transfer moving data and no tray icon to watch, ten ticks a
+    // second would wake the program for nothing: the tick rests until
+    // WakeSizeTick.
+    if (Tasks::instance()->transferring.isEmpty() && (trayIconRect.isNull() || Global::ProgramState.quitting)) {
+        sizeTimer.stop();
+        return;
+    }
     if (!minimized) {
         Tools *tools = Tools::instance();
         const QList<Task *> running = Tasks::instance()->transferring;
@@ -210,10 +224,13 @@ void Zevra::UpdateSpeeds()
     statusToolBar.update();
 
     if (minimized && trayIcon.isVisible() && SettingKeys::MinimizeToTray.value().toBool()
-        && SettingKeys::ShowStatusWhenHovered.value().toBool())
+        && SettingKeys::ShowStatusWhenHovered.value().toBool()) {
         trayIconRect = SystemTray::instance()->IconGeometry(trayIcon);
-    else
+        if (!trayIconRect.isNull())
+            WakeSizeTick();
+    } else {
         trayIconRect = QRect();
+    }
 }
 
 void Zevra::ApplySpeedLimits()

@@ -198,11 +198,13 @@ void Task::SetActive(bool on)
     if (active == on)
         return;
     active = on;
-    QList<Task *> &transferring = Tasks::instance()->transferring;
-    if (on)
-        transferring.append(this);
-    else
-        transferring.removeOne(this);
+    Tasks *tasks = Tasks::instance();
+    if (on) {
+        tasks->transferring.append(this);
+        emit tasks->transferStarted();
+    } else {
+        tasks->transferring.removeOne(this);
+    }
 }
 
 bool Task::Running() const

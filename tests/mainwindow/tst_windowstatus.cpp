@@ -52,6 +52,7 @@ private slots:
     void limits();
     void stalledTransferReconnects();
     void sizesTick();
+    void sizesTickRestsWhileNothingMoves();
     void title_data();
     void title();
     void idleChartStopsAndHiddenChartStaysBounded();
@@ -198,6 +199,34 @@ void WindowStatusTest::sizesTick()
     QCOMPARE(Cells(queued).first(), Size(600));
     QCOMPARE(Cells(queued).last(), QString("60"));
     QCOMPARE(Tasks::instance()->transferring, (QList<Task *> { rowless, queued }));
+}
+
+void WindowStatusTest::sizesTickRestsWhileNothingMoves()
+{
+    window = world->Open();
+    Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 1000, 0);
+    QVERIFY(window->sizeTimer.isActive());
+    window->UpdateSizes();
+    QVERIFY(!window->sizeTimer.isActive());
+
+    // A transfer that begins to move data wakes it, and its row follows.
+    task->status = Task::Transferring;
+    task->doneBytes = 400;
+    task->SetActive(true);
+    QVERIFY(window->sizeTimer.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(Cells(task).last(), QString("40"), 2000);
+    task->doneBytes = 700;
+    QTRY_COMPARE_WITH_TIMEOUT(Cells(task).last(), QString("70"), 2000);
+    QVERIFY(window->sizeTimer.isActive());
+
+    task->SetActive(false);
+    window->UpdateSizes();
+    QVERIFY(!window->sizeTimer.isActive());
+
+    // Once the window's ticks have ended (it closed), nothing wakes one.
+    window->speedTimer.stop();
+    task->SetActive(true);
+    QVERIFY(!window->sizeTimer.isActive());
 }
 
 void WindowStatusTest::title_data()
