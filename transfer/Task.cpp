@@ -18,6 +18,8 @@
 
 #include <utility>
 
+quint64 Task::changes = 0;
+
 Task::Task(QObject *parent)
     : QObject(parent)
     , hashcode(this)
@@ -198,6 +200,7 @@ void Task::SetActive(bool on)
     if (active == on)
         return;
     active = on;
+    ++changes;
     Tasks *tasks = Tasks::instance();
     if (on) {
         tasks->transferring.append(this);

@@ -71,6 +71,7 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         activeRow = row;
     }
     table->addTopLevelItem(row);
+    ++changes;
     if (sorting)
         table->setSortingEnabled(true);
 }
@@ -146,6 +147,7 @@ void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
         if (row && qobject_cast<MyListWidget *>(row->treeWidget())) {
             delete row;
             row = nullptr;
+            ++changes;
         }
     };
     if (type == ActiveRow || type == BothRows)
