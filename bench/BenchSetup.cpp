@@ -47,13 +47,14 @@ void RegisterStartTypes()
 }
 } // namespace
 
-BenchTaskLists::BenchTaskLists(QObject *owner)
+BenchTaskLists::BenchTaskLists(QObject *owner, bool load)
 {
     RegisterStartTypes();
     for (int i = 0; i < 4; ++i)
         lists << new MyListWidget;
     Tasks::instance()->tables = lists;
-    Tasks::instance()->Load(owner);
+    if (load)
+        Tasks::instance()->Load(owner);
 }
 
 BenchTaskLists::~BenchTaskLists()

@@ -29,11 +29,12 @@ void UseThrowAwayDataFolder(const QTemporaryDir &home);
 QSettings *OpenThrowAwaySettings(const QTemporaryDir &home);
 
 // The four task lists a main window has, handed to the task collection, and
-// its queue loaded (empty) as a start of the program does.
+// its queue loaded as a start of the program does, unless `load` is false
+// (the caller loads it then).
 class BenchTaskLists
 {
 public:
-    explicit BenchTaskLists(QObject *owner);
+    explicit BenchTaskLists(QObject *owner, bool load = true);
     ~BenchTaskLists();
     Q_DISABLE_COPY(BenchTaskLists)
 

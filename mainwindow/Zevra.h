@@ -150,6 +150,9 @@ public:
     static QString VersionText();
     // The uploads or the uploaded list is shown.
     bool uploadPageShown() const;
+    // Starts the 100 ms tick again where it rests, unless the window has
+    // closed: a transfer moves data, or the tray icon is watched for hover.
+    void WakeSizeTick();
 
 signals:
     // Emitted when the window is minimised into the tray; queued to
@@ -280,6 +283,35 @@ private:
     // How many transfers of the direction may run at once for this account,
     // and the text that says so.
     int ActiveLimit(bool download, QString &message);
+
+    // --- Periodic updates and status bar (ZevraStatusBar.cpp) ---
+    // What the files label shows of a set of tasks: their count and size,
+    // and the bytes they have left, in all and of those whose transfer
+    // moves no data (a speed tick has counted those that do).
+    struct FileFigures
+    {
+        int count = 0;
+        qint64 total = 0;
+        quint64 remaining = 0;
+        quint64 remainingIdle = 0;
+        void Add(const Task *task);
+    };
+    // The figures of the tasks the label counts while nothing is selected:
+    // the finished ones of a direction, or its queued ones. Kept until a
+    // task or the collection changes, so that the speed tick does not walk
+    // a queue of many thousands every time. Called under the Tasks mutex.
+    const FileFigures &UnselectedFigures(bool upload, bool finished);
+    struct KeptFigures
+    {
+        FileFigures figures;
+        bool counted = false;
+        bool upload = false;
+        bool finished = false;
+        quint64 changes = 0; // Task::changes when counted
+        // The collection as counted: any change of it detaches it from this.
+        QList<Task *> tasks;
+    };
+    KeptFigures keptFigures;
 
     // --- Actions (ZevraActions.cpp) ---
     // Opens the task's downloaded file, when it exists.

@@ -324,6 +324,7 @@ void Zevra::SetupWidgets()
     speedTimer.start(2000);
     connect(&sizeTimer, &QTimer::timeout, this, &Zevra::UpdateSizes);
     sizeTimer.start(100);
+    connect(tasks, &Tasks::transferStarted, this, &Zevra::WakeSizeTick);
 
     connect(ZevraHostClient::instance(), &ZevraHostClient::forceLogout, this, &Zevra::userLoggedOut);
     SettingKeys::ProgramVersion.setValue(programVersionText());

@@ -106,8 +106,22 @@ bool Zevra::uploadPageShown() const
     return page == MyTabBar::UploadTab || page == MyTabBar::UploadedTab;
 }
 
+void Zevra::WakeSizeTick()
+{
+    // The speed tick runs from the window's assembly until it closes.
+    if (speedTimer.isActive() && !sizeTimer.isActive())
+        sizeTimer.start();
+}
+
 void Zevra::UpdateSizes()
 {
+    // With no transfer moving data and no tray icon to watch, ten ticks a
+    // second would wake the program for nothing: the tick rests until
+    // WakeSizeTick.
+    if (Tasks::instance()->transferring.isEmpty() && (trayIconRect.isNull() || Global::ProgramState.quitting)) {
+        sizeTimer.stop();
+        return;
+    }
     if (!minimized) {
         Tools *tools = Tools::instance();
         const QList<Task *> running = Tasks::instance()->transferring;
@@ -211,10 +225,13 @@ void Zevra::UpdateSpeeds()
     statusToolBar.update();
 
     if (minimized && trayIcon.isVisible() && SettingKeys::MinimizeToTray.value().toBool()
-        && SettingKeys::ShowStatusWhenHovered.value().toBool())
+        && SettingKeys::ShowStatusWhenHovered.value().toBool()) {
         trayIconRect = SystemTray::instance()->IconGeometry(trayIcon);
-    else
+        if (!trayIconRect.isNull())
+            WakeSizeTick();
+    } else {
         trayIconRect = QRect();
+    }
 }
 
 void Zevra::ApplySpeedLimits()
@@ -333,32 +350,24 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
     const QList<Task *> selected = list->getSelectedTasks();
     if (!selected.isEmpty())
         prefix = tr("Selected files: ");
-    int count = 0;
-    qint64 total = 0;
+    FileFigures figures;
     {
         QMutexLocker lock(&Tasks::instance()->mutex);
-        const auto add = [&](const Task *task) {
-            ++count;
-            total += task->hashcode.fileSize;
-            // A speed tick has counted what runs already.
-            if (!finished && !(mode == SpeedUpdate && task->isActive()))
-                remaining += qulonglong(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
-        };
         if (!selected.isEmpty()) {
             for (const Task *task : selected)
-                add(task);
+                figures.Add(task);
         } else {
-            for (const Task *task : qAsConst(Tasks::instance()->tasks)) {
-                if (Unselected(task, upload, finished))
-                    add(task);
-            }
+            figures = UnselectedFigures(upload, finished);
         }
     }
+    // A speed tick has counted what runs already.
     if (finished)
         remaining = 0;
+    else
+        remaining += mode == SpeedUpdate ? figures.remainingIdle : figures.remaining;
     statusLabels.at(FilesLabel)
-        ->setText(
-            prefix + QString::number(count) + QStringLiteral(" (") + tools->ReadableSize(total) + QLatin1Char(')'));
+        ->setText(prefix + QString::number(figures.count) + QStringLiteral(" (") + tools->ReadableSize(figures.total)
+            + QLatin1Char(')'));
 
     if (transferSpeed >= 0) {
         statusLabels.at(SpeedLabel)
@@ -367,6 +376,36 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
         statusLabels.at(RemainingLabel)
             ->setText(tr("Remaining: ") + Task::RemainingText(qint64(remaining), double(transferSpeed)));
     }
+}
+
+void Zevra::FileFigures::Add(const Task *task)
+{
+    ++count;
+    total += task->hashcode.fileSize;
+    const quint64 left = quint64(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
+    remaining += left;
+    if (!task->isActive())
+        remainingIdle += left;
+}
+
+const Zevra::FileFigures &Zevra::UnselectedFigures(bool upload, bool finished)
+{
+    const QList<Task *> &tasks = Tasks::instance()->tasks;
+    KeptFigures &kept = keptFigures;
+    if (kept.counted && kept.upload == upload && kept.finished == finished && kept.changes == Task::changes
+        && kept.tasks.isSharedWith(tasks))
+        return kept.figures;
+    kept.figures = FileFigures();
+    for (const Task *task : tasks) {
+        if (Unselected(task, upload, finished))
+            kept.figures.Add(task);
+    }
+    kept.counted = true;
+    kept.upload = upload;
+    kept.finished = finished;
+    kept.changes = Task::changes;
+    kept.tasks = tasks;
+    return kept.figures;
 }
 
 void Zevra::updateLimitSpinBox()

@@ -18,6 +18,8 @@
 
 #include <utility>
 
+quint64 Task::changes = 0;
+
 Task::Task(QObject *parent)
     : QObject(parent)
     , hashcode(this)
@@ -197,11 +199,14 @@ void Task::SetActive(bool on)
     if (active == on)
         return;
     active = on;
-    QList<Task *> &transferring = Tasks::instance()->transferring;
-    if (on)
-        transferring.append(this);
-    else
-        transferring.removeOne(this);
+    ++changes;
+    Tasks *tasks = Tasks::instance();
+    if (on) {
+        tasks->transferring.append(this);
+        emit tasks->transferStarted();
+    } else {
+        tasks->transferring.removeOne(this);
+    }
 }
 
 bool Task::Running() const

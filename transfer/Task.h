@@ -44,6 +44,35 @@ public:
     enum PauseType { PauseGraceful = 0, PauseImmediate = 1, PauseReconnect = 2 };
     Q_ENUM(PauseType)
 
+    // A task's status, read and written as a TaskStatus. Statuses are set in
+    // many places; every change passes through here, so that a figure
+    // counted over the whole queue can tell when to count again.
+    class Status
+    {
+    public:
+        Status(TaskStatus value)
+            : m_value(value)
+        { }
+        Status(const Status &) = default;
+        Status &operator=(TaskStatus value)
+        {
+            if (value != m_value) {
+                m_value = value;
+                ++changes;
+            }
+            return *this;
+        }
+        Status &operator=(const Status &other) { return *this = other.m_value; }
+        operator TaskStatus() const { return m_value; }
+
+    private:
+        TaskStatus m_value;
+    };
+    // Counts the changes of any task that figures over the whole queue
+    // depend on: a status, a row made or taken away, a transfer that
+    // starts or stops moving data.
+    static quint64 changes;
+
     explicit Task(QObject *parent = nullptr);
     ~Task() override;
 
@@ -84,7 +113,7 @@ public:
     Hashcode hashcode;
     QTreeWidgetItem *activeRow = nullptr;
     QTreeWidgetItem *finishedRow = nullptr;
-    TaskStatus status = Queued;
+    Status status = Queued;
     TaskStatus savedStatus = Queued;
     double elapsedMs = 0;
     QString folder;

@@ -73,6 +73,7 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         activeRow = row;
     }
     table->addTopLevelItem(row);
+    ++changes;
     if (sorting)
         table->setSortingEnabled(true);
 }
@@ -168,6 +169,7 @@ void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
         if (row && qobject_cast<MyListWidget *>(row->treeWidget())) {
             delete row;
             row = nullptr;
+            ++changes;
         }
     };
     if (type == ActiveRow || type == BothRows)

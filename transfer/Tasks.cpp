@@ -597,10 +597,15 @@ void Tasks::Load(QObject *window)
         const QString *hashcode;
         bool readable;
     };
+    // The window owns its tasks through one plain object rather than as its
+    // own children: a repaint walks the children of every ancestor of the
+    // widget it paints, and an animated ad would walk the queue with each
+    // frame.
+    QObject *owner = window && !records.isEmpty() ? new QObject(window) : window;
     std::vector<Reading> readings;
     readings.reserve(size_t(records.size()));
     for (const QueueFile::Record &record : records)
-        readings.push_back({ new Task(mainWindow), &record.hashcode, false });
+        readings.push_back({ new Task(owner), &record.hashcode, false });
     {
         const ServiceConfig::HashcodeSecretsHeld secrets;
         QtConcurrent::blockingMap(

@@ -130,6 +130,8 @@ signals:
     void signalMessage(QString title, QString text);
     // The task has left the collection; it may be deleted next.
     void taskLeft(Task *task);
+    // A task's transfer began to move data (it joined `transferring`).
+    void transferStarted();
     // A download asked for by an entry point outside the main window (the
     // add-download dialog, a feed check of the settings dialog), emitted by
     // it; the main window adds it and tells the user what it refused.

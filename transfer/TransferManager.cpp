@@ -87,7 +87,7 @@ bool TransferManager::Busy() const
 
 void TransferManager::Rescue()
 {
-    qCWarning(lcTransfer) << "Task" << task->id << "was" << task->status
+    qCWarning(lcTransfer) << "Task" << task->id << "was" << Task::TaskStatus(task->status)
                           << "with no connection, countdown or start under way; it is tried again";
     provider->errorDetail = tr("the transfer stopped unexpectedly");
     handleError(AbstractProvider::ConnectionError);

@@ -52,6 +52,7 @@ private slots:
     void limits();
     void stalledTransferReconnects();
     void sizesTick();
+    void sizesTickRestsWhileNothingMoves();
     void title_data();
     void title();
     void idleChartStopsAndHiddenChartStaysBounded();
@@ -67,6 +68,8 @@ private slots:
     void filesLabel();
     void filesLabelKeepsToItsList_data();
     void filesLabelKeepsToItsList();
+    void filesLabelFollowsTheQueue_data();
+    void filesLabelFollowsTheQueue();
     void accountLabel_data();
     void accountLabel();
     void screenshot();
@@ -204,6 +207,34 @@ void WindowStatusTest::sizesTick()
     QCOMPARE(Cells(queued).first(), Size(600));
     QCOMPARE(Cells(queued).last(), QString("60"));
     QCOMPARE(Tasks::instance()->transferring, (QList<Task *> { rowless, queued }));
+}
+
+void WindowStatusTest::sizesTickRestsWhileNothingMoves()
+{
+    window = world->Open();
+    Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 1000, 0);
+    QVERIFY(window->sizeTimer.isActive());
+    window->UpdateSizes();
+    QVERIFY(!window->sizeTimer.isActive());
+
+    // A transfer that begins to move data wakes it, and its row follows.
+    task->status = Task::Transferring;
+    task->doneBytes = 400;
+    task->SetActive(true);
+    QVERIFY(window->sizeTimer.isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(Cells(task).last(), QString("40"), 2000);
+    task->doneBytes = 700;
+    QTRY_COMPARE_WITH_TIMEOUT(Cells(task).last(), QString("70"), 2000);
+    QVERIFY(window->sizeTimer.isActive());
+
+    task->SetActive(false);
+    window->UpdateSizes();
+    QVERIFY(!window->sizeTimer.isActive());
+
+    // Once the window's ticks have ended (it closed), nothing wakes one.
+    window->speedTimer.stop();
+    task->SetActive(true);
+    QVERIFY(!window->sizeTimer.isActive());
 }
 
 void WindowStatusTest::title_data()
@@ -519,6 +550,56 @@ void WindowStatusTest::filesLabelKeepsToItsList()
 
     (tab < 2 ? window->activeTabs : window->finishedTabs).setCurrentTab(MyTabBar::TabName(tab));
     QCOMPARE(window->statusLabels.at(FilesLabel)->text(), prefix + "1 (" + Size(size) + ")");
+}
+
+void WindowStatusTest::filesLabelFollowsTheQueue_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<qint64>("size");
+
+    QTest::newRow("nothing") << "" << 2 << qint64(4000);
+    QTest::newRow("a queued download starts") << "start" << 1 << qint64(3000);
+    QTest::newRow("a paused one is queued") << "queue" << 3 << qint64(9000);
+    QTest::newRow("a download with its row joins") << "join" << 3 << qint64(6000);
+    QTest::newRow("a queued row goes") << "row" << 1 << qint64(3000);
+    QTest::newRow("a queued download leaves") << "remove" << 1 << qint64(3000);
+    QTest::newRow("the uploads are shown") << "tab" << 1 << qint64(11000);
+}
+
+// The speed tick's label follows every change of the queue between ticks.
+void WindowStatusTest::filesLabelFollowsTheQueue()
+{
+    QFETCH(QString, change);
+    QFETCH(int, files);
+    QFETCH(qint64, size);
+
+    window = world->Open();
+    MyListWidget *downloads = window->ui.DownloadList;
+    Task *first = world->AddTask(*window, downloads, false, Task::Queued, 1000);
+    world->AddTask(*window, downloads, false, Task::Queued, 3000);
+    Task *paused = world->AddTask(*window, downloads, false, Task::Paused, 5000);
+    world->AddTask(*window, window->ui.UploadList, true, Task::Queued, 11000);
+    Task *joining = world->AddTask(*window, downloads, false, Task::Queued, 2000);
+    Tasks::instance()->tasks.removeOne(joining);
+    QLabel *label = window->statusLabels.at(FilesLabel);
+    window->UpdateStatusBar(Zevra::SpeedUpdate);
+    QCOMPARE(label->text(), "Files in queue: 2 (" + Size(4000) + ")");
+
+    if (change == "start")
+        first->status = Task::Starting;
+    else if (change == "queue")
+        paused->status = Task::Queued;
+    else if (change == "join")
+        Tasks::instance()->tasks.append(joining);
+    else if (change == "row")
+        first->DeleteWholeRow(Task::ActiveRow, false);
+    else if (change == "remove")
+        Tasks::instance()->RemoveFromList(first, true);
+    else if (change == "tab")
+        window->activeTabs.setCurrentTab(MyTabBar::UploadTab);
+    window->UpdateStatusBar(Zevra::SpeedUpdate);
+    QCOMPARE(label->text(), "Files in queue: " + QString::number(files) + " (" + Size(size) + ")");
 }
 
 void WindowStatusTest::accountLabel_data()

@@ -29,6 +29,7 @@ private slots:
 
     void popupOpensOnce();
     void hoverOpensAndLeavingCloses();
+    void restingTickWatchesTheTray();
     void iconActivated_data();
     void iconActivated();
     void balloonOnlyFromTheTray();
@@ -133,6 +134,22 @@ void WindowTrayTest::hoverOpensAndLeavingCloses()
     QTest::qWait(200);
     QVERIFY(!window->quickInfo);
     QVERIFY(!window->hoverPending);
+}
+
+void WindowTrayTest::restingTickWatchesTheTray()
+{
+    // Nothing moves and no icon is watched: the 100 ms tick rests.
+    window->UpdateSizes();
+    QVERIFY(!window->sizeTimer.isActive());
+
+    // In the tray it runs again, and a resting cursor opens the popup with
+    // no transfer under way.
+    IntoTray();
+    QVERIFY(window->sizeTimer.isActive());
+    world->tray.cursor = world->tray.iconRect.center();
+    QTRY_VERIFY_WITH_TIMEOUT(window->quickInfo, 2000);
+    world->tray.cursor = QPoint(10, 500);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->quickInfo, 2000);
 }
 
 void WindowTrayTest::iconActivated_data()
