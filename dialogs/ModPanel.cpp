@@ -3,19 +3,16 @@
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
-#include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "core/WireFormat.h"
 #include "dialogs/ShowHashcode.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Servers.h"
-#include "transfer/ZFSProvider.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidgetItem.h"
 
 #include <QDateTime>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace {
 const int CheckColumn = 0;
@@ -23,7 +20,6 @@ const int NameColumn = 1;
 const int SizeColumn = 2;
 const int UploaderColumn = 3;
 const int StatusColumn = 4;
-const int ProviderRole = Qt::UserRole + 1;
 // The detail strings a check leaves in the size column.
 const int ServerSizeRole = Qt::UserRole;
 const int HashcodeSizeRole = Qt::UserRole + 1;
@@ -59,8 +55,6 @@ ModPanel::ModPanel(QWidget *parent, const QString &hashcodes)
         return;
     }
     qRegisterMetaType<Hashcode *>("Hashcode *");
-    qRegisterMetaType<ZFSProvider *>("ZFSProvider *");
-    qRegisterMetaType<QTreeWidgetItem *>("QTreeWidgetItem *");
 
     ui.setupUi(this);
     setWindowFlags(Qt::Window);
@@ -93,6 +87,9 @@ ModPanel::ModPanel(QWidget *parent, const QString &hashcodes)
     connect(list, &QTreeWidget::itemChanged, this, &ModPanel::RowChanged);
     connect(header, &MyHeaderView::checkBoxStateChanged, this, &ModPanel::HeaderBoxChanged);
     connect(list, &QTreeWidget::itemSelectionChanged, this, &ModPanel::SelectionChanged);
+    connect(&files, &StoredFiles::checked, this, &ModPanel::Checked);
+    connect(&files, &StoredFiles::deleted, this, &ModPanel::Deleted);
+    connect(&files, &StoredFiles::failed, this, &ModPanel::Failed);
 
     if (!hashcodes.isEmpty())
         ui.textEdit->setPlainText(hashcodes);
@@ -102,7 +99,7 @@ ModPanel::~ModPanel()
 {
     if (!allowed)
         return;
-    ReleaseAll();
+    CancelAll();
     for (const QTreeWidgetItem *row : ui.hcList->getAllItems(false))
         delete HashcodeOf(row);
 }
@@ -128,15 +125,10 @@ Hashcode *ModPanel::HashcodeOf(const QTreeWidgetItem *row)
     return row ? row->data(CheckColumn, Qt::UserRole).value<Hashcode *>() : nullptr;
 }
 
-ZFSProvider *ModPanel::ProviderOf(const QTreeWidgetItem *row)
-{
-    return row ? row->data(CheckColumn, ProviderRole).value<ZFSProvider *>() : nullptr;
-}
-
 void ModPanel::on_textEdit_textChanged()
 {
-    // The rows go whatever runs on them: their providers go first, unheard.
-    ReleaseAll();
+    // The rows go whatever runs on them: their requests go first, unheard.
+    CancelAll();
     MyListWidget *list = ui.hcList;
     for (const QTreeWidgetItem *row : list->getAllItems(false)) {
         if (Hashcode *hashcode = HashcodeOf(row))
@@ -228,10 +220,9 @@ void ModPanel::on_sprawdz_clicked()
     if (ui.textEdit->toPlainText().isEmpty())
         return;
     for (QTreeWidgetItem *row : ui.hcList->getAllItems(false)) {
-        if (row->checkState(CheckColumn) == Qt::Checked && HashcodeOf(row) && !ProviderOf(row))
-            Enqueue(row, Operation::Check);
+        if (row->checkState(CheckColumn) == Qt::Checked && HashcodeOf(row) && !busy.contains(row))
+            Enqueue(row, StoredFiles::Verb::Check);
     }
-    StartWaiting();
     ui.deleteFile->setEnabled(true);
     ui.save->setEnabled(true);
 }
@@ -254,10 +245,9 @@ void ModPanel::on_deleteFile_clicked()
         return;
     // The question ran an event loop: rows may have changed meanwhile.
     for (QTreeWidgetItem *row : ui.hcList->getAllItems(false)) {
-        if (row->checkState(CheckColumn) == Qt::Checked && HashcodeOf(row) && !ProviderOf(row))
-            Enqueue(row, Operation::Delete);
+        if (row->checkState(CheckColumn) == Qt::Checked && HashcodeOf(row) && !busy.contains(row))
+            Enqueue(row, StoredFiles::Verb::DeleteByModerator);
     }
-    StartWaiting();
 }
 
 void ModPanel::on_save_clicked()
@@ -275,104 +265,27 @@ void ModPanel::on_close_clicked()
     close();
 }
 
-void ModPanel::Enqueue(QTreeWidgetItem *row, Operation operation)
+void ModPanel::Enqueue(QTreeWidgetItem *row, StoredFiles::Verb verb)
 {
-    auto *provider = new ZFSProvider(nullptr, false);
-    provider->setParent(this);
-    provider->setProperty("item", QVariant::fromValue(row));
-    row->setData(CheckColumn, ProviderRole, QVariant::fromValue(provider));
-    if (operation == Operation::Check) {
-        connect(provider, &AbstractProvider::connected, this, &ModPanel::handleConnected);
-        connect(provider, &AbstractProvider::error, this, &ModPanel::handleError);
-        connect(provider, &AbstractProvider::finished, this, &ModPanel::handleFinished);
-        SetStatus(row, tr("Checking..."), QColor());
-    } else {
-        connect(provider, &AbstractProvider::connected, this, &ModPanel::handleDeleteConnected);
-        connect(provider, &AbstractProvider::error, this, &ModPanel::handleDeleteError);
-        connect(provider, &AbstractProvider::finished, this, &ModPanel::handleDeleteFinished);
-        SetStatus(row, tr("Deleting..."), QColor());
-    }
-    provider->setProperty("deletion", operation == Operation::Delete);
-    waiting.append(provider);
+    const Hashcode &hashcode = *HashcodeOf(row);
+    const bool check = verb == StoredFiles::Verb::Check;
+    rowOf.insert(check ? files.Check(hashcode) : files.DeleteByModerator(hashcode), row);
+    busy.insert(row);
+    SetStatus(row, check ? tr("Checking...") : tr("Deleting..."), QColor());
 }
 
-void ModPanel::StartWaiting()
+QTreeWidgetItem *ModPanel::Answered(int request)
 {
-    // A start can fail at once and release its slot, which comes back here.
-    if (starting)
-        return;
-    starting = true;
-    while (running.size() < MaxRunning && !waiting.isEmpty()) {
-        ZFSProvider *provider = waiting.takeFirst();
-        running.insert(provider);
-        const QTreeWidgetItem *row = RowOf(provider);
-        const Hashcode *hashcode = HashcodeOf(row);
-        const bool deletion = provider->property("deletion").toBool();
-
-        // A server that never answers must not hold its slot.
-        auto *deadline = new QTimer(provider);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this, provider, deletion] {
-            QTreeWidgetItem *late = RowOf(provider);
-            if (!late)
-                return;
-            qCWarning(lcDialogs) << "A file server did not answer the moderator panel in time";
-            if (deletion)
-                DeleteFailed(late, AbstractProvider::ConnectionError);
-            else
-                CheckFailed(late, AbstractProvider::ConnectionError);
-        });
-        deadline->start(ServiceConfig::ModeratorOperationTimeout());
-
-        Server server = Servers::instance()->GetServerById(hashcode->serverId);
-        if (server.id != hashcode->serverId || server.address.isEmpty()) {
-            qCWarning(lcDialogs) << "Server" << hashcode->serverId << "is not in the server list";
-            QTreeWidgetItem *failed = RowOf(provider);
-            if (deletion)
-                DeleteFailed(failed, AbstractProvider::ConnectionError);
-            else
-                CheckFailed(failed, AbstractProvider::ConnectionError);
-            continue;
-        }
-        provider->Connect(server);
-    }
-    starting = false;
+    QTreeWidgetItem *row = rowOf.take(request);
+    busy.remove(row);
+    return row;
 }
 
-QTreeWidgetItem *ModPanel::RowOf(QObject *provider) const
+void ModPanel::CancelAll()
 {
-    auto *zfs = qobject_cast<ZFSProvider *>(provider);
-    if (!zfs || !running.contains(zfs))
-        return nullptr;
-    auto *row = provider->property("item").value<QTreeWidgetItem *>();
-    return ProviderOf(row) == zfs ? row : nullptr;
-}
-
-void ModPanel::Release(QTreeWidgetItem *row)
-{
-    ZFSProvider *provider = ProviderOf(row);
-    row->setData(CheckColumn, ProviderRole, QVariant());
-    if (provider) {
-        running.remove(provider);
-        waiting.removeAll(provider);
-        provider->disconnect(this);
-        provider->Disconnect(true);
-        provider->deleteLater();
-    }
-    StartWaiting();
-}
-
-void ModPanel::ReleaseAll()
-{
-    QList<ZFSProvider *> all = waiting;
-    all += running.values();
-    waiting.clear();
-    running.clear();
-    for (ZFSProvider *provider : qAsConst(all)) {
-        provider->disconnect(this);
-        provider->Disconnect(true);
-        provider->deleteLater();
-    }
+    files.CancelAll();
+    rowOf.clear();
+    busy.clear();
 }
 
 void ModPanel::SetStatus(QTreeWidgetItem *row, const QString &text, const QColor &color)
@@ -381,23 +294,14 @@ void ModPanel::SetStatus(QTreeWidgetItem *row, const QString &text, const QColor
     row->setData(StatusColumn, Qt::ForegroundRole, color.isValid() ? QVariant(color) : QVariant());
 }
 
-void ModPanel::handleConnected()
+void ModPanel::Checked(int request, const StoredFiles::Found &found)
 {
-    auto *provider = qobject_cast<ZFSProvider *>(sender());
-    const Hashcode *hashcode = HashcodeOf(RowOf(provider));
-    if (hashcode)
-        provider->GetFileSize(hashcode->remoteName);
-}
-
-void ModPanel::handleFinished()
-{
-    auto *provider = qobject_cast<ZFSProvider *>(sender());
-    QTreeWidgetItem *row = RowOf(provider);
+    QTreeWidgetItem *row = Answered(request);
     const Hashcode *hashcode = HashcodeOf(row);
     if (!hashcode)
         return;
 
-    const bool ok = quint64(hashcode->fileSize) <= quint64(provider->remoteSize);
+    const bool ok = found.complete;
     row->setCheckState(CheckColumn, ok ? Qt::Unchecked : Qt::Checked);
     if (ok)
         SetStatus(row, tr("OK"), Qt::darkGreen);
@@ -415,65 +319,37 @@ void ModPanel::handleFinished()
             return Coloured(QStringLiteral("<i> ---- </i>"), colour);
         return Coloured(QDateTime::fromSecsSinceEpoch(quint32(seconds)).toString(tr("yyyy-MM-dd hh:mm:ss")), colour);
     };
-    row->setData(SizeColumn, ServerSizeRole, size(provider->remoteSize));
+    row->setData(SizeColumn, ServerSizeRole, size(found.size));
     row->setData(SizeColumn, HashcodeSizeRole, size(hashcode->fileSize));
-    row->setData(SizeColumn, LastDownloadRole, time(provider->lastDownloadTime));
-    row->setData(SizeColumn, UploadFinishedRole, time(provider->uploadTime));
-    Release(row);
+    row->setData(SizeColumn, LastDownloadRole, time(found.lastDownloadTime));
+    row->setData(SizeColumn, UploadFinishedRole, time(found.uploadTime));
 }
 
-void ModPanel::handleError(AbstractProvider::Error error)
+void ModPanel::Deleted(int request)
 {
-    if (QTreeWidgetItem *row = RowOf(sender()))
-        CheckFailed(row, error);
-}
-
-void ModPanel::CheckFailed(QTreeWidgetItem *row, AbstractProvider::Error error)
-{
-    QString status;
-    switch (error) {
-    case AbstractProvider::ConnectionError: status = tr("Connection error!"); break;
-    case AbstractProvider::FileNotFound: status = tr("File doesn't exist!"); break;
-    default: status = tr("Unknown error!"); break;
-    }
-    SetStatus(row, status, Qt::red);
-    row->setData(SizeColumn, ServerSizeRole, Coloured(status, QStringLiteral("red")));
-    Release(row);
-}
-
-void ModPanel::handleDeleteConnected()
-{
-    auto *provider = qobject_cast<ZFSProvider *>(sender());
-    const Hashcode *hashcode = HashcodeOf(RowOf(provider));
-    if (hashcode) {
-        provider->DeleteFile(hashcode->remoteName, hashcode->fileName, QString(), AbstractProvider::DeleteByModerator,
-            qulonglong(Global::UserAccount.moderatorValue));
-    }
-}
-
-void ModPanel::handleDeleteFinished()
-{
-    QTreeWidgetItem *row = RowOf(sender());
+    QTreeWidgetItem *row = Answered(request);
     if (!HashcodeOf(row))
         return;
     row->setCheckState(CheckColumn, Qt::Unchecked);
     SetStatus(row, tr("File has been removed from server."), Qt::darkYellow);
     for (int role = ServerSizeRole; role <= UploadFinishedRole; ++role)
         row->setData(SizeColumn, role, QVariant());
-    Release(row);
 }
 
-void ModPanel::handleDeleteError(AbstractProvider::Error error)
+void ModPanel::Failed(int request, StoredFiles::Verb verb, AbstractProvider::Error error)
 {
-    if (QTreeWidgetItem *row = RowOf(sender()))
-        DeleteFailed(row, error);
-}
-
-void ModPanel::DeleteFailed(QTreeWidgetItem *row, AbstractProvider::Error error)
-{
-    const QString status
-        = error == AbstractProvider::ConnectionError ? tr("Connection error!") : tr("Cannot delete this file!");
+    QTreeWidgetItem *row = Answered(request);
+    if (!row)
+        return;
+    QString status;
+    if (error == AbstractProvider::ConnectionError)
+        status = tr("Connection error!");
+    else if (verb != StoredFiles::Verb::Check)
+        status = tr("Cannot delete this file!");
+    else if (error == AbstractProvider::FileNotFound)
+        status = tr("File doesn't exist!");
+    else
+        status = tr("Unknown error!");
     SetStatus(row, status, Qt::red);
     row->setData(SizeColumn, ServerSizeRole, Coloured(status, QStringLiteral("red")));
-    Release(row);
 }

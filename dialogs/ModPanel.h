@@ -1,15 +1,14 @@
 #pragma once
 
-#include "transfer/AbstractProvider.h"
+#include "transfer/StoredFiles.h"
 #include "ui_ModPanel.h"
 
 #include <QDialog>
-#include <QList>
+#include <QHash>
 #include <QSet>
 
 class Hashcode;
 class QTreeWidgetItem;
-class ZFSProvider;
 
 // The moderators' panel: pasted hashcodes become rows that are checked
 // against their file servers (size, upload and last-download times) and
@@ -42,41 +41,29 @@ private slots:
     void on_save_clicked();
     void on_close_clicked();
 
-    void handleConnected();
-    void handleError(AbstractProvider::Error error);
-    void handleFinished();
-    void handleDeleteConnected();
-    void handleDeleteError(AbstractProvider::Error error);
-    void handleDeleteFinished();
-
 private:
-    enum class Operation { Check, Delete };
-
     void RowChanged(QTreeWidgetItem *item, int column);
     void HeaderBoxChanged(int state);
     void SelectionChanged();
 
-    // Gives the row a provider that waits for a free slot; the row counts as
-    // running from now on.
-    void Enqueue(QTreeWidgetItem *row, Operation operation);
-    // Starts waiting operations while fewer than MaxRunning run.
-    void StartWaiting();
-    // The row of a provider still at work for this panel, else null.
-    QTreeWidgetItem *RowOf(QObject *provider) const;
+    // Asks for the row's check or deletion; the row counts as busy until
+    // the answer.
+    void Enqueue(QTreeWidgetItem *row, StoredFiles::Verb verb);
+    void Checked(int request, const StoredFiles::Found &found);
+    void Deleted(int request);
+    void Failed(int request, StoredFiles::Verb verb, AbstractProvider::Error error);
+    // The row of an answered request, no longer busy; null when its rows
+    // went meanwhile.
+    QTreeWidgetItem *Answered(int request);
+    // Drops every request unheard: the rows are about to go.
+    void CancelAll();
     static Hashcode *HashcodeOf(const QTreeWidgetItem *row);
-    static ZFSProvider *ProviderOf(const QTreeWidgetItem *row);
-    // Ends the row's operation: the provider is stopped and released, and a
-    // waiting operation may start.
-    void Release(QTreeWidgetItem *row);
-    // Stops every operation without reporting: the rows are about to go.
-    void ReleaseAll();
-    void CheckFailed(QTreeWidgetItem *row, AbstractProvider::Error error);
-    void DeleteFailed(QTreeWidgetItem *row, AbstractProvider::Error error);
     static void SetStatus(QTreeWidgetItem *row, const QString &text, const QColor &color);
 
     Ui_ModPanelClass ui;
     bool allowed = false;
-    QList<ZFSProvider *> waiting;
-    QSet<ZFSProvider *> running;
-    bool starting = false; // StartWaiting is on the stack
+    StoredFiles files { MaxRunning };
+    // The row of each request not yet answered, and the rows that have one.
+    QHash<int, QTreeWidgetItem *> rowOf;
+    QSet<const QTreeWidgetItem *> busy;
 };

@@ -4,7 +4,6 @@
 #include "core/Logging.h"
 #include "core/Tools.h"
 #include "transfer/Hashcode.h"
-#include "transfer/Servers.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 
@@ -15,7 +14,6 @@
 ShowHashcode::ShowHashcode(QWidget *parent, Hashcode *hashcode, bool editable)
     : QDialog(parent, Qt::Window)
     , hashcode(hashcode)
-    , provider(nullptr, false)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
     Init(editable, true);
@@ -24,7 +22,6 @@ ShowHashcode::ShowHashcode(QWidget *parent, Hashcode *hashcode, bool editable)
 
 ShowHashcode::ShowHashcode(QWidget *parent, const QString &text, bool editable)
     : QDialog(parent, Qt::Window)
-    , provider(nullptr, false)
     , ownHashcode(new Hashcode)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -57,6 +54,15 @@ void ShowHashcode::Init(bool editable, bool fromObject)
     }
     if (fromObject)
         ui.groupBox->hide();
+
+    connect(&files, &StoredFiles::deleted, this, [this] {
+        QMessageBox::information(this, tr("File has been removed"), tr("File has been removed from server."));
+    });
+    connect(&files, &StoredFiles::failed, this, [this](int, StoredFiles::Verb, AbstractProvider::Error error) {
+        QMessageBox::information(this, tr("Error"),
+            error == AbstractProvider::ConnectionError ? tr("Cannot connect to server!")
+                                                       : tr("Cannot delete this file!"));
+    });
 }
 
 void ShowHashcode::Watch()
@@ -169,41 +175,8 @@ void ShowHashcode::on_deleteFile_clicked()
             return;
     }
 
-    // Repeated clicks replace the handlers, so one outcome shows one box.
-    for (const QMetaObject::Connection &connection : qAsConst(deletionHandlers))
-        disconnect(connection);
-    deletionHandlers.clear();
-
-    // The values are taken now: the hashcode may go before the server answers.
-    const QString remoteName = hashcode->remoteName;
-    const QString fileName = hashcode->fileName;
-    const int serverId = hashcode->serverId;
-    const QString ownerKey = key + QLatin1Char('|') + QString::number(serverId);
-    deletionHandlers << connect(
-        &provider, &AbstractProvider::connected, &provider, [this, remoteName, fileName, ownerKey] {
-            provider.DeleteFile(remoteName, fileName, ownerKey, AbstractProvider::DeleteByKey, 0);
-        });
-    deletionHandlers << connect(&provider, &AbstractProvider::error, &provider,
-        [this](AbstractProvider::Error error) { ShowDeletionError(error); });
-    deletionHandlers << connect(&provider, &AbstractProvider::finished, &provider, [this] {
-        QMessageBox::information(this, tr("File has been removed"), tr("File has been removed from server."));
-    });
-
-    // Only the file's own server holds it: an id the list does not know is
-    // not tried on another server.
-    Server server = Servers::instance()->GetServerById(serverId);
-    if (server.id != serverId || server.address.isEmpty()) {
-        qCWarning(lcDialogs) << "Cannot delete a file: its server" << serverId << "is not in the server list";
-        ShowDeletionError(AbstractProvider::ConnectionError);
-        return;
-    }
-    provider.Connect(server);
-}
-
-void ShowHashcode::ShowDeletionError(AbstractProvider::Error error)
-{
-    if (error != AbstractProvider::ConnectionError)
-        qCWarning(lcDialogs) << "The file server refused to delete a file:" << error;
-    QMessageBox::information(this, tr("Error"),
-        error == AbstractProvider::ConnectionError ? tr("Cannot connect to server!") : tr("Cannot delete this file!"));
+    // A deletion under way is the one whose answer shows: repeated clicks
+    // never show two boxes for one outcome.
+    if (!files.Pending(deletion))
+        deletion = files.DeleteByKey(*hashcode, key);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "transfer/ZFSProvider.h"
+#include "transfer/StoredFiles.h"
 #include "ui_ShowHashcode.h"
 
 #include <QDialog>
-#include <QList>
 
 #include <memory>
 
@@ -46,11 +45,10 @@ private:
     void Watch();
     // The task whose own hashcode this is, if any.
     Task *OwnerTask() const;
-    void ShowDeletionError(AbstractProvider::Error error);
 
     Ui_ShowHashcodeClass ui;
     Hashcode *hashcode = nullptr;
-    ZFSProvider provider;
+    StoredFiles files { 1 };
+    int deletion = 0; // the request whose answer shows
     std::unique_ptr<Hashcode> ownHashcode; // decoded from text
-    QList<QMetaObject::Connection> deletionHandlers;
 };

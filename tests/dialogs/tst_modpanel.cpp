@@ -7,12 +7,11 @@
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinFileServer.h"
 #include "support/ClosedPort.h"
-#include "support/LoopbackServer.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
+#include "support/StandinModeratorService.h"
 #include "support/TestDataFolder.h"
-#include "transfer/Servers.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 
@@ -27,10 +26,10 @@
 #include <memory>
 
 namespace {
-const int ServerId = 1;
-const int RefusingServerId = 2;
+const int ServerId = StandinModeratorService::FileServerId;
+const int RefusingServerId = StandinModeratorService::RefusingServerId;
 const int Wait = 20000;
-const qint64 ModeratorValue = 424242;
+const qint64 ModeratorValue = StandinModeratorService::ModeratorValue;
 
 QString Status(const QTreeWidgetItem *row)
 {
@@ -67,7 +66,7 @@ private:
     bool WaitForStatuses(const QStringList &notThese);
 
     std::unique_ptr<TestDataFolder> m_data;
-    std::unique_ptr<StandinFileServer> m_files;
+    std::unique_ptr<StandinModeratorService> m_service;
     std::unique_ptr<ModalAnswerer> m_answerer;
     QPointer<ModPanel> m_panel;
 };
@@ -76,20 +75,7 @@ void TestModPanel::init()
 {
     m_data = std::make_unique<TestDataFolder>();
     ResetProgramState();
-    m_files = std::make_unique<StandinFileServer>();
-    const quint16 filePort = m_files->Listen();
-    m_files->serverId = ServerId;
-    m_files->moderators.insert(QStringLiteral("mod"), ModeratorValue);
-    const quint16 closed = ClosedPort();
-    QSettings *settings = m_data->settings();
-    settings->setValue("Connection/FSPort", closed);
-    settings->setValue("Connection/FSFallbackPorts", QString::number(closed));
-
-    Global::UserAccount.id = 9;
-    Global::UserAccount.login = QStringLiteral("mod");
-    Global::UserAccount.permissionFlags = Account::MayDownload | Account::MayUpload | Account::Moderator;
-    Global::UserAccount.moderatorValue = ModeratorValue;
-    Servers::instance()->servers = { LoopbackServer(ServerId, filePort), LoopbackServer(RefusingServerId, closed) };
+    m_service = std::make_unique<StandinModeratorService>(m_data->settings());
     m_answerer = std::make_unique<ModalAnswerer>();
 }
 
@@ -98,7 +84,7 @@ void TestModPanel::cleanup()
     delete m_panel;
     m_answerer.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_files.reset();
+    m_service.reset();
     m_data.reset();
 }
 
@@ -107,7 +93,7 @@ HashcodeMaker TestModPanel::Store(const QString &name, qint64 size, qint64 store
     HashcodeMaker maker = HashcodeMaker::ForFile(name, size, serverId);
     maker.uploader = QStringLiteral("uploader");
     if (stored >= 0)
-        m_files->Store(maker.remoteName, QByteArray(int(stored), 'z'), maker.FileKey(), maker.FileIv());
+        m_service->files.Store(maker.remoteName, QByteArray(int(stored), 'z'), maker.FileKey(), maker.FileIv());
     return maker;
 }
 
@@ -181,8 +167,8 @@ void TestModPanel::checkOutcomes()
     const qint64 uploaded = QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)).toSecsSinceEpoch();
     const qint64 downloaded = QDateTime(QDate(2022, 8, 9), QTime(10, 11, 12)).toSecsSinceEpoch();
     for (const QString &name : { equal.remoteName, longer.remoteName }) {
-        m_files->files[name].uploadTime = uploaded;
-        m_files->files[name].lastDownloadTime = downloaded;
+        m_service->files.files[name].uploadTime = uploaded;
+        m_service->files.files[name].lastDownloadTime = downloaded;
     }
     Open(QStringList { equal.Text(), longer.Text(), missing.Text(), refused.Text(), unknown.Text() }.join('\n'));
     QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
@@ -210,7 +196,7 @@ void TestModPanel::checkOutcomes()
         QCOMPARE(rows.at(i)->foreground(4).color(), expected.at(i).colour);
     }
     // Nothing but the good server was asked: the unknown id tried no other.
-    QCOMPARE(m_files->requests.size(), 3);
+    QCOMPARE(m_service->files.requests.size(), 3);
 
     // A second check runs again on the rows still checked, and only there.
     // (The port that worked is tried on every server: the refusing one is
@@ -218,7 +204,7 @@ void TestModPanel::checkOutcomes()
     m_data->settings()->setValue("Connection/FSPort", ClosedPort());
     QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
     QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
-    QCOMPARE(m_files->requests.size(), 5);
+    QCOMPARE(m_service->files.requests.size(), 5);
 
     // Each time on its own line: the upload-finished time, then the last download.
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -248,7 +234,7 @@ void TestModPanel::checkOutcomes()
     QCOMPARE(Status(rows.at(1)), QStringLiteral("File has been removed from server."));
     QCOMPARE(Status(rows.at(2)), QStringLiteral("Cannot delete this file!"));
     QCOMPARE(Status(rows.at(3)), QStringLiteral("Connection error!"));
-    QCOMPARE(m_files->deletions, QStringList { longer.remoteName });
+    QCOMPARE(m_service->files.deletions, QStringList { longer.remoteName });
     SaveScreenshot(m_panel, QStringLiteral("modpanel-outcomes"));
 
     // "Edit hashcode" opens the selected row's hashcode, modally.
@@ -260,7 +246,7 @@ void TestModPanel::checkOutcomes()
 
 void TestModPanel::atMostEightAtOnce()
 {
-    m_files->replyDelay = 40;
+    m_service->files.replyDelay = 40;
     QStringList texts;
     for (int i = 0; i < 30; ++i)
         texts << Store(QStringLiteral("f%1.bin").arg(i), 100, 100).Text();
@@ -273,13 +259,13 @@ void TestModPanel::atMostEightAtOnce()
     QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
     for (const QTreeWidgetItem *row : List()->getAllItems(false))
         QCOMPARE(Status(row), QStringLiteral("OK"));
-    QCOMPARE(m_files->requests.size(), 30);
-    QCOMPARE(m_files->mostConnectionsOpen, ModPanel::MaxRunning);
+    QCOMPARE(m_service->files.requests.size(), 30);
+    QCOMPARE(m_service->files.mostConnectionsOpen, ModPanel::MaxRunning);
 }
 
 void TestModPanel::typingWhileChecksRunIsSafe()
 {
-    m_files->replyDelay = 30;
+    m_service->files.replyDelay = 30;
     QStringList texts;
     for (int i = 0; i < 20; ++i)
         texts << Store(QStringLiteral("f%1.bin").arg(i), 100, 100).Text();
@@ -306,7 +292,7 @@ void TestModPanel::typingWhileChecksRunIsSafe()
 void TestModPanel::silentServerFreesItsSlot()
 {
     m_data->settings()->setValue("Connection/ModeratorTimeout", 1000);
-    m_files->replyDelay = 60000; // takes the query and never answers
+    m_service->files.replyDelay = 60000; // takes the query and never answers
     QStringList texts;
     for (int i = 0; i < 9; ++i)
         texts << Store(QStringLiteral("f%1.bin").arg(i), 100, 100).Text();
@@ -316,7 +302,7 @@ void TestModPanel::silentServerFreesItsSlot()
     QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
     for (const QTreeWidgetItem *row : List()->getAllItems(false))
         QCOMPARE(Status(row), QStringLiteral("Connection error!"));
-    QTRY_COMPARE(m_files->connectionsAccepted, 9);
+    QTRY_COMPARE(m_service->files.connectionsAccepted, 9);
 }
 
 void TestModPanel::deletion_data()
@@ -359,12 +345,12 @@ void TestModPanel::deletion()
     QVERIFY(WaitForStatuses({ QStringLiteral("Deleting...") }));
     QCOMPARE(Status(goneRow), status);
     QCOMPARE(Status(keptRow), QStringLiteral("OK"));
-    QVERIFY(m_files->files.contains(kept.remoteName));
+    QVERIFY(m_service->files.files.contains(kept.remoteName));
     const bool removed = status.startsWith(QLatin1String("File has been removed"));
-    QCOMPARE(m_files->files.contains(gone.remoteName), !removed);
-    QCOMPARE(m_files->deletions, removed ? QStringList { gone.remoteName } : QStringList());
-    QCOMPARE(m_files->requests.last().key, QString());
-    QCOMPARE(m_files->requests.last().value, value);
+    QCOMPARE(m_service->files.files.contains(gone.remoteName), !removed);
+    QCOMPARE(m_service->files.deletions, removed ? QStringList { gone.remoteName } : QStringList());
+    QCOMPARE(m_service->files.requests.last().key, QString());
+    QCOMPARE(m_service->files.requests.last().value, value);
     QCOMPARE(goneRow->checkState(0), removed ? Qt::Unchecked : Qt::Checked);
     if (removed) {
         for (int role = Qt::UserRole; role <= Qt::UserRole + 3; ++role)
