@@ -35,6 +35,10 @@ private:
     DefaultFunction *m_computed = nullptr;
 };
 
+// The after-transfer actions, by the number the "Shutdown/...Action" keys
+// store and the settings dialog's lists show at that index.
+enum class ShutdownAction { Shutdown = 0, Exit = 1, Restart = 2, Hibernate = 3, Suspend = 4, Logout = 5 };
+
 namespace SettingKeys {
 // The settings dialog's General page.
 extern const SettingKey DownloadsFolder;
@@ -119,7 +123,7 @@ extern const SettingKey UploadShutdownFiles;
 extern const SettingKey UploadShutdownAction;
 // The action the after-transfer code takes, and the status bar names, for
 // an action key never written: exit the program. The dialog shows 0 then.
-constexpr int ShutdownActionUnset = 1;
+constexpr int ShutdownActionUnset = int(ShutdownAction::Exit);
 
 // The add-download dialog and the uploads.
 extern const SettingKey DownloadLastDir;

@@ -97,9 +97,13 @@ Tasks *Tasks::instance()
     return tasks.Get();
 }
 
-int Tasks::DownloadLimit()
+Tasks::ActiveLimit Tasks::ActiveLimitOf(bool download)
 {
-    return Global::UserAccount.accountFlags & Account::Premium ? MaxPremiumDownloads : MaxFreeDownloads;
+    if (!download)
+        return { MaxUploads, false };
+    if (Global::UserAccount.accountFlags & Account::Premium)
+        return { MaxPremiumDownloads, false };
+    return { MaxFreeDownloads, true };
 }
 
 bool Tasks::PathTaken(const Task *task, const QString &path) const
@@ -710,7 +714,7 @@ void Tasks::Resume(const Interrupted &interrupted)
     int started[2] = { GetActiveTasks(true), GetActiveTasks(false) };
     const auto start = [&started](Task *task) {
         int &count = started[task->isUpload ? 1 : 0];
-        if (count >= (task->isUpload ? MaxUploads : DownloadLimit()))
+        if (count >= ActiveLimitOf(!task->isUpload).count)
             return false;
         ++count;
         task->ScheduleStart();
