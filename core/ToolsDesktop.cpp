@@ -27,8 +27,8 @@
 bool Tools::Question(
     const QString &title, const QString &text, bool warning, bool showCheckBox, int mode, bool yesByDefault)
 {
-    const QString key = QStringLiteral("Questions/%1").arg(qHash(title, 0));
-    if (Settings()->value(key, false).toBool())
+    const uint question = qHash(title, 0);
+    if (SettingKeys::QuestionAnswered.value(question).toBool())
         return true;
 
     QDialog dialog(nullptr,
@@ -89,7 +89,7 @@ bool Tools::Question(
         if (mode == 1)
             SettingKeys::AskBeforeClose.setValue(false);
         else
-            Settings()->setValue(key, true);
+            SettingKeys::QuestionAnswered.setValue(question, true);
     }
     return answer;
 }
