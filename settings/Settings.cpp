@@ -1,6 +1,7 @@
 // Settings: construction, the page list, the loaded rule and closing.
 #include "Settings.h"
 
+#include "core/DesktopTools.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/Crontab.h"
@@ -239,7 +240,7 @@ Settings::Settings(QWidget *parent, bool light)
     SelectPort(ui.fsport, SettingKeys::FileServerPort.value().toInt());
 
     for (QWidget *widget : paletteWidgets())
-        tools->widgets.append(widget);
+        DesktopTools::instance()->widgets.append(widget);
 
     ui.listWidget->setItemDelegate(new SettingsItemDelegate(ui.listWidget));
     ui.listWidget->viewport()->setAttribute(Qt::WA_Hover, true);
@@ -374,7 +375,7 @@ void Settings::closeEvent(QCloseEvent *event)
     if (!loaded)
         return;
     const QList<QWidget *> registered = paletteWidgets();
-    QList<QPointer<QWidget>> &widgets = Tools::instance()->widgets;
+    QList<QPointer<QWidget>> &widgets = DesktopTools::instance()->widgets;
     for (auto it = widgets.begin(); it != widgets.end();) {
         if (registered.contains(it->data()))
             it = widgets.erase(it);

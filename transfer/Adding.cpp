@@ -1,5 +1,6 @@
 #include "Adding.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
@@ -120,7 +121,7 @@ Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, cons
         qCWarning(lcTransfer) << "Cannot make the download folder" << folder;
 
     Tools *tools = Tools::instance();
-    const QIcon icon = tools->GetFileIcon(tools->CleanFilename(task->hashcode.fileName), false);
+    const QIcon icon = DesktopTools::instance()->GetFileIcon(tools->CleanFilename(task->hashcode.fileName), false);
     Tasks *tasks = Tasks::instance();
     {
         // The folder is set before the task joins the collection: a name
@@ -193,7 +194,8 @@ Adding::Result Adding::UploadFile(QObject *owner, const QString &path, const QSt
     Tasks *tasks = Tasks::instance();
     if (!tasks->Add(task.get()))
         return { Outcome::NotAdded, QString() };
-    task->PrepareRow(tasks->tables.value(Tasks::UploadList), Task::ActiveRow, tools->GetFileIcon(path, false), false);
+    task->PrepareRow(tasks->tables.value(Tasks::UploadList), Task::ActiveRow,
+        DesktopTools::instance()->GetFileIcon(path, false), false);
     Register(owner, *task, password);
     QueueOrStart(task.get(), false);
     WriteReceipt(*task, password);

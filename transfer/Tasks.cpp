@@ -1,6 +1,7 @@
 #include "Tasks.h"
 
 #include "core/Clock.h"
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/SaveFile.h"
@@ -741,18 +742,18 @@ void Tasks::FetchIcons()
     Tools *tools = Tools::instance();
     ExistingFiles files;
     for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
-        QIcon icon = tools->GetFileIcon(group.key(), true);
+        QIcon icon = DesktopTools::instance()->GetFileIcon(group.key(), true);
         if (icon.isNull()) {
             for (Task *task : group.value()) {
                 const QString path = task->LocalPath(tools->FixPath(task->folder));
                 if (!path.isEmpty() && files.Exists(path)) {
-                    icon = tools->GetFileIcon(path, false);
+                    icon = DesktopTools::instance()->GetFileIcon(path, false);
                     break;
                 }
             }
         }
         if (icon.isNull())
-            icon = tools->GetFileIcon(group.key(), false);
+            icon = DesktopTools::instance()->GetFileIcon(group.key(), false);
         for (Task *task : group.value()) {
             if (QTreeWidgetItem *row = task->activeRow ? task->activeRow : task->finishedRow)
                 row->setData(0, Qt::DecorationRole, icon);
