@@ -1,6 +1,7 @@
 // What the speed chart's step and paint cost, and what the tray popup's
 // repaint costs with many transfers in the lists.
 #include "BenchSetup.h"
+#include "core/DesktopTools.h"
 #include "core/Tools.h"
 #include "transfer/Task.h"
 #include "widgets/MyListWidget.h"
@@ -107,8 +108,9 @@ int main(int argc, char **argv)
     // A new type each time: icons are kept per type, the first lookup is measured.
     int type = 0;
     const double icon = MicrosecondsPer(
-        200, [&type] { Tools::instance()->GetFileIcon(QStringLiteral("a.zip%1").arg(type++), false); });
-    const double cached = MicrosecondsPer(200, [] { Tools::instance()->GetFileIcon(QStringLiteral("a.zip"), false); });
+        200, [&type] { DesktopTools::instance()->GetFileIcon(QStringLiteral("a.zip%1").arg(type++), false); });
+    const double cached
+        = MicrosecondsPer(200, [] { DesktopTools::instance()->GetFileIcon(QStringLiteral("a.zip"), false); });
     std::printf("%-34s %12.1f %10s\n", "file icon lookup, uncached", icon, "");
     std::printf("%-34s %12.1f %10s\n", "file icon lookup, cached", cached, "");
     machine.insert(QStringLiteral("file_icon_uncached_us"), qRound(icon));

@@ -1,7 +1,6 @@
 #include "ServiceConfig.h"
 
 #include "core/KeyDerivation.h"
-#include "core/ServiceSecrets.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
 
@@ -10,36 +9,6 @@
 #include <QVariant>
 
 namespace {
-const char DefaultHostName[] = "host.zevra.example";
-const char DefaultWebSite[] = "https://www.zevra.example";
-const char DefaultHostFallbackPorts[] = "80,47624,44949,41119,27030,15003,8553,8080,8000,5075";
-const int DefaultTunnelPort = 80;
-const char DefaultTunnelTarget[] = "127.0.0.1:47624";
-const int DefaultWebLoginTimeout = 30000;
-const int DefaultHostConnectTimeout = 10000;
-const int DefaultTunnelTimeout = 30000;
-const int DefaultReconnectDelay = 100;
-const int DefaultReconnectDelayMax = 30000;
-const int DefaultLoginTimeout = 60000;
-const int DefaultUpdateTimeout = 60000;
-const int DefaultUpdateDeadline = 600000;
-const qint64 DefaultUpdateMaxBytes = Q_INT64_C(256) * 1024 * 1024;
-const int DefaultInstanceMessageTimeout = 5000;
-const int DefaultRepeatedMessageInterval = 10000;
-const int DefaultStartupMessageTimeout = 60000;
-const int DefaultSpaceQueryTimeout = 3000;
-const int DefaultSpaceQueryConnections = 16;
-const int DefaultMaxFileServers = 1000;
-const int DefaultStopGrace = 2000;
-const int DefaultCountdownTick = 1000;
-const char DefaultFileServerFallbackPorts[] = "47624,44949,41119,27030,15003,9922,8553,8080,8000,5075,587,465,80";
-const int DefaultFileServerConnectTimeout = 10000;
-const int DefaultFileServerReplyTimeout = 60000;
-const char DefaultRetryDelays[] = "5,60,300,600";
-const int DefaultSlotAnswerTimeout = 60000;
-const int DefaultStrandCheckInterval = 5000;
-const int DefaultReceiptWriteTimeout = 30000;
-
 QList<int> PortList(const QString &text)
 {
     QList<int> ports;
@@ -51,34 +20,16 @@ QList<int> PortList(const QString &text)
     }
     return ports;
 }
-const int DefaultFeedStallTimeout = 30000;
-const int DefaultFeedTimeout = 120000;
-const char DefaultCrontabProgram[] = "/usr/bin/crontab";
-const int DefaultCrontabTimeout = 30000;
-const int DefaultCrashUploadTimeout = 60000;
-const int DefaultAdFetchTimeout = 30000;
-const int DefaultModeratorOperationTimeout = 30000;
-const int DefaultTrayHoverDelay = 500;
-const char DefaultSupportEmail[] = "support@zevra.example";
-const int DefaultTranslationTimeout = 30000;
-const char DefaultSystemctlProgram[] = "/usr/bin/systemctl";
-const char DefaultLoginctlProgram[] = "/usr/bin/loginctl";
-
-// Every value here is a setting whose default is the built-in value.
-QVariant Setting(const char *key, const QVariant &builtIn)
-{
-    return Tools::instance()->Settings()->value(QLatin1String(key), builtIn);
-}
 } // namespace
 
 QString ServiceConfig::HostName()
 {
-    return Setting("Connection/HostName", QLatin1String(DefaultHostName)).toString();
+    return SettingKeys::HostName.value().toString();
 }
 
 QUrl ServiceConfig::WebSite()
 {
-    return QUrl(Setting("Connection/WebSite", QLatin1String(DefaultWebSite)).toString());
+    return QUrl(SettingKeys::WebSite.value().toString());
 }
 
 QUrl ServiceConfig::WebPage(const QString &path)
@@ -110,122 +61,120 @@ int ServiceConfig::FileServerPort()
 
 QList<int> ServiceConfig::HostFallbackPorts()
 {
-    return PortList(Setting("Connection/HostFallbackPorts", QLatin1String(DefaultHostFallbackPorts)).toString());
+    return PortList(SettingKeys::HostFallbackPorts.value().toString());
 }
 
 int ServiceConfig::TunnelPort()
 {
-    return Setting("Connection/TunnelPort", DefaultTunnelPort).toInt();
+    return SettingKeys::TunnelPort.value().toInt();
 }
 
 QString ServiceConfig::TunnelTarget()
 {
-    return Setting("Connection/TunnelTarget", QLatin1String(DefaultTunnelTarget)).toString();
+    return SettingKeys::TunnelTarget.value().toString();
 }
 
 int ServiceConfig::HostConnectTimeout()
 {
-    return Setting("Connection/HostConnectTimeout", DefaultHostConnectTimeout).toInt();
+    return SettingKeys::HostConnectTimeout.value().toInt();
 }
 
 int ServiceConfig::TunnelTimeout()
 {
-    return Setting("Connection/TunnelTimeout", DefaultTunnelTimeout).toInt();
+    return SettingKeys::TunnelTimeout.value().toInt();
 }
 
 int ServiceConfig::ReconnectDelay()
 {
-    return Setting("Connection/ReconnectDelay", DefaultReconnectDelay).toInt();
+    return SettingKeys::ReconnectDelay.value().toInt();
 }
 
 int ServiceConfig::ReconnectDelayMax()
 {
-    return Setting("Connection/ReconnectDelayMax", DefaultReconnectDelayMax).toInt();
+    return SettingKeys::ReconnectDelayMax.value().toInt();
 }
 
 int ServiceConfig::LoginTimeout()
 {
-    return Setting("Connection/LoginTimeout", DefaultLoginTimeout).toInt();
+    return SettingKeys::LoginTimeout.value().toInt();
 }
 
 int ServiceConfig::UpdateTimeout()
 {
-    return Setting("Connection/UpdateTimeout", DefaultUpdateTimeout).toInt();
+    return SettingKeys::UpdateTimeout.value().toInt();
 }
 
 int ServiceConfig::UpdateDeadline()
 {
-    return Setting("Connection/UpdateDeadline", DefaultUpdateDeadline).toInt();
+    return SettingKeys::UpdateDeadline.value().toInt();
 }
 
 qint64 ServiceConfig::UpdateMaxBytes()
 {
-    return Setting("Connection/UpdateMaxBytes", DefaultUpdateMaxBytes).toLongLong();
+    return SettingKeys::UpdateMaxBytes.value().toLongLong();
 }
 
 int ServiceConfig::InstanceMessageTimeout()
 {
-    return Setting("Main/InstanceMessageTimeout", DefaultInstanceMessageTimeout).toInt();
+    return SettingKeys::InstanceMessageTimeout.value().toInt();
 }
 
 int ServiceConfig::RepeatedMessageInterval()
 {
-    return Setting("Main/RepeatedMessageInterval", DefaultRepeatedMessageInterval).toInt();
+    return SettingKeys::RepeatedMessageInterval.value().toInt();
 }
 
 int ServiceConfig::StartupMessageTimeout()
 {
-    return Setting("Main/StartupMessageTimeout", DefaultStartupMessageTimeout).toInt();
+    return SettingKeys::StartupMessageTimeout.value().toInt();
 }
 
 int ServiceConfig::SpaceQueryTimeout()
 {
-    return Setting("Connection/SpaceQueryTimeout", DefaultSpaceQueryTimeout).toInt();
+    return SettingKeys::SpaceQueryTimeout.value().toInt();
 }
 
 int ServiceConfig::SpaceQueryConnections()
 {
-    return Setting("Connection/SpaceQueryConnections", DefaultSpaceQueryConnections).toInt();
+    return SettingKeys::SpaceQueryConnections.value().toInt();
 }
 
 int ServiceConfig::MaxFileServers()
 {
-    return Setting("Connection/MaxFileServers", DefaultMaxFileServers).toInt();
+    return SettingKeys::MaxFileServers.value().toInt();
 }
 
 int ServiceConfig::StopGrace()
 {
-    return Setting("Connection/StopGrace", DefaultStopGrace).toInt();
+    return SettingKeys::StopGrace.value().toInt();
 }
 
 int ServiceConfig::CountdownTick()
 {
-    return Setting("Connection/CountdownTick", DefaultCountdownTick).toInt();
+    return SettingKeys::CountdownTick.value().toInt();
 }
 
 QList<int> ServiceConfig::FileServerFallbackPorts()
 {
-    return PortList(Setting("Connection/FSFallbackPorts", QLatin1String(DefaultFileServerFallbackPorts)).toString());
+    return PortList(SettingKeys::FileServerFallbackPorts.value().toString());
 }
 
 int ServiceConfig::FileServerConnectTimeout()
 {
-    return Setting("Connection/FSConnectTimeout", DefaultFileServerConnectTimeout).toInt();
+    return SettingKeys::FileServerConnectTimeout.value().toInt();
 }
 
 int ServiceConfig::FileServerReplyTimeout()
 {
-    return Setting("Connection/FSReplyTimeout", DefaultFileServerReplyTimeout).toInt();
+    return SettingKeys::FileServerReplyTimeout.value().toInt();
 }
 
 int ServiceConfig::RetryDelay(int tries)
 {
     // One delay per band of tries: 0-5, 6-10, 11-15, 16-19.
-    const QStringList delays = Setting("Connection/RetryDelays", QLatin1String(DefaultRetryDelays))
-                                   .toString()
-                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList delays = SettingKeys::RetryDelays.value().toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     const int band = tries <= 5 ? 0 : tries <= 10 ? 1 : tries <= 15 ? 2 : 3;
-    const QStringList builtIn = QString::fromLatin1(DefaultRetryDelays).split(QLatin1Char(','));
+    const QStringList builtIn = SettingKeys::RetryDelays.defaultValue().toString().split(QLatin1Char(','));
     bool ok = false;
     const int seconds = band < delays.size() ? delays.at(band).trimmed().toInt(&ok) : 0;
     return ok && seconds > 0 ? seconds : builtIn.at(band).toInt();
@@ -233,50 +182,51 @@ int ServiceConfig::RetryDelay(int tries)
 
 int ServiceConfig::SlotAnswerTimeout()
 {
-    return Setting("Connection/SlotAnswerTimeout", DefaultSlotAnswerTimeout).toInt();
+    return SettingKeys::SlotAnswerTimeout.value().toInt();
 }
 
 int ServiceConfig::StrandCheckInterval()
 {
-    return Setting("Connection/StrandCheckInterval", DefaultStrandCheckInterval).toInt();
+    return SettingKeys::StrandCheckInterval.value().toInt();
 }
 
 int ServiceConfig::ReceiptWriteTimeout()
 {
-    return Setting("Main/ReceiptWriteTimeout", DefaultReceiptWriteTimeout).toInt();
+    return SettingKeys::ReceiptWriteTimeout.value().toInt();
 }
 
 QByteArray ServiceConfig::HostKeySeed()
 {
-    const QString hex = Setting("Crypto/HostKeySeed", QLatin1String(ServiceSecrets::HostKeySeed)).toString();
+    const QString hex = SettingKeys::HostKeySeed.value().toString();
     return QByteArray::fromHex(hex.toLatin1());
 }
 
 QString ServiceConfig::AnonymousLogin()
 {
-    return Setting("Connection/AnonymousLogin", QLatin1String(ServiceSecrets::AnonymousLogin)).toString();
+    return SettingKeys::AnonymousLogin.value().toString();
 }
 
 QString ServiceConfig::AnonymousPassword()
 {
-    return Setting("Connection/AnonymousPassword", QLatin1String(ServiceSecrets::AnonymousPassword)).toString();
+    return SettingKeys::AnonymousPassword.value().toString();
 }
 
 quint8 ServiceConfig::WebLoginSeed()
 {
-    return quint8(Setting("Connection/WebLoginSeed", ServiceSecrets::WebLoginSeed).toUInt());
+    return quint8(SettingKeys::WebLoginSeed.value().toUInt());
 }
 
 int ServiceConfig::WebLoginTimeout()
 {
-    return Setting("Connection/WebLoginTimeout", DefaultWebLoginTimeout).toInt();
+    return SettingKeys::WebLoginTimeout.value().toInt();
 }
 
 namespace {
 QByteArray HashcodeSecret(int index)
 {
-    static const char *const keys[3] = { "Crypto/HashcodeSecretA", "Crypto/HashcodeSecretB", "Crypto/HashcodeSecretC" };
-    return Setting(keys[index], QLatin1String(ServiceSecrets::HashcodeSecrets[index])).toString().toUtf8();
+    static const SettingKey *const keys[3]
+        = { &SettingKeys::HashcodeSecretA, &SettingKeys::HashcodeSecretB, &SettingKeys::HashcodeSecretC };
+    return keys[index]->value().toString().toUtf8();
 }
 
 // The secrets of the HashcodeSecretsHeld alive, if any.
@@ -311,63 +261,63 @@ ServiceConfig::HashcodeSecretsHeld::~HashcodeSecretsHeld()
 
 int ServiceConfig::FeedStallTimeout()
 {
-    return Setting("Connection/FeedStallTimeout", DefaultFeedStallTimeout).toInt();
+    return SettingKeys::FeedStallTimeout.value().toInt();
 }
 
 int ServiceConfig::FeedTimeout()
 {
-    return Setting("Connection/FeedTimeout", DefaultFeedTimeout).toInt();
+    return SettingKeys::FeedTimeout.value().toInt();
 }
 
 QString ServiceConfig::CrontabProgram()
 {
-    return Setting("Feed/CrontabProgram", QLatin1String(DefaultCrontabProgram)).toString();
+    return SettingKeys::CrontabProgram.value().toString();
 }
 
 int ServiceConfig::CrontabTimeout()
 {
-    return Setting("Feed/CrontabTimeout", DefaultCrontabTimeout).toInt();
+    return SettingKeys::CrontabTimeout.value().toInt();
 }
 
 int ServiceConfig::CrashUploadTimeout()
 {
-    return Setting("Connection/CrashUploadTimeout", DefaultCrashUploadTimeout).toInt();
+    return SettingKeys::CrashUploadTimeout.value().toInt();
 }
 
 int ServiceConfig::AdFetchTimeout()
 {
     // No time at all would end every fetch before it began.
     bool ok = false;
-    const int timeout = Setting("Connection/AdFetchTimeout", DefaultAdFetchTimeout).toInt(&ok);
-    return ok && timeout > 0 ? timeout : DefaultAdFetchTimeout;
+    const int timeout = SettingKeys::AdFetchTimeout.value().toInt(&ok);
+    return ok && timeout > 0 ? timeout : SettingKeys::AdFetchTimeout.defaultValue().toInt();
 }
 
 int ServiceConfig::ModeratorOperationTimeout()
 {
-    return Setting("Connection/ModeratorTimeout", DefaultModeratorOperationTimeout).toInt();
+    return SettingKeys::ModeratorOperationTimeout.value().toInt();
 }
 
 int ServiceConfig::TrayHoverDelay()
 {
-    return Setting("Notify/HoverDelay", DefaultTrayHoverDelay).toInt();
+    return SettingKeys::TrayHoverDelay.value().toInt();
 }
 
 QString ServiceConfig::SupportEmail()
 {
-    return Setting("Main/SupportEmail", QLatin1String(DefaultSupportEmail)).toString();
+    return SettingKeys::SupportEmail.value().toString();
 }
 
 int ServiceConfig::TranslationTimeout()
 {
-    return Setting("Connection/TranslationTimeout", DefaultTranslationTimeout).toInt();
+    return SettingKeys::TranslationTimeout.value().toInt();
 }
 
 QString ServiceConfig::SystemctlProgram()
 {
-    return Setting("Programs/Systemctl", QLatin1String(DefaultSystemctlProgram)).toString();
+    return SettingKeys::SystemctlProgram.value().toString();
 }
 
 QString ServiceConfig::LoginctlProgram()
 {
-    return Setting("Programs/Loginctl", QLatin1String(DefaultLoginctlProgram)).toString();
+    return SettingKeys::LoginctlProgram.value().toString();
 }

@@ -6,8 +6,9 @@
 #include <QUrl>
 
 // Where the service lives, and the built-in constants of its formats. Each
-// value is read from the settings store with the built-in value as its
-// default, so a test or a demo can point the program at another service.
+// value is a key of the settings catalogue (core/SettingKeys), whose default
+// is the built-in value, so a test or a demo can point the program at
+// another service.
 class ServiceConfig
 {
 public:

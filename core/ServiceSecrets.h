@@ -4,7 +4,7 @@
 
 // The service's built-in secrets and its anonymous account. The program
 // reads each through a setting that has this value as its default
-// (core/ServiceConfig); the stand-in service uses them as they stand, so the
+// (core/SettingKeys); the stand-in service uses them as they stand, so the
 // two agree without the stand-in reading the program's settings.
 namespace ServiceSecrets {
 // Hex text of the seed the host packets' keys are derived from.

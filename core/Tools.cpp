@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMutex>
 #include <QNetworkProxy>
 #include <QProcess>

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QList>
 #include <QLocale>
-#include <QPointer>
 #include <QSet>
 #include <QSettings>
 #include <QStringList>
@@ -12,18 +10,14 @@
 
 #include <optional>
 
-// The widget helpers below need no more than these names, so the crypto,
+// The colour helpers below need no more than this name, so the crypto,
 // settings and transfer files that include Tools get no widget headers.
 class QColor;
-class QIcon;
-class QPalette;
-class QWidget;
 template<typename T>
 class Singleton;
 
-// Process-wide utilities: the shared settings store, the translators, text
-// helpers for sizes and times, questions with a remembered answer, and the
-// palette of the registered widgets. One instance, never destroyed.
+// Process-wide utilities: the shared settings store, the translators, and
+// text helpers for sizes and times. One instance, never destroyed.
 class Tools
 {
     Q_DECLARE_TR_FUNCTIONS(Tools)
@@ -85,21 +79,8 @@ public:
     QColor ColorOverlay(const QColor &base, const QColor &blend);
     QColor ColorSoftLight(const QColor &base, const QColor &blend);
 
-    // User-interface helpers
-    // Asks Yes or No; `yesByDefault` false makes No the answer of Return.
-    bool Question(
-        const QString &title, const QString &text, bool warning, bool showCheckBox, int mode, bool yesByDefault = true);
-    void OpenLink(const QString &link);
-    bool OpenDir(const QString &path);
-    // Puts the program's own text on the clipboard without the clipboard's
-    // signals: the main window's watcher would take it for new hashcodes.
-    void CopyToClipboard(const QString &text);
+    // The helpers that need the desktop are DesktopTools' (core/DesktopTools.h).
     bool StartProcess(const QString &program, const QStringList &arguments);
-    // The icon of an existing file (a path), or of a file type (a name or an
-    // extension), the latter kept per type.
-    QIcon GetFileIcon(const QString &name, bool typeOnly);
-    void UpdateWidgets(const QPalette &palette);
-    void ModifyPalette(const QPalette &base, int modifier, bool unused = false);
 
     // Languages and proxy
     // Translation files are read with ReadBesideFile.
@@ -121,7 +102,6 @@ public:
     QTranslator qtTranslator;
     QTranslator appTranslator;
     QLocale locale;
-    QList<QPointer<QWidget>> widgets;
 
 private:
     // Loads the first of `files` that may be used and reads as a translation
@@ -142,9 +122,6 @@ private:
     // transfer row shows it twice, and a queue holds thousands.
     QString m_noBytes;
     QLocale m_noBytesLocale;
-    // GetFileIcon's icons by lower-case extension, at most MaxTypeIcons.
-    static constexpr int MaxTypeIcons = 512;
-    QHash<QString, QIcon> m_typeIcons;
     // Files beside the program already refused in the log.
     QSet<QString> m_refusedBesideFiles;
     // The bytes of the loaded translation files, which the translators read

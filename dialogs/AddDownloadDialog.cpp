@@ -1,5 +1,6 @@
 #include "AddDownloadDialog.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
@@ -137,7 +138,7 @@ void AddDownloadDialog::on_toolButton_clicked()
 void AddDownloadDialog::on_premiumDownloadBtn_clicked()
 {
     // The link gets the guid of a web login, which signs the browser in.
-    Tools::instance()->OpenLink(ServiceConfig::WebPage(QStringLiteral("/payments.html")).toString());
+    DesktopTools::instance()->OpenLink(ServiceConfig::WebPage(QStringLiteral("/payments.html")).toString());
 }
 
 void AddDownloadDialog::on_downloadButton_clicked()

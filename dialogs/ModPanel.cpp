@@ -1,5 +1,6 @@
 #include "ModPanel.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
@@ -238,7 +239,7 @@ void ModPanel::on_deleteFile_clicked()
         QMessageBox::warning(this, tr("No files selected!"), tr("There are no files selected."));
         return;
     }
-    if (!Tools::instance()->Question(tr("Are you sure?"),
+    if (!DesktopTools::instance()->Question(tr("Are you sure?"),
             tr("Do you really want to delete selected files <b>from the server</b>? <b style=\"color: red;\">You "
                "can't undo this operation!</b>"),
             true, false, 0))

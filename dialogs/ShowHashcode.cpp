@@ -1,5 +1,6 @@
 #include "ShowHashcode.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/Tools.h"
@@ -88,7 +89,7 @@ Task *ShowHashcode::OwnerTask() const
 
 void ShowHashcode::on_pushButton_clicked()
 {
-    Tools::instance()->CopyToClipboard(ui.textEdit->toPlainText());
+    DesktopTools::instance()->CopyToClipboard(ui.textEdit->toPlainText());
 }
 
 void ShowHashcode::on_edit_clicked()
@@ -155,7 +156,7 @@ void ShowHashcode::on_deleteFile_clicked()
     if (!hashcode)
         return;
     const QPointer<ShowHashcode> guard(this);
-    if (!Tools::instance()->Question(tr("Are you sure?"),
+    if (!DesktopTools::instance()->Question(tr("Are you sure?"),
             tr("Do you really want to delete this file <b>from the server</b>?<b style=\"color:red\">You can't undo "
                "this operation!</b>"),
             true, false, 0)

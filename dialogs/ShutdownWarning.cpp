@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "core/Logging.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "dialogs/QtShutdownManager.h"
 #include "transfer/Tasks.h"
@@ -21,13 +22,13 @@ ShutdownWarning::ShutdownWarning(int action, QWidget *parent)
         | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    switch (action) {
-    case 0: actionText = tr("Computer will be <b>shut down</b>"); break;
-    case 1: actionText = tr("<b>Zevra</b> will be <b>closed</b>"); break;
-    case 2: actionText = tr("Computer will be <b>restarted</b>"); break;
-    case 3: actionText = tr("Computer will be <b>hibernated</b>"); break;
-    case 4: actionText = tr("Computer will be <b>suspended</b>"); break;
-    case 5: actionText = tr("User will be <b>logged off</b>"); break;
+    switch (ShutdownAction(action)) {
+    case ShutdownAction::Shutdown: actionText = tr("Computer will be <b>shut down</b>"); break;
+    case ShutdownAction::Exit: actionText = tr("<b>Zevra</b> will be <b>closed</b>"); break;
+    case ShutdownAction::Restart: actionText = tr("Computer will be <b>restarted</b>"); break;
+    case ShutdownAction::Hibernate: actionText = tr("Computer will be <b>hibernated</b>"); break;
+    case ShutdownAction::Suspend: actionText = tr("Computer will be <b>suspended</b>"); break;
+    case ShutdownAction::Logout: actionText = tr("User will be <b>logged off</b>"); break;
     default: break;
     }
 
@@ -52,12 +53,12 @@ void ShutdownWarning::DoIt()
     Tasks::instance()->Save(true);
     Tools::instance()->Settings()->sync();
 
-    switch (action) {
-    case 0: QtShutdownManager::Shutdown(); break;
-    case 2: QtShutdownManager::Restart(); break;
-    case 3: QtShutdownManager::Hibernate(); break;
-    case 4: QtShutdownManager::Suspend(); break;
-    case 5: QtShutdownManager::Logout(); break;
+    switch (ShutdownAction(action)) {
+    case ShutdownAction::Shutdown: QtShutdownManager::Shutdown(); break;
+    case ShutdownAction::Restart: QtShutdownManager::Restart(); break;
+    case ShutdownAction::Hibernate: QtShutdownManager::Hibernate(); break;
+    case ShutdownAction::Suspend: QtShutdownManager::Suspend(); break;
+    case ShutdownAction::Logout: QtShutdownManager::Logout(); break;
     default: break; // only the program closes
     }
 

@@ -1,5 +1,6 @@
 #include "FeedResultsDialog.h"
 
+#include "core/DesktopTools.h"
 #include "core/Tools.h"
 #include "dialogs/ShowHashcode.h"
 #include "feeds/RssController.h"
@@ -105,7 +106,7 @@ void FeedResultsDialog::FillList()
             row->setText(0, hashcode.selected ? QStringLiteral(" ") : QString());
             row->setCheckState(0, hashcode.selected ? Qt::Checked : Qt::Unchecked);
             row->setText(1, hashcode.fileName);
-            row->setIcon(1, tools->GetFileIcon(hashcode.fileName, false));
+            row->setIcon(1, DesktopTools::instance()->GetFileIcon(hashcode.fileName, false));
             row->setData(1, Qt::ForegroundRole, QVariant());
             row->setText(2, tools->ReadableSize(hashcode.fileSize));
             row->setText(3, item.destination);
@@ -177,7 +178,7 @@ void FeedResultsDialog::CopySelected()
         if (const Hashcode *hashcode = HashcodeOf(row))
             text += Hashcode::Readable(hashcode->text) + QLatin1String("\r\n");
     }
-    Tools::instance()->CopyToClipboard(text);
+    DesktopTools::instance()->CopyToClipboard(text);
 }
 
 void FeedResultsDialog::ShowContextMenu(const QPoint &position)

@@ -13,14 +13,8 @@
 #include <QPointer>
 #include <QRegExp>
 #include <QScopeGuard>
-#include <QSettings>
 
 namespace {
-QString Key(int number, const char *name)
-{
-    return QStringLiteral("Feed-%1/%2").arg(number).arg(QLatin1String(name));
-}
-
 // Marks a check as running; false, said in the log, while another runs.
 bool StartCheck()
 {
@@ -66,15 +60,15 @@ QList<quint16> RssController::ParseCache(const QString &text)
 
 void RssController::Load()
 {
-    QSettings *settings = Tools::instance()->Settings();
-    for (int number = 1; settings->contains(Key(number, "Source")); ++number) {
+    using namespace SettingKeys;
+    for (int number = 1; FeedSource.isStored(number); ++number) {
         RssItem item;
-        item.source = settings->value(Key(number, "Source")).toString();
-        item.active = settings->value(Key(number, "Active"), false).toBool();
-        item.destination = settings->value(Key(number, "Destination"), QString()).toString();
-        item.password = settings->value(Key(number, "Password"), QString()).toString();
-        item.filter = settings->value(Key(number, "Filter"), QString()).toString();
-        item.downloadCache = ParseCache(settings->value(Key(number, "DownloadCache"), QString()).toString());
+        item.source = FeedSource.value(number).toString();
+        item.active = FeedActive.value(number).toBool();
+        item.destination = FeedDestination.value(number).toString();
+        item.password = FeedPassword.value(number).toString();
+        item.filter = FeedFilter.value(number).toString();
+        item.downloadCache = ParseCache(FeedDownloadCache.value(number).toString());
         item.cacheSet = QSet<quint16>(item.downloadCache.cbegin(), item.downloadCache.cend());
         m_items.append(item);
     }
@@ -82,19 +76,18 @@ void RssController::Load()
 
 bool RssController::IsStored(int index) const
 {
-    const QSettings *settings = Tools::instance()->Settings();
-    const QString source = Key(index + 1, "Source");
-    return settings->contains(source) && settings->value(source).toString() == m_items.at(index).source;
+    const int number = index + 1;
+    return SettingKeys::FeedSource.isStored(number)
+        && SettingKeys::FeedSource.value(number).toString() == m_items.at(index).source;
 }
 
 void RssController::MergeStoredCaches()
 {
-    QSettings *settings = Tools::instance()->Settings();
     for (int i = 0; i < m_items.size(); ++i) {
         if (!IsStored(i))
             continue;
         RssItem &item = m_items[i];
-        const QList<quint16> stored = ParseCache(settings->value(Key(i + 1, "DownloadCache"), QString()).toString());
+        const QList<quint16> stored = ParseCache(SettingKeys::FeedDownloadCache.value(i + 1).toString());
         QList<quint16> merged = stored;
         QSet<quint16> mergedSet(stored.cbegin(), stored.cend());
         for (quint16 checksum : qAsConst(item.downloadCache)) {
@@ -113,30 +106,29 @@ void RssController::MergeStoredCaches()
 void RssController::StoreCaches()
 {
     MergeStoredCaches();
-    QSettings *settings = Tools::instance()->Settings();
     for (int i = 0; i < m_items.size(); ++i) {
         if (IsStored(i))
-            settings->setValue(Key(i + 1, "DownloadCache"), CacheText(m_items.at(i).downloadCache));
+            SettingKeys::FeedDownloadCache.setValue(i + 1, CacheText(m_items.at(i).downloadCache));
     }
 }
 
 void RssController::Save()
 {
-    QSettings *settings = Tools::instance()->Settings();
+    using namespace SettingKeys;
     // What another controller handed over and saved since this one loaded
     // stays seen.
     MergeStoredCaches();
-    for (int number = 1; settings->contains(Key(number, "Source")); ++number)
-        settings->remove(QStringLiteral("Feed-%1").arg(number));
+    for (int number = 1; FeedSource.isStored(number); ++number)
+        Feed.remove(number);
     for (int i = 0; i < m_items.size(); ++i) {
         const RssItem &item = m_items.at(i);
         const int number = i + 1;
-        settings->setValue(Key(number, "Source"), item.source);
-        settings->setValue(Key(number, "Active"), item.active);
-        settings->setValue(Key(number, "Destination"), item.destination);
-        settings->setValue(Key(number, "Password"), item.password);
-        settings->setValue(Key(number, "Filter"), item.filter);
-        settings->setValue(Key(number, "DownloadCache"), CacheText(item.downloadCache));
+        FeedSource.setValue(number, item.source);
+        FeedActive.setValue(number, item.active);
+        FeedDestination.setValue(number, item.destination);
+        FeedPassword.setValue(number, item.password);
+        FeedFilter.setValue(number, item.filter);
+        FeedDownloadCache.setValue(number, CacheText(item.downloadCache));
     }
 }
 

@@ -2,6 +2,7 @@
 // theme, the form, the task queue).
 #include "Zevra.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/QtSingleApplication.h"
@@ -59,7 +60,7 @@ bool IsSafeUpdateSource(const QUrl &url)
 
 bool Zevra::AskToStartAnotherInstance()
 {
-    return Tools::instance()->Question(tr("Zevra is already running"),
+    return DesktopTools::instance()->Question(tr("Zevra is already running"),
         tr("Zevra is already running. Do you want to start another instance anyway?"), false, false, 0, false);
 }
 
@@ -119,7 +120,7 @@ Zevra::Zevra(QWidget *parent, Qt::WindowFlags flags)
 
     ui.setupUi(this);
     SetupWidgets();
-    Tools::instance()->UpdateWidgets(QApplication::palette());
+    DesktopTools::instance()->UpdateWidgets(QApplication::palette());
 
     say(QT_TRANSLATE_NOOP("SplashScreen", "Loading tasks..."));
     // The stored limits hold from the first byte of the transfers the queue
@@ -155,7 +156,7 @@ void Zevra::ApplyTheme()
         }
     }
     if (SettingKeys::ModifyPalette.value().toBool())
-        Tools::instance()->ModifyPalette(QApplication::palette(), SettingKeys::PaletteModifier.value().toInt(),
+        DesktopTools::instance()->ModifyPalette(QApplication::palette(), SettingKeys::PaletteModifier.value().toInt(),
             theme.contains(QLatin1String("Cleanlooks")));
 }
 

@@ -2,6 +2,7 @@
 // double clicks, keys and the context menus of the four lists.
 #include "Zevra.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
@@ -119,7 +120,7 @@ void Zevra::on_actionPoka_hashcode_triggered()
 void Zevra::on_actionDodaj_transfer_triggered()
 {
     // The link gets the guid of a web login, which signs the browser in.
-    Tools::instance()->OpenLink(ServiceConfig::WebPage(QStringLiteral("/payments.html")).toString());
+    DesktopTools::instance()->OpenLink(ServiceConfig::WebPage(QStringLiteral("/payments.html")).toString());
 }
 
 void Zevra::on_actionInfo_triggered()
@@ -147,7 +148,7 @@ void Zevra::on_actionPrzywr_triggered()
 void Zevra::on_actionOtw_rz_folder_z_danymi_upload_W_triggered()
 {
     Tools *tools = Tools::instance();
-    tools->OpenDir(tools->FixPath(tools->UploadsFolder()));
+    DesktopTools::instance()->OpenDir(tools->FixPath(tools->UploadsFolder()));
 }
 
 void Zevra::on_actionOtw_rz_folder_pobierania_triggered()
@@ -156,7 +157,7 @@ void Zevra::on_actionOtw_rz_folder_pobierania_triggered()
     MyListWidget *list = GetVisibleList(false);
     const QList<Task *> selected = list ? list->getSelectedTasks() : QList<Task *>();
     if (selected.isEmpty()) {
-        tools->OpenDir(tools->FixPath(tools->DownloadsFolder()));
+        DesktopTools::instance()->OpenDir(tools->FixPath(tools->DownloadsFolder()));
         return;
     }
     // Many selected files of one folder open it once.
@@ -165,7 +166,7 @@ void Zevra::on_actionOtw_rz_folder_pobierania_triggered()
         const QString folder = tools->FixPath(task->folder);
         if (!opened.contains(folder)) {
             opened.insert(folder);
-            tools->OpenDir(folder);
+            DesktopTools::instance()->OpenDir(folder);
         }
     }
 }
@@ -264,7 +265,7 @@ void Zevra::on_actionUsun_triggered()
     const bool fromDisk = sender() == ui.actionUsu_z_dysku;
     const bool activeList = list == ui.DownloadList || list == ui.UploadList;
     const QString title = tr("Confirm deletion");
-    Tools *tools = Tools::instance();
+    DesktopTools *desktop = DesktopTools::instance();
 
     bool askEach = true;
     if (activeList && tasks.size() >= 2) {
@@ -279,8 +280,8 @@ void Zevra::on_actionUsun_triggered()
             QString text = names.mid(0, MaxNamesAsked).join(QLatin1String(",\n"));
             if (more > 0)
                 text += QLatin1String(",\n") + tr("and %n more", "", more);
-            if (!tools->Question(title, AsQuestion(tr("Do you really want to remove following files:\n%1?").arg(text)),
-                    false, true, 0))
+            if (!desktop->Question(title,
+                    AsQuestion(tr("Do you really want to remove following files:\n%1?").arg(text)), false, true, 0))
                 return;
         }
     }
@@ -290,7 +291,7 @@ void Zevra::on_actionUsun_triggered()
         if (!task)
             continue;
         if (askEach && task->status != Task::Done
-            && !tools->Question(
+            && !desktop->Question(
                 title, AsQuestion(tr("Do you really want to remove %1?").arg(task->hashcode.fileName)), false, true, 0))
             continue;
         confirmed << task;
@@ -377,7 +378,7 @@ void Zevra::ListKeyPress(QObject *watched, QKeyEvent *event)
         QString text;
         for (const Task *task : list->getSelectedTasks())
             text += Hashcode::Readable(task->hashcode.text) + QLatin1String("\r\n");
-        Tools::instance()->CopyToClipboard(text);
+        DesktopTools::instance()->CopyToClipboard(text);
     }
 }
 

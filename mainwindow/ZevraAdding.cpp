@@ -51,20 +51,20 @@ void Zevra::AddDownloadTask(const QString &hashcode, const QString &folder, bool
 
 int Zevra::ActiveLimit(bool download, QString &message)
 {
-    if (download && !(Global::UserAccount.accountFlags & Account::Premium)) {
+    const Tasks::ActiveLimit limit = Tasks::ActiveLimitOf(download);
+    if (limit.freeAccount) {
         const QString site = ServiceConfig::WebSite().toString();
         message = tr("Free accounts users can %1 only one file simultaneously. Buy premium account at %2 to %1 more "
                      "files simultaneously.")
                       .arg(tr("download", "limit2"),
                           QStringLiteral("<a href=\"%1\">%2</a>").arg(site.toHtmlEscaped(), site.toHtmlEscaped()));
-        return Tasks::MaxFreeDownloads;
+        return limit.count;
     }
-    const int limit = download ? Tasks::MaxPremiumDownloads : Tasks::MaxUploads;
     message = tr("You can %1 max. %2 %3 at once.")
                   .arg(download ? tr("download", "limit") : tr("upload", "limit"))
-                  .arg(limit)
+                  .arg(limit.count)
                   .arg(download ? tr("files") : tr("files", "5"));
-    return limit;
+    return limit.count;
 }
 
 bool Zevra::CheckLimit(bool download)

@@ -2,6 +2,7 @@
 // pictures and its signal connections.
 #include "Zevra.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
@@ -78,7 +79,7 @@ void setUpToggleButton(QToolButton &button, const QString &on, const QString &of
 
 void Zevra::SetupWidgets()
 {
-    QList<QPointer<QWidget>> &paletteWidgets = Tools::instance()->widgets;
+    QList<QPointer<QWidget>> &paletteWidgets = DesktopTools::instance()->widgets;
     const quint32 rights = Global::UserAccount.permissionFlags;
     const bool mayDownload = rights & Account::MayDownload;
     const bool mayUpload = rights & Account::MayUpload;

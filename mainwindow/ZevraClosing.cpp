@@ -3,6 +3,7 @@
 // what the window owns.
 #include "Zevra.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
@@ -56,7 +57,7 @@ void Zevra::closeEvent(QCloseEvent *event)
     if (!Global::ProgramState.startupAborted) {
         if (SettingKeys::AskBeforeClose.value(false).toBool() && !Global::ProgramState.shutdownActionRunning
             && !closingUnasked
-            && !Tools::instance()->Question(
+            && !DesktopTools::instance()->Question(
                 tr("Closing"), tr("Do you really want to close the application?"), false, true, 1)) {
             event->ignore();
             return;

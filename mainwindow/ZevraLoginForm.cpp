@@ -4,6 +4,7 @@
 #include "Zevra.h"
 
 #include "core/Clock.h"
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
@@ -356,7 +357,7 @@ void Zevra::handleLogin(ZevraHostClient::LoginStatus status)
                "patient."));
         break;
     case ZevraHostClient::TooManySessions:
-        if (Tools::instance()->Question(tr("Too many users on this account."),
+        if (DesktopTools::instance()->Question(tr("Too many users on this account."),
                 tr("Maximum number of users logged in simultaneously to this account has been exceed. In order "
                    "to login from this computer, all other users has to be logged out. Do you want to do that?"),
                 false, true, 0)) {

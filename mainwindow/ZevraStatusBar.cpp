@@ -278,13 +278,13 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
                                .toInt();
         const QString filesText = files >= 2 ? tr("%1 files").arg(files) : files == 1 ? tr("1 file") : tr("all files");
         QString actionText;
-        switch (action) {
-        case 0: actionText = tr("shutdown computer."); break;
-        case 1: actionText = tr("close Zevra."); break;
-        case 2: actionText = tr("restart computer."); break;
-        case 3: actionText = tr("hibernate computer."); break;
-        case 4: actionText = tr("suspend computer."); break;
-        case 5: actionText = tr("log off."); break;
+        switch (ShutdownAction(action)) {
+        case ShutdownAction::Shutdown: actionText = tr("shutdown computer."); break;
+        case ShutdownAction::Exit: actionText = tr("close Zevra."); break;
+        case ShutdownAction::Restart: actionText = tr("restart computer."); break;
+        case ShutdownAction::Hibernate: actionText = tr("hibernate computer."); break;
+        case ShutdownAction::Suspend: actionText = tr("suspend computer."); break;
+        case ShutdownAction::Logout: actionText = tr("log off."); break;
         default: break;
         }
         const QString direction = upload ? tr("upload", "shutdown") : tr("download", "shutdown");

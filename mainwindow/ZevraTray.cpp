@@ -2,6 +2,7 @@
 // warning, and what each pair of transfer lists is given at start.
 #include "Zevra.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
@@ -53,7 +54,7 @@ MyListWidget *Zevra::activeUploadList() const
 
 void Zevra::ShowQuickInfo(bool show)
 {
-    QList<QPointer<QWidget>> &restyled = Tools::instance()->widgets;
+    QList<QPointer<QWidget>> &restyled = DesktopTools::instance()->widgets;
     if (show) {
         if (quickInfo)
             return;
@@ -158,5 +159,5 @@ void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
     }
     finished->setDragDropEnabled(false);
 
-    Tools::instance()->widgets << active->header() << finished->header() << active << finished;
+    DesktopTools::instance()->widgets << active->header() << finished->header() << active << finished;
 }

@@ -1,5 +1,6 @@
 #include "NewTranslationDialog.h"
 
+#include "core/DesktopTools.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
 #include "settings/TranslationDownload.h"
@@ -130,7 +131,7 @@ void NewTranslationDialog::on_okButton_clicked()
     writtenFiles = TranslationDownload::CreateFiles(locale, folder,
         [this](int percent) { ui.status->setText(tr("Downloading language files - %1%").arg(percent)); });
     SetBusy(false);
-    Tools::instance()->OpenDir(folder);
+    DesktopTools::instance()->OpenDir(folder);
     QDesktopServices::openUrl(ServiceConfig::WebPage(QStringLiteral("/translations.html")));
     accept();
 }

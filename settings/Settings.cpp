@@ -1,6 +1,7 @@
 // Settings: construction, the page list, the loaded rule and closing.
 #include "Settings.h"
 
+#include "core/DesktopTools.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/Crontab.h"
@@ -145,14 +146,36 @@ Settings::Settings(QWidget *parent, bool light)
     ui.setupUi(this);
     setWindowFlags(Qt::Dialog);
     setAttribute(Qt::WA_QuitOnClose, false);
-    Tools *tools = Tools::instance();
 
+    fillThemes();
+    loadSystemStart();
+    loadRows();
+    const QString downloadFolder = ui.downloadFolder->text();
+    loadSettingsFolder();
+    connectControls();
+    setupFolderCompletion();
+    fillLanguages();
+    fillPorts();
+    setupPageList();
+    followLoadedControls();
+    setupFeedsPage(downloadFolder);
+
+    updatePalettes();
+    loaded = true;
+    setTexts();
+}
+
+void Settings::fillThemes()
+{
     const QString theme = SettingKeys::ApplicationTheme.value().toString();
     QStringList styles = QStyleFactory::keys();
     styles.removeAll(QStringLiteral("GTK+"));
     ui.appStyle->addItems(styles);
     SelectText(ui.appStyle, theme);
+}
 
+void Settings::loadSystemStart()
+{
     // The two start-up boxes have no key: the crontab is their store. The
     // listing goes through the same program the scheduler edits with.
     QByteArray table;
@@ -160,14 +183,16 @@ Settings::Settings(QWidget *parent, bool light)
         ui.systemStart->setChecked(table.contains(" # Zevra\n"));
         ui.rssCheckWithSystemStart->setChecked(table.contains(" # Zevra feed check (boot)\n"));
     }
+}
 
+void Settings::loadRows()
+{
     // The style boxes are filled before the rows pick their entries.
     defaultChartStyles = PerformanceChart::getDefaultStyles();
     customChartStyles = SettingKeys::CustomChartStyles.value().toStringList();
     loadChartStylesheets(false, false);
     for (const Binding &row : bindings())
         loadControl(row);
-    const QString downloadFolder = ui.downloadFolder->text();
     // A box left unchecked by the stored value sent no signal: set the
     // enabled states explicitly (nothing is written while not loaded).
     ui.PaletteModifier->setEnabled(ui.modifyPalette->isChecked());
@@ -176,10 +201,14 @@ Settings::Settings(QWidget *parent, bool light)
     on_uploadShutdownCheckbox_stateChanged(0);
     on_showDlGraph_stateChanged(0);
     on_showUlGraph_stateChanged(0);
+}
 
+void Settings::loadSettingsFolder()
+{
     // Where the settings live: beside the program exactly when the store's
     // file is in the program folder (a folder whose name merely starts
     // with the program folder's is another folder).
+    Tools *tools = Tools::instance();
     const QString appFolder = tools->FixPath(tools->ApplicationDir());
     const QString settingsFolder
         = tools->FixPath(QFileInfo(tools->GetSettingsFile(QStringLiteral("settings.ini"))).absolutePath());
@@ -188,7 +217,10 @@ Settings::Settings(QWidget *parent, bool light)
     ui.settingsDirAppData->setChecked(!portable);
     ui.settingsDirAppData->setToolTip(tools->FixPath(QStandardPaths::writableLocation(QStandardPaths::DataLocation)));
     ui.settingsDirThis->setToolTip(appFolder);
+}
 
+void Settings::connectControls()
+{
     connect(ui.settingsDirAppData, &QWidget::customContextMenuRequested, this,
         &Settings::settingsDir_customContextMenuRequested);
     connect(ui.settingsDirThis, &QWidget::customContextMenuRequested, this,
@@ -211,7 +243,10 @@ Settings::Settings(QWidget *parent, bool light)
     connect(
         ui.proxyGroupBox, &QGroupBox::toggled, this, [this] { on_proxyAuth_stateChanged(ui.proxyAuth->checkState()); });
     on_proxyAuth_stateChanged(ui.proxyAuth->checkState());
+}
 
+void Settings::setupFolderCompletion()
+{
     dirCompleter.setMaxVisibleItems(15);
     dirModel.setFilter(QDir::Dirs | QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
     dirModel.setRootPath(QString());
@@ -222,7 +257,10 @@ Settings::Settings(QWidget *parent, bool light)
     ui.uploadFolder->setCompleter(&dirCompleter);
     ui.downloadFolder->defaultText = SettingKeys::DownloadsFolder.defaultValue().toString();
     ui.uploadFolder->defaultText = SettingKeys::UploadsFolder.defaultValue().toString();
+}
 
+void Settings::fillLanguages()
+{
     const QLocale english(QLocale::English);
     const QLocale polish(QLocale::Polish);
     ui.language->addItem(QIcon(QStringLiteral(":/Zevra/flag_en")), english.nativeLanguageName(), english);
@@ -232,22 +270,30 @@ Settings::Settings(QWidget *parent, bool light)
         addLanguageFile(language);
     else
         ui.language->setCurrentIndex(qMax(0, ui.language->findData(QLocale(language))));
+    ui.language->installEventFilter(&keyFilter);
+    connect(&keyFilter, &KeyEventFilter::FilesDropped, this, &Settings::langFileDropped);
+}
 
+void Settings::fillPorts()
+{
     ui.fsport->addItems(FileServerPorts);
     ui.lsport->addItems(LoginServerPorts);
     SelectPort(ui.lsport, SettingKeys::LoginServerPort.value().toInt());
     SelectPort(ui.fsport, SettingKeys::FileServerPort.value().toInt());
+}
 
+void Settings::setupPageList()
+{
     for (QWidget *widget : paletteWidgets())
-        tools->widgets.append(widget);
+        DesktopTools::instance()->widgets.append(widget);
 
     ui.listWidget->setItemDelegate(new SettingsItemDelegate(ui.listWidget));
     ui.listWidget->viewport()->setAttribute(Qt::WA_Hover, true);
     ui.listWidget->setCurrentItem(ui.listWidget->itemAt(0, 0));
+}
 
-    ui.language->installEventFilter(&keyFilter);
-    connect(&keyFilter, &KeyEventFilter::FilesDropped, this, &Settings::langFileDropped);
-
+void Settings::followLoadedControls()
+{
     // The labels and the roundness widgets follow their controls even when
     // the stored value equals the form's and no signal came.
     on_systemTabs_stateChanged(ui.systemTabs->checkState());
@@ -267,7 +313,10 @@ Settings::Settings(QWidget *parent, bool light)
         ui.clipDlLocationLast->setChecked(true);
     if (clipLocation == QLatin1String("Default"))
         ui.clipDlLocationDefault->setChecked(true);
+}
 
+void Settings::setupFeedsPage(const QString &downloadFolder)
+{
     connect(&keyFilter, &KeyEventFilter::KeyPressed, this, &Settings::rssListKeyPress);
     ui.rssList->installEventFilter(&keyFilter);
     on_checkDaily_stateChanged(ui.checkDaily->checkState());
@@ -285,10 +334,6 @@ Settings::Settings(QWidget *parent, bool light)
     // check started elsewhere (the schedule, the main window) runs.
     connect(FeedCheckGuard::instance(), &FeedCheckGuard::runningChanged, this, &Settings::updateCheckNowButton);
     updateCheckNowButton();
-
-    updatePalettes();
-    loaded = true;
-    setTexts();
 }
 
 Settings::~Settings()
@@ -374,7 +419,7 @@ void Settings::closeEvent(QCloseEvent *event)
     if (!loaded)
         return;
     const QList<QWidget *> registered = paletteWidgets();
-    QList<QPointer<QWidget>> &widgets = Tools::instance()->widgets;
+    QList<QPointer<QWidget>> &widgets = DesktopTools::instance()->widgets;
     for (auto it = widgets.begin(); it != widgets.end();) {
         if (registered.contains(it->data()))
             it = widgets.erase(it);

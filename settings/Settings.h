@@ -43,7 +43,7 @@ typedef QPair<QString, MyListWidgetItem *> mympair;
 // control's slot stores its row.
 //
 // The implementation is split by concern: Settings.cpp (construction, page
-// list, closing), SettingsKeys.cpp (one-key writers; the General, Connection
+// list, closing), SettingsBindings.cpp (one-key writers; the General, Connection
 // and Notifications rows), SettingsEffects.cpp
 // (appearance, charts, palette, theme, shutdown), SettingsProxyFolders.cpp
 // (proxy, folders, settings move), SettingsFeeds.cpp (feeds page and its
@@ -118,7 +118,7 @@ public slots:
     // --- Page list (Settings.cpp) ---
     void on_listWidget_itemSelectionChanged();
 
-    // --- One-key writers (SettingsKeys.cpp) ---
+    // --- One-key writers (SettingsBindings.cpp) ---
     void on_startMinimized_stateChanged(int state);
     void on_minimizeToTray_stateChanged(int state);
     void on_lookForHashcode_stateChanged(int state);
@@ -221,6 +221,21 @@ protected:
 
 private:
     // --- Construction and closing (Settings.cpp) ---
+    // The steps of the constructor, in their order.
+    void fillThemes();
+    void loadSystemStart();
+    void loadRows();
+    void loadSettingsFolder();
+    void connectControls();
+    void setupFolderCompletion();
+    void fillLanguages();
+    void fillPorts();
+    void setupPageList();
+    // The labels, the roundness widgets and the clipboard location follow
+    // the loaded values, and the controls of other platforms hide.
+    void followLoadedControls();
+    // `downloadFolder` is the folder the General page showed once loaded.
+    void setupFeedsPage(const QString &downloadFolder);
     void loadControl(const Binding &row);
     // Stores what `control` shows under the key of its row.
     void storeControl(QWidget *control);

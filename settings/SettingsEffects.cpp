@@ -2,6 +2,7 @@
 // speed charts, palette, theme, automatic shutdown).
 #include "Settings.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
@@ -203,7 +204,7 @@ void Settings::on_PaletteModifier_valueChanged(int value)
 
 void Settings::applyPaletteModifier(int value)
 {
-    Tools::instance()->ModifyPalette(QApplication::palette(), value);
+    DesktopTools::instance()->ModifyPalette(QApplication::palette(), value);
     updatePalettes();
     storeControl(ui.PaletteModifier);
 }
@@ -221,7 +222,7 @@ void Settings::on_modifyPalette_stateChanged(int state)
     qApp->setStyleSheet(QString());
     const QPalette standard = QApplication::style()->standardPalette();
     QApplication::setPalette(standard);
-    Tools::instance()->UpdateWidgets(standard);
+    DesktopTools::instance()->UpdateWidgets(standard);
     updatePalettes();
 }
 
@@ -256,7 +257,7 @@ void Settings::switchTheme(QStyle *style)
     QApplication::setStyle(style);
     const QPalette standard = style->standardPalette();
     QApplication::setPalette(standard);
-    Tools::instance()->UpdateWidgets(standard);
+    DesktopTools::instance()->UpdateWidgets(standard);
     updatePalettes();
     // The same order as at start-up: style, its standard palette, then the
     // user's modifier on top of it.

@@ -3,6 +3,7 @@
 #include "Settings.h"
 
 #include "core/Clock.h"
+#include "core/DesktopTools.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "feeds/FeedCheckGuard.h"
@@ -298,7 +299,7 @@ void Settings::on_rssList_customContextMenuRequested(QPoint pos)
     connect(folder, &QAction::triggered, this, [this, feedOf] {
         const int index = feedOf();
         if (index >= 0)
-            Tools::instance()->OpenDir(rss.m_items.at(index).destination);
+            DesktopTools::instance()->OpenDir(rss.m_items.at(index).destination);
     });
     menu->popup(ui.rssList->mapToGlobal(QPoint(pos.x() + 4, pos.y() + 17)));
 }

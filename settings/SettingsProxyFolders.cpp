@@ -2,6 +2,7 @@
 // settings live (the settings-folder radio buttons and the move).
 #include "Settings.h"
 
+#include "core/DesktopTools.h"
 #include "core/Logging.h"
 #include "core/SaveFile.h"
 #include "core/Tools.h"
@@ -104,7 +105,7 @@ void Settings::settingsDir_customContextMenuRequested(QPoint pos)
     open->setProperty("hover", QStringLiteral("folder"));
     menu.addAction(open);
     if (menu.exec(button->mapToGlobal(pos)) == open)
-        Tools::instance()->OpenDir(QDir::fromNativeSeparators(button->toolTip()));
+        DesktopTools::instance()->OpenDir(QDir::fromNativeSeparators(button->toolTip()));
 }
 
 void Settings::settingsDir_toggled(bool checked)

@@ -1,5 +1,6 @@
 #include "Adding.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/Logging.h"
@@ -138,7 +139,7 @@ Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, cons
         qCWarning(lcTransfer) << "Cannot make the download folder" << folder;
 
     Tools *tools = Tools::instance();
-    const QIcon icon = tools->GetFileIcon(tools->CleanFilename(task->hashcode.fileName), false);
+    const QIcon icon = DesktopTools::instance()->GetFileIcon(tools->CleanFilename(task->hashcode.fileName), false);
     Tasks *tasks = Tasks::instance();
     {
         // The folder is set before the task joins the collection: a name
@@ -220,7 +221,7 @@ Adding::Result Adding::UploadFile(
     const QString type = info.isSymLink() ? QString() : info.suffix().toLower();
     QIcon icon = type.isEmpty() ? QIcon() : icons->value(type);
     if (icon.isNull()) {
-        icon = tools->GetFileIcon(path, false);
+        icon = DesktopTools::instance()->GetFileIcon(path, false);
         if (!type.isEmpty())
             icons->insert(type, icon);
     }

@@ -1,6 +1,7 @@
 #include "Tasks.h"
 
 #include "core/Clock.h"
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Logging.h"
 #include "core/SaveFile.h"
@@ -97,9 +98,13 @@ Tasks *Tasks::instance()
     return tasks.Get();
 }
 
-int Tasks::DownloadLimit()
+Tasks::ActiveLimit Tasks::ActiveLimitOf(bool download)
 {
-    return Global::UserAccount.accountFlags & Account::Premium ? MaxPremiumDownloads : MaxFreeDownloads;
+    if (!download)
+        return { MaxUploads, false };
+    if (Global::UserAccount.accountFlags & Account::Premium)
+        return { MaxPremiumDownloads, false };
+    return { MaxFreeDownloads, true };
 }
 
 bool Tasks::PathTaken(const Task *task, const QString &path) const
@@ -727,7 +732,7 @@ void Tasks::Resume(const Interrupted &interrupted)
     int started[2] = { GetActiveTasks(true), GetActiveTasks(false) };
     const auto start = [&started](Task *task) {
         int &count = started[task->isUpload ? 1 : 0];
-        if (count >= (task->isUpload ? MaxUploads : DownloadLimit()))
+        if (count >= ActiveLimitOf(!task->isUpload).count)
             return false;
         ++count;
         task->ScheduleStart();
@@ -754,18 +759,18 @@ void Tasks::FetchIcons()
     Tools *tools = Tools::instance();
     ExistingFiles files;
     for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
-        QIcon icon = tools->GetFileIcon(group.key(), true);
+        QIcon icon = DesktopTools::instance()->GetFileIcon(group.key(), true);
         if (icon.isNull()) {
             for (Task *task : group.value()) {
                 const QString path = task->LocalPath(tools->FixPath(task->folder));
                 if (!path.isEmpty() && files.Exists(path)) {
-                    icon = tools->GetFileIcon(path, false);
+                    icon = DesktopTools::instance()->GetFileIcon(path, false);
                     break;
                 }
             }
         }
         if (icon.isNull())
-            icon = tools->GetFileIcon(group.key(), false);
+            icon = DesktopTools::instance()->GetFileIcon(group.key(), false);
         for (Task *task : group.value()) {
             if (QTreeWidgetItem *row = task->activeRow ? task->activeRow : task->finishedRow)
                 row->setData(0, Qt::DecorationRole, icon);

@@ -77,8 +77,15 @@ public:
     void ReadAhead();
     // For tests: forgets that Load has run, and the running tasks it watched.
     void ResetLoaded();
-    // The running-download limit of the logged-in account.
-    static int DownloadLimit();
+    // How many transfers of one direction may be active at once for the
+    // logged-in account; `freeAccount` when a premium account would run
+    // more, which the window offers with its limit message.
+    struct ActiveLimit
+    {
+        int count;
+        bool freeAccount;
+    };
+    static ActiveLimit ActiveLimitOf(bool download);
     // Every task counted as running (also one waiting for its slot or for
     // its next attempt) needs a connection, a countdown or a start under
     // way, or else an open transfer, which the stall check watches. One

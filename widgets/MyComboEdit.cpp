@@ -1,5 +1,6 @@
 #include "MyComboEdit.h"
 
+#include "core/DesktopTools.h"
 #include "core/Tools.h"
 #include "widgets/FolderContextMenu.h"
 
@@ -32,7 +33,7 @@ void MyComboEdit::on_actionReset_triggered()
 
 void MyComboEdit::on_actionOpenDir_triggered()
 {
-    Tools::instance()->OpenDir(currentText());
+    DesktopTools::instance()->OpenDir(currentText());
 }
 
 void MyComboEdit::contextMenuEvent(QContextMenuEvent *event)

@@ -1,5 +1,6 @@
 #include "MyLineEdit.h"
 
+#include "core/DesktopTools.h"
 #include "core/Tools.h"
 #include "widgets/FolderContextMenu.h"
 
@@ -18,7 +19,7 @@ void MyLineEdit::on_actionReset_triggered()
 
 void MyLineEdit::on_actionOpenDir_triggered()
 {
-    Tools::instance()->OpenDir(text());
+    DesktopTools::instance()->OpenDir(text());
 }
 
 void MyLineEdit::contextMenuEvent(QContextMenuEvent *event)

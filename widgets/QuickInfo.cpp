@@ -1,6 +1,7 @@
 #include "QuickInfo.h"
 
 #include "QuickInfoOwner.h"
+#include "core/DesktopTools.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "transfer/Task.h"
@@ -176,7 +177,7 @@ QPixmap QuickInfo::fileIcon(const QString &fileName)
     auto cached = fileIcons.constFind(type);
     if (cached != fileIcons.constEnd())
         return *cached;
-    const QPixmap icon = Tools::instance()->GetFileIcon(fileName, false).pixmap(16, 16);
+    const QPixmap icon = DesktopTools::instance()->GetFileIcon(fileName, false).pixmap(16, 16);
     fileIcons.insert(type, icon);
     return icon;
 }

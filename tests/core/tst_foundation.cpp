@@ -1,5 +1,6 @@
 // The settings store, the text helpers, questions, palettes, languages, the
 // proxy and the holder of the program's singletons.
+#include "core/DesktopTools.h"
 #include "core/SaveFile.h"
 #include "core/Singleton.h"
 #include "core/Tools.h"
@@ -119,6 +120,7 @@ private slots:
 
 private:
     Tools *tools = Tools::instance();
+    DesktopTools *desktop = DesktopTools::instance();
     std::unique_ptr<TestDataFolder> folder;
 };
 
@@ -648,25 +650,25 @@ void FoundationTest::questionRemembersYes()
     ModalAnswerer answerer;
     // No with the box ticked is not remembered.
     answerer.answer("No", true);
-    QVERIFY(!tools->Question("Confirm deletion", "Delete?", false, true, 0));
+    QVERIFY(!desktop->Question("Confirm deletion", "Delete?", false, true, 0));
     QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(answerer.seen.first().title, QString("Confirm deletion"));
     QVERIFY(answerer.seen.first().text.contains("Delete?"));
 
     answerer.answer("Yes", true);
-    QVERIFY(tools->Question("Confirm deletion", "Delete?", false, true, 0));
+    QVERIFY(desktop->Question("Confirm deletion", "Delete?", false, true, 0));
     QCOMPARE(answerer.seen.size(), 2);
 
     // Remembered for every question of that title, with or without the box.
-    QVERIFY(tools->Question("Confirm deletion", "Something else?", true, false, 0));
+    QVERIFY(desktop->Question("Confirm deletion", "Something else?", true, false, 0));
     QCOMPARE(answerer.seen.size(), 2);
     QVERIFY(tools->Settings()->value(QString("Questions/%1").arg(qHash(QString("Confirm deletion"), 0))).toBool());
 
     // A Yes without the box ticked asks again next time.
     answerer.answer("Yes");
-    QVERIFY(tools->Question("Other", "?", false, true, 0));
+    QVERIFY(desktop->Question("Other", "?", false, true, 0));
     answerer.answer("No");
-    QVERIFY(!tools->Question("Other", "?", false, true, 0));
+    QVERIFY(!desktop->Question("Other", "?", false, true, 0));
     QCOMPARE(answerer.seen.size(), 4);
 }
 
@@ -674,7 +676,7 @@ void FoundationTest::questionCloseModeWritesAskBeforeClose()
 {
     ModalAnswerer answerer;
     answerer.answer("Yes", true);
-    QVERIFY(tools->Question("Closing", "Do you really want to close the application?", false, true, 1));
+    QVERIFY(desktop->Question("Closing", "Do you really want to close the application?", false, true, 1));
     QSettings *store = tools->Settings();
     QCOMPARE(store->value("Main/AskBeforeClose", true).toBool(), false);
     store->beginGroup("Questions");
@@ -692,10 +694,10 @@ void FoundationTest::linkHandlerAddsGuidOnlyForServiceSite()
     const QString port = QString::number(site.Url().port());
     tools->Settings()->setValue("Connection/WebSite", home);
     UrlCapture capture;
-    tools->OpenLink(home + "/payments.html?plan=1&x=a+b");
-    tools->OpenLink("http://localhost:" + port + "/payments.html");
-    tools->OpenLink("https://127.0.0.1:" + port + "/payments.html");
-    tools->OpenLink(home + "/help.html");
+    desktop->OpenLink(home + "/payments.html?plan=1&x=a+b");
+    desktop->OpenLink("http://localhost:" + port + "/payments.html");
+    desktop->OpenLink("https://127.0.0.1:" + port + "/payments.html");
+    desktop->OpenLink(home + "/help.html");
     QCOMPARE(capture.urls.size(), 4);
     const QUrlQuery first(capture.urls.at(0));
     QCOMPARE(first.queryItemValue("guid"), QString("0a1b-C2d3"));
@@ -727,7 +729,7 @@ void FoundationTest::linksOpenOnlyWebAndMail()
     UrlCapture capture;
     if (!opened)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Not opening a link of the scheme"));
-    tools->OpenLink(link);
+    desktop->OpenLink(link);
     QCOMPARE(capture.urls.size(), opened ? 1 : 0);
 }
 
@@ -736,7 +738,7 @@ void FoundationTest::openDirUsesFileUrls()
     UrlCapture capture;
     const QString odd = folder->dataHome() + "/odd #1 ?50% done/";
     QDir().mkpath(odd);
-    QVERIFY(tools->OpenDir(odd));
+    QVERIFY(desktop->OpenDir(odd));
     QCOMPARE(capture.urls.size(), 1);
     QVERIFY(capture.urls.first().isLocalFile());
     QCOMPARE(QDir::cleanPath(capture.urls.first().toLocalFile()), QDir::cleanPath(odd));
@@ -744,11 +746,11 @@ void FoundationTest::openDirUsesFileUrls()
 
 void FoundationTest::fileIcons()
 {
-    QVERIFY(tools->GetFileIcon("archive", true).isNull());
-    QVERIFY(tools->GetFileIcon("report.PDF", true).isNull());
+    QVERIFY(desktop->GetFileIcon("archive", true).isNull());
+    QVERIFY(desktop->GetFileIcon("report.PDF", true).isNull());
     // A type icon is looked up through a temporary sample that does not stay.
     const int before = QDir::temp().entryList(QDir::Files).size();
-    tools->GetFileIcon("report.PDF", false);
+    desktop->GetFileIcon("report.PDF", false);
     QCOMPARE(QDir::temp().entryList(QDir::Files).size(), before);
 }
 
@@ -773,7 +775,7 @@ void FoundationTest::modifyPaletteClamps()
     QFETCH(int, window);
     QFETCH(int, base);
     QFETCH(int, button);
-    tools->ModifyPalette(QPalette(), modifier);
+    desktop->ModifyPalette(QPalette(), modifier);
     const QPalette p = QApplication::palette();
     QCOMPARE(p.color(QPalette::WindowText), QColor(windowText, windowText, windowText));
     QCOMPARE(p.color(QPalette::Window), QColor(window, window, window));
@@ -786,21 +788,21 @@ void FoundationTest::modifyPaletteClamps()
 
 void FoundationTest::updateWidgetsDropsDestroyed()
 {
-    tools->widgets.clear();
+    desktop->widgets.clear();
     QWidget kept;
     auto *gone = new QLabel;
     QTabBar tabs;
     tabs.setStyleSheet("QTabBar { color: red; }");
-    tools->widgets << &kept << gone << &tabs;
+    desktop->widgets << &kept << gone << &tabs;
     delete gone;
     tools->Settings()->setValue("Appearance/SystemTabs", true);
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(1, 2, 3));
-    tools->UpdateWidgets(palette);
-    QCOMPARE(tools->widgets.size(), 2);
+    desktop->UpdateWidgets(palette);
+    QCOMPARE(desktop->widgets.size(), 2);
     QCOMPARE(kept.palette().color(QPalette::Window), QColor(1, 2, 3));
     QVERIFY(tabs.styleSheet().isEmpty());
-    tools->widgets.clear();
+    desktop->widgets.clear();
 }
 
 void FoundationTest::languages()

@@ -3,6 +3,7 @@
 // warning, and how each pair of lists is set up.
 #include "WindowFixture.h"
 
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "dialogs/ShutdownWarning.h"
@@ -80,7 +81,7 @@ void WindowTrayTest::popupOpensOnce()
     QVERIFY(first);
     QCOMPARE(window->quickInfo.data(), first.data());
     QCOMPARE(window->findChildren<QuickInfo *>().size() + int(QApplication::topLevelWidgets().count(first)), 1);
-    QVERIFY(Tools::instance()->widgets.contains(first.data()));
+    QVERIFY(DesktopTools::instance()->widgets.contains(first.data()));
 
     // Closed by its own means (a click, its timer): the window's record
     // lets go at once, and the popup is gone after the event loop turns.
@@ -90,7 +91,7 @@ void WindowTrayTest::popupOpensOnce()
     QTRY_VERIFY_WITH_TIMEOUT(!first, 2000);
     window->ShowQuickInfo(true);
     QVERIFY(window->quickInfo);
-    QVERIFY(!Tools::instance()->widgets.contains(QPointer<QWidget>()));
+    QVERIFY(!DesktopTools::instance()->widgets.contains(QPointer<QWidget>()));
     window->ShowQuickInfo(false);
     QVERIFY(!window->quickInfo);
 }
@@ -248,8 +249,8 @@ void WindowTrayTest::setupLists()
         else
             QCOMPARE(widget->columnWidth(column), widths.at(column));
     }
-    QVERIFY(Tools::instance()->widgets.contains(widget));
-    QVERIFY(Tools::instance()->widgets.contains(widget->header()));
+    QVERIFY(DesktopTools::instance()->widgets.contains(widget));
+    QVERIFY(DesktopTools::instance()->widgets.contains(widget->header()));
 
     // The keys of the lists reach the window's filter.
     QSignalSpy keys(&window->keyFilter, &KeyEventFilter::KeyPressed);

@@ -1,3 +1,4 @@
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
@@ -211,7 +212,7 @@ Settings *TestSettings::open()
 void TestSettings::opensOnGeneralAtDefaults()
 {
     const QMap<QString, QVariant> before = StoredKeys();
-    const int registered = Tools::instance()->widgets.size();
+    const int registered = DesktopTools::instance()->widgets.size();
 
     Settings *dialog = open();
     SignalLog log(dialog);
@@ -251,13 +252,13 @@ void TestSettings::opensOnGeneralAtDefaults()
     QCOMPARE(ui.defaultPassword->echoMode(), QLineEdit::Password);
     QCOMPARE(ui.proxyPass->echoMode(), QLineEdit::Password);
     QCOMPARE(ui.rssPassword->echoMode(), QLineEdit::Password);
-    QCOMPARE(tools->widgets.size(), registered + 5);
+    QCOMPARE(DesktopTools::instance()->widgets.size(), registered + 5);
 
     dialog->close();
     QCOMPARE(StoredKeys(), before);
     QVERIFY(log.seen.isEmpty());
-    QCOMPARE(tools->widgets.size(), registered);
-    for (const QPointer<QWidget> &widget : qAsConst(tools->widgets))
+    QCOMPARE(DesktopTools::instance()->widgets.size(), registered);
+    for (const QPointer<QWidget> &widget : qAsConst(DesktopTools::instance()->widgets))
         QVERIFY(!dialog->isAncestorOf(widget));
 }
 
@@ -387,7 +388,7 @@ void TestSettings::opensStoredTranslationFile()
 void TestSettings::lightInstanceHasNoForm()
 {
     const QMap<QString, QVariant> before = StoredKeys();
-    const int registered = Tools::instance()->widgets.size();
+    const int registered = DesktopTools::instance()->widgets.size();
     {
         Settings light(nullptr, true);
         QVERIFY(light.loaded);
@@ -395,7 +396,7 @@ void TestSettings::lightInstanceHasNoForm()
         QVERIFY(QMetaObject::invokeMethod(&light, "on_browserintegration_stateChanged", Q_ARG(int, 2)));
     }
     QCOMPARE(StoredKeys(), before);
-    QCOMPARE(Tools::instance()->widgets.size(), registered);
+    QCOMPARE(DesktopTools::instance()->widgets.size(), registered);
 }
 
 void TestSettings::dataFolderBelowProgramFolderIsNotPortable()

@@ -1,6 +1,7 @@
 // The task collection: the queue file (round trip, older versions, damaged
 // files), the statuses tasks come back with, free names for new downloads,
 // the rows and the after-transfer actions.
+#include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
@@ -884,7 +885,7 @@ void QueueTest::loadedRowsShowTheIconOfAFileOnDisk()
     m_tasks->Load();
     Tasks::instance()->FetchIcons();
     const auto image = [](const QIcon &icon) { return icon.pixmap(16).toImage(); };
-    const QImage typeImage = image(Tools::instance()->GetFileIcon(QStringLiteral("zip"), false));
+    const QImage typeImage = image(DesktopTools::instance()->GetFileIcon(QStringLiteral("zip"), false));
     QVERIFY(image(QFileIconProvider().icon(QFileIconProvider::Folder)) != typeImage);
     const QList<Task *> tasks = Tasks::instance()->tasks;
     QCOMPARE(tasks.size(), 100);

@@ -1,4 +1,5 @@
-// Settings: the slots that write one key each.
+// Settings: the binding rows of the General, Connection and Notifications
+// pages, and the slots that write one key each.
 #include "Settings.h"
 
 #include "core/SettingKeys.h"

@@ -1,10 +1,11 @@
-// The questions, links, clipboard, file icons and palettes of Tools: its
-// helpers that need the desktop and its widgets.
-#include "Tools.h"
+// The questions, links, clipboard, file icons and palettes: the helpers that
+// need the desktop and its widgets.
+#include "DesktopTools.h"
 
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/SettingKeys.h"
+#include "core/Singleton.h"
 #include "core/UserAuth.h"
 
 #include <QApplication>
@@ -24,11 +25,17 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
-bool Tools::Question(
+DesktopTools *DesktopTools::instance()
+{
+    static Singleton<DesktopTools> tools;
+    return tools.Get();
+}
+
+bool DesktopTools::Question(
     const QString &title, const QString &text, bool warning, bool showCheckBox, int mode, bool yesByDefault)
 {
-    const QString key = QStringLiteral("Questions/%1").arg(qHash(title, 0));
-    if (Settings()->value(key, false).toBool())
+    const uint question = qHash(title, 0);
+    if (SettingKeys::QuestionAnswered.value(question).toBool())
         return true;
 
     QDialog dialog(nullptr,
@@ -89,12 +96,12 @@ bool Tools::Question(
         if (mode == 1)
             SettingKeys::AskBeforeClose.setValue(false);
         else
-            Settings()->setValue(key, true);
+            SettingKeys::QuestionAnswered.setValue(question, true);
     }
     return answer;
 }
 
-void Tools::OpenLink(const QString &link)
+void DesktopTools::OpenLink(const QString &link)
 {
     QUrl url(link);
     // Links come from texts a translation may carry: only web pages and mail
@@ -118,14 +125,14 @@ void Tools::OpenLink(const QString &link)
     QDesktopServices::openUrl(url);
 }
 
-void Tools::CopyToClipboard(const QString &text)
+void DesktopTools::CopyToClipboard(const QString &text)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     const QSignalBlocker blocker(clipboard);
     clipboard->setText(text, QClipboard::Clipboard);
 }
 
-bool Tools::OpenDir(const QString &path)
+bool DesktopTools::OpenDir(const QString &path)
 {
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return true;
@@ -133,7 +140,7 @@ bool Tools::OpenDir(const QString &path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(parent));
 }
 
-QIcon Tools::GetFileIcon(const QString &name, bool typeOnly)
+QIcon DesktopTools::GetFileIcon(const QString &name, bool typeOnly)
 {
     QFileIconProvider provider;
     if (!typeOnly && (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) && QFileInfo::exists(name))
@@ -159,7 +166,7 @@ QIcon Tools::GetFileIcon(const QString &name, bool typeOnly)
     return icon;
 }
 
-void Tools::UpdateWidgets(const QPalette &palette)
+void DesktopTools::UpdateWidgets(const QPalette &palette)
 {
     const bool systemTabs = SettingKeys::SystemTabs.value().toBool();
     for (auto it = widgets.begin(); it != widgets.end();) {
@@ -178,7 +185,7 @@ void Tools::UpdateWidgets(const QPalette &palette)
     }
 }
 
-void Tools::ModifyPalette(const QPalette &base, int m, bool)
+void DesktopTools::ModifyPalette(const QPalette &base, int m, bool)
 {
     const auto grey = [](int value) {
         const int v = qBound(0, value, 255);
