@@ -83,6 +83,7 @@ void Zevra::SetupWidgets()
     const bool mayDownload = rights & Account::MayDownload;
     const bool mayUpload = rights & Account::MayUpload;
 
+    firstWidth = width();
     setWindowIcon(QIcon(QStringLiteral(":/Zevra/icon")));
     ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
 

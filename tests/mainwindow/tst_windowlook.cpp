@@ -4,9 +4,9 @@
 #include "WindowFixture.h"
 
 #include "core/Global.h"
-#include "core/Tools.h"
 #include "mainwindow/Zevra.h"
 #include "settings/Settings.h"
+#include "support/SpokenLanguage.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/ChartToolBar.h"
@@ -14,7 +14,6 @@
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
 
-#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -270,13 +269,7 @@ void WindowLookTest::statusColumnFitsCommonTexts_data()
 void WindowLookTest::statusColumnFitsCommonTexts()
 {
     QFETCH(QLocale::Language, language);
-    Tools *tools = Tools::instance();
-    QCoreApplication::installTranslator(&tools->appTranslator);
-    auto english = qScopeGuard([tools] {
-        tools->LoadLanguage(QLocale(QLocale::English), QString());
-        QCoreApplication::removeTranslator(&tools->appTranslator);
-    });
-    tools->LoadLanguage(QLocale(language), QString());
+    const SpokenLanguage spoken(language);
     world->StoreLogin(0x02);
     window = world->Open();
     for (MyListWidget *list : { window->ui.DownloadList, window->ui.UploadList }) {
