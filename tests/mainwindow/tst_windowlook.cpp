@@ -14,9 +14,11 @@
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
 
+#include <QHelpEvent>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidgetItem>
 #include <QWidgetAction>
 
@@ -66,6 +68,8 @@ private slots:
     void tabTexts();
     void statusColumnFitsCommonTexts_data();
     void statusColumnFitsCommonTexts();
+    void statusBarShowsItsControls_data();
+    void statusBarShowsItsControls();
 
 private:
     std::unique_ptr<WindowFixture> world;
@@ -286,6 +290,44 @@ void WindowLookTest::statusColumnFitsCommonTexts()
                 qPrintable(QStringLiteral("\"%1\" needs %2 of %3 px").arg(text).arg(needed).arg(width)));
         }
     }
+}
+
+void WindowLookTest::statusBarShowsItsControls_data()
+{
+    statusColumnFitsCommonTexts_data();
+}
+
+// In a window of the first size, with long figures in the texts, the status
+// bar still shows the speed limit with its caption and both toggle buttons:
+// the texts before them give way, and say all of it in their tooltip.
+void WindowLookTest::statusBarShowsItsControls()
+{
+    QFETCH(QLocale::Language, language);
+    const SpokenLanguage spoken(language);
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->width(), 1024);
+    window->UpdateStatusBar(Zevra::SpeedUpdate, 123.45F * 1024 * 1024, Q_UINT64_C(987654321987));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QRect bar = window->statusToolBar.rect();
+    const QList<QWidget *> controls
+        = { window->statusLabels.at(4), &window->limitBox, &window->clipboardButton, &window->shutdownButton };
+    for (QWidget *control : controls) {
+        const QRect at(control->mapTo(&window->statusToolBar, QPoint()), control->size());
+        QVERIFY2(control->isVisible() && bar.contains(at), control->metaObject()->className());
+    }
+    QVERIFY(window->statusLabels.at(4)->width() >= window->statusLabels.at(4)->sizeHint().width());
+    // A text that gave way tells all of itself on hovering.
+    QLabel *remaining = window->statusLabels.at(1);
+    QVERIFY(remaining->width() < remaining->sizeHint().width());
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), remaining->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(remaining, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), remaining->text());
+    QToolTip::hideText();
 }
 
 #include "tst_windowlook.moc"
