@@ -1,10 +1,19 @@
 #include "Win7Label.h"
 
+#include "widgets/FittedText.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolTip>
+
+namespace {
+// A text gives way down to the room of about so many of its characters; a
+// shorter one keeps all the room it needs.
+constexpr int KeptCharacters = 12;
+const QString FigureSeparator = QStringLiteral(": ");
+} // namespace
 
 Win7Label::Win7Label(const QString &text, QWidget *parent, bool glow)
     : QLabel(text, parent)
@@ -17,19 +26,45 @@ void Win7Label::setMayShorten(bool on)
     updateGeometry();
 }
 
+bool Win7Label::Shortenable() const
+{
+    return m_mayShorten && !wordWrap()
+        && (textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text())));
+}
+
+QString Win7Label::Figure() const
+{
+    const int at = text().indexOf(FigureSeparator);
+    return at < 0 ? QString() : text().mid(at + FigureSeparator.size());
+}
+
 QSize Win7Label::minimumSizeHint() const
 {
-    const QSize whole = QLabel::minimumSizeHint();
-    if (!m_mayShorten || !PlainText())
-        return whole;
-    // The first letter and the ellipsis: enough to tell which text it is.
-    const int first = fontMetrics().horizontalAdvance(text().left(1) + QChar(0x2026));
-    return QSize(qMin(whole.width(), first + width() - TextRect().width()), whole.height());
+    QSize size = QLabel::minimumSizeHint();
+    if (!Shortenable() || text().size() <= KeptCharacters)
+        return size;
+    const QMargins margins = contentsMargins();
+    const int least = fontMetrics().horizontalAdvance(text().left(KeptCharacters)) + margins.left() + margins.right()
+        + 2 * margin();
+    size.setWidth(qMin(size.width(), least));
+    return size;
+}
+
+QString Win7Label::ShownText() const
+{
+    if (!Shortenable())
+        return text();
+    const int room = contentsRect().width() - 2 * margin();
+    const QString figure = Figure();
+    if (figure.isEmpty())
+        return fontMetrics().elidedText(text(), Qt::ElideMiddle, room);
+    return FittedText(text(), figure, fontMetrics(), room);
 }
 
 bool Win7Label::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && Shortened()) {
+    // A shortened text without a tooltip of its own shows all of itself.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && ShownText() != text()) {
         QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
         return true;
     }
@@ -38,29 +73,14 @@ bool Win7Label::event(QEvent *event)
 
 void Win7Label::paintEvent(QPaintEvent *event)
 {
-    if (!Shortened()) {
+    const QString shown = ShownText();
+    if (shown == text()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
     drawFrame(&painter);
-    const QRect area = TextRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
         isEnabled(), shown, foregroundRole());
-}
-
-bool Win7Label::PlainText() const
-{
-    return textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
-}
-
-QRect Win7Label::TextRect() const
-{
-    return contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-}
-
-bool Win7Label::Shortened() const
-{
-    return m_mayShorten && PlainText() && fontMetrics().horizontalAdvance(text()) > TextRect().width();
 }

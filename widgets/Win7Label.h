@@ -2,9 +2,11 @@
 
 #include <QLabel>
 
-// The label of the status-bar texts. A text that may give way to the
-// controls beside it is shortened at its end where the label is narrower
-// than the text, and shows all of itself as its tooltip.
+// The label of the status-bar texts. A plain text that may give way to the
+// controls beside it can be given less room than it needs: it then keeps
+// its figure (what follows the caption's ": ") whole where it can and
+// shortens the caption in its middle, or, without a figure, the whole
+// text; all of it shows as its tooltip. Rich text keeps the width it needs.
 class Win7Label : public QLabel
 {
     Q_OBJECT
@@ -12,19 +14,21 @@ class Win7Label : public QLabel
 public:
     Win7Label(const QString &text, QWidget *parent = nullptr, bool glow = false);
 
-    // Lets a plain text give way; a rich text keeps its width.
+    // Lets the text give way; off by default.
     void setMayShorten(bool on);
     QSize minimumSizeHint() const override;
+    // The text as shown in the label's present width.
+    QString ShownText() const;
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool PlainText() const;
-    // The room the text has, inside the margins.
-    QRect TextRect() const;
-    bool Shortened() const;
+    // Whether the text may be shortened: allowed, and plain.
+    bool Shortenable() const;
+    // What follows the caption, or nothing.
+    QString Figure() const;
 
     bool m_glow;
     bool m_mayShorten = false;

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "core/Global.h"
+#include "dialogs/AdToolBar.h"
 #include "mainwindow/Zevra.h"
 #include "settings/Settings.h"
 #include "support/SpokenLanguage.h"
@@ -14,7 +15,9 @@
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
 
+#include <QBuffer>
 #include <QHelpEvent>
+#include <QImage>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
@@ -294,7 +297,11 @@ void WindowLookTest::statusColumnFitsCommonTexts()
 
 void WindowLookTest::statusBarShowsItsControls_data()
 {
-    statusColumnFitsCommonTexts_data();
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<bool>("banner"); // a free account, with an ad bar
+    QTest::newRow("English") << QLocale::English << false;
+    QTest::newRow("Polish") << QLocale::Polish << false;
+    QTest::newRow("English, ad bar") << QLocale::English << true;
 }
 
 // In a window of the first size, with long figures in the texts, the status
@@ -303,12 +310,30 @@ void WindowLookTest::statusBarShowsItsControls_data()
 void WindowLookTest::statusBarShowsItsControls()
 {
     QFETCH(QLocale::Language, language);
+    QFETCH(bool, banner);
     const SpokenLanguage spoken(language);
-    world->StoreLogin(0x02);
+    if (banner) {
+        QImage picture(468, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        world->site->SetFile("/ad.png", png, "image/png");
+        StandinLoginService::AdRecord ad;
+        ad.url = world->site->Url().toString() + "/ad.png";
+        ad.id = 9;
+        ad.width = 468;
+        ad.height = 60;
+        world->service->toolbarAd = ad;
+    }
+    world->StoreLogin(banner ? 0x00 : 0x02);
     window = world->Open();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(window->width(), 1024);
+    if (banner)
+        QTRY_VERIFY(window->adToolBar && window->adToolBar->isVisible());
     window->UpdateStatusBar(Zevra::SpeedUpdate, 123.45F * 1024 * 1024, Q_UINT64_C(987654321987));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
