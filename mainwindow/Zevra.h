@@ -65,6 +65,8 @@ public:
     // popup and whether this window opened it are QuickInfoOwner's
     // `quickInfo` and `quickInfoShown`.
     Ui::ZevraClass ui;
+    // The window's width as its form makes it, before the saved geometry.
+    int firstWidth = 0;
     bool windowReady = false;
     bool minimized = false;
     TrayIcon trayIcon;

@@ -30,6 +30,8 @@ const int MaxCodesFromText = 500;
 // most hashcodes a text may add, each up to about 1,100 characters with a
 // long file name, and the text between them. A longer copy is cut there.
 const int MaxClipboardText = MaxCodesFromText * 2048;
+// A text not understood is named with at most so many characters.
+const int MaxLinkShown = 100;
 
 // A query item as a second start sends it: Qt's pretty-decoded value,
 // percent-decoded once more. The text is UTF-8 throughout, so that a
@@ -37,6 +39,26 @@ const int MaxClipboardText = MaxCodesFromText * 2048;
 QString QueryValue(const QUrlQuery &query, const QString &key)
 {
     return QUrl::fromPercentEncoding(query.queryItemValue(key, QUrl::PrettyDecoded).toUtf8());
+}
+
+// A start's text that names nothing this program does: a person clicked a
+// broken link or typed a wrong word, and must hear that it was not lost.
+// Named without its query, which may carry a password or a whole hashcode.
+void TellUnusable(QWidget *window, const QString &message, const QUrl &url)
+{
+    QString link = url.isValid() ? url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                                 : message.section(QLatin1Char('?'), 0, 0);
+    if (link.size() > MaxLinkShown)
+        link = link.left(MaxLinkShown) + QChar(0x2026);
+    qCWarning(lcStartup).noquote() << "Ignored a start's text that names nothing this program can do:" << link;
+    // Not modal: it may come while a dialog of the window is open.
+    auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("Zevra", "Unknown link"),
+        QCoreApplication::translate("Zevra", "Zevra cannot act on \"%1\": it names nothing Zevra knows.").arg(link),
+        QMessageBox::Ok, window);
+    // Outside text: shown as it stands, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 } // namespace
 
@@ -181,15 +203,24 @@ void Zevra::ProcessMessage(const QString &message)
             password = SettingKeys::DefaultPassword.value().toString();
         UploadFiles(QStringList(), password);
     } else if (host == QLatin1String("download")) {
-        downloadFromText(QueryValue(query, QStringLiteral("hashcode")));
+        const QStringList codes = CodesFromText(QueryValue(query, QStringLiteral("hashcode")), false);
+        if (codes.isEmpty())
+            TellUnusable(this, message, url);
+        else
+            AddCodes(codes);
     } else if (host == QLatin1String("edit")) {
         auto *dialog = new ShowHashcode(this, QueryValue(query, QStringLiteral("hashcode")), false);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         // A text that is no hashcode leaves the dialog disabled: not shown.
-        if (dialog->isEnabled())
+        if (dialog->isEnabled()) {
             dialog->show();
-        else
+        } else {
             dialog->deleteLater();
+            TellUnusable(this, message, url);
+        }
+    } else if (message != QLatin1String("update")) {
+        // "update" is the program's own word after it replaced itself.
+        TellUnusable(this, message, url);
     }
 }
 

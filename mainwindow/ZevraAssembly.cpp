@@ -84,6 +84,7 @@ void Zevra::SetupWidgets()
     const bool mayDownload = rights & Account::MayDownload;
     const bool mayUpload = rights & Account::MayUpload;
 
+    firstWidth = width();
     setWindowIcon(QIcon(QStringLiteral(":/Zevra/icon")));
     ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
 
@@ -92,8 +93,14 @@ void Zevra::SetupWidgets()
     statusToolBar.setObjectName(QStringLiteral("StatusBar"));
     addToolBar(Qt::BottomToolBarArea, &statusToolBar);
     statusToolBar.setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    for (int i = 0; i < 5; ++i)
-        statusLabels.append(new Win7Label(QString()));
+    // The speed, remaining and files texts give way to the limit box and
+    // the buttons in a narrow window; the account text and the limit's
+    // caption stay whole.
+    for (int i = 0; i < 5; ++i) {
+        auto *label = new Win7Label(QString());
+        label->setMayShorten(i < 3);
+        statusLabels.append(label);
+    }
     connect(&limitBox, SIGNAL(valueChanged(int)), this, SLOT(statusBarLimitBox_valueChanged(int)));
     connect(&shutdownButton, &QToolButton::toggled, this, &Zevra::statusBarButton_triggered);
     connect(&clipboardButton, &QToolButton::toggled, this, &Zevra::statusBarButton_triggered);

@@ -95,7 +95,14 @@ void Zevra::prepareAnonymousWidgets()
     if (!adToolBar && !premium && ads.toolbarAd.id != 0) {
         adToolBar = new AdToolBar(nullptr);
         adToolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
-        addToolBar(Qt::BottomToolBarArea, adToolBar);
+        // On a line of its own above the status bar: beside it, the banner
+        // would push the status bar's controls out of sight.
+        if (toolBarArea(&statusToolBar) == Qt::BottomToolBarArea) {
+            insertToolBar(&statusToolBar, adToolBar);
+            insertToolBarBreak(&statusToolBar);
+        } else {
+            addToolBar(Qt::BottomToolBarArea, adToolBar);
+        }
     }
     // The bar shows itself once its ad has arrived.
     if (adToolBar)

@@ -19,26 +19,48 @@
 #include <QSettings>
 #include <QStyle>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
 // How long a balloon stays, in ms.
 constexpr int BalloonTime = 10000;
-const int ActiveColumnWidths[] = { 240, 70, 70, 70, 200, 110, 130 };
+const int ActiveColumnWidths[] = { 240, 70, 70, 70, 100, 110, 130 };
 const int FinishedColumnWidths[] = { 400, 70, 80, 80, 115, 400 };
 
+// What a cell takes beside its text: the margins, and an icon.
+int CellMargins(const QTreeWidget *list)
+{
+    return 4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
+}
+
+int IconWidth(const QTreeWidget *list)
+{
+    return list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+}
+
 // Wide enough for the status texts a list shows most, in the language in
-// use, beside their icon; longer ones give their whole text as a tooltip.
-int StatusColumnWidth(const QTreeWidget *list)
+// use, beside their icon. In a window of `windowWidth`, the window's first
+// width, it takes all the room the other columns leave beside a typical
+// figure of the Remaining column, so that a failure shows why it failed;
+// what does not fit shows in the tooltip.
+int StatusColumnWidth(const QTreeWidget *list, int windowWidth)
 {
     const QFontMetrics metrics(list->font());
     int widest = 0;
     for (const QString &text : Task::CommonStatusTexts())
         widest = qMax(widest, metrics.horizontalAdvance(text));
-    const QStyle *style = list->style();
-    const int icon = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
-    const int margins = 4 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
-    return qMax(ActiveColumnWidths[Task::StatusColumn], widest + icon + margins);
+    int others = 0;
+    for (int column = 0; column < Task::RemainingColumn; ++column) {
+        if (column != Task::StatusColumn)
+            others += ActiveColumnWidths[column];
+    }
+    Tools *tools = Tools::instance();
+    const QString remaining = tools->ReadableSize(Q_INT64_C(99) * 1024 * 1024) + QStringLiteral(" (")
+        + tools->ReadableTime(9 * 60 + 59) + QLatin1Char(')');
+    const int room
+        = windowWidth - 2 * list->frameWidth() - others - metrics.horizontalAdvance(remaining) - CellMargins(list);
+    return std::max({ ActiveColumnWidths[Task::StatusColumn], widest + IconWidth(list) + CellMargins(list), room });
 }
 } // namespace
 
@@ -151,7 +173,7 @@ void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
     if (!active->property("headerStateRestored").toBool()) {
         for (int column = 0; column < int(std::size(ActiveColumnWidths)); ++column)
             active->setColumnWidth(column, ActiveColumnWidths[column]);
-        active->setColumnWidth(Task::StatusColumn, StatusColumnWidth(active));
+        active->setColumnWidth(Task::StatusColumn, StatusColumnWidth(active, firstWidth));
     }
     if (!finished->property("headerStateRestored").toBool()) {
         for (int column = 0; column < int(std::size(FinishedColumnWidths)); ++column)

@@ -62,6 +62,9 @@ public:
     bool isConnected = false;
     bool stopRequested = false;
     QString errorDetail;
+    // The cause alone, where errorDetail also says where it came (the
+    // folder of a local file); the receiver of the error clears it.
+    QString errorCause;
 
 signals:
     void connected();

@@ -104,6 +104,10 @@ public:
     static QStringList CommonStatusTexts();
     // Writes `text` into the row's status cell.
     void ShowStatusText(const QString &text);
+    // Shows the failure `text` as a Reconnecting row; `cause`, the part of
+    // it that says why, stays whole in a cell too narrow for all of it, as
+    // long as the texts that follow carry it.
+    void ShowFailure(const QString &text, const QString &cause);
     // What follows a completed transfer: the final row values, the finished
     // row, the tray message, the after-transfer action and the save.
     void DoneActions();

@@ -157,9 +157,20 @@ void Task::ShowStatusText(const QString &text)
     if (!activeRow)
         return;
     activeRow->setText(StatusColumn, text);
-    // A narrow column cuts the text; the tooltip gives all of it, reason
-    // and folder included.
+    // A narrow column shortens the text; the tooltip gives all of it,
+    // reason and folder included.
     activeRow->setToolTip(StatusColumn, text);
+    // The cause of a failure goes with the last text that tells of it.
+    const QVariant cause = activeRow->data(StatusColumn, MyListWidgetItem::KeepWholeRole);
+    if (cause.isValid() && !text.contains(cause.toString()))
+        activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, QVariant());
+}
+
+void Task::ShowFailure(const QString &text, const QString &cause)
+{
+    setTableStatus(Reconnecting, text);
+    if (activeRow && activeRow->treeWidget())
+        activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, cause);
 }
 
 void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)

@@ -210,11 +210,15 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
     if (errcode == AbstractProvider::LocalOpenError)
         task->tries = qMax<quint8>(task->tries, LastBandTries);
     const QString text = ErrorText(errcode, provider->errorDetail);
+    // What the row keeps whole when it is too narrow for all of the text:
+    // why it failed, or all of an error that names no cause.
+    const QString cause = provider->errorCause.isEmpty() ? provider->errorDetail : provider->errorCause;
+    provider->errorCause.clear();
     // The window refreshes only running rows: this one shows what the
     // file holds now, and that nothing moves.
     task->ShowStopped();
     task->status = Task::Reconnecting;
-    task->setTableStatus(Task::Reconnecting, text);
+    task->ShowFailure(text, !cause.isEmpty() && text.contains(cause) ? cause : text);
 
     const int tries = task->tries;
     if (tries >= 6)

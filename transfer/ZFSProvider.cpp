@@ -768,8 +768,9 @@ QString ZFSProvider::WriteFailure() const
     return file->error() == QFileDevice::ResourceError ? tr("the disk is full") : file->errorString();
 }
 
-QString ZFSProvider::LocalFault(const QString &reason) const
+QString ZFSProvider::LocalFault(const QString &reason)
 {
+    errorCause = reason;
     // The task's path, not the file's name: a file opened by its handle
     // has none.
     return tr("%1, folder %2").arg(reason, QDir::toNativeSeparators(QFileInfo(task->LocalPath()).absolutePath()));

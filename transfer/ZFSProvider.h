@@ -144,8 +144,9 @@ private:
     bool WriteWhole(const char *data, qint64 length);
     // Why the last write to the file failed, as the user reads it.
     QString WriteFailure() const;
-    // `reason` a local file failed for, with the folder it lies in.
-    QString LocalFault(const QString &reason) const;
+    // `reason` a local file failed for, with the folder it lies in; the
+    // reason alone is kept as the error's cause.
+    QString LocalFault(const QString &reason);
     // A connection lost while a reply or file data was due: what arrived
     // before is read first. True when that ended the operation (completed
     // or reported).

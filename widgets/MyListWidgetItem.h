@@ -16,6 +16,10 @@ class MyListWidgetItem : public QTreeWidgetItem
 {
 public:
     enum ItemType { TextItem = 0, SizeItem = 1, RemainingItem = 2, DurationItem = 3, ProgressItem = 4, DateItem = 5 };
+    // A part of a cell's text (a QString) that the cell shows whole when it
+    // is too narrow for all of the text: the list's delegate shortens the
+    // rest around it.
+    static constexpr int KeepWholeRole = Qt::UserRole + 2;
 
     explicit MyListWidgetItem(QTreeWidget *parent);
     explicit MyListWidgetItem(int type = 0);

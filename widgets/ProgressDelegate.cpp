@@ -3,7 +3,9 @@
 #include "core/Logging.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
+#include "widgets/FittedText.h"
 #include "widgets/ItemProgressBar.h"
+#include "widgets/MyListWidgetItem.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -41,7 +43,16 @@ void ProgressDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         if (option.state & QStyle::State_Selected)
             PaintSelection(painter, option, index);
     }
-    QStyledItemDelegate::paint(painter, cell, index);
+    if (index.data(MyListWidgetItem::KeepWholeRole).isValid()) {
+        // As the styled delegate paints, with the text fitted before the
+        // style would cut its end.
+        const QStyleOptionViewItem fitted = FittedOption(cell, index);
+        const QWidget *widget = fitted.widget;
+        (widget ? widget->style() : QApplication::style())
+            ->drawControl(QStyle::CE_ItemViewItem, &fitted, painter, widget);
+    } else {
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
 
     const QVariant value = index.data(Qt::DisplayRole);
     if (value.userType() != qMetaTypeId<ItemProgressBar>())
@@ -64,6 +75,24 @@ void ProgressDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     }
     PaintPictureBar(painter, option.rect, qMin<int>(bar.percent, 100), bar.finished);
+}
+
+QString ProgressDelegate::ShownText(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return FittedOption(option, index).text;
+}
+
+QStyleOptionViewItem ProgressDelegate::FittedOption(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget *widget = cell.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    // The style draws the text this far inside its rectangle.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).width() - 2 * margin;
+    cell.text = FittedText(cell.text, index.data(MyListWidgetItem::KeepWholeRole).toString(), cell.fontMetrics, width);
+    return cell;
 }
 
 void ProgressDelegate::PaintSelection(

@@ -4,8 +4,9 @@
 #include <QStyledItemDelegate>
 
 // The cell painter of every MyListWidget: the list's own selection band
-// (unless system list items are chosen) and a progress bar over any cell
-// whose display value is an ItemProgressBar.
+// (unless system list items are chosen), a progress bar over any cell
+// whose display value is an ItemProgressBar, and a text shortened around
+// the part a cell keeps whole (MyListWidgetItem::KeepWholeRole).
 class ProgressDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -19,7 +20,12 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // The text the cell of `index` shows in the rectangle of `option`, as
+    // the list lays it out.
+    QString ShownText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
 private:
+    QStyleOptionViewItem FittedOption(const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void PaintSelection(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void PaintPictureBar(QPainter *painter, const QRect &rect, int percent, bool finished) const;
 

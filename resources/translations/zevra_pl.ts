@@ -1721,6 +1721,14 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <source>Hashcodes</source>
         <translation>Hashcode’y</translation>
     </message>
+    <message>
+        <source>Unknown link</source>
+        <translation>Nieznany odnośnik</translation>
+    </message>
+    <message>
+        <source>Zevra cannot act on &quot;%1&quot;: it names nothing Zevra knows.</source>
+        <translation>Zevra nie może obsłużyć „%1”: nie wskazuje niczego, co Zevra zna.</translation>
+    </message>
     <message numerus="yes">
         <source>Only the first %n hashcodes of the text were taken.</source>
         <translation>

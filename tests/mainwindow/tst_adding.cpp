@@ -53,13 +53,13 @@ QStringList Texts(const QList<ModalAnswerer::Seen> &seen)
     return texts;
 }
 
-// The texts of the boxes that told what a text's hashcodes were cut to;
-// closes them.
-QStringList TakenTexts(QWidget *window)
+// The texts of the boxes with this title that the window shows beside its
+// work (what a text's hashcodes were cut to, say); closes them.
+QStringList TakenTexts(QWidget *window, const QString &title = QStringLiteral("Hashcodes"))
 {
     QStringList texts;
     for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
-        if (box->isVisible() && box->windowTitle() == QLatin1String("Hashcodes")) {
+        if (box->isVisible() && box->windowTitle() == title) {
             texts << box->text();
             box->close();
         }
@@ -412,7 +412,7 @@ void TestAdding::clipboardTakesWhatATextMay()
 void TestAdding::processMessage_data()
 {
     QTest::addColumn<QString>("message"); // "@" stands for the code
-    QTest::addColumn<QString>("outcome"); // "dialog", "chooser", "nothing"
+    QTest::addColumn<QString>("outcome"); // "dialog", "chooser", "nothing", or "told " and the text told
     QTest::newRow("download") << "zevra://download?hashcode=@"
                               << "dialog";
     QTest::newRow("host in capitals") << "zevra://DownLoad?hashcode=@"
@@ -423,14 +423,22 @@ void TestAdding::processMessage_data()
                             << "chooser";
     QTest::newRow("UPLOAD with password") << "any://UPLOAD?password=abc"
                                           << "chooser";
+    // The program's own word after it replaced itself.
+    QTest::newRow("update") << "update"
+                            << "nothing";
+    // Anything else is told, without the query, which may carry a password.
     QTest::newRow("check-feed in capitals") << "CHECK-FEED"
-                                            << "nothing";
-    QTest::newRow("other host") << "zevra://delete?hashcode=@"
-                                << "nothing";
-    QTest::newRow("bare text with a code") << "look: @"
-                                           << "nothing";
+                                            << "told CHECK-FEED";
+    QTest::newRow("other host") << "zevra://delete?hashcode=@&password=secret"
+                                << "told zevra://delete";
     QTest::newRow("edit of a bad code") << "zevra://edit?hashcode=nothing"
-                                        << "nothing";
+                                        << "told zevra://edit";
+    QTest::newRow("bare text") << "look at this"
+                               << "told look at this";
+    QTest::newRow("download of no code") << "zevra://download?hashcode=<b>nothing</b>"
+                                         << "told zevra://download";
+    QTest::newRow("long link, no host") << "zevra://" + QString(150, 'x') + "?password=secret"
+                                        << "told zevra://" + QString(92, 'x') + "\u2026";
 }
 
 void TestAdding::processMessage()
@@ -446,6 +454,10 @@ void TestAdding::processMessage()
     ModalAnswerer answerer;
     if (outcome == "chooser")
         answerer.cancelFileDialog();
+    const QString told = outcome.startsWith("told ") ? outcome.mid(5) : QString();
+    if (!told.isEmpty())
+        QTest::ignoreMessage(
+            QtWarningMsg, qPrintable("Ignored a start's text that names nothing this program can do: " + told));
     world->window->ProcessMessage(message);
     QTRY_COMPARE(answerer.pending(), 0);
     QCOMPARE(OpenDialogs().size(), outcome == "dialog" ? 1 : 0);
@@ -454,6 +466,12 @@ void TestAdding::processMessage()
     QCOMPARE(answerer.seen.size(), outcome == "chooser" ? 1 : 0);
     if (outcome == "chooser")
         QCOMPARE(answerer.seen.first().title, QStringLiteral("Select file to upload"));
+    // Outside text, shown as it stands.
+    for (const QMessageBox *box : world->window->findChildren<QMessageBox *>())
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(TakenTexts(world->window.get(), "Unknown link"),
+        told.isEmpty() ? QStringList()
+                       : QStringList { "Zevra cannot act on \"" + told + "\": it names nothing Zevra knows." });
     QVERIFY(world->Downloads().isEmpty() && world->Uploads().isEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/RandomBytes.h"
 #include "support/Screenshot.h"
+#include "support/SpokenLanguage.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
 #include "transfer/Adding.h"
@@ -19,6 +20,8 @@
 #include "transfer/Tasks.h"
 #include "widgets/MyComboEdit.h"
 #include "widgets/MyListWidget.h"
+#include "widgets/MyListWidgetItem.h"
+#include "widgets/ProgressDelegate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,6 +58,23 @@ QByteArray Progress(const QList<Task *> &tasks)
     return states.join(QStringLiteral("; ")).toUtf8();
 }
 
+// What the row's Status cell shows, as the list lays it out now.
+QString ShownStatus(MyListWidget *list, QTreeWidgetItem *row)
+{
+    const QModelIndex index = list->model()->index(list->indexOfTopLevelItem(row), Task::StatusColumn);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.widget = list;
+    const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    option.decorationSize = QSize(icon, icon);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = list->textElideMode();
+    option.rect = list->visualRect(index);
+    return list->progressDelegate()->ShownText(option, index);
+}
+
 AddDownloadDialog *OpenDialog()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -87,6 +107,7 @@ private slots:
     void pausedAndResumedFromMenus();
     void limitsHoldFromTheFirstByte_data();
     void limitsHoldFromTheFirstByte();
+    void failuresAreReadable_data();
     void failuresAreReadable();
 };
 
@@ -284,24 +305,55 @@ void TestEndToEnd::limitsHoldFromTheFirstByte()
         upload ? RateController::instance()->uploadLimit : RateController::instance()->downloadLimit, Limit * 1024);
 }
 
-// Each way a transfer fails, as the user sees it in the list: a full disk, a
-// folder that cannot be written, a file the server does not have, a lost
-// connection, and an empty file refused for upload.
+void TestEndToEnd::failuresAreReadable_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::newRow("English") << QLocale::English;
+    QTest::newRow("Polish") << QLocale::Polish;
+}
+
+// Each way a transfer fails, as the user reads it in the list of a window
+// of the first size, in either language: a full disk, a folder that cannot
+// be written, a file the server does not have, a lost connection; and an
+// empty file refused for upload. The row shows what happened and why, the
+// tooltip all of it.
 void TestEndToEnd::failuresAreReadable()
 {
+    QFETCH(QLocale::Language, language);
+    const bool english = language == QLocale::English;
+    const SpokenLanguage spoken(language);
+
     WindowWorld world;
     QVERIFY(world.Start(WindowWorld::Options()));
     // Long waits between tries: each row keeps its failure for the picture.
     world.data->settings()->setValue("Connection/RetryDelays", "600,600,600,600");
     world.ShowPage(world.DownloadList());
     Zevra *window = world.window.get();
-    const auto failure = [&](const QString &code, const QString &folder, const char *shown) {
-        window->AddDownloadTask(code, folder, false);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->width(), 1024);
+    const auto translated
+        = [](const char *context, const char *text) { return QCoreApplication::translate(context, text); };
+    // `cause`: a pattern of why the last download failed, which its row
+    // shows whole after at least the start of what happened; a cause too
+    // long for the column (`whole` false) shows its start and its end.
+    const auto readable = [&](const QString &cause, bool whole) {
         Task *task = world.Downloads().last();
         QTRY_VERIFY_WITH_TIMEOUT(task->status == Task::Reconnecting, Wait);
-        const QString text = task->activeRow->text(Task::StatusColumn);
-        QVERIFY2(text.contains(QRegularExpression(QLatin1String(shown))), qPrintable(text));
-        QCOMPARE(task->activeRow->toolTip(Task::StatusColumn), text);
+        QTreeWidgetItem *row = task->activeRow;
+        const QString text = row->text(Task::StatusColumn);
+        const QString kept = row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^(%1)$").arg(cause)).match(kept).hasMatch(), qPrintable(kept));
+        QVERIFY(text.contains(kept));
+        QCOMPARE(row->toolTip(Task::StatusColumn), text);
+        const QString shown = ShownStatus(world.DownloadList(), row);
+        QVERIFY2(shown.at(0) == text.at(0)
+                && (whole ? shown.contains(kept) : shown.contains(kept.left(5)) && shown.contains(kept.right(5))),
+            qPrintable(QStringLiteral("\"%1\" of \"%2\"").arg(shown, text)));
+    };
+    const auto failure = [&](const QString &code, const QString &folder, const QString &cause) {
+        window->AddDownloadTask(code, folder, false);
+        readable(cause, true);
     };
 
     // Without root no disk can be filled: a file size limit stops the
@@ -312,19 +364,17 @@ void TestEndToEnd::failuresAreReadable()
         if (!fullDisk.mounted())
             limit = std::make_unique<FileSizeLimit>(512 * 1024);
         failure(world.Store("big.iso", RandomBytes(3 * 1024 * 1024)), world.Path("full disk"),
-            fullDisk.mounted() ? "^Transfer error \\(the disk is full, folder .*/full disk\\)"
-                               : "^Transfer error \\(File too large, folder .*/full disk\\)");
+            fullDisk.mounted() ? translated("ZFSProvider", "the disk is full") : QStringLiteral("File too large"));
     }
     if (QTest::currentTestFailed())
         return;
     const SmallDisk readOnly(world.Path("read-only"), true);
     if (!readOnly.mounted() && !IgnoresPermissions())
         QVERIFY(QFile::setPermissions(world.Path("read-only"), QFile::ReadOwner | QFile::ExeOwner));
-    if (readOnly.mounted() || !IgnoresPermissions()) {
-        failure(world.Store("notes.txt", "notes"), world.Path("read-only"),
-            "^Cannot open file on local disk\\. \\((Read-only file system|Permission denied), folder .*/read-only\\)");
-    }
-    failure(WindowWorld::Code("gone.bin"), world.Path("Downloads"), "^Requested file doesn't exist\\.");
+    if (readOnly.mounted() || !IgnoresPermissions())
+        failure(world.Store("notes.txt", "notes"), world.Path("read-only"), "Read-only file system|Permission denied");
+    failure(WindowWorld::Code("gone.bin"), world.Path("Downloads"),
+        QRegularExpression::escape(translated("TransferManager", "Requested file doesn't exist.")));
     if (QTest::currentTestFailed())
         return;
     world.files1.withholdData = true;
@@ -334,22 +384,26 @@ void TestEndToEnd::failuresAreReadable()
             && world.files1.requests.last().remoteName == world.Downloads().last()->hashcode.remoteName,
         Wait);
     world.files1.CloseConnections();
-    QTRY_VERIFY_WITH_TIMEOUT(world.Downloads().last()->status == Task::Reconnecting, Wait);
-    QVERIFY(world.Downloads().last()->activeRow->text(Task::StatusColumn).startsWith("Connection error ("));
-
-    // As a user would widen the column to read them whole.
-    window->resize(2400, 300);
-    world.DownloadList()->resizeColumnToContents(Task::StatusColumn);
-    QVERIFY(!SaveScreenshot(window, "downloads_failing").isEmpty());
+    // The file server's connection closed, in Qt's words, which are long.
+    readable(".+", false);
+    const QTreeWidgetItem *lost = world.Downloads().last()->activeRow;
+    QVERIFY(lost->text(Task::StatusColumn)
+                .startsWith(
+                    translated("TransferManager", "Connection error%1.")
+                        .arg(" (" + lost->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString() + ")")));
+    QVERIFY(!SaveScreenshot(window, english ? "downloads_failing" : "downloads_failing_pl").isEmpty());
 
     WriteFile(world.Path("empty.txt"), QByteArray());
     ModalAnswerer answerer;
-    answerer.onShown = [](QWidget *box) { SaveScreenshot(box, "upload_empty_file_refused"); };
+    answerer.onShown = [english](QWidget *box) {
+        SaveScreenshot(box, english ? "upload_empty_file_refused" : "upload_empty_file_refused_pl");
+    };
     answerer.answer("OK");
     QString password;
     window->UploadFiles({ world.Path("empty.txt") }, password);
     QTRY_COMPARE(answerer.pending(), 0);
-    QCOMPARE(answerer.seen.first().text, QStringLiteral("\"empty.txt\" is empty: there is nothing to upload."));
+    QCOMPARE(answerer.seen.first().text,
+        translated("Adding", "\"%1\" is empty: there is nothing to upload.").arg("empty.txt"));
 }
 
 QTEST_MAIN(TestEndToEnd)

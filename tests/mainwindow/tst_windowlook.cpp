@@ -4,9 +4,10 @@
 #include "WindowFixture.h"
 
 #include "core/Global.h"
-#include "core/Tools.h"
+#include "dialogs/AdToolBar.h"
 #include "mainwindow/Zevra.h"
 #include "settings/Settings.h"
+#include "support/SpokenLanguage.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/ChartToolBar.h"
@@ -14,10 +15,13 @@
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
 
-#include <QScopeGuard>
+#include <QBuffer>
+#include <QHelpEvent>
+#include <QImage>
 #include <QSettings>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidgetItem>
 #include <QWidgetAction>
 
@@ -67,6 +71,8 @@ private slots:
     void tabTexts();
     void statusColumnFitsCommonTexts_data();
     void statusColumnFitsCommonTexts();
+    void statusBarShowsItsControls_data();
+    void statusBarShowsItsControls();
 
 private:
     std::unique_ptr<WindowFixture> world;
@@ -270,13 +276,7 @@ void WindowLookTest::statusColumnFitsCommonTexts_data()
 void WindowLookTest::statusColumnFitsCommonTexts()
 {
     QFETCH(QLocale::Language, language);
-    Tools *tools = Tools::instance();
-    QCoreApplication::installTranslator(&tools->appTranslator);
-    auto english = qScopeGuard([tools] {
-        tools->LoadLanguage(QLocale(QLocale::English), QString());
-        QCoreApplication::removeTranslator(&tools->appTranslator);
-    });
-    tools->LoadLanguage(QLocale(language), QString());
+    const SpokenLanguage spoken(language);
     world->StoreLogin(0x02);
     window = world->Open();
     for (MyListWidget *list : { window->ui.DownloadList, window->ui.UploadList }) {
@@ -293,6 +293,66 @@ void WindowLookTest::statusColumnFitsCommonTexts()
                 qPrintable(QStringLiteral("\"%1\" needs %2 of %3 px").arg(text).arg(needed).arg(width)));
         }
     }
+}
+
+void WindowLookTest::statusBarShowsItsControls_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<bool>("banner"); // a free account, with an ad bar
+    QTest::newRow("English") << QLocale::English << false;
+    QTest::newRow("Polish") << QLocale::Polish << false;
+    QTest::newRow("English, ad bar") << QLocale::English << true;
+}
+
+// In a window of the first size, with long figures in the texts, the status
+// bar still shows the speed limit with its caption and both toggle buttons:
+// the texts before them give way, and say all of it in their tooltip.
+void WindowLookTest::statusBarShowsItsControls()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(bool, banner);
+    const SpokenLanguage spoken(language);
+    if (banner) {
+        QImage picture(468, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        world->site->SetFile("/ad.png", png, "image/png");
+        StandinLoginService::AdRecord ad;
+        ad.url = world->site->Url().toString() + "/ad.png";
+        ad.id = 9;
+        ad.width = 468;
+        ad.height = 60;
+        world->service->toolbarAd = ad;
+    }
+    world->StoreLogin(banner ? 0x00 : 0x02);
+    window = world->Open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->width(), 1024);
+    if (banner)
+        QTRY_VERIFY(window->adToolBar && window->adToolBar->isVisible());
+    window->UpdateStatusBar(Zevra::SpeedUpdate, 123.45F * 1024 * 1024, Q_UINT64_C(987654321987));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    const QRect bar = window->statusToolBar.rect();
+    const QList<QWidget *> controls
+        = { window->statusLabels.at(4), &window->limitBox, &window->clipboardButton, &window->shutdownButton };
+    for (QWidget *control : controls) {
+        const QRect at(control->mapTo(&window->statusToolBar, QPoint()), control->size());
+        QVERIFY2(control->isVisible() && bar.contains(at), control->metaObject()->className());
+    }
+    QVERIFY(window->statusLabels.at(4)->width() >= window->statusLabels.at(4)->sizeHint().width());
+    // A text that gave way tells all of itself on hovering.
+    QLabel *remaining = window->statusLabels.at(1);
+    QVERIFY(remaining->width() < remaining->sizeHint().width());
+    QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), remaining->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(remaining, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), remaining->text());
+    QToolTip::hideText();
 }
 
 #include "tst_windowlook.moc"

@@ -25,6 +25,7 @@
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "transfer/ZFSProvider.h"
+#include "widgets/MyListWidgetItem.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -993,25 +994,30 @@ void TransferTest::refusals_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cause"); // what a narrow row keeps whole; empty: all of the text
     QTest::addColumn<QString>("logged");
     const QString refused = QStringLiteral("^The file server refused with status %1 \\(%2\\): download request of task "
                                            "\\d+, answered, \\d+ bytes received and 0 sent on this connection, 0 of "
                                            "1000 bytes done$");
-    QTest::newRow("not found") << 2 << "Requested file doesn't exist." << refused.arg(2).arg("FileNotFound");
-    QTest::newRow("incomplete") << 3 << "File is incomplete!" << refused.arg(3).arg("FileIncomplete");
-    QTest::newRow("transfer error") << 4 << "Transfer error." << refused.arg(4).arg("TransferError");
-    QTest::newRow("unknown") << 255 << "Unknown error." << refused.arg(255).arg("UnknownError");
+    QTest::newRow("not found") << 2 << "Requested file doesn't exist." << QString()
+                               << refused.arg(2).arg("FileNotFound");
+    QTest::newRow("incomplete") << 3 << "File is incomplete!" << QString() << refused.arg(3).arg("FileIncomplete");
+    QTest::newRow("transfer error") << 4 << "Transfer error." << QString() << refused.arg(4).arg("TransferError");
+    QTest::newRow("unknown") << 255 << "Unknown error." << QString() << refused.arg(255).arg("UnknownError");
     // A status no one knows leaves the request open: the connection is lost
     // to it, and the task must hear so.
     const QString strange = QStringLiteral("^The file server answered with the unknown status %1: download request");
-    QTest::newRow("status 0") << 0 << "Connection error (unknown answer 0)." << strange.arg(0);
-    QTest::newRow("status 7") << 7 << "Connection error (unknown answer 7)." << strange.arg(7);
+    QTest::newRow("status 0") << 0 << "Connection error (unknown answer 0)."
+                              << "unknown answer 0" << strange.arg(0);
+    QTest::newRow("status 7") << 7 << "Connection error (unknown answer 7)."
+                              << "unknown answer 7" << strange.arg(7);
 }
 
 void TransferTest::refusals()
 {
     QFETCH(int, status);
     QFETCH(QString, text);
+    QFETCH(QString, cause);
     QFETCH(QString, logged);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
@@ -1022,6 +1028,8 @@ void TransferTest::refusals()
     task->Start();
     QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }, Wait));
     QVERIFY(task->activeRow->text(Task::StatusColumn).startsWith(text + QStringLiteral(" Reconnect in")));
+    QCOMPARE(task->activeRow->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(),
+        cause.isEmpty() ? text : cause);
     // A refusal leaves no file behind: the file is made once the server
     // says it has it.
     QVERIFY(!QFileInfo::exists(task->LocalPath()));
@@ -1660,6 +1668,8 @@ void TransferTest::localFileFailures()
     QVERIFY2(
         QRegularExpression(QStringLiteral("^%1 \\(%2\\)").arg(head, reason)).match(text).hasMatch(), qPrintable(text));
     QCOMPARE(task->activeRow->toolTip(Task::StatusColumn), text);
+    // What a narrow row keeps whole: why, not where.
+    QCOMPARE(task->activeRow->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), why);
     const QByteArray held = ReadFile(task->LocalPath());
     if (readOnly) {
         QCOMPARE(held, QByteArray("<missing>"));

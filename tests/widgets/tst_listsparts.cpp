@@ -1,10 +1,12 @@
-// The pieces around the lists: the progress and selection painting, the
-// header's check box and column menu, the header button, the key filter,
-// the folder fields' menus and the group box title.
+// The pieces around the lists: the progress and selection painting, texts
+// fitted around the part a cell keeps whole, the header's check box and
+// column menu, the header button, the key filter, the folder fields' menus
+// and the group box title.
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 #include "support/UrlCapture.h"
+#include "widgets/FittedText.h"
 #include "widgets/ItemProgressBar.h"
 #include "widgets/KeyEventFilter.h"
 #include "widgets/MyComboEdit.h"
@@ -153,6 +155,9 @@ private slots:
     void selectionBand_data();
     void selectionBand();
     void appearanceReadAtPaint();
+    void fittedText_data();
+    void fittedText();
+    void fittedTextIsPainted();
     void headerCheckBox_data();
     void headerCheckBox();
     void columnMenu();
@@ -352,6 +357,100 @@ void ListPartsTest::appearanceReadAtPaint()
     QVERIFY(framed());
     m_data->settings()->setValue("Appearance/SystemListItems", true);
     QVERIFY(!framed());
+}
+
+void ListPartsTest::fittedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("room"); // the width of this text, and 2 px
+    // "whole"; "cut": its end cut, as the style cuts a cell's text; "end":
+    // all up to the kept part whole, the rest cut; "middle": what comes
+    // before the kept part shortened in its middle; "squeezed": that and
+    // the kept part both shortened in their middle, the rest cut.
+    QTest::addColumn<QString>("form");
+    const QString full = "Transfer error (the disk is full, folder /home/jan/Downloads). Reconnect in 9 min 58 s";
+    const QString local
+        = "Cannot open file on local disk. (Read-only file system, folder /home/jan/Downloads). Reconnect in 9 min";
+    QTest::newRow("fits") << "Connecting..." << QString() << "Connecting..."
+                          << "whole";
+    QTest::newRow("what and why, the rest cut") << full << "the disk is full"
+                                                << "Transfer error (the disk is full, fo"
+                                                << "end";
+    QTest::newRow("what shortened in its middle") << local << "Read-only file system"
+                                                  << "Cannot o\u2026 (Read-only file system\u2026"
+                                                  << "middle";
+    QTest::newRow("nothing after the cause") << "Failed for a reason: the disk is full"
+                                             << "the disk is full"
+                                             << "Fail\u2026: the disk is full"
+                                             << "middle";
+    QTest::newRow("kept part first") << "Requested file doesn't exist. Reconnect in 5 s"
+                                     << "Requested file doesn't exist."
+                                     << "Requested file doesn't exist. Re"
+                                     << "end";
+    QTest::newRow("cause too wide behind any of what happened") << local << "Read-only file system"
+                                                                << "Read-only file system"
+                                                                << "squeezed";
+    QTest::newRow("no part kept") << full << QString() << "Transfer error (the"
+                                  << "cut";
+    QTest::newRow("kept part not in the text") << full << "gone"
+                                               << "Transfer error (the"
+                                               << "cut";
+}
+
+// Why a transfer failed stays whole in a narrow cell, after at least the
+// start of what happened; the tooltip has the rest.
+void ListPartsTest::fittedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QFETCH(QString, room);
+    QFETCH(QString, form);
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(room) + 2;
+    const QString shown = FittedText(text, kept, metrics, width);
+    const QString ellipsis(QChar(0x2026));
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+    if (form == "whole") {
+        QCOMPARE(shown, text);
+    } else if (form == "cut") {
+        QCOMPARE(shown, metrics.elidedText(text, Qt::ElideRight, width));
+    } else if (form == "squeezed") {
+        QVERIFY2(shown.startsWith(text.at(0)) && shown.contains(kept.left(2)) && shown.contains(kept.right(2))
+                && shown.count(ellipsis) == 3,
+            qPrintable(shown));
+    } else {
+        const QString head = text.left(text.indexOf(kept));
+        QVERIFY2(shown.contains(kept) && shown.startsWith(text.at(0)), qPrintable(shown));
+        QCOMPARE(shown.endsWith(ellipsis), !text.endsWith(kept));
+        QCOMPARE(shown.startsWith(head + kept), form == "end");
+        if (form == "middle")
+            QVERIFY2(shown.indexOf(ellipsis) < shown.indexOf(kept), qPrintable(shown));
+    }
+}
+
+// A cell that keeps a part whole is painted with the fitted text, as a
+// cell holding that text alone is.
+void ListPartsTest::fittedTextIsPainted()
+{
+    MyListWidget *list = ProgressList({ ItemProgressBar(), ItemProgressBar() });
+    const QString text
+        = "Cannot open file on local disk. (Read-only file system, folder /home/jan). Reconnect in 9 min";
+    const QString kept = "Read-only file system";
+    QTreeWidgetItem *failing = list->topLevelItem(0);
+    failing->setText(2, text);
+    failing->setData(2, MyListWidgetItem::KeepWholeRole, kept);
+    const int width = QFontMetrics(list->font()).horizontalAdvance("Cannot open… (" + kept + "…") + 20;
+    const QImage painted = PaintCell(list, 0, 2, QStyle::State_None, width);
+
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = QRect(0, 0, width, MyListWidget::RowHeight);
+    option.widget = list;
+    const QString shown = list->progressDelegate()->ShownText(option, list->model()->index(0, 2));
+    QVERIFY2(shown != text && shown.contains(kept), qPrintable(shown));
+    list->topLevelItem(1)->setText(2, shown);
+    QCOMPARE(painted, PaintCell(list, 1, 2, QStyle::State_None, width));
 }
 
 void ListPartsTest::headerCheckBox_data()

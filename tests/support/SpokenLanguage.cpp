@@ -1,0 +1,21 @@
+#include "support/SpokenLanguage.h"
+
+#include "core/Tools.h"
+
+#include <QCoreApplication>
+
+SpokenLanguage::SpokenLanguage(QLocale::Language language)
+{
+    Tools *tools = Tools::instance();
+    QCoreApplication::installTranslator(&tools->qtTranslator);
+    QCoreApplication::installTranslator(&tools->appTranslator);
+    tools->LoadLanguage(QLocale(language), QString());
+}
+
+SpokenLanguage::~SpokenLanguage()
+{
+    Tools *tools = Tools::instance();
+    tools->LoadLanguage(QLocale(QLocale::English), QString());
+    QCoreApplication::removeTranslator(&tools->appTranslator);
+    QCoreApplication::removeTranslator(&tools->qtTranslator);
+}

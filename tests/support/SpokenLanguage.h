@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QLocale>
+
+// The program speaks `language` while this lives, in its own texts and in
+// Qt's, and English again afterwards.
+class SpokenLanguage
+{
+public:
+    explicit SpokenLanguage(QLocale::Language language);
+    ~SpokenLanguage();
+    SpokenLanguage(const SpokenLanguage &) = delete;
+    SpokenLanguage &operator=(const SpokenLanguage &) = delete;
+};
