@@ -169,7 +169,7 @@ void ScriptsTest::everyBenchmarkBuildsWithoutTheTests()
     while (sources.hasNext()) {
         const QString name = QFileInfo(sources.next()).completeBaseName();
         // Helpers the benchmarks share.
-        if (name == "BenchSetup" || name == "WindowBench")
+        if (name == "BenchSetup" || name == "WindowBench" || name == "BusyWindow")
             continue;
         ++benchmarks;
         QVERIFY2(run.output.contains("... bench_" + name.toUtf8() + '\n'), qPrintable("no target bench_" + name));
