@@ -104,8 +104,9 @@ private slots:
 private:
     QString installed(const QString &path) const { return m_prefix.filePath(Prefix + path); }
     // A prefix with characters that a command line and a desktop entry
-    // give a meaning of their own.
-    static constexpr const char *Prefix = "with space, 100% \"quoted\" $HOME/";
+    // give a meaning of their own (not a backslash, under which CMake's
+    // own install makes no folders).
+    static constexpr const char *Prefix = "with space, 100% \"quoted\" `$HOME`/";
     QTemporaryDir m_prefix;
 };
 
