@@ -1,3 +1,5 @@
+// ZFSProvider: the connection and its walk over the file server's ports,
+// the requests sent and the replies they get, and the end of a connection.
 #include "ZFSProvider.h"
 
 #include "core/Global.h"
@@ -5,32 +7,19 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/WireFormat.h"
-#include "core/ZevraHostClient.h"
 #include "transfer/RateController.h"
 #include "transfer/RcTcpSocket.h"
 #include "transfer/Server.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
-#include "transfer/Tasks.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaEnum>
 #include <QSignalBlocker>
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
-
-namespace {
-QByteArray Md5(const QString &text)
-{
-    return QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5);
-}
-} // namespace
 
 ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
     : AbstractProvider(task)
@@ -354,140 +343,6 @@ void ZFSProvider::CloseHandles(bool force)
     ReleaseClosedSocket();
 }
 
-void ZFSProvider::MakeBuffers()
-{
-    if (!buffer)
-        buffer.reset(new unsigned char[BufferSize]);
-    held = 0;
-}
-
-bool ZFSProvider::PrepareTransfer(const QString &remote, const QString &local, Direction direction)
-{
-    if (!task || task->id == 0 || remote.isEmpty() || local.isEmpty() || !isConnected || !isKeyCorrect()) {
-        qCWarning(lcTransfer) << "A transfer cannot begin: no task, no name, no local path, no connection or no key";
-        Fail(UnknownError);
-        return false;
-    }
-    task->doneBytes = 0;
-    dataMoved = false;
-    MakeBuffers();
-    delete file;
-    file = new QFile(local, this);
-    cipher.SetKey(dataKey, dataIv,
-        direction == Direction::Download ? PieceCipher::Direction::Decipher : PieceCipher::Direction::Encipher);
-    return true;
-}
-
-void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
-{
-    if (!PrepareTransfer(remote, local, Direction::Download))
-        return;
-
-    // The file is made once the server says it has the download, so that
-    // one it does not have leaves nothing behind; only a file of no bytes
-    // is made at once, as nothing is asked for it. An own file already
-    // there is opened now, to resume.
-    const qint64 total = task->hashcode.fileSize;
-    if ((total <= 0 || OwnFile::Look(local, task->ownFile) == OwnFile::Found::Own) && !OpenOwnFile())
-        return;
-    const qint64 existing = file->isOpen() ? file->size() : 0;
-    if (existing >= total) {
-        task->doneBytes = total;
-        Finish(false);
-        return;
-    }
-    // Only whole pieces can be resumed: a cut piece is fetched again.
-    const qint64 remainder = existing % PieceSize;
-    const qint64 offset = existing - remainder;
-    if (remainder != 0) {
-        qCDebug(lcTransfer) << "POSSIBLE DATA CORRUPTION; Seeking by" << remainder << "from" << existing << "to"
-                            << offset;
-        file->resize(offset);
-    }
-    if (file->isOpen())
-        file->seek(offset);
-    written = offset;
-    task->doneBytes += offset;
-    task->SetActive(true);
-
-    ZevraHostClient::instance()->Request(this, ZevraHostPacket(ZevraHostPacket::DownloadEventCommand));
-
-    const Account &account = Global::UserAccount;
-    const Hashcode &hashcode = task->hashcode;
-    const QByteArray digest = Md5(account.login + hashcode.uploader + QString::number(hashcode.fileSize)
-        + hashcode.remoteName + QString::number(quint32(hashcode.serverId)));
-    ZFSProtocol(socket, ZFSProtocol::Download) << total << offset << digest << remote;
-    Sent(ZFSProtocol::Download);
-    WaitForReply();
-}
-
-bool ZFSProvider::OpenOwnFile()
-{
-    QString reason;
-    OwnFile::Opened opened = OwnFile::Open(file, task->chosenFolder, task->ownFile, &task->ownFile, &reason);
-    if (opened == OwnFile::Opened::Other) {
-        // Whatever lies there stays as it is: the download goes on under
-        // another name beside it.
-        const QString taken = file->fileName();
-        if (Tasks::instance()->GiveFreeName(task)) {
-            qCWarning(lcTransfer) << "The download's path" << taken << "holds something it did not write; it goes to"
-                                  << task->LocalPath() << "instead";
-            task->ownFile = FileIdentity();
-            file->setFileName(task->LocalPath());
-            opened = OwnFile::Open(file, task->chosenFolder, FileIdentity(), &task->ownFile, &reason);
-        }
-    }
-    if (opened == OwnFile::Opened::FolderChanged) {
-        // Written nowhere else: the download stops until the user chooses
-        // its folder again.
-        errorDetail = LocalFault(tr("the folder was replaced since it was chosen"));
-        qCWarning(lcTransfer).noquote() << "The download's folder was replaced since it was chosen; it stops:"
-                                        << errorDetail;
-        task->tries = quint8(TransferManager::MaxTries);
-        Fail(LocalOpenError);
-        return false;
-    }
-    if (opened == OwnFile::Opened::Created) {
-        // Saved before a byte goes in: after any ending of the program, only
-        // this file is taken for the download's own.
-        Tasks::instance()->Save(false);
-    } else if (opened != OwnFile::Opened::Own) {
-        errorDetail = LocalFault(opened == OwnFile::Opened::Other ? tr("the file name is taken") : reason);
-        qCWarning(lcTransfer).noquote() << "Cannot open the download's file" << file->fileName() << ":" << errorDetail;
-        Fail(LocalOpenError);
-        return false;
-    }
-    return true;
-}
-
-void ZFSProvider::UploadFile(const QString &local, const QString &remote)
-{
-    if (!PrepareTransfer(remote, local, Direction::Upload))
-        return;
-    if (!file->open(QIODevice::ReadOnly)) {
-        errorDetail = LocalFault(file->errorString());
-        qCWarning(lcTransfer).noquote() << "Cannot open the upload's file" << file->fileName() << ":" << errorDetail;
-        Fail(LocalOpenError);
-        return;
-    }
-    // The size is taken once: a file that changed since its hashcode was
-    // made would reach the server as another file. Exactly that many bytes
-    // are sent, and the file must be the same at the end.
-    uploadSize = file->size();
-    uploadModified = QFileInfo(*file).lastModified();
-    if (uploadSize != task->hashcode.fileSize) {
-        errorDetail = tr("the file's size has changed");
-        qCWarning(lcTransfer) << "The upload's file is" << uploadSize << "bytes, its hashcode says"
-                              << task->hashcode.fileSize;
-        Fail(LocalOpenError);
-        return;
-    }
-    task->SetActive(true);
-    ZFSProtocol(socket, ZFSProtocol::Upload) << remote << uploadSize;
-    Sent(ZFSProtocol::Upload);
-    WaitForReply();
-}
-
 void ZFSProvider::GetFileSize(const QString &name)
 {
     if (name.isEmpty() || !isConnected) {
@@ -529,32 +384,6 @@ void ZFSProvider::readyRead()
         ReadReplies(EventBudget);
     else if (state == StateDownloading)
         ReceiveFromSocket(EventBudget);
-}
-
-void ZFSProvider::ReceiveFromSocket(qint64 budget)
-{
-    // Read straight into the piece buffer after what the last read left of
-    // a piece: readAll() would gather everything into an array of its own,
-    // to be copied once more.
-    qint64 taken = 0;
-    while (state == StateDownloading) {
-        if (taken >= budget) {
-            ContinueLater();
-            return;
-        }
-        const qint64 room = qMin(ReadSlice, BufferSize - held);
-        const qint64 got = socket->read(reinterpret_cast<char *>(buffer.get()) + held, room);
-        if (got <= 0)
-            break;
-        held += got;
-        taken += got;
-        receivedBytes += got;
-        replyTimer.stop();
-        ReceiveData(); // may end the download and free the socket
-        // A full read may leave more past what the socket counts.
-        if (state == StateDownloading && got < room && socket->bytesAvailable() <= 0)
-            break;
-    }
 }
 
 void ZFSProvider::ContinueLater()
@@ -708,137 +537,6 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
     QMetaObject::invokeMethod(this, "readyWrite", Qt::QueuedConnection, Q_ARG(qint64, 0));
 }
 
-void ZFSProvider::DataMoved()
-{
-    // The server took the request and data flows: the failed attempts
-    // before this one no longer count.
-    if (!dataMoved) {
-        dataMoved = true;
-        task->tries = 0;
-    }
-}
-
-void ZFSProvider::ReceiveData(const QByteArray &data)
-{
-    qint64 taken = 0;
-    do {
-        const qint64 part = std::min({ qint64(data.size()) - taken, ReadSlice, BufferSize - held });
-        std::memcpy(buffer.get() + held, data.constData() + taken, size_t(part));
-        held += part;
-        taken += part;
-        ReceiveData();
-    } while (state == StateDownloading && taken < data.size());
-}
-
-void ZFSProvider::ReceiveData()
-{
-    const qint64 total = task->hashcode.fileSize;
-    if (written < total && !TakePieces())
-        return;
-    if (written < total)
-        return;
-    if (held > 0)
-        qCWarning(lcTransfer) << "The file server sent" << held << "bytes past the end of the file";
-    held = 0;
-    if (!file->flush() || file->size() != total) {
-        FailDownload(TransferError, LocalFault(WriteFailure()));
-        return;
-    }
-    task->doneBytes = quint64(total);
-    Finish(true);
-}
-
-bool ZFSProvider::WriteWhole(const char *data, qint64 length)
-{
-    // A short write is retried once more for the rest: the system tells why
-    // it stopped only when nothing more goes in.
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 now = file->write(data + done, length - done);
-        if (now <= 0)
-            return false;
-        done += now;
-    }
-    return true;
-}
-
-QString ZFSProvider::WriteFailure() const
-{
-    // Qt reports a write that found no space left as a resource error.
-    return file->error() == QFileDevice::ResourceError ? tr("the disk is full") : file->errorString();
-}
-
-QString ZFSProvider::LocalFault(const QString &reason)
-{
-    errorCause = reason;
-    // The task's path, not the file's name: a file opened by its handle
-    // has none.
-    return tr("%1, folder %2").arg(reason, QDir::toNativeSeparators(QFileInfo(task->LocalPath()).absolutePath()));
-}
-
-bool ZFSProvider::TakePieces()
-{
-    // The whole pieces held; the file's last piece, padding and all, comes
-    // whole or not at all.
-    const qint64 remaining = task->hashcode.fileSize - written;
-    const qint64 lastPlain = (remaining - 1) % PieceSize + 1;
-    const qint64 lastLength = PaddedSize(int(lastPlain));
-    const qint64 beforeLast = remaining - lastPlain;
-    const bool ending = held >= beforeLast + lastLength;
-    const qint64 length = ending ? beforeLast + lastLength : qMin(held, beforeLast) / PieceSize * PieceSize;
-    if (length == 0)
-        return true;
-    // Deciphered where they lie and written in one go; a broken end keeps
-    // the whole pieces before it.
-    RunCipher(length, ending ? lastLength : 0);
-    const bool broken = ending && !ValidPadding(length, int(lastLength - lastPlain));
-    const qint64 plain = broken ? length - lastLength : ending ? remaining : length;
-    if (!WriteWhole(reinterpret_cast<const char *>(buffer.get()), plain)) {
-        // Nothing of this write counts: the file is cut back to what was
-        // counted before it, so that a resume finds only whole pieces.
-        FailDownload(TransferError, LocalFault(WriteFailure()));
-        return false;
-    }
-    written += plain;
-    task->doneBytes += quint64(plain);
-    if (plain > 0)
-        DataMoved();
-    if (broken) {
-        FailDownload(TransferError, tr("invalid end of file"));
-        return false;
-    }
-    held -= length;
-    std::memmove(buffer.get(), buffer.get() + length, size_t(held));
-    return true;
-}
-
-void ZFSProvider::RunCipher(qint64 length, qint64 lastLength)
-{
-    const qint64 head = length - lastLength;
-    cipher.Run(buffer.get(), buffer.get(), head, PieceSize);
-    if (lastLength > 0)
-        cipher.Run(buffer.get() + head, buffer.get() + head, lastLength, int(lastLength));
-}
-
-bool ZFSProvider::ValidPadding(qint64 end, int expected) const
-{
-    const int padding = buffer[end - 1];
-    bool valid = padding == expected;
-    for (qint64 i = end - padding; valid && i < end; ++i)
-        valid = buffer[i] == padding;
-    return valid;
-}
-
-void ZFSProvider::FailDownload(Error code, const QString &detail)
-{
-    errorDetail = detail;
-    qCWarning(lcTransfer).noquote()
-        << QStringLiteral("The download failed in its data (%1): %2").arg(detail, Situation());
-    held = 0;
-    file->resize(written);
-    Fail(code);
-}
-
 bool ZFSProvider::Drain()
 {
     // The rate controller may not have handed over all that arrived.
@@ -853,80 +551,4 @@ bool ZFSProvider::Drain()
     else
         ReceiveFromSocket(all);
     return state != StateConnected && state != StateDownloading && state != StateUploading;
-}
-
-void ZFSProvider::readyWrite(qint64 sent)
-{
-    if (stopRequested || Quitting()) {
-        CloseHandles(true);
-        return;
-    }
-    if (state != StateUploading || !file || !file->isReadable())
-        return;
-    task->doneBytes += quint64(sent);
-    sentBytes += sent;
-    if (sent > 0)
-        DataMoved();
-    if (file->pos() >= uploadSize) {
-        if (socket->bytesToWrite() > 0)
-            return;
-        const QFileInfo now(file->fileName());
-        if (now.size() != uploadSize || now.lastModified() != uploadModified) {
-            UploadedFileChanged();
-            return;
-        }
-        task->doneBytes = quint64(uploadSize);
-        Finish(true);
-        return;
-    }
-    // A write that fails at once may end the connection under the loop.
-    for (qint64 queued = 0; state == StateUploading && socket->bytesToWrite() <= UploadBacklog; queued += UploadBatch) {
-        if (queued >= EventBudget) {
-            ContinueLater();
-            break;
-        }
-        if (!sendChunk())
-            break;
-    }
-}
-
-void ZFSProvider::UploadedFileChanged()
-{
-    // What the server holds is no longer the checked file, and sending it
-    // again would mix the two: the upload stops for good.
-    errorDetail = tr("the file changed during the upload");
-    qCWarning(lcTransfer).noquote() << "The upload's file changed while it was sent:" << Situation();
-    task->tries = quint8(TransferManager::MaxTries);
-    Fail(TransferError);
-}
-
-bool ZFSProvider::sendChunk()
-{
-    // Exactly the checked size is read, whatever the file holds now; a
-    // read takes as many pieces as the cipher runs side by side.
-    const qint64 position = file->pos();
-    const qint64 wanted = qMin<qint64>(UploadBatch, uploadSize - position);
-    if (wanted <= 0)
-        return false;
-    qint64 length = file->read(reinterpret_cast<char *>(buffer.get()), wanted);
-    if (length < 0) {
-        errorDetail = LocalFault(file->errorString());
-        qCWarning(lcTransfer) << "Cannot read the upload's file:" << errorDetail;
-        Fail(TransferError);
-        return false;
-    }
-    if (length < wanted) {
-        UploadedFileChanged(); // it became shorter
-        return false;
-    }
-    qint64 lastLength = 0;
-    if (position + length >= uploadSize) {
-        const int lastPiece = int((length - 1) % PieceSize) + 1;
-        lastLength = PaddedSize(lastPiece);
-        std::memset(buffer.get() + length, lastLength - lastPiece, size_t(lastLength - lastPiece));
-        length += lastLength - lastPiece;
-    }
-    RunCipher(length, lastLength);
-    socket->write(reinterpret_cast<const char *>(buffer.get()), length);
-    return true;
 }

@@ -72,16 +72,6 @@ public:
     // The plain length of a last piece of `plain` bytes as it travels.
     static int PaddedSize(int plain) { return plain + 32 - plain % 32; }
 
-    int state = StateDisconnected;
-    QString serverAddress; // deciphered, as the server list names it
-    QString host;
-    QList<int> ports;
-    // Made for each connection and freed when it ends.
-    QTcpSocket *socket;
-    qint64 remoteSize = 0;
-    qint64 uploadTime = 0;
-    qint64 lastDownloadTime = 0;
-
 public slots:
     void requestStop() override;
     void readyRead();
@@ -91,10 +81,10 @@ public slots:
     void handleError(QAbstractSocket::SocketError socketError);
 
 private:
+    // The connection, its port walk and its end (ZFSProvider.cpp).
     void NewSocket();
     void ReleaseSocket();
     void ReleaseClosedSocket();
-    const bool metered; // the sockets go through the rate controller
     void AbortSocket();
     // Ends whatever the socket was doing without a signal: a stop still
     // under way or a connection an error left open must not speak for the
@@ -102,25 +92,55 @@ private:
     void DropConnection();
     // What follows the end of a connection, however it ended.
     void ConnectionGone();
+    void ConnectToCurrentPort();
+    bool Quitting() const;
     // The outcome of the operation the caller waits for: the connection is
     // closed first, so that its end is no news any more.
     void Finish(bool dataSent);
     void Fail(Error code);
+
+    // The requests and the dispatch of their replies (ZFSProvider.cpp).
     // Sends a request; its reply is the one awaited.
     void Sent(ZFSProtocol::Command command);
     // What the log says about the operation under way.
     QString Situation() const;
-    void ConnectToCurrentPort();
+    void WaitForReply();
     // Reads up to `budget` bytes and handles every whole reply in them,
     // and the file data that follows a download's.
     void ReadReplies(qint64 budget);
+    // Reads or sends on once the event loop has served everything else.
+    void ContinueLater();
+    void HandleReply(const ZFSProtocol::Reply &reply);
+    // A connection lost while a reply or file data was due: what arrived
+    // before is read first. True when that ended the operation (completed
+    // or reported).
+    bool Drain();
+
+    // What a download and an upload share (ZFSProviderTransfer.cpp).
+    // The fixed buffer, made when a transfer begins and freed when it ends:
+    // a queue holds thousands of tasks that never run at once.
+    void MakeBuffers();
+    enum class Direction { Download, Upload };
+    // What a download and an upload both set up first; false (error emitted)
+    // when the task, the names, the connection or the key do not allow it.
+    bool PrepareTransfer(const QString &remote, const QString &local, Direction direction);
+    void DataMoved();
+    // `reason` a local file failed for, with the folder it lies in; the
+    // reason alone is kept as the error's cause.
+    QString LocalFault(const QString &reason);
+    // Runs the cipher over the first `length` bytes of the buffer: whole
+    // pieces, then the file's last piece of `lastLength` bytes, if any,
+    // which its padding may make longer than the others.
+    void RunCipher(qint64 length, qint64 lastLength);
+
+    // The download sink (ZFSProviderDownload.cpp).
+    // Opens the download's own file at the task's path, or makes it where
+    // nothing is; a path that holds anything else gives the task a free
+    // name first. False (error emitted) when no file can be opened.
+    bool OpenOwnFile();
     // Takes up to `budget` bytes of file data from the socket, and
     // deciphers and writes every whole piece of it.
     void ReceiveFromSocket(qint64 budget);
-    // Reads or sends on once the event loop has served everything else.
-    void ContinueLater();
-    bool continuing = false; // a read or send is posted
-    void HandleReply(const ZFSProtocol::Reply &reply);
     // Deciphers and writes every whole piece in the buffer, and ends the
     // download at the file's end.
     void ReceiveData();
@@ -129,10 +149,6 @@ private:
     // Deciphers and writes the whole pieces held; false when that failed
     // the download.
     bool TakePieces();
-    // Runs the cipher over the first `length` bytes of the buffer: whole
-    // pieces, then the file's last piece of `lastLength` bytes, if any,
-    // which its padding may make longer than the others.
-    void RunCipher(qint64 length, qint64 lastLength);
     // Whether the deciphered bytes before `end` close with `expected` bytes
     // of padding, each of that value.
     bool ValidPadding(qint64 end, int expected) const;
@@ -144,26 +160,34 @@ private:
     bool WriteWhole(const char *data, qint64 length);
     // Why the last write to the file failed, as the user reads it.
     QString WriteFailure() const;
-    // `reason` a local file failed for, with the folder it lies in; the
-    // reason alone is kept as the error's cause.
-    QString LocalFault(const QString &reason);
-    // A connection lost while a reply or file data was due: what arrived
-    // before is read first. True when that ended the operation (completed
-    // or reported).
-    bool Drain();
-    bool Quitting() const;
 
+    // The upload source (ZFSProviderUpload.cpp).
+    void UploadedFileChanged();
+
+public:
+    // The connection's state and what a size request learnt, which callers
+    // and tests read.
+    int state = StateDisconnected;
+    QString serverAddress; // deciphered, as the server list names it
+    QString host;
+    QList<int> ports;
+    // Made for each connection and freed when it ends.
+    QTcpSocket *socket;
+    qint64 remoteSize = 0;
+    qint64 uploadTime = 0;
+    qint64 lastDownloadTime = 0;
+
+private:
+    // The connection's own state.
+    const bool metered; // the sockets go through the rate controller
+    bool continuing = false; // a read or send is posted
     QTimer connectTimer;
     // Bounds the wait for the answer to a download or upload request, and
     // for a download's first bytes: a server that keeps the connection and
     // says nothing would hold the task for good, since no byte moves for the
     // stall check to see.
     QTimer replyTimer;
-    void WaitForReply();
     QByteArray replies; // reply bytes not yet whole
-    qint64 written = 0; // plain bytes of the download in the file
-    qint64 uploadSize = 0; // the upload's size when it began
-    QDateTime uploadModified; // and its modification time
     // From Connect(Server&) until finished() or error(): a connection that
     // ends meanwhile is an error the caller must hear.
     bool awaitingOutcome = false;
@@ -171,22 +195,14 @@ private:
     bool answered = false; // its reply has come
     qint64 receivedBytes = 0; // bytes read on this connection
     qint64 sentBytes = 0; // bytes of file data sent on this connection
+
+    // The transfer's state.
+    qint64 written = 0; // plain bytes of the download in the file
+    qint64 uploadSize = 0; // the upload's size when it began
+    QDateTime uploadModified; // and its modification time
     // Whether data has moved in this attempt: only then does the task's
     // count of failed attempts start afresh.
     bool dataMoved = false;
-    void DataMoved();
-    void UploadedFileChanged();
-    // The fixed buffer, made when a transfer begins and freed when it ends:
-    // a queue holds thousands of tasks that never run at once.
-    void MakeBuffers();
-    enum class Direction { Download, Upload };
-    // What a download and an upload both set up first; false (error emitted)
-    // when the task, the names, the connection or the key do not allow it.
-    bool PrepareTransfer(const QString &remote, const QString &local, Direction direction);
-    // Opens the download's own file at the task's path, or makes it where
-    // nothing is; a path that holds anything else gives the task a free
-    // name first. False (error emitted) when no file can be opened.
-    bool OpenOwnFile();
     std::unique_ptr<unsigned char[]> buffer;
     qint64 held = 0; // bytes in the buffer, less than a piece between reads
 };
