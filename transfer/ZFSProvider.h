@@ -138,6 +138,9 @@ private:
     // nothing is; a path that holds anything else gives the task a free
     // name first. False (error emitted) when no file can be opened.
     bool OpenOwnFile();
+    // Stops the download, for good until its folder is chosen again: the
+    // folder at its path is no longer the one the user chose.
+    void FolderReplaced();
     // Takes up to `budget` bytes of file data from the socket, and
     // deciphers and writes every whole piece of it.
     void ReceiveFromSocket(qint64 budget);

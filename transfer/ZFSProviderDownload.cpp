@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -32,6 +33,12 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
     // is made at once, as nothing is asked for it. An own file already
     // there is opened now, to resume.
     const qint64 total = task->hashcode.fileSize;
+    // A folder put in the place of the chosen one is not even asked for:
+    // the download stops before the server sends anything.
+    if (!(OwnFile::FolderAt(QFileInfo(local).path()) == task->chosenFolder)) {
+        FolderReplaced();
+        return;
+    }
     if ((total <= 0 || OwnFile::Look(local, task->ownFile) == OwnFile::Found::Own) && !OpenOwnFile())
         return;
     const qint64 existing = file->isOpen() ? file->size() : 0;
@@ -82,13 +89,7 @@ bool ZFSProvider::OpenOwnFile()
         }
     }
     if (opened == OwnFile::Opened::FolderChanged) {
-        // Written nowhere else: the download stops until the user chooses
-        // its folder again.
-        errorDetail = LocalFault(tr("the folder was replaced since it was chosen"));
-        qCWarning(lcTransfer).noquote() << "The download's folder was replaced since it was chosen; it stops:"
-                                        << errorDetail;
-        task->tries = quint8(TransferManager::MaxTries);
-        Fail(LocalOpenError);
+        FolderReplaced();
         return false;
     }
     if (opened == OwnFile::Opened::Created) {
@@ -102,6 +103,17 @@ bool ZFSProvider::OpenOwnFile()
         return false;
     }
     return true;
+}
+
+void ZFSProvider::FolderReplaced()
+{
+    // Written nowhere else: the download stops until the user chooses its
+    // folder again.
+    errorDetail = LocalFault(tr("the folder was replaced since it was chosen"));
+    qCWarning(lcTransfer).noquote() << "The download's folder was replaced since it was chosen; it stops:"
+                                    << errorDetail;
+    task->tries = quint8(TransferManager::MaxTries);
+    Fail(LocalOpenError);
 }
 
 void ZFSProvider::ReceiveFromSocket(qint64 budget)
