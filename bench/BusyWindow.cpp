@@ -251,7 +251,7 @@ int RunBusyWindow(int argc, char **argv)
     probe.Start();
     QElapsedTimer busy;
     busy.start();
-    WaitFor([&] { return done(download) || done(upload) || !download->isActive || !upload->isActive; }, BusyMs);
+    WaitFor([&] { return done(download) || done(upload) || !download->isActive() || !upload->isActive(); }, BusyMs);
     const double seconds = busy.nsecsElapsed() / 1e9;
     const std::vector<double> delays = probe.Stop();
     app.timing = false;
