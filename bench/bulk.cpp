@@ -113,11 +113,10 @@ Outcome Delete(WindowWorld &world, WriteCounter &writes)
 
 void AddQueued(Zevra *window, WindowWorld &world, int count)
 {
-    Tasks::InBatch([&] {
-        for (int i = 0; i < count; ++i)
-            window->AddDownloadTask(
-                WindowWorld::Code(QStringLiteral("file %1.avi").arg(i), 1000 + i), world.Path("Downloads"), true);
-    });
+    const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
+    for (int i = 0; i < count; ++i)
+        window->AddDownloadTask(
+            WindowWorld::Code(QStringLiteral("file %1.avi").arg(i), 1000 + i), world.Path("Downloads"), true);
 }
 } // namespace
 

@@ -160,7 +160,7 @@ void AddDownloadDialog::on_downloadButton_clicked()
     Tasks *tasks = Tasks::instance();
     bool ok = true;
     {
-        const Tasks::Batch batch;
+        const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
         QPointer<MyListWidget> list = tasks->tables.value(Tasks::DownloadList);
         if (list)
             list->setSortingEnabled(false);
@@ -180,7 +180,6 @@ void AddDownloadDialog::on_downloadButton_clicked()
         if (list)
             list->setSortingEnabled(true);
     }
-    tasks->Save(false);
 
     history.removeAll(folder);
     history.prepend(folder);

@@ -259,29 +259,25 @@ void RssController::ShowResults(int keptCount)
 
 void RssController::Download()
 {
-    Tasks *tasks = Tasks::instance();
-    {
-        const Tasks::Batch batch;
-        // By position and on copies: a receiver may run a nested event loop (a
-        // message box) in which the list changes.
-        for (int index = 0; index < m_items.size(); ++index) {
-            const QString destination = m_items.at(index).destination;
-            const QString folder = destination.isEmpty() ? Tools::instance()->DownloadsFolder() : destination;
-            const QList<Hashcode> found = m_items.at(index).found;
-            for (const Hashcode &hashcode : found) {
-                if (!hashcode.selected)
-                    continue;
-                if (index < m_items.size()) {
-                    const quint16 checksum = Checksum(hashcode.text);
-                    m_items[index].AddToCache(checksum);
-                    m_items[index].pending.remove(checksum);
-                }
-                const bool automatic = SettingKeys::FeedDownloadAutomatically.value().toBool();
-                emit UpdateReady(hashcode.text, folder, !automatic);
+    const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
+    // By position and on copies: a receiver may run a nested event loop (a
+    // message box) in which the list changes.
+    for (int index = 0; index < m_items.size(); ++index) {
+        const QString destination = m_items.at(index).destination;
+        const QString folder = destination.isEmpty() ? Tools::instance()->DownloadsFolder() : destination;
+        const QList<Hashcode> found = m_items.at(index).found;
+        for (const Hashcode &hashcode : found) {
+            if (!hashcode.selected)
+                continue;
+            if (index < m_items.size()) {
+                const quint16 checksum = Checksum(hashcode.text);
+                m_items[index].AddToCache(checksum);
+                m_items[index].pending.remove(checksum);
             }
+            const bool automatic = SettingKeys::FeedDownloadAutomatically.value().toBool();
+            emit UpdateReady(hashcode.text, folder, !automatic);
         }
     }
-    tasks->Save(false);
 }
 
 bool RssController::CheckAndDownload()

@@ -175,10 +175,9 @@ void Zevra::on_actionPrzenie_do_kolejki_triggered()
 {
     MyListWidget *list = ui.tab->isVisibleTo(this) ? ui.DownloadList : ui.UploadList;
     const QList<Task *> tasks = list->getSelectedTasks();
-    Tasks::InBatch([&tasks] {
-        for (Task *task : tasks)
-            task->Queue();
-    });
+    const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
+    for (Task *task : tasks)
+        task->Queue();
 }
 
 void Zevra::on_actionDelAllDone_triggered()
@@ -211,10 +210,9 @@ void Zevra::on_actionWstrzymaj_triggered()
                 tasks << task;
         }
     }
-    Tasks::InBatch([&tasks] {
-        for (Task *task : qAsConst(tasks))
-            task->Pause(Task::PauseGraceful);
-    });
+    const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
+    for (Task *task : qAsConst(tasks))
+        task->Pause(Task::PauseGraceful);
 }
 
 void Zevra::on_actionWznow_triggered()
@@ -233,7 +231,8 @@ void Zevra::on_actionWznow_triggered()
     QString message;
     const int limit = ActiveLimit(download, message);
     bool overLimit = false;
-    Tasks::InBatch([&] {
+    {
+        const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
         for (Task *task : selected) {
             // Done, Starting, Awaiting and Transferring tasks run already or
             // are over: starting them again would run one transfer twice.
@@ -245,7 +244,7 @@ void Zevra::on_actionWznow_triggered()
             }
             task->ScheduleStart();
         }
-    });
+    }
     // Asked once the queue is written: the box waits for the user.
     if (overLimit)
         QMessageBox::information(this, tr("Limit"), message, QMessageBox::Ok);
@@ -306,16 +305,15 @@ void Zevra::on_actionUsun_triggered()
             rows << task->RowsRemovedBy(removal(task));
     }
     ReadyForRemoval(rows);
-    Tasks::InBatch([&confirmed, &removal, fromDisk] {
-        for (const QPointer<Task> &task : qAsConst(confirmed)) {
-            if (!task || task->status == Task::Removed)
-                continue;
-            const int type = removal(task);
-            // Only a download's own file is ever deleted: an upload's file
-            // is the user's.
-            task->Remove(type, type == 1 && fromDisk && !task->isUpload);
-        }
-    });
+    const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
+    for (const QPointer<Task> &task : qAsConst(confirmed)) {
+        if (!task || task->status == Task::Removed)
+            continue;
+        const int type = removal(task);
+        // Only a download's own file is ever deleted: an upload's file
+        // is the user's.
+        task->Remove(type, type == 1 && fromDisk && !task->isUpload);
+    }
 }
 
 void Zevra::on_actionZmie_folder_docelowy_triggered()
@@ -336,12 +334,11 @@ void Zevra::on_actionZmie_folder_docelowy_triggered()
     if (dir.isEmpty())
         return;
     const QString folder = Tools::instance()->FixPath(dir);
-    Tasks::InBatch([&tasks, &folder] {
-        for (const QPointer<Task> &task : qAsConst(tasks)) {
-            if (task)
-                task->ChangeDownloadFolder(folder);
-        }
-    });
+    const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
+    for (const QPointer<Task> &task : qAsConst(tasks)) {
+        if (task)
+            task->ChangeDownloadFolder(folder);
+    }
 }
 
 void Zevra::OpenTaskFile(QTreeWidgetItem *item, bool onlyDone)

@@ -140,7 +140,7 @@ void Zevra::AddCodes(QStringList codes)
         const QByteArray digest = Hashcode::PasswordDigest(SettingKeys::LastDownloadPassword.value().toString());
 
         {
-            const Tasks::Batch batch;
+            const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
             ui.DownloadList->setSortingEnabled(false);
             const QStringList found = codes;
             for (const QString &code : found) {
@@ -152,7 +152,6 @@ void Zevra::AddCodes(QStringList codes)
             }
             ui.DownloadList->setSortingEnabled(true);
         }
-        Tasks::instance()->Save(false);
     }
 
     if (codes.isEmpty())

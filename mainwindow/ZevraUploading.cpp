@@ -56,11 +56,10 @@ void Zevra::UploadFiles(QStringList files, QString &password)
     {
         // The queue is written once the list is sorted again: its order
         // follows the rows.
-        const Tasks::Batch batch;
+        const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
         ui.UploadList->setSortingEnabled(false);
         results = Adding::Upload(this, files, password);
         ui.UploadList->setSortingEnabled(true);
     }
-    Tasks::instance()->Save(false);
     TellRefusals(this, results);
 }

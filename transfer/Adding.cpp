@@ -168,14 +168,13 @@ QList<Adding::Result> Adding::Upload(QObject *owner, const QStringList &files, c
         return results;
     Servers::instance()->checkFreeSpace();
     {
-        const Tasks::Batch batch;
+        const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
         // Files chosen together are mostly of a few types, and a file's icon
         // costs reading pictures: a type's is looked up once.
         QHash<QString, QIcon> icons;
         for (const QString &path : files)
             results << UploadFile(owner, path, password, &icons);
     }
-    Tasks::instance()->Save(false);
     return results;
 }
 

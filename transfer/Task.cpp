@@ -20,6 +20,12 @@
 
 quint64 Task::changes = 0;
 
+// Here rather than in the header: the collection's header includes the task's.
+struct Task::StopBatch
+{
+    const Tasks::Batch batch;
+};
+
 Task::Task(QObject *parent)
     : QObject(parent)
     , hashcode(this)
@@ -29,8 +35,7 @@ Task::~Task()
 {
     SetActive(false);
     // A task that goes before its stop does lets its batch end without it.
-    if (holdsBatch)
-        Tasks::instance()->ReleaseBatch(false);
+    stopBatch.reset();
 }
 
 TransferManager &Task::Transfer()
@@ -129,10 +134,8 @@ void Task::WhenStopped(std::function<void()> handler)
     if (transfer)
         disconnect(transfer, &TransferManager::stopped, nullptr, nullptr);
     stopHandler = std::move(handler);
-    if (!holdsBatch && Tasks::instance()->batch > 0) {
-        holdsBatch = true;
-        Tasks::instance()->HoldBatch();
-    }
+    if (!stopBatch && Tasks::instance()->batch > 0)
+        stopBatch = std::make_unique<StopBatch>();
     // With no transfer objects nothing runs: the task has stopped already.
     if (!transfer) {
         RunStopHandler();
@@ -152,14 +155,15 @@ void Task::RunStopHandler()
     stopGrace.stop();
     const std::function<void()> handler = std::move(stopHandler);
     stopHandler = nullptr;
-    const bool heldBatch = holdsBatch;
-    holdsBatch = false;
+    std::unique_ptr<StopBatch> heldBatch = std::move(stopBatch);
     if (handler)
         handler();
     // The handler's own save waited for its batch: the last stop of a batch
     // writes the queue, with this change in it.
-    if (heldBatch)
-        Tasks::instance()->ReleaseBatch(true);
+    if (heldBatch) {
+        heldBatch.reset();
+        Tasks::instance()->Save(false);
+    }
     ReleaseTransfer();
 }
 
@@ -440,12 +444,8 @@ void Task::RemovalHandler(bool fromDisk)
             qCWarning(lcTransfer) << "Cannot remove" << path << ":" << file.errorString();
     }
 
-    Tasks *tasks = Tasks::instance();
-    {
-        const Tasks::Batch batch;
-        tasks->RemoveFromList(this, true);
-    }
-    tasks->Save(false);
+    const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
+    Tasks::instance()->RemoveFromList(this, true);
 }
 
 float Task::speed()

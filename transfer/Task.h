@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class MyListWidget;
 class QTreeWidgetItem;
@@ -209,7 +210,8 @@ private:
     std::function<void()> stopHandler;
     bool active = false;
     // The stop under way holds the batch it was asked for in.
-    bool holdsBatch = false;
+    struct StopBatch;
+    std::unique_ptr<StopBatch> stopBatch;
     // A transfer that moves nothing never notices a stop: after this, the
     // stop aborts it.
     QBasicTimer stopGrace;

@@ -13,7 +13,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 class MyListWidget;
@@ -38,6 +37,7 @@ public:
 
     static Tasks *instance();
 
+    // --- The collection (Tasks.cpp) ---
     // Numbers the task and appends it. A new download whose file already
     // exists, or whose path another unfinished task holds, gets a free name
     // first; false when none could be given (nothing is added then).
@@ -45,38 +45,16 @@ public:
     // Takes the task out of the collection and marks it Removed; unless
     // `keep`, it is deleted later.
     void RemoveFromList(Task *task, bool keep);
-    // A task of the collection now has another local path (a new folder):
-    // the paths known for the free-name rule are looked up anew.
-    void PathChanged();
-    // The path in `dir` that the download may take: its own name when no
-    // file and no other unfinished download holds it there, else the first
-    // free "name (n).ext"; empty when none is free.
-    QString FreePath(const Task *task, const QString &dir);
-    // The download's path holds something it did not write: it takes the
-    // first free name beside it, as a new download does. False when no
-    // other name can be given.
-    bool GiveFreeName(Task *task);
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);
+
+    // --- Running (Tasks.cpp) ---
     int GetActiveTasks(bool download, int serverId = -1) const;
     // Whether a download (or an upload) is starting or transferring.
     bool HasActiveTasks(bool download) const;
     bool CanShutdown(bool download, bool both) const;
     void StartNextQueued(bool upload, bool alsoPaused);
     void RestartAll();
-    // Writes the queue file, unless `batch` is held and `stopActive` is not.
-    // Writes nothing before Load has run: a queue not yet read must never
-    // replace the one on disk.
-    void Save(bool stopActive);
-    // Reads the queue file once at start-up: the tasks become children of
-    // `mainWindow` and get rows in `tables`, which must be registered.
-    void Load(QObject *mainWindow);
-    // Starts reading the queue file on a thread of its own, so that the
-    // reading overlaps the rest of the window's start; Load takes what it
-    // read.
-    void ReadAhead();
-    // For tests: forgets that Load has run, and the running tasks it watched.
-    void ResetLoaded();
     // How many transfers of one direction may be active at once for the
     // logged-in account; `freeAccount` when a premium account would run
     // more, which the window offers with its limit message.
@@ -94,9 +72,54 @@ public:
     void RescueStranded();
     // A task has started: the check runs until no task runs any more.
     void WatchRunning();
+    // For tests: forgets that Load has run, and the running tasks it watched.
+    void ResetLoaded();
 
+    // --- Free names (TasksPaths.cpp) ---
+    // A task of the collection now has another local path (a new folder):
+    // the paths known for the free-name rule are looked up anew.
+    void PathChanged();
+    // The path in `dir` that the download may take: its own name when no
+    // file and no other unfinished download holds it there, else the first
+    // free "name (n).ext"; empty when none is free.
+    QString FreePath(const Task *task, const QString &dir);
+    // The download's path holds something it did not write: it takes the
+    // first free name beside it, as a new download does. False when no
+    // other name can be given.
+    bool GiveFreeName(Task *task);
+
+    // --- The queue file and its save batch (TasksQueueFile.cpp) ---
     static bool queueSorting(Task *a, Task *b);
+    // Writes the queue file, unless `batch` is held and `stopActive` is not.
+    // Writes nothing before Load has run: a queue not yet read must never
+    // replace the one on disk.
+    void Save(bool stopActive);
+    // Starts reading the queue file on a thread of its own, so that the
+    // reading overlaps the rest of the window's start; Load takes what it
+    // read.
+    void ReadAhead();
 
+    // Holds `batch` up for its lifetime: the adding, stopping or removing of
+    // many tasks writes the queue once. One made with SaveAtEnd writes the
+    // queue as it ends, unless another batch still holds it back.
+    class Batch
+    {
+    public:
+        enum Ending { NoSave, SaveAtEnd };
+        explicit Batch(Ending ending = NoSave);
+        ~Batch();
+        Q_DISABLE_COPY(Batch)
+
+    private:
+        const Ending ending;
+    };
+
+    // --- Loading at start-up (TasksLoad.cpp) ---
+    // Reads the queue file once at start-up: the tasks become children of
+    // `mainWindow` and get rows in `tables`, which must be registered.
+    void Load(QObject *mainWindow);
+
+    // --- What the collection holds, shared with the lists and the window ---
     QList<Task *> tasks;
     // The tasks of the collection whose transfer moves data
     // (Task::isActive), in the order they began: the window's ticks walk
@@ -112,25 +135,9 @@ public:
     // While above 0, Save(false) writes nothing: the adding or removing of
     // many tasks writes the queue once, when it is over. A count, because
     // message boxes inside such a loop run nested loops in which another
-    // one starts and ends. Held through Batch.
+    // one starts and ends, and a stop asked for inside a batch holds it
+    // open until the task has stopped. Held through Batch.
     int batch = 0;
-
-    // Holds `batch` up for its lifetime.
-    class Batch
-    {
-    public:
-        Batch() { ++Tasks::instance()->batch; }
-        ~Batch() { --Tasks::instance()->batch; }
-        Q_DISABLE_COPY(Batch)
-    };
-    // A stop asked for inside a batch holds the batch open until the task
-    // has stopped: a running transfer stops later than the batch ends, and
-    // its change belongs to the one write of the batch. The release that
-    // ends the batch writes the queue, unless `save` is false.
-    void HoldBatch() { ++batch; }
-    void ReleaseBatch(bool save);
-    // Runs `change` on many tasks as one batch, then writes the queue once.
-    static void InBatch(const std::function<void()> &change);
 
 signals:
     void signalShutdown(int action);
@@ -145,13 +152,32 @@ signals:
     void downloadAsked(const QString &hashcode, const QString &folder, bool queueOnly);
 
 public slots:
+    // The icons of the loaded tasks, fetched once the window is up
+    // (TasksLoad.cpp).
     void FetchIcons();
 
 private:
     Tasks() = default;
+    // Ends a reading ahead (TasksQueueFile.cpp).
     ~Tasks() override;
     friend class Singleton<Tasks>;
 
+    // --- Free names (TasksPaths.cpp) ---
+    // Whether a file or another unfinished download holds `path`; asks
+    // `pathIndex`, which the caller brings up to date first.
+    bool PathTaken(const Task *task, const QString &path) const;
+    // The first free "name (n).ext" beside `path`, as a path; empty when
+    // there is none. The index must be up to date.
+    QString FreeNameBeside(const Task *task, const QString &path) const;
+    // Makes `pathIndex` and `highestId` anew unless `tasks` is still the
+    // very list they were made for. Any change of `tasks` outside Add, which keeps the index in
+    // step, detaches it from `indexedTasks`, its implicitly shared copy.
+    void IndexPaths();
+    void ForgetPaths();
+
+    // --- The queue file (TasksQueueFile.cpp) ---
+    // Where the queue file is kept.
+    static QString QueueFilePath();
     // Puts the queued tasks of each direction in the order of their rows,
     // within the places they hold; every other task keeps its place.
     void SortQueue();
@@ -172,6 +198,8 @@ private:
     QueueRead TakeQueueRead(const QString &path);
     // Waits for a reading ahead to end and returns what it read.
     QueueRead EndReadAhead();
+
+    // --- Loading at start-up (TasksLoad.cpp) ---
     // The tasks that were transferring, about to start or waiting for their
     // next try when the queue was last saved.
     struct Interrupted
@@ -188,24 +216,17 @@ private:
     void Resume(const Interrupted &interrupted);
     // A loaded download's row shows the bytes its own file holds.
     static void ShowHeldBytes(Task *task);
-    // Whether a file or another unfinished download holds `path`; asks
-    // `pathIndex`, which the caller brings up to date first.
-    bool PathTaken(const Task *task, const QString &path) const;
-    // The first free "name (n).ext" beside `path`, as a path; empty when
-    // there is none. The index must be up to date.
-    QString FreeNameBeside(const Task *task, const QString &path) const;
-    // Makes `pathIndex` and `highestId` anew unless `tasks` is still the
-    // very list they were made for. Any change of `tasks` outside Add, which keeps the index in
-    // step, detaches it from `indexedTasks`, its implicitly shared copy.
-    void IndexPaths();
-    void ForgetPaths();
 
+    // --- Members, by the same concerns ---
+    // The collection, running and loading.
     bool loaded = false;
     // Where RemoveFromList last took a task out.
     int removedAt = 0;
     QTimer strandCheck;
     // The tasks found with nothing under way at the last check, by id.
     QSet<int> strandSuspects;
+
+    // Free names.
     // The local path of every download in `indexedTasks`, whatever its
     // status: statuses change everywhere, so PathTaken checks them itself.
     // Keyed by the path as the file system gets it: two texts may name one
@@ -214,6 +235,8 @@ private:
     // The highest id in `indexedTasks`: ids are given before a task joins.
     int highestId = 0;
     QList<Task *> indexedTasks;
+
+    // The queue file.
     // The thread reading ahead and, once it has ended, what it read.
     std::unique_ptr<QThread> reader;
     QueueRead readAhead;

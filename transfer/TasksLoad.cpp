@@ -1,0 +1,284 @@
+// Tasks: the load of the queue at start-up: the tasks made from its
+// records, with their rows, their statuses and the bytes they hold, the
+// interrupted transfers resumed, and the icons fetched afterwards.
+#include "Tasks.h"
+
+#include "core/DesktopTools.h"
+#include "core/Logging.h"
+#include "core/ServiceConfig.h"
+#include "core/Tools.h"
+#include "transfer/OwnFile.h"
+#include "widgets/MyListWidget.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <QtConcurrent>
+
+#include <optional>
+#include <vector>
+
+namespace {
+// Which files exist, for many paths in few folders. Asking the disk for each
+// path costs a lookup each, dear for the thousands of queued downloads of one
+// folder whose files are not there yet; a folder asked often is read once
+// instead. A listed name (matched regardless of case, as some disks match
+// names) is still asked on its own, so that a link counts by what it points
+// to; a folder that cannot be read is asked path by path.
+class ExistingFiles
+{
+public:
+    bool Exists(const QString &path)
+    {
+        const int cut = path.lastIndexOf(QLatin1Char('/'));
+        const QString folderPath = path.left(cut + 1);
+        Folder &folder = m_folders[folderPath];
+        if (++folder.asked == ListAfter)
+            folder.names = Names(folderPath);
+        return (!folder.names || folder.names->contains(path.midRef(cut + 1).toString().toCaseFolded()))
+            && QFileInfo::exists(path);
+    }
+
+private:
+    // Below this many paths, their lookups cost less than a large folder's
+    // listing.
+    static const int ListAfter = 64;
+
+    struct Folder
+    {
+        int asked = 0;
+        std::optional<QSet<QString>> names;
+    };
+
+    static std::optional<QSet<QString>> Names(const QString &folder)
+    {
+        const QFileInfo info(folder);
+        if (!info.exists())
+            return QSet<QString>();
+        if (!info.isDir() || !info.isReadable())
+            return std::nullopt;
+        QSet<QString> names;
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (entries.hasNext()) {
+            entries.next();
+            names.insert(entries.fileName().toCaseFolded());
+        }
+        return names;
+    }
+
+    QHash<QString, Folder> m_folders;
+};
+
+// A name an upload may be read from: a plain file name, no path.
+bool IsPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+} // namespace
+
+void Tasks::Load(QObject *window)
+{
+    mainWindow = window;
+    const QString path = QueueFilePath();
+    const QueueRead read = TakeQueueRead(path);
+    const QList<QueueFile::Record> &records = read.records;
+    QStringList damage = read.damage;
+    loaded = true;
+
+    for (int i : { UploadList, UploadedList, DownloadList, DownloadedList }) {
+        if (MyListWidget *list = tables.value(i))
+            list->setSortingEnabled(false);
+    }
+
+    // The tasks are made first and their hashcodes read side by side: a
+    // reading costs microseconds, and a queue may hold many thousands.
+    struct Reading
+    {
+        Task *task;
+        const QString *hashcode;
+        bool readable;
+    };
+    // The window owns its tasks through one plain object rather than as its
+    // own children: a repaint walks the children of every ancestor of the
+    // widget it paints, and an animated ad would walk the queue with each
+    // frame.
+    QObject *owner = window && !records.isEmpty() ? new QObject(window) : window;
+    std::vector<Reading> readings;
+    readings.reserve(size_t(records.size()));
+    for (const QueueFile::Record &record : records)
+        readings.push_back({ new Task(owner), &record.hashcode, false });
+    {
+        const ServiceConfig::HashcodeSecretsHeld secrets;
+        QtConcurrent::blockingMap(
+            readings, [](Reading &reading) { reading.readable = reading.task->hashcode.Decrypt(*reading.hashcode); });
+    }
+
+    // Counted once: asking maxId() per record would cost a walk of the
+    // whole queue each time.
+    int nextId = maxId();
+    Interrupted interrupted;
+    // Looked at once per folder: a queue holds thousands of downloads in
+    // a few folders.
+    QHash<QString, FileIdentity> foundFolders;
+    for (int i = 0; i < records.size(); ++i) {
+        const QueueFile::Record &record = records.at(i);
+        Task *task = readings[size_t(i)].task;
+        if (!readings[size_t(i)].readable) {
+            delete task;
+            // Never dropped unseen: an upload's record holds its deletion key.
+            damage << QStringLiteral("holds in record %1 of %2 a hashcode that cannot be read")
+                          .arg(i + 1)
+                          .arg(records.size());
+            continue;
+        }
+        task->isUpload = record.isUpload;
+        task->folder = record.folder;
+        task->elapsedMs = record.elapsedMs;
+        task->deleteKey = record.deleteKey;
+        task->date = record.date;
+        task->tries = record.tries;
+        task->ownFile = record.ownFile;
+        task->chosenFolder = record.chosenFolder;
+        // A download queued by an older version kept no record of its
+        // folder: it takes the folder there now, but never a link, which
+        // may have been put in the folder's place since.
+        if (task->chosenFolder.isNull() && !task->isUpload && record.status != Task::Done) {
+            auto found = foundFolders.find(record.folder);
+            if (found == foundFolders.end())
+                found = foundFolders.insert(record.folder, OwnFile::RealFolderAt(record.folder));
+            task->chosenFolder = *found;
+        }
+        task->id = nextId++;
+        tasksBySuffix[QFileInfo(task->hashcode.fileName).suffix().toLower()].append(task);
+
+        const bool done = record.status == Task::Done;
+        const int table = task->isUpload ? (done ? UploadedList : UploadList) : (done ? DownloadedList : DownloadList);
+        if (MyListWidget *list = tables.value(table))
+            task->PrepareRow(list, done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
+        task->doneBytes = 0;
+        if (!done)
+            ShowHeldBytes(task);
+        RestoreStatus(task, record.status, &interrupted);
+        QMutexLocker locker(&mutex);
+        tasks.append(task);
+    }
+    Resume(interrupted);
+
+    // What could be read is written at once, beside the file set aside, so
+    // that the next start finds it even if this one ends abruptly.
+    if (!damage.isEmpty() && SetAside(path, damage.join(QStringLiteral("; "))))
+        Save(false);
+    QTimer::singleShot(0, this, &Tasks::FetchIcons);
+}
+
+void Tasks::ShowHeldBytes(Task *task)
+{
+    // Only a file the download made counts; one that made none is not
+    // looked for.
+    qint64 held = 0;
+    if (task->isUpload || task->ownFile.isNull()
+        || OwnFile::Look(task->LocalPath(), task->ownFile, &held) != OwnFile::Found::Own)
+        return;
+    task->doneBytes = quint64(qBound<qint64>(0, held, task->hashcode.fileSize));
+    task->ShowStopped();
+}
+
+void Tasks::RestoreStatus(Task *task, int saved, Interrupted *interrupted)
+{
+    // An unfinished upload reads the file its queue record names: only a
+    // plain name in its folder, of the size its hashcode states, so that
+    // an edited queue file cannot send any other file.
+    if (task->isUpload && saved != Task::Done) {
+        const QString source = task->LocalPath();
+        const QFileInfo info(source);
+        if (!IsPlainName(task->hashcode.fileName) || source.isEmpty() || !info.isFile() || info.isSymLink()
+            || info.size() != task->hashcode.fileSize) {
+            qCWarning(lcQueue) << "An upload of the queue names no file of its size; it is marked failed";
+            SetLoadedStatus(task, Task::Failed);
+            return;
+        }
+    }
+    switch (saved) {
+    // Whatever ran when the program ended, or was about to, goes on; a
+    // transfer waiting for its next try tries again at once.
+    case Task::Transferring:
+    case Task::Awaiting: interrupted->running.append(task); break;
+    case Task::Starting: interrupted->starting.append(task); break;
+    case Task::Reconnecting:
+        if (task->tries < TransferManager::MaxTries)
+            interrupted->retrying.append(task);
+        else
+            SetLoadedStatus(task, Task::Failed);
+        break;
+    case Task::Done: task->status = Task::Done; break;
+    case Task::Paused:
+    case Task::Failed: SetLoadedStatus(task, Task::TaskStatus(saved)); break;
+    default: SetLoadedStatus(task, Task::Queued); break;
+    }
+}
+
+void Tasks::SetLoadedStatus(Task *task, Task::TaskStatus status)
+{
+    task->status = status;
+    task->setTableStatus(status, status == Task::Failed ? tr("Failed") : QString());
+}
+
+void Tasks::Resume(const Interrupted &interrupted)
+{
+    int started[2] = { GetActiveTasks(true), GetActiveTasks(false) };
+    const auto start = [&started](Task *task) {
+        int &count = started[task->isUpload ? 1 : 0];
+        if (count >= ActiveLimitOf(!task->isUpload).count)
+            return false;
+        ++count;
+        task->ScheduleStart();
+        return true;
+    };
+    // Beyond the limits, a transfer that ran waits paused; one that was
+    // about to start, or to try again, waits its turn in the queue.
+    for (Task *task : interrupted.running) {
+        if (!start(task))
+            SetLoadedStatus(task, Task::Paused);
+    }
+    for (const QList<Task *> *waiting : { &interrupted.starting, &interrupted.retrying }) {
+        for (Task *task : *waiting) {
+            if (!start(task))
+                SetLoadedStatus(task, Task::Queued);
+        }
+    }
+}
+
+void Tasks::FetchIcons()
+{
+    if (!mainWindow)
+        return;
+    Tools *tools = Tools::instance();
+    ExistingFiles files;
+    for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
+        QIcon icon = DesktopTools::instance()->GetFileIcon(group.key(), true);
+        if (icon.isNull()) {
+            for (Task *task : group.value()) {
+                const QString path = task->LocalPath(tools->FixPath(task->folder));
+                if (!path.isEmpty() && files.Exists(path)) {
+                    icon = DesktopTools::instance()->GetFileIcon(path, false);
+                    break;
+                }
+            }
+        }
+        if (icon.isNull())
+            icon = DesktopTools::instance()->GetFileIcon(group.key(), false);
+        for (Task *task : group.value()) {
+            if (QTreeWidgetItem *row = task->activeRow ? task->activeRow : task->finishedRow)
+                row->setData(0, Qt::DecorationRole, icon);
+        }
+    }
+    tasksBySuffix.clear();
+    for (MyListWidget *list : qAsConst(tables)) {
+        if (list)
+            list->setSortingEnabled(true);
+    }
+}

@@ -1,0 +1,224 @@
+// Tasks: the queue file "tasks.bin": its save, in the order of the rows and
+// held back by a batch, and its reading, ahead of the load on a thread of
+// its own.
+#include "Tasks.h"
+
+#include "core/Clock.h"
+#include "core/Logging.h"
+#include "core/SaveFile.h"
+#include "core/Tools.h"
+#include "transfer/QueueFile.h"
+#include "widgets/MyListWidget.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+namespace {
+// A queue of many thousand tasks stays far below this.
+const qint64 MaxQueueFileSize = 256 * 1024 * 1024;
+} // namespace
+
+QString Tasks::QueueFilePath()
+{
+    return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
+}
+
+Tasks::~Tasks()
+{
+    EndReadAhead();
+}
+
+bool Tasks::queueSorting(Task *a, Task *b)
+{
+    if (!a || !b || !a->activeRow || !b->activeRow || a->status != Task::Queued || b->status != Task::Queued
+        || a->isUpload != b->isUpload)
+        return false;
+    const auto index = [](QTreeWidgetItem *row) {
+        QTreeWidget *list = row->treeWidget();
+        return list ? list->indexOfTopLevelItem(row) : -1;
+    };
+    return index(a->activeRow) < index(b->activeRow);
+}
+
+void Tasks::SortQueue()
+{
+    // Comparing everything with queueSorting is no ordering a sort may rely
+    // on (a queued task and a finished one are "equal", two queued tasks are
+    // not), and each row index costs a walk of its list. Instead the queued
+    // tasks of each direction are put in row order among the places they
+    // already hold, with each list walked once.
+    QHash<const QTreeWidgetItem *, int> rowIndex;
+    for (MyListWidget *list : qAsConst(tables)) {
+        if (!list)
+            continue;
+        for (int i = 0, n = list->topLevelItemCount(); i < n; ++i)
+            rowIndex.insert(list->topLevelItem(i), i);
+    }
+    for (const bool upload : { false, true }) {
+        QList<int> places;
+        QList<Task *> queued;
+        for (int i = 0; i < tasks.size(); ++i) {
+            Task *task = tasks.at(i);
+            if (task->status == Task::Queued && task->isUpload == upload && task->activeRow
+                && task->activeRow->treeWidget()) {
+                places.append(i);
+                queued.append(task);
+            }
+        }
+        std::stable_sort(queued.begin(), queued.end(), [&rowIndex](Task *a, Task *b) {
+            return rowIndex.value(a->activeRow, -1) < rowIndex.value(b->activeRow, -1);
+        });
+        // Only a changed place is written: a write detaches `tasks` from the
+        // path index's copy, which is then made anew.
+        for (int i = 0; i < places.size(); ++i) {
+            if (tasks.at(places.at(i)) != queued.at(i))
+                tasks[places.at(i)] = queued.at(i);
+        }
+    }
+}
+
+void Tasks::Save(bool stopActive)
+{
+    if (!loaded || (batch > 0 && !stopActive))
+        return;
+
+    QList<QueueFile::Record> records;
+    QList<Task *> toPause;
+    QList<Task *> rowless;
+    {
+        QMutexLocker locker(&mutex);
+        const auto hasRow = [](Task *task) { return task && (task->activeRow || task->finishedRow); };
+        // Read first: a write would detach `tasks` from the path index's copy.
+        if (!std::all_of(tasks.cbegin(), tasks.cend(), hasRow)) {
+            const auto firstRowless = std::stable_partition(tasks.begin(), tasks.end(), hasRow);
+            rowless = QList<Task *>(firstRowless, tasks.end());
+            tasks.erase(firstRowless, tasks.end());
+        }
+        SortQueue();
+        records.reserve(tasks.size());
+        for (Task *task : qAsConst(tasks)) {
+            task->savedStatus = task->status;
+            if (stopActive
+                && (task->status == Task::Transferring || task->status == Task::Awaiting
+                    || task->status == Task::Reconnecting))
+                toPause.append(task);
+            QueueFile::Record record;
+            record.hashcode = task->hashcode.text;
+            record.isUpload = task->isUpload;
+            record.folder = task->folder;
+            record.status = task->savedStatus;
+            record.elapsedMs = task->elapsedMs;
+            record.deleteKey = task->deleteKey;
+            record.date = task->date;
+            record.tries = task->tries;
+            record.ownFile = task->ownFile;
+            record.chosenFolder = task->chosenFolder;
+            records.append(record);
+        }
+    }
+    // Outside the lock: a pause or a listener may come back here.
+    for (Task *task : qAsConst(rowless)) {
+        if (task)
+            emit taskLeft(task);
+    }
+    for (Task *task : qAsConst(toPause))
+        task->Pause(Task::PauseImmediate);
+
+    const QString path = QueueFilePath();
+    // A portable copy's queue may be the first file of the per-user folder.
+    QString failure = Tools::MakePrivateFolder(QFileInfo(path).absolutePath());
+    if (failure.isEmpty())
+        failure = SaveFile(path, QueueFile::Write(records));
+    if (!failure.isEmpty())
+        qCWarning(lcQueue) << "Cannot save the queue to" << path << ":" << failure;
+}
+
+Tasks::Batch::Batch(Ending ending)
+    : ending(ending)
+{
+    ++instance()->batch;
+}
+
+Tasks::Batch::~Batch()
+{
+    Tasks *tasks = instance();
+    // A task's stop may end its batch after the count was set back to none.
+    if (tasks->batch > 0)
+        --tasks->batch;
+    if (ending == SaveAtEnd)
+        tasks->Save(false);
+}
+
+bool Tasks::SetAside(const QString &path, const QString &reason)
+{
+    const QString aside = path + QLatin1Char('.') + Clock::Now().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"))
+        + QStringLiteral(".bad");
+    if (QFile::rename(path, aside)) {
+        qCWarning(lcQueue) << "The queue file" << reason << "; it is kept as" << aside;
+        return true;
+    }
+    qCWarning(lcQueue) << "The queue file" << reason << "and cannot be set aside as" << aside;
+    return false;
+}
+
+QStringList Tasks::ReadQueueFile(const QString &path, QList<QueueFile::Record> *records)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxQueueFileSize) {
+        const QString reason = file.isOpen() ? QStringLiteral("is too large") : file.errorString();
+        return { QStringLiteral("cannot be read (%1)").arg(reason) };
+    }
+    // Read from the file as it goes: the whole file in memory at once would
+    // cost as much as the records made of it.
+    switch (QueueFile::Read(&file, records)) {
+    case QueueFile::Outcome::Complete: break;
+    case QueueFile::Outcome::Truncated: return { QStringLiteral("ends in a cut record") };
+    case QueueFile::Outcome::UnknownVersion: return { QStringLiteral("has a version this program does not know") };
+    }
+    return {};
+}
+
+void Tasks::ReadAhead()
+{
+    if (loaded || reader)
+        return;
+    const QString path = QueueFilePath();
+    reader.reset(QThread::create([this, path] {
+        readAhead.path = path;
+        readAhead.damage = ReadQueueFile(path, &readAhead.records);
+    }));
+    reader->start();
+    // A start that ends before loading (a failed login, a new version)
+    // still waits for the reading, which uses Qt's own statics, before
+    // they go.
+    static const bool endsWithTheProgram = [] {
+        qAddPostRoutine([] { instance()->EndReadAhead(); });
+        return true;
+    }();
+    Q_UNUSED(endsWithTheProgram)
+}
+
+Tasks::QueueRead Tasks::EndReadAhead()
+{
+    if (!reader)
+        return {};
+    reader->wait();
+    reader.reset();
+    return std::move(readAhead);
+}
+
+Tasks::QueueRead Tasks::TakeQueueRead(const QString &path)
+{
+    QueueRead read = EndReadAhead();
+    if (read.path != path) {
+        read = QueueRead { path, {}, {} };
+        read.damage = ReadQueueFile(path, &read.records);
+    }
+    return read;
+}
