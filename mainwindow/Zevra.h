@@ -336,6 +336,17 @@ private:
         QList<Task *> tasks;
     };
     KeptFigures keptFigures;
+    // The steps of UpdateStatusBar, in its order. The after-transfer
+    // button's tip and state, the clipboard button and the limit's caption,
+    // as stored for the shown direction.
+    void ShowStoredControls(bool upload);
+    // The account's transfer left, or what kind of account it is, and the
+    // details in the tip.
+    void ShowAccountStatus();
+    // The files label of the shown list; returns `remaining`, the bytes the
+    // running transfers have left, with those the list adds (none for a
+    // finished list).
+    qulonglong ShowFileFigures(bool upload, StatusBarUpdateMode mode, qulonglong remaining);
 
     // --- Actions (ZevraActions.cpp) ---
     // Opens the task's downloaded file, when it exists.
