@@ -31,6 +31,7 @@ class ChartToolBar;
 class MyHeaderButton;
 class MyHoverMenu;
 class MyListWidget;
+class QHBoxLayout;
 class QLabel;
 class QTreeWidgetItem;
 class Settings;
@@ -100,11 +101,10 @@ public:
     // The close was asked for by a signal: nobody answers a question.
     bool closingUnasked = false;
 
-    // --- Tray, quick info popup and list set-up (ZevraTray.cpp) ---
+    // --- Tray and quick info popup (ZevraTray.cpp) ---
     MyListWidget *activeDownloadList() const override;
     MyListWidget *activeUploadList() const override;
     void ShowQuickInfo(bool show);
-    void SetupLists(MyListWidget *active, MyListWidget *finished);
 
     // --- Packed "States/" texts (ZevraClosing.cpp) ---
     // Base64 of a saved Qt state with every "AAAA" written as "|", and back.
@@ -196,7 +196,7 @@ public slots:
     void statusBarButton_triggered(bool checked);
     void on_tabWidget_currentChanged(int index);
 
-    // --- Tray, quick info popup and list set-up (ZevraTray.cpp) ---
+    // --- Tray and quick info popup (ZevraTray.cpp) ---
     void ShowHoveredQI();
     void iconActivated(QSystemTrayIcon::ActivationReason reason);
     void slotPlaceToTray();
@@ -272,7 +272,29 @@ private:
     static void ApplyTheme();
 
     // --- Window assembly (ZevraAssembly.cpp) ---
+    // Builds the window in the steps below, in this order: the order of
+    // widget creation, signal connections and timers is the window's own.
     void SetupWidgets();
+    // The status texts, the speed limit box and the two toggle buttons.
+    void BuildStatusBar();
+    // The big menu as the account's rights allow, the tab strip and the
+    // small menu; returns the strip's layout, where bars near the tabs go.
+    QHBoxLayout *BuildMenus(bool mayDownload, bool mayUpload);
+    void BuildChartBars(QHBoxLayout *stripLayout);
+    // The tool bars, geometry and list headers the user left.
+    void RestoreLayout();
+    // The two tab bars, on the stored tab, around the tab strip.
+    void BuildTabs(bool mayDownload, bool mayUpload);
+    void BuildTrayMenu();
+    // The tray, the queue's messages, the clipboard and the lists' keys.
+    void ConnectWindowSignals();
+    // What a pair of lists is given: styles, drops, key filter, widths.
+    void SetupLists(MyListWidget *active, MyListWidget *finished);
+    // The actions' pictures and hover pictures, and the rows' status icons.
+    void SetPictures();
+    void StyleCharts();
+    // The 2 s speed tick and the 100 ms size tick.
+    void StartTicks();
 
     // --- Adding downloads (ZevraAdding.cpp) ---
     // The hashcodes of an outside text, at most as many as one text may add;
@@ -314,6 +336,17 @@ private:
         QList<Task *> tasks;
     };
     KeptFigures keptFigures;
+    // The steps of UpdateStatusBar, in its order. The after-transfer
+    // button's tip and state, the clipboard button and the limit's caption,
+    // as stored for the shown direction.
+    void ShowStoredControls(bool upload);
+    // The account's transfer left, or what kind of account it is, and the
+    // details in the tip.
+    void ShowAccountStatus();
+    // The files label of the shown list; returns `remaining`, the bytes the
+    // running transfers have left, with those the list adds (none for a
+    // finished list).
+    qulonglong ShowFileFigures(bool upload, StatusBarUpdateMode mode, qulonglong remaining);
 
     // --- Actions (ZevraActions.cpp) ---
     // Opens the task's downloaded file, when it exists.

@@ -1,11 +1,13 @@
 // Zevra: the window's widgets built in code, its restored layout, its
-// pictures and its signal connections.
+// pictures, its signal connections and what each pair of transfer lists is
+// given at start.
 #include "Zevra.h"
 
 #include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
+#include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/ChartToolBar.h"
 #include "widgets/MyHeaderView.h"
@@ -19,9 +21,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSettings>
+#include <QStyle>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 // Saved header states older than this version line do not fit the
@@ -75,6 +82,44 @@ void setUpToggleButton(QToolButton &button, const QString &on, const QString &of
     button.setCursor(Qt::PointingHandCursor);
     button.setFixedSize(16, 16);
 }
+
+const int ActiveColumnWidths[] = { 240, 70, 70, 70, 100, 110, 130 };
+const int FinishedColumnWidths[] = { 400, 70, 80, 80, 115, 400 };
+
+// What a cell takes beside its text: the margins, and an icon.
+int CellMargins(const QTreeWidget *list)
+{
+    return 4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 8;
+}
+
+int IconWidth(const QTreeWidget *list)
+{
+    return list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+}
+
+// Wide enough for the status texts a list shows most, in the language in
+// use, beside their icon. In a window of `windowWidth`, the window's first
+// width, it takes all the room the other columns leave beside a typical
+// figure of the Remaining column, so that a failure shows why it failed;
+// what does not fit shows in the tooltip.
+int StatusColumnWidth(const QTreeWidget *list, int windowWidth)
+{
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (const QString &text : Task::CommonStatusTexts())
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    int others = 0;
+    for (int column = 0; column < Task::RemainingColumn; ++column) {
+        if (column != Task::StatusColumn)
+            others += ActiveColumnWidths[column];
+    }
+    Tools *tools = Tools::instance();
+    const QString remaining = tools->ReadableSize(Q_INT64_C(99) * 1024 * 1024) + QStringLiteral(" (")
+        + tools->ReadableTime(9 * 60 + 59) + QLatin1Char(')');
+    const int room
+        = windowWidth - 2 * list->frameWidth() - others - metrics.horizontalAdvance(remaining) - CellMargins(list);
+    return std::max({ ActiveColumnWidths[Task::StatusColumn], widest + IconWidth(list) + CellMargins(list), room });
+}
 } // namespace
 
 void Zevra::SetupWidgets()
@@ -88,6 +133,42 @@ void Zevra::SetupWidgets()
     setWindowIcon(QIcon(QStringLiteral(":/Zevra/icon")));
     ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
 
+    BuildStatusBar();
+    QHBoxLayout *stripLayout = BuildMenus(mayDownload, mayUpload);
+    BuildChartBars(stripLayout);
+    RestoreLayout();
+    BuildTabs(mayDownload, mayUpload);
+
+    // The stored state is no user's toggle: UpdateStatusBar blocks the
+    // controls' signals while it sets them.
+    UpdateStatusBar(FullUpdate);
+
+    BuildTrayMenu();
+    ConnectWindowSignals();
+    setWindowTitle(QStringLiteral("Zevra v") + programVersionText());
+    trayIcon.setToolTip(windowTitle());
+
+    // In the order of Tasks::Table.
+    Tasks::instance()->tables = { ui.DownloadList, ui.DownloadedList, ui.UploadList, ui.UploadedList };
+    SetupLists(ui.DownloadList, ui.DownloadedList);
+    SetupLists(ui.UploadList, ui.UploadedList);
+
+    SetPictures();
+    SetTexts();
+    paletteWidgets.append(&statusToolBar);
+    StyleCharts();
+
+    ui.toolBar->setVisible(SettingKeys::BigMenuIcons.value().toBool());
+    if (!SettingKeys::SmallMenuIcons.value().toBool())
+        smallMenu.hide();
+
+    StartTicks();
+    connect(ZevraHostClient::instance(), &ZevraHostClient::forceLogout, this, &Zevra::userLoggedOut);
+    SettingKeys::ProgramVersion.setValue(programVersionText());
+}
+
+void Zevra::BuildStatusBar()
+{
     // The status bar: five texts between stretches, then the speed limit,
     // the clipboard watch and the after-transfer shutdown.
     statusToolBar.setObjectName(QStringLiteral("StatusBar"));
@@ -127,8 +208,11 @@ void Zevra::SetupWidgets()
     statusToolBar.addWidget(newSpacer());
     statusToolBar.addWidget(&shutdownButton);
     statusToolBar.addWidget(newSpacer());
-    paletteWidgets.append(&limitBox);
+    DesktopTools::instance()->widgets.append(&limitBox);
+}
 
+QHBoxLayout *Zevra::BuildMenus(bool mayDownload, bool mayUpload)
+{
     if (!mayUpload)
         ui.toolBar->removeAction(ui.actionWyslij_plik);
     if (!mayDownload)
@@ -163,7 +247,11 @@ void Zevra::SetupWidgets()
     correctToolbarButtons();
     ui.toolBar->setStyleSheet(QStringLiteral("QToolBar { border: 0; }"));
     prepareAnonymousWidgets();
+    return stripLayout;
+}
 
+void Zevra::BuildChartBars(QHBoxLayout *stripLayout)
+{
     const int chartHeight = SettingKeys::SpeedChartHeight.value().toInt();
     const auto setUpChartBar = [&](PerformanceChart &chart, const SettingKey &nearTabs, const QString &name) {
         auto *bar = new ChartToolBar(this);
@@ -184,7 +272,10 @@ void Zevra::SetupWidgets()
     };
     downloadChartBar = setUpChartBar(downloadChart, SettingKeys::DownloadChartNearTabs, QStringLiteral("DlChart"));
     uploadChartBar = setUpChartBar(uploadChart, SettingKeys::UploadChartNearTabs, QStringLiteral("UlChart"));
+}
 
+void Zevra::RestoreLayout()
+{
     // The layout the user left.
     restoreState(UnpackState(SettingKeys::MainToolBarsState.value().toString()), 0);
     const QString geometry = SettingKeys::WindowGeometryState.value().toString();
@@ -223,7 +314,11 @@ void Zevra::SetupWidgets()
                 key->setValue(PackState(header->saveState()));
         });
     }
+}
 
+void Zevra::BuildTabs(bool mayDownload, bool mayUpload)
+{
+    QList<QPointer<QWidget>> &paletteWidgets = DesktopTools::instance()->widgets;
     paletteWidgets.append(&smallMenu);
     paletteWidgets.append(&activeTabs);
     paletteWidgets.append(&finishedTabs);
@@ -246,17 +341,19 @@ void Zevra::SetupWidgets()
     ui.horizontalLayout_2->addWidget(&activeTabs, 0, Qt::AlignBottom);
     ui.horizontalLayout_2->addWidget(tabStrip, 1, Qt::AlignBottom);
     ui.horizontalLayout_2->addWidget(&finishedTabs, 0, Qt::AlignBottom);
+}
 
-    // The stored state is no user's toggle: UpdateStatusBar blocks the
-    // controls' signals while it sets them.
-    UpdateStatusBar(FullUpdate);
-
+void Zevra::BuildTrayMenu()
+{
     trayMenu.addAction(ui.actionInfo);
     trayMenu.addAction(ui.actionPrzywr);
     trayMenu.addAction(ui.actionZako_cz);
     trayIcon.setIcon(QIcon(QStringLiteral(":/Zevra/icon")));
     trayIcon.setContextMenu(&trayMenu);
+}
 
+void Zevra::ConnectWindowSignals()
+{
     Tasks *tasks = Tasks::instance();
     connect(this, &Zevra::signalPlaceToTray, this, &Zevra::slotPlaceToTray, Qt::QueuedConnection);
     connect(&trayIcon, &QSystemTrayIcon::activated, this, &Zevra::iconActivated);
@@ -266,14 +363,43 @@ void Zevra::SetupWidgets()
     connect(ui.actionUsu_z_dysku, &QAction::triggered, this, &Zevra::on_actionUsun_triggered);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Zevra::clipboardChanged);
     connect(&keyFilter, &KeyEventFilter::KeyPressed, this, &Zevra::ListKeyPress);
-    setWindowTitle(QStringLiteral("Zevra v") + programVersionText());
-    trayIcon.setToolTip(windowTitle());
+}
 
-    // In the order of Tasks::Table.
-    tasks->tables = { ui.DownloadList, ui.DownloadedList, ui.UploadList, ui.UploadedList };
-    SetupLists(ui.DownloadList, ui.DownloadedList);
-    SetupLists(ui.UploadList, ui.UploadedList);
+void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
+{
+    if (active == ui.UploadList) {
+        active->acceptFiles = true;
+        connect(active, &MyListWidget::filesDropped, this, &Zevra::processDroppedFiles);
+    }
+    connect(finished, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateStatusBar(FullUpdate); });
 
+    const QString style = QStringLiteral("QTreeWidget { outline: none; border: 1px solid #828790; border-top: 0; } "
+                                         "QTreeWidget::item { height: 21px; }");
+    active->setStyleSheet(style);
+    finished->setStyleSheet(style);
+    active->allowReorder = true;
+    // Rows dragged to a new place change the order the queue starts them in.
+    connect(active, &MyListWidget::taskDropped, this, [] { Tasks::instance()->Save(false); });
+    active->installEventFilter(&keyFilter);
+    finished->installEventFilter(&keyFilter);
+
+    // Widths the user left, restored with the layout, stay.
+    if (!active->property("headerStateRestored").toBool()) {
+        for (int column = 0; column < int(std::size(ActiveColumnWidths)); ++column)
+            active->setColumnWidth(column, ActiveColumnWidths[column]);
+        active->setColumnWidth(Task::StatusColumn, StatusColumnWidth(active, firstWidth));
+    }
+    if (!finished->property("headerStateRestored").toBool()) {
+        for (int column = 0; column < int(std::size(FinishedColumnWidths)); ++column)
+            finished->setColumnWidth(column, FinishedColumnWidths[column]);
+    }
+    finished->setDragDropEnabled(false);
+
+    DesktopTools::instance()->widgets << active->header() << finished->header() << active << finished;
+}
+
+void Zevra::SetPictures()
+{
     const struct
     {
         QAction *action;
@@ -307,33 +433,31 @@ void Zevra::SetupWidgets()
             entry.action->setProperty("hover", QString::fromLatin1(entry.hover));
     }
 
-    tasks->statusIcons.insert(Task::Connecting, QIcon(QStringLiteral(":/Zevra/refresh")));
-    tasks->statusIcons.insert(Task::Transferring, QIcon(QStringLiteral(":/Zevra/start_hover")));
-    tasks->statusIcons.insert(Task::Paused, QIcon(QStringLiteral(":/Zevra/pause_big_hover")));
-    tasks->statusIcons.insert(Task::Done, QIcon(QStringLiteral(":/Zevra/ok_hover")));
-    tasks->statusIcons.insert(Task::Reconnecting, QIcon(QStringLiteral(":/Zevra/menu_delete_hover")));
-    tasks->statusIcons.insert(Task::Queueing, QIcon(QStringLiteral(":/Zevra/queue_icon_hover")));
+    QHash<Task::TaskStatus, QIcon> &statusIcons = Tasks::instance()->statusIcons;
+    statusIcons.insert(Task::Connecting, QIcon(QStringLiteral(":/Zevra/refresh")));
+    statusIcons.insert(Task::Transferring, QIcon(QStringLiteral(":/Zevra/start_hover")));
+    statusIcons.insert(Task::Paused, QIcon(QStringLiteral(":/Zevra/pause_big_hover")));
+    statusIcons.insert(Task::Done, QIcon(QStringLiteral(":/Zevra/ok_hover")));
+    statusIcons.insert(Task::Reconnecting, QIcon(QStringLiteral(":/Zevra/menu_delete_hover")));
+    statusIcons.insert(Task::Queueing, QIcon(QStringLiteral(":/Zevra/queue_icon_hover")));
+}
 
-    SetTexts();
-    paletteWidgets.append(&statusToolBar);
-
+void Zevra::StyleCharts()
+{
+    QList<QPointer<QWidget>> &paletteWidgets = DesktopTools::instance()->widgets;
     downloadChart.setStyle(PerformanceChart::readChartStyle(
         PerformanceChart::chartStyleByNumber(SettingKeys::DownloadChartStyle.value().toInt())));
     uploadChart.setStyle(PerformanceChart::readChartStyle(
         PerformanceChart::chartStyleByNumber(SettingKeys::UploadChartStyle.value().toInt())));
     paletteWidgets.append(&downloadChart);
     paletteWidgets.append(&uploadChart);
+}
 
-    ui.toolBar->setVisible(SettingKeys::BigMenuIcons.value().toBool());
-    if (!SettingKeys::SmallMenuIcons.value().toBool())
-        smallMenu.hide();
-
+void Zevra::StartTicks()
+{
     connect(&speedTimer, &QTimer::timeout, this, &Zevra::UpdateSpeeds);
     speedTimer.start(2000);
     connect(&sizeTimer, &QTimer::timeout, this, &Zevra::UpdateSizes);
     sizeTimer.start(100);
-    connect(tasks, &Tasks::transferStarted, this, &Zevra::WakeSizeTick);
-
-    connect(ZevraHostClient::instance(), &ZevraHostClient::forceLogout, this, &Zevra::userLoggedOut);
-    SettingKeys::ProgramVersion.setValue(programVersionText());
+    connect(Tasks::instance(), &Tasks::transferStarted, this, &Zevra::WakeSizeTick);
 }

@@ -265,49 +265,63 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
     if (statusLabels.size() < StatusLabelCount)
         return;
     const bool upload = uploadPageShown();
-    Tools *tools = Tools::instance();
     updateLimitSpinBox();
 
-    if (mode == FullUpdate) {
-        const int files
-            = (upload ? SettingKeys::UploadShutdownFiles : SettingKeys::DownloadShutdownFiles).value().toInt();
-        // The default the after-transfer code itself reads, so that the tip
-        // names what will happen.
-        const int action = (upload ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction)
-                               .value(SettingKeys::ShutdownActionUnset)
-                               .toInt();
-        const QString filesText = files >= 2 ? tr("%1 files").arg(files) : files == 1 ? tr("1 file") : tr("all files");
-        QString actionText;
-        switch (ShutdownAction(action)) {
-        case ShutdownAction::Shutdown: actionText = tr("shutdown computer."); break;
-        case ShutdownAction::Exit: actionText = tr("close Zevra."); break;
-        case ShutdownAction::Restart: actionText = tr("restart computer."); break;
-        case ShutdownAction::Hibernate: actionText = tr("hibernate computer."); break;
-        case ShutdownAction::Suspend: actionText = tr("suspend computer."); break;
-        case ShutdownAction::Logout: actionText = tr("log off."); break;
-        default: break;
-        }
-        const QString direction = upload ? tr("upload", "shutdown") : tr("download", "shutdown");
-        const QString tip = tr("After %1 %2 %3").arg(direction, filesText, actionText);
-        if (shutdownButton.toolTip() != tip)
-            shutdownButton.setToolTip(tip);
-        {
-            // Showing the stored state is no toggle by the user: it must
-            // neither store anything nor restart a count.
-            const QSignalBlocker shutdownBlocker(shutdownButton);
-            const QSignalBlocker clipboardBlocker(clipboardButton);
-            shutdownButton.setChecked(ShutdownEnabledKey(upload).value().toBool());
-            // Absent means off, as the clipboard watcher reads it.
-            clipboardButton.setChecked(SettingKeys::LookForHashcodeInClipboard.value(false).toBool());
-        }
-        statusLabels.at(LimitLabel)->setText(tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")));
+    if (mode == FullUpdate)
+        ShowStoredControls(upload);
+    ShowAccountStatus();
+    remaining = ShowFileFigures(upload, mode, remaining);
+    if (transferSpeed >= 0) {
+        Tools *tools = Tools::instance();
+        statusLabels.at(SpeedLabel)
+            ->setText(tr("%1 speed: %2/s")
+                          .arg(upload ? tr("Upload") : tr("Download"), tools->ReadableSize(qint64(transferSpeed))));
+        statusLabels.at(RemainingLabel)
+            ->setText(tr("Remaining: ") + Task::RemainingText(qint64(remaining), double(transferSpeed)));
     }
+}
 
-    // The account.
+void Zevra::ShowStoredControls(bool upload)
+{
+    const int files = (upload ? SettingKeys::UploadShutdownFiles : SettingKeys::DownloadShutdownFiles).value().toInt();
+    // The default the after-transfer code itself reads, so that the tip
+    // names what will happen.
+    const int action = (upload ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction)
+                           .value(SettingKeys::ShutdownActionUnset)
+                           .toInt();
+    const QString filesText = files >= 2 ? tr("%1 files").arg(files) : files == 1 ? tr("1 file") : tr("all files");
+    QString actionText;
+    switch (ShutdownAction(action)) {
+    case ShutdownAction::Shutdown: actionText = tr("shutdown computer."); break;
+    case ShutdownAction::Exit: actionText = tr("close Zevra."); break;
+    case ShutdownAction::Restart: actionText = tr("restart computer."); break;
+    case ShutdownAction::Hibernate: actionText = tr("hibernate computer."); break;
+    case ShutdownAction::Suspend: actionText = tr("suspend computer."); break;
+    case ShutdownAction::Logout: actionText = tr("log off."); break;
+    default: break;
+    }
+    const QString direction = upload ? tr("upload", "shutdown") : tr("download", "shutdown");
+    const QString tip = tr("After %1 %2 %3").arg(direction, filesText, actionText);
+    if (shutdownButton.toolTip() != tip)
+        shutdownButton.setToolTip(tip);
+    {
+        // Showing the stored state is no toggle by the user: it must
+        // neither store anything nor restart a count.
+        const QSignalBlocker shutdownBlocker(shutdownButton);
+        const QSignalBlocker clipboardBlocker(clipboardButton);
+        shutdownButton.setChecked(ShutdownEnabledKey(upload).value().toBool());
+        // Absent means off, as the clipboard watcher reads it.
+        clipboardButton.setChecked(SettingKeys::LookForHashcodeInClipboard.value(false).toBool());
+    }
+    statusLabels.at(LimitLabel)->setText(tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")));
+}
+
+void Zevra::ShowAccountStatus()
+{
     const Account &account = Global::UserAccount;
     const QString transferText = tr("Transfer left: <b style=\"color: %1;\">%2</b>")
                                      .arg(account.transfer > 0 ? QStringLiteral("green") : QStringLiteral("red"),
-                                         tools->ReadableSize(account.transfer));
+                                         Tools::instance()->ReadableSize(account.transfer));
     const QString pointsText = Flag(account.accountFlags, Account::NoAccountPages)
         ? QString()
         : tr("Collected points: <b style=\"color: green;\">%1</b>").arg(account.points);
@@ -329,7 +343,10 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
     accountLabel->setText(accountText);
     if (accountLabel->toolTip() != accountTip)
         accountLabel->setToolTip(accountTip);
+}
 
+qulonglong Zevra::ShowFileFigures(bool upload, StatusBarUpdateMode mode, qulonglong remaining)
+{
     // The files of the shown list: the selected ones, else the queue, or
     // all that finished.
     MyListWidget *list;
@@ -366,16 +383,9 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
     else
         remaining += mode == SpeedUpdate ? figures.remainingIdle : figures.remaining;
     statusLabels.at(FilesLabel)
-        ->setText(prefix + QString::number(figures.count) + QStringLiteral(" (") + tools->ReadableSize(figures.total)
-            + QLatin1Char(')'));
-
-    if (transferSpeed >= 0) {
-        statusLabels.at(SpeedLabel)
-            ->setText(tr("%1 speed: %2/s")
-                          .arg(upload ? tr("Upload") : tr("Download"), tools->ReadableSize(qint64(transferSpeed))));
-        statusLabels.at(RemainingLabel)
-            ->setText(tr("Remaining: ") + Task::RemainingText(qint64(remaining), double(transferSpeed)));
-    }
+        ->setText(prefix + QString::number(figures.count) + QStringLiteral(" (")
+            + Tools::instance()->ReadableSize(figures.total) + QLatin1Char(')'));
+    return remaining;
 }
 
 void Zevra::FileFigures::Add(const Task *task)
