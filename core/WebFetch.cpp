@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 struct WebFetch::Answer
@@ -44,6 +45,39 @@ bool IsRedirect(int status)
 // sender piles up memory and events on the waiting thread faster than the
 // cap or the deadline can be looked at.
 const qint64 ReadAhead = 256 * 1024;
+
+// Sends the request, asking for the answer as it is: Qt would otherwise ask
+// for a packed answer and unpack it before a byte of it is counted, and a
+// page of a megabyte can unpack to a gigabyte.
+QNetworkReply *Send(
+    QNetworkAccessManager &manager, const QUrl &url, const QByteArray *postBody, const QByteArray &contentType)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Accept-Encoding", "identity");
+    if (postBody)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *reply = postBody ? manager.post(request, *postBody) : manager.get(request);
+    reply->setReadBufferSize(ReadAhead);
+    return reply;
+}
+
+// Bounds the time in which nothing moves either way: without a deadline
+// through the waiter itself, which every byte renews; with one, through
+// `stall`, which calls `stalled`.
+void WatchStall(QNetworkReply *reply, SignalWaiter &waiter, QTimer &stall, bool withoutDeadline,
+    const std::function<void()> &stalled)
+{
+    if (withoutDeadline) {
+        waiter.RestartOn(reply, &QNetworkReply::downloadProgress);
+        waiter.RestartOn(reply, &QNetworkReply::uploadProgress);
+    } else if (stall.interval() > 0) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &stall, qOverload<>(&QTimer::start));
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &stall, qOverload<>(&QTimer::start));
+        QObject::connect(&stall, &QTimer::timeout, reply, stalled);
+        stall.start();
+    }
+}
 } // namespace
 
 WebFetch::WebFetch(const QUrl &url)
@@ -159,16 +193,8 @@ WebFetch::Result WebFetch::Run(
 WebFetch::Answer WebFetch::Request(QNetworkAccessManager &manager, const QUrl &url, const QByteArray *postBody,
     const QByteArray &contentType, const QDeadlineTimer &deadline) const
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // Qt would otherwise ask for a packed answer and unpack it before a byte
-    // of it is counted: a page of a megabyte can unpack to a gigabyte.
-    request.setRawHeader("Accept-Encoding", "identity");
-    if (postBody)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    const std::unique_ptr<QNetworkReply> reply(postBody ? manager.post(request, *postBody) : manager.get(request));
+    const std::unique_ptr<QNetworkReply> reply(Send(manager, url, postBody, contentType));
     QNetworkReply *const r = reply.get();
-    r->setReadBufferSize(ReadAhead);
 
     // Without a deadline the stall time is the waiter's own, renewed by
     // every byte either way; with one, a timer of its own.
@@ -237,15 +263,7 @@ WebFetch::Answer WebFetch::Request(QNetworkAccessManager &manager, const QUrl &u
     stall.setSingleShot(true);
     stall.setInterval(m_stallMs);
     const QString stalled = QStringLiteral("nothing moved for %1 ms").arg(m_stallMs);
-    if (stallBounds) {
-        waiter.RestartOn(r, &QNetworkReply::downloadProgress);
-        waiter.RestartOn(r, &QNetworkReply::uploadProgress);
-    } else if (m_stallMs > 0) {
-        QObject::connect(r, &QNetworkReply::downloadProgress, &stall, qOverload<>(&QTimer::start));
-        QObject::connect(r, &QNetworkReply::uploadProgress, &stall, qOverload<>(&QTimer::start));
-        QObject::connect(&stall, &QTimer::timeout, r, [&] { fail(Failure::Stalled, stalled); });
-        stall.start();
-    }
+    WatchStall(r, waiter, stall, stallBounds, [&] { fail(Failure::Stalled, stalled); });
     if (!waiter.Wait()) {
         if (stallBounds)
             fail(Failure::Stalled, stalled);

@@ -142,10 +142,7 @@ void RateController::transfer()
     }
 
     lastTransfer = now;
-    // The inner socket holds at most two seconds' worth of unsent data.
-    const qint64 writeCap = 2 * qint64(uploadLimit);
     const bool meterReads = downloadLimit > 0;
-    const bool meterWrites = uploadLimit > 0;
     bool moreToDo = false;
     do {
         const qint64 writeChunk = qMax<qint64>(writeBudget / pending.size(), 1);
@@ -178,21 +175,8 @@ void RateController::transfer()
                 continue;
             }
 
-            const qint64 queued = inner.bytesToWrite();
-            if (!meterWrites) {
-                // Unlimited, only what an earlier limit held back is left.
-                if (socket->passOutgoing() > 0)
-                    moved = true;
-            } else if (writeCap > queued) {
-                const qint64 amount = qMin(writeCap - queued, qMin(writeChunk, writeBudget));
-                if (amount > 0) {
-                    const qint64 written = socket->writeToSocket(amount);
-                    if (written > 0) {
-                        writeBudget -= written;
-                        moved = true;
-                    }
-                }
-            }
+            if (PassOutgoing(socket, writeChunk, writeBudget))
+                moved = true;
 
             if (moved && socket->canTransferMore()) {
                 moreToDo = true;
@@ -209,6 +193,23 @@ void RateController::transfer()
         scheduleTransfer();
     else
         Rest(); // idle until a socket has bytes to move again
+}
+
+bool RateController::PassOutgoing(RcTcpSocket *socket, qint64 chunk, qint64 &budget)
+{
+    // Unlimited, only what an earlier limit held back is left.
+    if (uploadLimit <= 0)
+        return socket->passOutgoing() > 0;
+    // The inner socket holds at most two seconds' worth of unsent data.
+    const qint64 room = 2 * qint64(uploadLimit) - socket->innerSocket().bytesToWrite();
+    const qint64 amount = qMin(room, qMin(chunk, budget));
+    if (amount <= 0)
+        return false;
+    const qint64 written = socket->writeToSocket(amount);
+    if (written <= 0)
+        return false;
+    budget -= written;
+    return true;
 }
 
 void RateController::Rest()

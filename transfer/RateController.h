@@ -52,6 +52,11 @@ private:
     qint64 ReadBufferSize() const;
     // Nothing is left to move: the next tick grants one tick's worth.
     void Rest();
+    // Passes the socket's outgoing data on, up to `chunk` and `budget` and
+    // two seconds' worth waiting in the inner socket, or, without a limit,
+    // what an earlier limit held back. True when anything moved; `budget`
+    // loses what was written.
+    bool PassOutgoing(RcTcpSocket *socket, qint64 chunk, qint64 &budget);
 
     QElapsedTimer clock;
     qint64 lastTransfer = -1; // on `clock`, in nanoseconds, of the last tick that moved data; -1 while idle
