@@ -167,13 +167,16 @@ void TransferManager::updateDelay()
     // Checked first, so that a pause or removal in the last second holds.
     if (task->status != countdownStatus)
         return;
-    const qint64 remaining = Clock::Now().secsTo(deadline);
-    if (remaining < 1) {
+    // Counted in milliseconds and shown in whole seconds rounded up: whole
+    // seconds cut down would end every wait up to a second early, and a wait
+    // of one second at once.
+    const qint64 remaining = Clock::Now().msecsTo(deadline);
+    if (remaining <= 0) {
         emit delayFinished();
         return;
     }
     task->setTableStatus(Task::TaskStatus(countdownStatus),
-        QString(countdownText).replace(QLatin1String("%1"), Tools::instance()->ReadableTime(remaining)));
+        QString(countdownText).replace(QLatin1String("%1"), Tools::instance()->ReadableTime((remaining + 999) / 1000)));
     countdownTick.start(ServiceConfig::CountdownTick());
 }
 

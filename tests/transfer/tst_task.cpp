@@ -258,12 +258,13 @@ void TaskTest::countdownHoldsPauseInLastSecond()
     QCOMPARE(finished.count(), 0);
 
     // Left alone, a countdown runs out once its second has passed, and not
-    // before. The pause freed the manager that counted: the task makes
-    // another.
+    // before, not even with a millisecond of it left. The pause freed the
+    // manager that counted: the task makes another.
     QObject::disconnect(pauser);
     task->status = Task::Reconnecting;
     QSignalSpy ranOut(&task->Transfer(), &TransferManager::delayFinished);
     task->transfer->Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    Clock::Set(start.addSecs(1).addMSecs(1));
     QTest::qWait(200);
     QCOMPARE(ranOut.count(), 0);
     Clock::Set(start.addSecs(2));
