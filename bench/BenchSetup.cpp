@@ -96,17 +96,20 @@ bool StandinProcess::Start(const QString &folder, const QStringList &arguments)
     return true;
 }
 
-bool StandinProcess::WaitForStored(int timeoutMs)
+bool StandinProcess::WaitForStored(int timeoutMs, const QString &remoteName)
 {
+    const QByteArray stored = "stored ";
     QElapsedTimer waited;
     waited.start();
     do {
         while (process.canReadLine()) {
-            if (process.readLine().startsWith("stored "))
+            const QByteArray line = process.readLine().trimmed();
+            if (line.startsWith(stored) && (remoteName.isEmpty() || line.mid(stored.size()) == remoteName.toUtf8()))
                 return true;
         }
     } while (waited.elapsed() < timeoutMs && process.waitForReadyRead(int(timeoutMs - waited.elapsed())));
-    std::fprintf(stderr, "%s did not store the upload within %d ms\n", ZEVRA_STANDIN, timeoutMs);
+    std::fprintf(
+        stderr, "%s did not store the upload %s within %d ms\n", ZEVRA_STANDIN, qPrintable(remoteName), timeoutMs);
     return false;
 }
 
@@ -149,7 +152,8 @@ bool WriteQueueFile(const QString &path, const QList<QueueFile::Record> &records
 
 constexpr char WindowProcess::WindowArgument[];
 
-void WindowProcess::PrepareFolder(const QString &root, const StandinProcess &standin, int queued)
+void WindowProcess::PrepareFolder(
+    const QString &root, const StandinProcess &standin, int queued, Task::TaskStatus status)
 {
     for (const char *folder : { "home", "data/Zevra", "cache", "config", "runtime", "tmp", "downloads" })
         QDir(root).mkpath(QLatin1String(folder));
@@ -163,7 +167,7 @@ void WindowProcess::PrepareFolder(const QString &root, const StandinProcess &sta
     }
 
     WriteQueueFile(root + QStringLiteral("/data/Zevra/tasks.bin"),
-        QueueRecords(queued, root + QStringLiteral("/downloads"), { Task::Queued }));
+        QueueRecords(queued, root + QStringLiteral("/downloads"), { status }));
 }
 
 void WindowProcess::Start(QProcess &process, const QString &root, const QStringList &arguments)

@@ -59,8 +59,9 @@ public:
     // and file server.
     void Configure(QSettings *settings) const;
     // Waits (`timeoutMs` at most) for it to say that an upload arrived
-    // whole; false when it does not.
-    bool WaitForStored(int timeoutMs);
+    // whole, the one of `remoteName` when one is named; false when it does
+    // not. What it said of the others is read and passed over.
+    bool WaitForStored(int timeoutMs, const QString &remoteName = QString());
 
 private:
     QProcess process;
@@ -78,14 +79,16 @@ bool WriteQueueFile(const QString &path, const QList<QueueFile::Record> &records
 // it: the benchmark runs itself again with `WindowArgument` first, and that
 // run calls RunWindowProcess. Its home, data, cache, configuration, runtime
 // and temporary folders lie inside `root`, and it starts anonymously
-// against the stand-in with `queued` downloads in its queue.
+// against the stand-in with `queued` downloads in its queue, all of
+// `status`.
 class WindowProcess
 {
 public:
     static constexpr char WindowArgument[] = "--window";
 
     // Writes the settings and the queue file the window will find.
-    static void PrepareFolder(const QString &root, const StandinProcess &standin, int queued);
+    static void PrepareFolder(
+        const QString &root, const StandinProcess &standin, int queued, Task::TaskStatus status = Task::Queued);
     // Starts this program again in `root` with `arguments` after
     // WindowArgument; what it logs goes to "window.log" there.
     static void Start(QProcess &process, const QString &root, const QStringList &arguments);

@@ -1,14 +1,15 @@
 // Uploads chosen while transfers run: the real main window, in a process of
 // its own, logged in with a premium account to the stand-in service (a
-// process of its own too), with 300 downloads in its queue. First 300 small
-// files are chosen for upload with nothing running; then, while a download
-// and an upload run at full speed, 300 more. Each choice is timed by the
+// process of its own too), with 300 paused downloads in its queue. First 300
+// small files are chosen for upload with nothing running; then, while a
+// download and an upload run, 300 more. Each choice is timed by the
 // longest stretch in which the window's event loop did not turn, from the
 // choice until every receipt is written and the window has been free for a
 // while; the free-space round of the servers is due at each choice, as in a
 // program that has run for some minutes.
 // Usage: bench_busyupload [files, default 300]
 #include "BenchSetup.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "mainwindow/Zevra.h"
@@ -25,21 +26,32 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
 const char Login[] = "bench";
 const char Password[] = "bench-pass";
 // The file the download fetches, uploaded first, and the one uploaded
-// beside it: large enough to run through each choice.
+// beside it.
 const qint64 SeedBytes = Q_INT64_C(512) << 20;
 const qint64 BigUploadBytes = Q_INT64_C(1) << 30;
+// The speed limits of the download and the large upload, in KB/s.
+// Unlimited on loopback both files pass in a second or two; at these
+// speeds both still run some 18 s after they passed RunningBytes, several
+// times what the choice and the settling take, even on a busy machine.
+const int DownloadLimit = 25 * 1024;
+const int UploadLimit = 50 * 1024;
 // Both transfers have moved this much before the choice: they run at
 // their speed, and the disk has the download's data to write.
 const qint64 RunningBytes = Q_INT64_C(64) << 20;
@@ -146,9 +158,46 @@ Task *NewUpload(Zevra *window, const QString &path)
     return !tasks.isEmpty() && tasks.last()->isUpload ? tasks.last() : nullptr;
 }
 
+// Whether the transfer stopped for good.
+bool Ended(const Task *task)
+{
+    return task->status == Task::Done || task->status == Task::Failed;
+}
+
+// Empty while both transfers move data; else which one does not, with its
+// status and what its row says of it.
+QString NotRunning(const Task *download, const Task *upload)
+{
+    if (!upload)
+        return QStringLiteral("the large upload was not added");
+    for (const Task *task : { download, upload }) {
+        if (task->status == Task::Transferring)
+            continue;
+        return QStringLiteral("the %1 does not run: %2, \"%3\", %4 of %5 bytes done")
+            .arg(task->isUpload ? QStringLiteral("upload") : QStringLiteral("download"),
+                QLatin1String(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status)),
+                task->activeRow ? task->activeRow->text(Task::StatusColumn) : QString())
+            .arg(task->doneBytes)
+            .arg(task->hashcode.fileSize);
+    }
+    return QString();
+}
+
+// The benchmark's answer on standard input: a line, or empty when none
+// comes within `boundMs`.
+QByteArray ReadAnswer(int boundMs)
+{
+    pollfd input { STDIN_FILENO, POLLIN, 0 };
+    char line[64] = {};
+    if (poll(&input, 1, boundMs) <= 0 || !std::fgets(line, sizeof line, stdin))
+        return QByteArray();
+    return QByteArray(line).trimmed();
+}
+
 // The window process: prints "calm <stall> <call> <call CPU> <receipts ms>
-// <receipts>",
-// then "busy ..." alike, and "speeds <download MB/s> <upload MB/s>".
+// <receipts>", then "seed <remote name>" and waits for the benchmark to
+// answer "stored" once the stand-in holds all of it, then "speeds
+// <download MB/s> <upload MB/s>" and "busy ..." alike.
 int RunWindow(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -178,20 +227,46 @@ int RunWindow(int argc, char **argv)
         std::fprintf(stderr, "the uploads did not end\n");
         return 1;
     }
+    // An upload is done once its last bytes are sent; the server may still
+    // be taking them in, and refuses to hand out the file until it has all.
+    std::printf("seed %s\n", qPrintable(seed->hashcode.remoteName));
+    std::fflush(stdout);
+    if (ReadAnswer(BoundMs) != "stored") {
+        std::fprintf(stderr, "the stand-in does not hold the whole seed file\n");
+        return 1;
+    }
 
+    // Set as the status bar's box sets them: the small uploads before ran
+    // without.
+    SettingKeys::DownloadSpeedLimit.setValue(DownloadLimit);
+    SettingKeys::UploadSpeedLimit.setValue(UploadLimit);
+    window->ApplySpeedLimits();
     window->AddDownloadTask(seed->hashcode.text, root + QStringLiteral("/downloads"), false);
     Task *download = Tasks::instance()->tasks.last();
     Task *upload = NewUpload(window.get(), MakeLargeFile(root + QStringLiteral("/big.bin"), BigUploadBytes));
     QElapsedTimer running;
     running.start();
-    Wait([&] { return download->doneBytes >= RunningBytes && upload && upload->doneBytes >= RunningBytes; }, BoundMs);
+    Wait(
+        [&] {
+            return !upload || Ended(download) || Ended(upload)
+                || (download->doneBytes >= RunningBytes && upload->doneBytes >= RunningBytes);
+        },
+        BoundMs);
     const double seconds = running.nsecsElapsed() / 1e9;
-    if (download->status != Task::Transferring || !upload || upload->status != Task::Transferring) {
-        std::fprintf(stderr, "the transfers do not run\n");
+    QString stopped = NotRunning(download, upload);
+    if (!stopped.isEmpty()) {
+        std::fprintf(stderr, "before the choice %s\n", qPrintable(stopped));
         return 1;
     }
     std::printf("speeds %f %f\n", download->doneBytes / 1048576.0 / seconds, upload->doneBytes / 1048576.0 / seconds);
     const Choice busy = Choose(window.get(), MakeFiles(root + QStringLiteral("/busy"), count), receipts);
+    // A choice measured after either transfer ended was not made while
+    // both ran.
+    stopped = NotRunning(download, upload);
+    if (!stopped.isEmpty()) {
+        std::fprintf(stderr, "by the end of the choice %s\n", qPrintable(stopped));
+        return 1;
+    }
     std::printf("busy %f %f %f %f %d\n", busy.maxStallMs, busy.callMs, busy.callCpuMs, busy.receiptsMs, busy.receipts);
     std::printf("end\n");
     std::fflush(stdout);
@@ -214,7 +289,9 @@ int main(int argc, char **argv)
             home.path(), { QStringLiteral("--account"), QStringLiteral("%1:%2:premium").arg(Login, Password) }))
         return 1;
     const QString root = home.path() + QStringLiteral("/window");
-    WindowProcess::PrepareFolder(root, standin, count);
+    // Paused, the queued downloads fill the lists and never start: they
+    // name files the stand-in does not have.
+    WindowProcess::PrepareFolder(root, standin, count, Task::Paused);
     {
         QSettings settings(root + QStringLiteral("/data/Zevra/settings.ini"), QSettings::IniFormat);
         settings.setValue(
@@ -229,6 +306,12 @@ int main(int argc, char **argv)
     for (QByteArray line = WindowProcess::ReadLine(process, 4 * BoundMs); !line.isEmpty() && line != "end";
          line = WindowProcess::ReadLine(process, 4 * BoundMs)) {
         const QList<QByteArray> words = line.split(' ');
+        if (words.first() == "seed") {
+            const bool held = standin.WaitForStored(BoundMs, QString::fromUtf8(line.mid(words.first().size() + 1)));
+            process.write(held ? "stored\n" : "missing\n");
+            process.waitForBytesWritten(BoundMs);
+            continue;
+        }
         lines.insert(words.first(), words.mid(1));
     }
     WindowProcess::End(process);
@@ -248,9 +331,9 @@ int main(int argc, char **argv)
     };
     row("nothing running", calm);
     row("a download and an upload running", busy);
-    std::printf("the download ran at %.0f MB/s and the upload at %.0f MB/s before the choice; target: longest "
-                "< 500 ms\n",
-        speeds.at(0).toDouble(), speeds.at(1).toDouble());
+    std::printf("the download ran at %.0f MB/s and the upload at %.0f MB/s (limits %d and %d KB/s) before the "
+                "choice; target: longest <= 500 ms\n",
+        speeds.at(0).toDouble(), speeds.at(1).toDouble(), DownloadLimit, UploadLimit);
 
     QJsonObject json;
     json["files"] = count;
