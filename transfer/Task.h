@@ -98,6 +98,16 @@ public:
     // spent transferring too, so that the average covers all of it.
     void SampleEnd();
     void setTableStatus(Task::TaskStatus status, const QString &text);
+    // What setTableStatus shows, written into the active row whether or not
+    // it is in a list yet: the queue's load fills its rows before it adds
+    // them to their lists.
+    void WriteStatus(Task::TaskStatus status, const QString &text);
+    // A new row of `type` for this task, filled and kept as its active or
+    // finished row, not yet in a list. PrepareRow adds it to its list at
+    // once; the queue's load adds all its rows to each list in one go,
+    // which the list's views are told of once instead of row by row. The
+    // caller holds the task's mutex.
+    QTreeWidgetItem *MakeRow(Task::RowType type, const QIcon &icon);
     // What the status cell shows for `status` when told nothing else; empty
     // for the statuses that always come with a text.
     static QString DefaultStatusText(Task::TaskStatus status);
@@ -192,6 +202,8 @@ public:
     QString AverageSpeed() const;
 
 private:
+    // WriteStatus, with the mutex held.
+    void WriteStatusLocked(Task::TaskStatus status, const QString &text);
     // Waits for the transfer to stop, then runs `handler` once.
     void WhenStopped(std::function<void()> handler);
     void RunStopHandler();

@@ -18,7 +18,7 @@
 namespace {
 void SetSortKind(QTreeWidgetItem *row, int column, MyListWidgetItem::ItemType kind)
 {
-    row->setData(column, Qt::UserRole + 1, int(kind));
+    row->setData(column, MyListWidgetItem::SortKindRole, int(kind));
 }
 } // namespace
 
@@ -39,6 +39,13 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
     QMutexLocker locker(&mutex);
     if (sorting)
         table->setSortingEnabled(false);
+    table->addTopLevelItem(MakeRow(type, icon));
+    if (sorting)
+        table->setSortingEnabled(true);
+}
+
+QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
+{
     Tools *tools = Tools::instance();
     // Filled before it joins the list: a row in a list tells the list's
     // views of every cell written. Its last cells first, so that its
@@ -72,10 +79,8 @@ void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon
         SetSortKind(row, ProgressColumn, MyListWidgetItem::ProgressItem);
         activeRow = row;
     }
-    table->addTopLevelItem(row);
     ++changes;
-    if (sorting)
-        table->setSortingEnabled(true);
+    return row;
 }
 
 void Task::ShowStopped()
@@ -136,8 +141,19 @@ QStringList Task::CommonStatusTexts()
 void Task::setTableStatus(Task::TaskStatus status, const QString &text)
 {
     QMutexLocker locker(&mutex);
-    if (!activeRow || !activeRow->treeWidget())
-        return;
+    if (activeRow && activeRow->treeWidget())
+        WriteStatusLocked(status, text);
+}
+
+void Task::WriteStatus(Task::TaskStatus status, const QString &text)
+{
+    QMutexLocker locker(&mutex);
+    if (activeRow)
+        WriteStatusLocked(status, text);
+}
+
+void Task::WriteStatusLocked(Task::TaskStatus status, const QString &text)
+{
     const QString shown = text.isEmpty() ? DefaultStatusText(status) : text;
     TaskStatus key = status;
     switch (status) {

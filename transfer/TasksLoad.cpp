@@ -121,6 +121,8 @@ void Tasks::Load(QObject *window)
     // whole queue each time.
     int nextId = maxId();
     Interrupted interrupted;
+    // Each list's rows, filled first and added to it in one go.
+    QVector<QList<QTreeWidgetItem *>> newRows(tables.size());
     // Looked at once per folder: a queue holds thousands of downloads in
     // a few folders.
     QHash<QString, FileIdentity> foundFolders;
@@ -157,14 +159,20 @@ void Tasks::Load(QObject *window)
 
         const bool done = record.status == Task::Done;
         const int table = task->isUpload ? (done ? UploadedList : UploadList) : (done ? DownloadedList : DownloadList);
-        if (MyListWidget *list = tables.value(table))
-            task->PrepareRow(list, done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
+        if (tables.value(table)) {
+            QMutexLocker rowLocker(&task->mutex);
+            newRows[table].append(task->MakeRow(done ? Task::FinishedRow : Task::ActiveRow, QIcon()));
+        }
         task->doneBytes = 0;
         if (!done)
             ShowHeldBytes(task);
         RestoreStatus(task, record.status, &interrupted);
         QMutexLocker locker(&mutex);
         tasks.append(task);
+    }
+    for (int table = 0; table < newRows.size(); ++table) {
+        if (!newRows[table].isEmpty())
+            tables[table]->addTopLevelItems(newRows[table]);
     }
     Resume(interrupted);
 
@@ -224,7 +232,7 @@ void Tasks::RestoreStatus(Task *task, int saved, Interrupted *interrupted)
 void Tasks::SetLoadedStatus(Task *task, Task::TaskStatus status)
 {
     task->status = status;
-    task->setTableStatus(status, status == Task::Failed ? tr("Failed") : QString());
+    task->WriteStatus(status, status == Task::Failed ? tr("Failed") : QString());
 }
 
 void Tasks::Resume(const Interrupted &interrupted)
@@ -271,10 +279,12 @@ void Tasks::FetchIcons()
         }
         if (icon.isNull())
             icon = DesktopTools::instance()->GetFileIcon(group.key(), false);
-        for (Task *task : group.value()) {
-            if (QTreeWidgetItem *row = task->activeRow ? task->activeRow : task->finishedRow)
-                row->setData(0, Qt::DecorationRole, icon);
-        }
+        MyListWidget::ChangeAllRows(tables, [&group, &icon] {
+            for (Task *task : group.value()) {
+                if (QTreeWidgetItem *row = task->activeRow ? task->activeRow : task->finishedRow)
+                    row->setData(0, Qt::DecorationRole, icon);
+            }
+        });
     }
     tasksBySuffix.clear();
     for (MyListWidget *list : qAsConst(tables)) {

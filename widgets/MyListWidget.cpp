@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -180,6 +181,22 @@ void MyListWidget::setSortingEnabled(bool enable)
 {
     QMutexLocker locker(&mutex);
     QTreeView::setSortingEnabled(enable);
+}
+
+void MyListWidget::ChangeAllRows(const QList<MyListWidget *> &lists, const std::function<void()> &change)
+{
+    {
+        std::vector<QSignalBlocker> blockers;
+        for (MyListWidget *list : lists) {
+            if (list)
+                blockers.emplace_back(list->model());
+        }
+        change();
+    }
+    for (MyListWidget *list : lists) {
+        if (list)
+            list->scheduleDelayedItemsLayout();
+    }
 }
 
 void MyListWidget::ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows)

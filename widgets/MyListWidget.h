@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <functional>
+
 class MyHeaderView;
 class MyListWidgetItem;
 class ProgressDelegate;
@@ -46,6 +48,12 @@ public:
     // deleted while selected or current has the view lay out every row
     // anew, and deleting many would cost the square of their number.
     void ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows);
+
+    // Runs `change`, which writes into many rows of `lists`, with their
+    // views told once afterwards to lay out and paint every row anew. Told
+    // cell by cell, each cell would cost an update, and finding a row in a
+    // list of many can cost a search of the list.
+    static void ChangeAllRows(const QList<MyListWidget *> &lists, const std::function<void()> &change);
 
     void setDragDropEnabled(bool on);
     void selectRow(int row);

@@ -87,6 +87,10 @@ QVariant MyListWidgetItem::data(int column, int role) const
         static const QVariant grey = QColor(0, 0, 0, 150);
         return grey;
     }
+    if (role == SortKindRole && column >= 0 && column < 8) {
+        if (const quint32 kind = (sortKinds >> (4 * column)) & 0xf)
+            return int(kind - 1);
+    }
     return QTreeWidgetItem::data(column, role);
 }
 
@@ -100,6 +104,20 @@ void MyListWidgetItem::setData(int column, int role, const QVariant &value)
         greyColumns &= quint8(~(1u << column));
     if (column == 0 && role == Qt::UserRole)
         task = value.isValid() ? qobject_cast<Task *>(value.value<QObject *>()) : nullptr;
+    if (role == SortKindRole && column >= 0 && column < 8) {
+        const int type = value.userType();
+        const int kind = type == qMetaTypeId<ItemType>() ? int(value.value<ItemType>())
+            : type == QMetaType::Int                     ? value.toInt()
+                                                         : -1;
+        sortKinds &= ~(0xfu << (4 * column));
+        if (kind >= TextItem && kind <= DateItem) {
+            sortKinds |= quint32(kind + 1) << (4 * column);
+            // A list that sorts itself places the row anew.
+            if (treeWidget())
+                emitDataChanged();
+            return;
+        }
+    }
     QTreeWidgetItem::setData(column, role, value);
 }
 
@@ -115,7 +133,7 @@ Task *MyListWidgetItem::TaskOf(const QTreeWidgetItem *item)
 
 MyListWidgetItem::ItemType MyListWidgetItem::KindOf(const QTreeWidgetItem *item, int column)
 {
-    const QVariant value = item->data(column, Qt::UserRole + 1);
+    const QVariant value = item->data(column, SortKindRole);
     const int kind = value.userType() == qMetaTypeId<ItemType>() ? int(value.value<ItemType>()) : value.toInt();
     return kind >= TextItem && kind <= DateItem ? ItemType(kind) : TextItem;
 }

@@ -9,7 +9,7 @@
 class Task;
 
 // A row of a MyListWidget. Column 0 may hold the row's Task* under
-// Qt::UserRole; each column may hold its sort kind under Qt::UserRole + 1.
+// Qt::UserRole; each column may hold its sort kind under SortKindRole.
 // The comparison keeps queued tasks below the others in either order and
 // sorts sizes, times, progress and dates by their values.
 class MyListWidgetItem : public QTreeWidgetItem
@@ -20,6 +20,8 @@ public:
     // is too narrow for all of the text: the list's delegate shortens the
     // rest around it.
     static constexpr int KeepWholeRole = Qt::UserRole + 2;
+    // A column's ItemType, as an int or an ItemType.
+    static constexpr int SortKindRole = Qt::UserRole + 1;
 
     explicit MyListWidgetItem(QTreeWidget *parent);
     explicit MyListWidgetItem(int type = 0);
@@ -98,6 +100,10 @@ private:
     // The columns shown grey until a colour of their own is set: one bit
     // each instead of a colour written into five cells of every row.
     quint8 greyColumns = 0;
+    // The sort kinds of columns 0 to 7, four bits each, the kind plus one
+    // (0: none set): a row of a transfer list sets five, and each held as
+    // cell data of its own would cost the row an allocation per column.
+    quint32 sortKinds = 0;
 };
 Q_DECLARE_METATYPE(MyListWidgetItem::ItemType)
 // A row carried in an object's property, such as a provider working for it.
