@@ -72,6 +72,15 @@ private:
     QHash<QString, Folder> m_folders;
 };
 
+// What follows the last dot of the name's last part, in lower case, as
+// QFileInfo::suffix() gives it, without the file information made for it:
+// a load asks for each task's.
+QString SuffixOf(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > name.lastIndexOf(QLatin1Char('/')) ? name.mid(dot + 1).toLower() : QString();
+}
+
 // A name an upload may be read from: a plain file name, no path.
 bool IsPlainName(const QString &name)
 {
@@ -155,7 +164,7 @@ void Tasks::Load(QObject *window)
             task->chosenFolder = *found;
         }
         task->id = nextId++;
-        tasksBySuffix[QFileInfo(task->hashcode.fileName).suffix().toLower()].append(task);
+        tasksBySuffix[SuffixOf(task->hashcode.fileName)].append(task);
 
         const bool done = record.status == Task::Done;
         const int table = task->isUpload ? (done ? UploadedList : UploadList) : (done ? DownloadedList : DownloadList);

@@ -172,6 +172,7 @@ private slots:
     void takenNamesCompareAsOnDisk();
     void folderChangeTakesAFreeName();
     void loadedRowsFollowTheSort();
+    void loadedTasksGroupByTheirSuffix();
     void loadedRowsShowTheIconOfAFileOnDisk_data();
     void loadedRowsShowTheIconOfAFileOnDisk();
     void statusTexts();
@@ -834,6 +835,27 @@ void QueueTest::loadedRowsFollowTheSort()
         names << task->hashcode.fileName;
     // Queued rows stay below the others, in the queue's order.
     QCOMPARE(names, QStringList({ "f013", "f014", "f015", "q2", "q1" }));
+}
+
+void QueueTest::loadedTasksGroupByTheirSuffix()
+{
+    // The file's type, which picks the icon of its rows: what follows the
+    // last dot of the name's last part, in lower case.
+    const QList<QPair<QString, QString>> cases = { { "a.TXT", "txt" }, { "b.tar.gz", "gz" }, { "noext", "" },
+        { ".hidden", "hidden" }, { "name.", "" }, { "we.ird/name", "" }, { "we.ird/na.Me", "me" } };
+    QList<OldRecord> records;
+    for (const auto &name : cases)
+        records << OldRecord { Hashcode(name.first), false, m_dir->path(), Task::Queued, 0, {}, {} };
+    WriteFile(QueuePath(), OldQueueFile(4, records));
+
+    m_tasks->Load();
+    const QList<Task *> tasks = Tasks::instance()->tasks;
+    QCOMPARE(tasks.size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        QCOMPARE(tasks.at(i)->hashcode.fileName, cases.at(i).first);
+        QVERIFY2(Tasks::instance()->tasksBySuffix.value(cases.at(i).second).contains(tasks.at(i)),
+            qPrintable(cases.at(i).first));
+    }
 }
 
 void QueueTest::loadedRowsShowTheIconOfAFileOnDisk_data()
