@@ -185,6 +185,13 @@ char Latin1(QChar c)
     return c.unicode() > 255 ? char(0) : char(c.unicode());
 }
 
+template<int Size>
+const QByteArray &ZeroBytes()
+{
+    static const QByteArray zeros(Size, '\0');
+    return zeros;
+}
+
 QByteArray RandomBytes(int count)
 {
     QByteArray bytes(count, Qt::Uninitialized);
@@ -195,10 +202,12 @@ QByteArray RandomBytes(int count)
 }
 } // namespace
 
+// Every task starts with an empty hashcode that its text then fills: the
+// empty blocks share one array each until a hashcode writes its own.
 Hashcode::Hashcode(QObject *parent)
     : QObject(parent)
-    , fileKey(FileKeySize, '\0')
-    , fileIv(FileIvSize, '\0')
+    , fileKey(ZeroBytes<FileKeySize>())
+    , fileIv(ZeroBytes<FileIvSize>())
 { }
 
 Hashcode::Hashcode(const QString &text)
@@ -334,19 +343,21 @@ bool Hashcode::ReadTextPayload(const QByteArray &plain)
 
 bool Hashcode::ReadStreamPayload(const QByteArray &plain)
 {
-    QDataStream stream(plain);
-    stream.setVersion(WireStreamVersion);
-    qint32 modifier = 0;
-    qint32 server = 0;
-    stream >> fileName >> fileSize >> remoteName >> uploader >> modifier >> server >> passwordHash;
-    keyModifier = modifier;
+    WireReader reader(plain.constData(), plain.size());
+    fileName = reader.String();
+    fileSize = reader.Integer<qint64>();
+    remoteName = reader.String();
+    uploader = reader.String();
+    keyModifier = reader.Integer<qint32>();
+    const qint32 server = reader.Integer<qint32>();
+    passwordHash = reader.Bytes();
     if (server < std::numeric_limits<qint32>::min() + 7)
         return false;
     serverId = server - 7;
     fileKey.fill('\0', FileKeySize);
     fileIv.fill('\0', FileIvSize);
-    stream.readRawData(fileKey.data(), CarriedKeyBytes);
-    stream.readRawData(fileIv.data() + 4, CarriedIvBytes);
+    reader.RawData(fileKey.data(), CarriedKeyBytes);
+    reader.RawData(fileIv.data() + 4, CarriedIvBytes);
     return true;
 }
 

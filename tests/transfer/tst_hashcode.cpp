@@ -11,6 +11,7 @@
 #include "transfer/Hashcode.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSettings>
@@ -54,6 +55,8 @@ private slots:
     void rejected();
     void oddButReadable_data();
     void oddButReadable();
+    void damagedStreamPayloadsReadAsAStreamReadsThem_data();
+    void damagedStreamPayloadsReadAsAStreamReadsThem();
     void keyConstructionsComeFromSettings();
     void passwordDigest_data();
     void passwordDigest();
@@ -427,6 +430,74 @@ void HashcodeTest::oddButReadable()
     // The key bytes come last: a misread end of the body still gives a name.
     if (readable)
         QCOMPARE(hashcode.fileKey, fileKey);
+}
+
+void HashcodeTest::damagedStreamPayloadsReadAsAStreamReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+
+    HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("name.bin"), 1000, 2);
+    maker.passwordHash = Hashcode::PasswordDigest(QStringLiteral("pw"));
+    const QByteArray good = maker.Payload();
+    // Where the fields of the good payload begin: the name's length, the
+    // size, the remote name, the uploader, the two numbers, the password
+    // and the key bytes.
+    const int size = 4 + 2 * maker.fileName.size();
+    const int remote = size + 8;
+    const int uploader = remote + 4 + 2 * maker.remoteName.size();
+    const int password = uploader + 4 + 2 * maker.uploader.size() + 8;
+    const int key = password + 4 + maker.passwordHash.size();
+    const auto changed = [&good](int at, const QByteArray &bytes) { return QByteArray(good).replace(at, 4, bytes); };
+
+    QTest::newRow("whole") << good;
+    for (const int cut : { 2, 7, size + 3, remote + 2, uploader + 5, password + 1, password + 9, key + 10, key + 30 })
+        QTest::addRow("cut at %d and filled with zeros", cut) << good.left(cut);
+    // An odd byte count is refused without taking the text: what follows is
+    // read from the bytes that were to be the text.
+    QTest::newRow("odd name length") << changed(0, QByteArray::fromHex("00000011"));
+    QTest::newRow("odd remote name length") << changed(remote, QByteArray::fromHex("00000003"));
+    QTest::newRow("null texts") << changed(0, QByteArray::fromHex("ffffffff"));
+    QTest::newRow("empty name") << changed(0, QByteArray(4, '\0'));
+    QTest::newRow("name longer than the payload") << changed(0, QByteArray::fromHex("7ffffffe"));
+    QTest::newRow("no password") << changed(password, QByteArray::fromHex("ffffffff"));
+    QTest::newRow("empty password") << changed(password, QByteArray(4, '\0'));
+    QTest::newRow("password longer than the payload") << changed(password, QByteArray::fromHex("00010000"));
+}
+
+void HashcodeTest::damagedStreamPayloadsReadAsAStreamReadsThem()
+{
+    QFETCH(QByteArray, payload);
+    payload.append(QByteArray((AesCbc::BlockSize - payload.size() % AesCbc::BlockSize) % AesCbc::BlockSize, '\0'));
+    Hashcode hashcode;
+    hashcode.Decrypt(HashcodeMaker::Wrap(payload, 'd', 'b', 17, 230));
+
+    // The fields as Qt's stream reads them from the same bytes.
+    QDataStream stream(payload);
+    stream.setVersion(QDataStream::Qt_5_0);
+    QString fileName;
+    qint64 fileSize = 0;
+    QString remoteName;
+    QString uploader;
+    qint32 keyModifier = 0;
+    qint32 server = 0;
+    QByteArray passwordHash;
+    stream >> fileName >> fileSize >> remoteName >> uploader >> keyModifier >> server >> passwordHash;
+    QByteArray key(23, '\0');
+    QByteArray iv(12, '\0');
+    stream.readRawData(key.data(), key.size());
+    stream.readRawData(iv.data(), iv.size());
+
+    const auto same
+        = [](const auto &read, const auto &expected) { return read == expected && read.isNull() == expected.isNull(); };
+    QVERIFY(same(hashcode.fileName, fileName));
+    QCOMPARE(hashcode.fileSize, fileSize);
+    QVERIFY(same(hashcode.remoteName, remoteName));
+    QVERIFY(same(hashcode.uploader, uploader));
+    QCOMPARE(hashcode.keyModifier, keyModifier);
+    QCOMPARE(hashcode.serverId, server - 7);
+    QVERIFY(same(hashcode.passwordHash, passwordHash));
+    QCOMPARE(hashcode.fileKey.left(23), key);
+    QCOMPARE(hashcode.fileIv.mid(4), iv);
 }
 
 void HashcodeTest::keyConstructionsComeFromSettings()
