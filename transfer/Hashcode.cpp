@@ -153,6 +153,24 @@ void DecodeBase64(QByteArray &text)
     uint bits = 0;
     int bitCount = 0;
     for (int i = 0; i < size; ++i) {
+        // Between whole groups, four characters of the alphabet are three
+        // bytes at once; the body of a hashcode is nothing else.
+        while (bitCount == 0 && size - i >= 4) {
+            const int a = values[uchar(data[i])];
+            const int b = values[uchar(data[i + 1])];
+            const int c = values[uchar(data[i + 2])];
+            const int d = values[uchar(data[i + 3])];
+            if ((a | b | c | d) < 0)
+                break;
+            const uint group = uint(a) << 18 | uint(b) << 12 | uint(c) << 6 | uint(d);
+            data[written] = char(group >> 16);
+            data[written + 1] = char(group >> 8);
+            data[written + 2] = char(group);
+            written += 3;
+            i += 4;
+        }
+        if (i == size)
+            break;
         const int value = values[uchar(data[i])];
         if (value < 0)
             continue;
@@ -178,6 +196,38 @@ bool ReadKeyNumber(const QStringRef &text, int offset, int &value)
         return false;
     value = int(number);
     return true;
+}
+
+// A run of one to nine ASCII digits, which an int always holds, ending at
+// a dot or at `end`.
+bool ReadShortNumber(const char *&c, const char *end, int &number)
+{
+    const char *first = c;
+    number = 0;
+    while (c < end && c - first < 9 && *c >= '0' && *c <= '9')
+        number = number * 10 + (*c++ - '0');
+    return c > first && (c == end || *c == '.');
+}
+
+// The two key parameters from the first two numbers of the key text, which
+// the writer stored as p2 + 3 and p1 + 2. The text is nearly always two short
+// numbers and a dot, read from its bytes; any other is read as Qt reads
+// numbers from the text up to its first zero.
+bool ReadKeyNumbers(const QByteArray &keyBytes, int &p1, int &p2)
+{
+    const char *c = keyBytes.constData();
+    const void *zero = std::memchr(c, '\0', size_t(keyBytes.size()));
+    const char *end = zero ? static_cast<const char *>(zero) : c + keyBytes.size();
+    int first = 0;
+    int second = 0;
+    if (ReadShortNumber(c, end, first) && c < end && ReadShortNumber(++c, end, second)) {
+        p2 = first - 3;
+        p1 = second - 2;
+        return true;
+    }
+    const QString keyText = TextUpToZero(keyBytes);
+    const QVector<QStringRef> keyParts = keyText.splitRef(QLatin1Char('.'));
+    return keyParts.size() >= 2 && ReadKeyNumber(keyParts.at(0), 3, p2) && ReadKeyNumber(keyParts.at(1), 2, p1);
 }
 
 char Latin1(QChar c)
@@ -284,13 +334,9 @@ bool Hashcode::Decrypt(QString input)
     // base64; they are not put back, as base64 is read without them.
     QByteArray keyBytes = body.mid(blockStart + 1, blockEnd - blockStart - 1);
     DecodeBase64(keyBytes);
-    const QString keyText = TextUpToZero(keyBytes);
-    const QVector<QStringRef> keyParts = keyText.splitRef(QLatin1Char('.'));
-    if (keyParts.size() < 2)
-        return false;
     int p1 = 0;
     int p2 = 0;
-    if (!ReadKeyNumber(keyParts.at(0), 3, p2) || !ReadKeyNumber(keyParts.at(1), 2, p1))
+    if (!ReadKeyNumbers(keyBytes, p1, p2))
         return false;
     const QByteArray key = PrepareKey(p1, p2, static_cast<unsigned char>(keyLetter));
     if (key.isEmpty())

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDataStream>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -104,7 +105,23 @@ QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *recor
 QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
 {
     records->clear();
-    QByteArray block = device->read(ReadBlockSize);
+    QByteArray block;
+    int start = 0;
+    bool ended = false;
+    // Keeps the bytes from `start` and reads a block more after them; a
+    // record longer than a block gets as many as it needs.
+    const auto readMore = [device, &block, &start, &ended] {
+        const int kept = block.size() - start;
+        const int wanted = qMax(ReadBlockSize, kept);
+        QByteArray next(kept + wanted, Qt::Uninitialized);
+        std::copy(block.constData() + start, block.constData() + block.size(), next.data());
+        const int read = int(qMax<qint64>(device->read(next.data() + kept, wanted), 0));
+        next.truncate(kept + read);
+        ended = read < wanted;
+        block = std::move(next);
+        start = 0;
+    };
+    readMore();
     if (block.isEmpty())
         return Outcome::Complete; // an empty file is an empty queue
     int version = qint8(block.at(0));
@@ -112,25 +129,18 @@ QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
         return Outcome::UnknownVersion;
     // The oldest files have no version byte; their first byte is the high
     // byte of the first hashcode's length.
-    int start = 1;
-    if (version == 0) {
+    if (version == 0)
         version = 2;
-        start = 0;
-    }
+    else
+        start = 1;
 
     UtcConverter converter;
-    bool ended = block.size() < ReadBlockSize;
     for (;;) {
         start += ReadRecords(WireReader(block.constData() + start, block.size() - start), version, converter, records);
         if (ended)
             return start == block.size() ? Outcome::Complete : Outcome::Truncated;
-        // The record cut by the block's end is read again with the next
-        // block; one longer than a block gets as many as it needs.
-        const int wanted = qMax(ReadBlockSize, block.size() - start);
-        const QByteArray more = device->read(wanted);
-        ended = more.size() < wanted;
-        block = block.mid(start) + more;
-        start = 0;
+        // The record cut by the block's end is read again with the next.
+        readMore();
     }
 }
 

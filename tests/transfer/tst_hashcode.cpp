@@ -411,6 +411,13 @@ void HashcodeTest::oddButReadable_data()
     QTest::newRow("padding dropped") << QString(text).remove(QLatin1Char('=')) << true << maker.FileKey();
     QTest::newRow("characters outside the alphabet")
         << changed(middle, 0, QStringLiteral("_!\u00e9\u00ff\u0141\u0100")) << true << maker.FileKey();
+    // The key numbers are read as Qt reads numbers from text.
+    const QByteArray p2 = QByteArray::number(maker.p2 + 3);
+    const QByteArray p1 = QByteArray::number(maker.p1 + 2);
+    for (const QByteArray &keyText : { "+" + p2 + "." + p1, p2 + ".0000000000" + p1 + ".x", " " + p2 + " .\t" + p1,
+             p2 + "." + p1 + QByteArray("\0.9", 3) })
+        QTest::addRow("key text \"%s\"", keyText.constData()) << WithKeyText(text, keyText) << true << maker.FileKey();
+    QTest::newRow("key text with one number") << WithKeyText(text, p2 + ".") << false << QByteArray();
     // Every ".<text>," block in reading order is taken out, not only the key.
     QTest::newRow("second block") << changed(middle, 0, QStringLiteral(",QRSt.")) << true << maker.FileKey();
     QTest::newRow("dot without comma") << changed(comma, 1, QStringLiteral("A")) << false << QByteArray();
