@@ -309,7 +309,13 @@ void Hashcode::PlaceDerivedKeyBytes(const QByteArray &digits)
 
 bool Hashcode::Decrypt(QString input)
 {
-    input = WithoutBlanks(WellFormed(input));
+    // Nearly every text is a hashcode as it was written, which one look
+    // over its characters tells.
+    const auto visible = [](QChar c) { return c.unicode() > u' ' && !c.isSurrogate(); };
+    const bool asWritten = std::all_of(input.cbegin(), input.cend(), visible)
+        && (input.isEmpty() || (!input.front().isSpace() && !input.back().isSpace()));
+    if (!asWritten)
+        input = WithoutBlanks(WellFormed(input));
     if (input.isEmpty())
         return false;
     text = input;

@@ -394,6 +394,10 @@ void HashcodeTest::oddButReadable_data()
     // Blanks are dropped, other characters outside base64 are skipped.
     QTest::newRow("blanks inside and around")
         << "\u00a0 \n" + changed(middle, 0, QStringLiteral(" \r\n\t")) + "\t\u3000" << true << maker.FileKey();
+    QTest::newRow("other spaces around") << "\u00a0" + text + "\u3000" << true << maker.FileKey();
+    // A lone surrogate is read as any other character outside base64.
+    QTest::newRow("lone surrogate in the body")
+        << changed(middle, 0, QString(QChar(0xD800))) << true << maker.FileKey();
     QTest::newRow("other spaces inside") << changed(middle, 0, QStringLiteral("\u00a0\v\u3000")) << true
                                          << maker.FileKey();
     if (dash > 3 && dash < comma)
