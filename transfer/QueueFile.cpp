@@ -109,10 +109,13 @@ QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
     int start = 0;
     bool ended = false;
     // Keeps the bytes from `start` and reads a block more after them; a
-    // record longer than a block gets as many as it needs.
+    // record longer than a block gets as many as it needs. A file asks for
+    // no more than it holds and one byte, so that a small file costs no
+    // block and its end is seen in one read.
     const auto readMore = [device, &block, &start, &ended] {
         const int kept = block.size() - start;
-        const int wanted = qMax(ReadBlockSize, kept);
+        const qint64 left = device->isSequential() ? ReadBlockSize : device->size() - device->pos();
+        const int wanted = int(qMin<qint64>(qMax(ReadBlockSize, kept), qMax<qint64>(left, 0) + 1));
         QByteArray next(kept + wanted, Qt::Uninitialized);
         std::copy(block.constData() + start, block.constData() + block.size(), next.data());
         const int read = int(qMax<qint64>(device->read(next.data() + kept, wanted), 0));
