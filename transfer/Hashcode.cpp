@@ -313,7 +313,7 @@ bool Hashcode::Decrypt(QString input)
     // over its characters tells.
     const auto visible = [](QChar c) { return c.unicode() > u' ' && !c.isSurrogate(); };
     const bool asWritten = std::all_of(input.cbegin(), input.cend(), visible)
-        && (input.isEmpty() || (!input.front().isSpace() && !input.back().isSpace()));
+        && (input.isEmpty() || (!input.at(0).isSpace() && !input.at(input.size() - 1).isSpace()));
     if (!asWritten)
         input = WithoutBlanks(WellFormed(input));
     if (input.isEmpty())

@@ -284,8 +284,11 @@ void HashcodeTest::payloads()
 
     for (char letter : { 'a', 'b', 'c' }) {
         maker.keyLetter = letter;
+        const QString text = maker.Text();
         Hashcode hashcode;
-        QVERIFY2(hashcode.Decrypt(maker.Text()), QByteArray(1, letter).constData());
+        QVERIFY2(hashcode.Decrypt(text), QByteArray(1, letter).constData());
+        // Kept, not copied: a start holds the text of every queued task.
+        QCOMPARE(hashcode.text.constData(), text.constData());
         QCOMPARE(hashcode.variant, maker.variant);
         QCOMPARE(hashcode.fileName, maker.fileName);
         QCOMPARE(hashcode.fileSize, maker.fileSize);
