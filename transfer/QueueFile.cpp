@@ -6,13 +6,13 @@
 #include <QBuffer>
 #include <QDataStream>
 
-#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
 // The file is read a block at a time: the whole file in memory at once
 // would cost as much as the records made of it.
-const int ReadBlockSize = 1024 * 1024;
+const int ReadBlockSize = 256 * 1024;
 // Files below version 4 store their dates as the older stream did.
 const int OldStreamVersion = 11;
 // A record's bytes beside its three texts' characters: the texts' lengths,
@@ -108,20 +108,21 @@ QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
     QByteArray block;
     int start = 0;
     bool ended = false;
-    // Keeps the bytes from `start` and reads a block more after them; a
-    // record longer than a block gets as many as it needs. A file asks for
-    // no more than it holds and one byte, so that a small file costs no
-    // block and its end is seen in one read.
+    // Moves the bytes from `start` to the front and reads a block more after
+    // them, into the same array: a new one for every block would cost the
+    // system a fault for each page. A record longer than a block gets as
+    // many as it needs. A file asks for no more than it holds and one byte,
+    // so that a small file costs no block and its end is seen in one read.
     const auto readMore = [device, &block, &start, &ended] {
         const int kept = block.size() - start;
         const qint64 left = device->isSequential() ? ReadBlockSize : device->size() - device->pos();
         const int wanted = int(qMin<qint64>(qMax(ReadBlockSize, kept), qMax<qint64>(left, 0) + 1));
-        QByteArray next(kept + wanted, Qt::Uninitialized);
-        std::copy(block.constData() + start, block.constData() + block.size(), next.data());
-        const int read = int(qMax<qint64>(device->read(next.data() + kept, wanted), 0));
-        next.truncate(kept + read);
+        if (kept > 0)
+            std::memmove(block.data(), block.constData() + start, size_t(kept));
+        block.resize(kept + wanted);
+        const int read = int(qMax<qint64>(device->read(block.data() + kept, wanted), 0));
+        block.resize(kept + read);
         ended = read < wanted;
-        block = std::move(next);
         start = 0;
     };
     readMore();
