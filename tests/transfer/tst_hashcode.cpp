@@ -485,31 +485,28 @@ void HashcodeTest::damagedStreamPayloadsReadAsAStreamReadsThem()
     Hashcode hashcode;
     hashcode.Decrypt(HashcodeMaker::Wrap(payload, 'd', 'b', 17, 230));
 
-    // The fields as Qt's stream reads them from the same bytes.
+    // The fields as Qt's stream reads them from the same bytes, held by a
+    // maker.
     QDataStream stream(payload);
     stream.setVersion(QDataStream::Qt_5_0);
-    QString fileName;
-    qint64 fileSize = 0;
-    QString remoteName;
-    QString uploader;
-    qint32 keyModifier = 0;
-    qint32 server = 0;
-    QByteArray passwordHash;
-    stream >> fileName >> fileSize >> remoteName >> uploader >> keyModifier >> server >> passwordHash;
+    HashcodeMaker read;
+    stream >> read.fileName >> read.fileSize >> read.remoteName >> read.uploader >> read.keyModifier >> read.serverId
+        >> read.passwordHash;
     QByteArray key(23, '\0');
     QByteArray iv(12, '\0');
     stream.readRawData(key.data(), key.size());
     stream.readRawData(iv.data(), iv.size());
 
-    const auto same
-        = [](const auto &read, const auto &expected) { return read == expected && read.isNull() == expected.isNull(); };
-    QVERIFY(same(hashcode.fileName, fileName));
-    QCOMPARE(hashcode.fileSize, fileSize);
-    QVERIFY(same(hashcode.remoteName, remoteName));
-    QVERIFY(same(hashcode.uploader, uploader));
-    QCOMPARE(hashcode.keyModifier, keyModifier);
-    QCOMPARE(hashcode.serverId, server - 7);
-    QVERIFY(same(hashcode.passwordHash, passwordHash));
+    const auto same = [](const auto &field, const auto &expected) {
+        return field == expected && field.isNull() == expected.isNull();
+    };
+    QVERIFY(same(hashcode.fileName, read.fileName));
+    QCOMPARE(hashcode.fileSize, read.fileSize);
+    QVERIFY(same(hashcode.remoteName, read.remoteName));
+    QVERIFY(same(hashcode.uploader, read.uploader));
+    QCOMPARE(hashcode.keyModifier, read.keyModifier);
+    QCOMPARE(hashcode.serverId, read.serverId - 7);
+    QVERIFY(same(hashcode.passwordHash, read.passwordHash));
     QCOMPARE(hashcode.fileKey.left(23), key);
     QCOMPARE(hashcode.fileIv.mid(4), iv);
 }
