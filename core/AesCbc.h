@@ -14,6 +14,11 @@ public:
     // not 16 bytes, or the data not a whole number of blocks.
     static QByteArray Encrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &data);
     static QByteArray Decrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &data);
-    // The all-zero vector that the service's formats encipher with.
-    static QByteArray ZeroIv() { return QByteArray(BlockSize, '\0'); }
+    // The all-zero vector that the service's formats encipher with, one
+    // array shared by every caller.
+    static const QByteArray &ZeroIv()
+    {
+        static const QByteArray zeros(BlockSize, '\0');
+        return zeros;
+    }
 };

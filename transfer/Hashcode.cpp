@@ -153,6 +153,24 @@ void DecodeBase64(QByteArray &text)
     uint bits = 0;
     int bitCount = 0;
     for (int i = 0; i < size; ++i) {
+        // Between whole groups, four characters of the alphabet are three
+        // bytes at once; the body of a hashcode is nothing else.
+        while (bitCount == 0 && size - i >= 4) {
+            const int a = values[uchar(data[i])];
+            const int b = values[uchar(data[i + 1])];
+            const int c = values[uchar(data[i + 2])];
+            const int d = values[uchar(data[i + 3])];
+            if ((a | b | c | d) < 0)
+                break;
+            const uint group = uint(a) << 18 | uint(b) << 12 | uint(c) << 6 | uint(d);
+            data[written] = char(group >> 16);
+            data[written + 1] = char(group >> 8);
+            data[written + 2] = char(group);
+            written += 3;
+            i += 4;
+        }
+        if (i == size)
+            break;
         const int value = values[uchar(data[i])];
         if (value < 0)
             continue;
@@ -180,9 +198,48 @@ bool ReadKeyNumber(const QStringRef &text, int offset, int &value)
     return true;
 }
 
+// A run of one to nine ASCII digits, which an int always holds, ending at
+// a dot or at `end`.
+bool ReadShortNumber(const char *&c, const char *end, int &number)
+{
+    const char *first = c;
+    number = 0;
+    while (c < end && c - first < 9 && *c >= '0' && *c <= '9')
+        number = number * 10 + (*c++ - '0');
+    return c > first && (c == end || *c == '.');
+}
+
+// The two key parameters from the first two numbers of the key text, which
+// the writer stored as p2 + 3 and p1 + 2. The text is nearly always two short
+// numbers and a dot, read from its bytes; any other is read as Qt reads
+// numbers from the text up to its first zero.
+bool ReadKeyNumbers(const QByteArray &keyBytes, int &p1, int &p2)
+{
+    const char *c = keyBytes.constData();
+    const void *zero = std::memchr(c, '\0', size_t(keyBytes.size()));
+    const char *end = zero ? static_cast<const char *>(zero) : c + keyBytes.size();
+    int first = 0;
+    int second = 0;
+    if (ReadShortNumber(c, end, first) && c < end && ReadShortNumber(++c, end, second)) {
+        p2 = first - 3;
+        p1 = second - 2;
+        return true;
+    }
+    const QString keyText = TextUpToZero(keyBytes);
+    const QVector<QStringRef> keyParts = keyText.splitRef(QLatin1Char('.'));
+    return keyParts.size() >= 2 && ReadKeyNumber(keyParts.at(0), 3, p2) && ReadKeyNumber(keyParts.at(1), 2, p1);
+}
+
 char Latin1(QChar c)
 {
     return c.unicode() > 255 ? char(0) : char(c.unicode());
+}
+
+template<int Size>
+const QByteArray &ZeroBytes()
+{
+    static const QByteArray zeros(Size, '\0');
+    return zeros;
 }
 
 QByteArray RandomBytes(int count)
@@ -195,10 +252,12 @@ QByteArray RandomBytes(int count)
 }
 } // namespace
 
+// Every task starts with an empty hashcode that its text then fills: the
+// empty blocks share one array each until a hashcode writes its own.
 Hashcode::Hashcode(QObject *parent)
     : QObject(parent)
-    , fileKey(FileKeySize, '\0')
-    , fileIv(FileIvSize, '\0')
+    , fileKey(ZeroBytes<FileKeySize>())
+    , fileIv(ZeroBytes<FileIvSize>())
 { }
 
 Hashcode::Hashcode(const QString &text)
@@ -250,7 +309,13 @@ void Hashcode::PlaceDerivedKeyBytes(const QByteArray &digits)
 
 bool Hashcode::Decrypt(QString input)
 {
-    input = WithoutBlanks(WellFormed(input));
+    // Nearly every text is a hashcode as it was written, which one look
+    // over its characters tells.
+    const auto visible = [](QChar c) { return c.unicode() > u' ' && !c.isSurrogate(); };
+    const bool asWritten = std::all_of(input.cbegin(), input.cend(), visible)
+        && (input.isEmpty() || (!input.at(0).isSpace() && !input.at(input.size() - 1).isSpace()));
+    if (!asWritten)
+        input = WithoutBlanks(WellFormed(input));
     if (input.isEmpty())
         return false;
     text = input;
@@ -275,13 +340,9 @@ bool Hashcode::Decrypt(QString input)
     // base64; they are not put back, as base64 is read without them.
     QByteArray keyBytes = body.mid(blockStart + 1, blockEnd - blockStart - 1);
     DecodeBase64(keyBytes);
-    const QString keyText = TextUpToZero(keyBytes);
-    const QVector<QStringRef> keyParts = keyText.splitRef(QLatin1Char('.'));
-    if (keyParts.size() < 2)
-        return false;
     int p1 = 0;
     int p2 = 0;
-    if (!ReadKeyNumber(keyParts.at(0), 3, p2) || !ReadKeyNumber(keyParts.at(1), 2, p1))
+    if (!ReadKeyNumbers(keyBytes, p1, p2))
         return false;
     const QByteArray key = PrepareKey(p1, p2, static_cast<unsigned char>(keyLetter));
     if (key.isEmpty())
@@ -334,19 +395,21 @@ bool Hashcode::ReadTextPayload(const QByteArray &plain)
 
 bool Hashcode::ReadStreamPayload(const QByteArray &plain)
 {
-    QDataStream stream(plain);
-    stream.setVersion(WireStreamVersion);
-    qint32 modifier = 0;
-    qint32 server = 0;
-    stream >> fileName >> fileSize >> remoteName >> uploader >> modifier >> server >> passwordHash;
-    keyModifier = modifier;
+    WireReader reader(plain.constData(), plain.size());
+    fileName = reader.String();
+    fileSize = reader.Integer<qint64>();
+    remoteName = reader.String();
+    uploader = reader.String();
+    keyModifier = reader.Integer<qint32>();
+    const qint32 server = reader.Integer<qint32>();
+    passwordHash = reader.Bytes();
     if (server < std::numeric_limits<qint32>::min() + 7)
         return false;
     serverId = server - 7;
     fileKey.fill('\0', FileKeySize);
     fileIv.fill('\0', FileIvSize);
-    stream.readRawData(fileKey.data(), CarriedKeyBytes);
-    stream.readRawData(fileIv.data() + 4, CarriedIvBytes);
+    reader.RawData(fileKey.data(), CarriedKeyBytes);
+    reader.RawData(fileIv.data() + 4, CarriedIvBytes);
     return true;
 }
 

@@ -6,9 +6,13 @@
 #include <QBuffer>
 #include <QDataStream>
 
+#include <cstring>
 #include <limits>
 
 namespace {
+// The file is read a block at a time: the whole file in memory at once
+// would cost as much as the records made of it.
+const int ReadBlockSize = 256 * 1024;
 // Files below version 4 store their dates as the older stream did.
 const int OldStreamVersion = 11;
 // A record's bytes beside its three texts' characters: the texts' lengths,
@@ -16,28 +20,62 @@ const int OldStreamVersion = 11;
 // identities.
 const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 2 * 3 * 8;
 
-// Qt's reader of the current date form crashes on a damaged date, an
+// The current date form is the date's Julian day, the UTC time of day and
+// its time-zone kind byte. Qt's reader of it crashes on a damaged date, an
 // invalid day with a time-zone kind byte it does not know; such a date is read
 // as no date. A local date is made by the converter, which gives the wall time
 // Qt would at a fraction of the cost; any other is made as Qt's reader makes
-// it, without going back over its bytes, which a file does not do cheaply.
-// The older form takes any byte.
-QDateTime ReadDate(QDataStream &stream, UtcConverter &converter)
+// it. The older form, which takes any byte, is read by Qt.
+QDateTime ReadDate(WireReader &reader, int streamVersion, UtcConverter &converter)
 {
-    QDateTime date;
-    if (stream.version() != WireStreamVersion) {
-        stream >> date;
-        return date;
-    }
-    QDate day;
-    QTime time;
-    qint8 zoneKind = 0;
-    stream >> day >> time >> zoneKind;
-    if (stream.status() != QDataStream::Ok || zoneKind < Qt::LocalTime || zoneKind > Qt::TimeZone)
-        return date;
+    if (streamVersion != WireStreamVersion)
+        return reader.Streamed<QDateTime>(streamVersion);
+    const QDate day = QDate::fromJulianDay(reader.Integer<qint64>());
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(reader.Integer<quint32>()));
+    const qint8 zoneKind = reader.Integer<qint8>();
+    if (!reader.Ok() || zoneKind < Qt::LocalTime || zoneKind > Qt::TimeZone)
+        return QDateTime();
     if (zoneKind == Qt::LocalTime && day.isValid() && time.isValid())
         return converter.ToLocal(QDateTime(day, time, Qt::UTC).toMSecsSinceEpoch());
     return QDateTime(day, time, Qt::UTC).toTimeSpec(Qt::TimeSpec(zoneKind));
+}
+
+void ReadIdentity(WireReader &reader, FileIdentity &identity)
+{
+    identity.device = reader.Integer<decltype(identity.device)>();
+    identity.inode = reader.Integer<decltype(identity.inode)>();
+    identity.birthNs = reader.Integer<decltype(identity.birthNs)>();
+}
+
+// Reads whole records of file version `version` until the bytes end or one
+// does not fit in them; returns the bytes the whole ones took.
+int ReadRecords(WireReader reader, int version, UtcConverter &converter, QList<QueueFile::Record> *records)
+{
+    const int streamVersion = version < 4 ? OldStreamVersion : WireStreamVersion;
+    int taken = 0;
+    while (!reader.AtEnd()) {
+        QueueFile::Record record;
+        record.hashcode = reader.String();
+        record.isUpload = reader.Bool();
+        record.folder = reader.String();
+        record.status = reader.Integer<qint32>();
+        record.elapsedMs = reader.Double();
+        if (version >= 2)
+            record.deleteKey = reader.String();
+        if (version >= 3)
+            record.date = ReadDate(reader, streamVersion, converter);
+        if (version >= 5) {
+            record.tries = reader.Integer<quint8>();
+            ReadIdentity(reader, record.ownFile);
+        }
+        if (version >= 6)
+            ReadIdentity(reader, record.chosenFolder);
+        if (!reader.Ok())
+            break;
+        records->append(record);
+        taken = reader.Position();
+    }
+    return taken;
 }
 
 // The current date form is the date's UTC day and time of day, then its own
@@ -67,40 +105,47 @@ QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *recor
 QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
 {
     records->clear();
-    QDataStream stream(device);
-    stream.setVersion(WireStreamVersion);
-    qint8 version = 0;
-    stream >> version;
-    if (stream.status() != QDataStream::Ok)
+    QByteArray block;
+    int start = 0;
+    bool ended = false;
+    // Moves the bytes from `start` to the front and reads a block more after
+    // them, into the same array: a new one for every block would cost the
+    // system a fault for each page. A record longer than a block gets as
+    // many as it needs. A file asks for no more than it holds and one byte,
+    // so that a small file costs no block and its end is seen in one read.
+    const auto readMore = [device, &block, &start, &ended] {
+        const int kept = block.size() - start;
+        const qint64 left = device->isSequential() ? ReadBlockSize : device->size() - device->pos();
+        const int wanted = int(qMin<qint64>(qMax(ReadBlockSize, kept), qMax<qint64>(left, 0) + 1));
+        if (kept > 0)
+            std::memmove(block.data(), block.constData() + start, size_t(kept));
+        block.resize(kept + wanted);
+        const int read = int(qMax<qint64>(device->read(block.data() + kept, wanted), 0));
+        block.resize(kept + read);
+        ended = read < wanted;
+        start = 0;
+    };
+    readMore();
+    if (block.isEmpty())
         return Outcome::Complete; // an empty file is an empty queue
+    int version = qint8(block.at(0));
     if (version < 0 || version > CurrentVersion)
         return Outcome::UnknownVersion;
     // The oldest files have no version byte; their first byte is the high
     // byte of the first hashcode's length.
-    if (version == 0) {
+    if (version == 0)
         version = 2;
-        stream.device()->seek(0);
-    }
-    if (version < 4)
-        stream.setVersion(OldStreamVersion);
+    else
+        start = 1;
 
     UtcConverter converter;
-    while (!stream.atEnd()) {
-        Record record;
-        stream >> record.hashcode >> record.isUpload >> record.folder >> record.status >> record.elapsedMs;
-        if (version >= 2)
-            stream >> record.deleteKey;
-        if (version >= 3)
-            record.date = ReadDate(stream, converter);
-        if (version >= 5)
-            stream >> record.tries >> record.ownFile.device >> record.ownFile.inode >> record.ownFile.birthNs;
-        if (version >= 6)
-            stream >> record.chosenFolder.device >> record.chosenFolder.inode >> record.chosenFolder.birthNs;
-        if (stream.status() != QDataStream::Ok)
-            return Outcome::Truncated;
-        records->append(record);
+    for (;;) {
+        start += ReadRecords(WireReader(block.constData() + start, block.size() - start), version, converter, records);
+        if (ended)
+            return start == block.size() ? Outcome::Complete : Outcome::Truncated;
+        // The record cut by the block's end is read again with the next.
+        readMore();
     }
-    return Outcome::Complete;
 }
 
 QByteArray QueueFile::Write(const QList<Record> &records)

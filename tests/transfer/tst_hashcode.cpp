@@ -11,6 +11,7 @@
 #include "transfer/Hashcode.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSettings>
@@ -54,6 +55,8 @@ private slots:
     void rejected();
     void oddButReadable_data();
     void oddButReadable();
+    void damagedStreamPayloadsReadAsAStreamReadsThem_data();
+    void damagedStreamPayloadsReadAsAStreamReadsThem();
     void keyConstructionsComeFromSettings();
     void passwordDigest_data();
     void passwordDigest();
@@ -281,8 +284,11 @@ void HashcodeTest::payloads()
 
     for (char letter : { 'a', 'b', 'c' }) {
         maker.keyLetter = letter;
+        const QString text = maker.Text();
         Hashcode hashcode;
-        QVERIFY2(hashcode.Decrypt(maker.Text()), QByteArray(1, letter).constData());
+        QVERIFY2(hashcode.Decrypt(text), QByteArray(1, letter).constData());
+        // Kept, not copied: a start holds the text of every queued task.
+        QCOMPARE(hashcode.text.constData(), text.constData());
         QCOMPARE(hashcode.variant, maker.variant);
         QCOMPARE(hashcode.fileName, maker.fileName);
         QCOMPARE(hashcode.fileSize, maker.fileSize);
@@ -391,6 +397,10 @@ void HashcodeTest::oddButReadable_data()
     // Blanks are dropped, other characters outside base64 are skipped.
     QTest::newRow("blanks inside and around")
         << "\u00a0 \n" + changed(middle, 0, QStringLiteral(" \r\n\t")) + "\t\u3000" << true << maker.FileKey();
+    QTest::newRow("other spaces around") << "\u00a0" + text + "\u3000" << true << maker.FileKey();
+    // A lone surrogate is read as any other character outside base64.
+    QTest::newRow("lone surrogate in the body")
+        << changed(middle, 0, QString(QChar(0xD800))) << true << maker.FileKey();
     QTest::newRow("other spaces inside") << changed(middle, 0, QStringLiteral("\u00a0\v\u3000")) << true
                                          << maker.FileKey();
     if (dash > 3 && dash < comma)
@@ -408,6 +418,13 @@ void HashcodeTest::oddButReadable_data()
     QTest::newRow("padding dropped") << QString(text).remove(QLatin1Char('=')) << true << maker.FileKey();
     QTest::newRow("characters outside the alphabet")
         << changed(middle, 0, QStringLiteral("_!\u00e9\u00ff\u0141\u0100")) << true << maker.FileKey();
+    // The key numbers are read as Qt reads numbers from text.
+    const QByteArray p2 = QByteArray::number(maker.p2 + 3);
+    const QByteArray p1 = QByteArray::number(maker.p1 + 2);
+    for (const QByteArray &keyText : { "+" + p2 + "." + p1, p2 + ".0000000000" + p1 + ".x", " " + p2 + " .\t" + p1,
+             p2 + "." + p1 + QByteArray("\0.9", 3) })
+        QTest::addRow("key text \"%s\"", keyText.constData()) << WithKeyText(text, keyText) << true << maker.FileKey();
+    QTest::newRow("key text with one number") << WithKeyText(text, p2 + ".") << false << QByteArray();
     // Every ".<text>," block in reading order is taken out, not only the key.
     QTest::newRow("second block") << changed(middle, 0, QStringLiteral(",QRSt.")) << true << maker.FileKey();
     QTest::newRow("dot without comma") << changed(comma, 1, QStringLiteral("A")) << false << QByteArray();
@@ -427,6 +444,71 @@ void HashcodeTest::oddButReadable()
     // The key bytes come last: a misread end of the body still gives a name.
     if (readable)
         QCOMPARE(hashcode.fileKey, fileKey);
+}
+
+void HashcodeTest::damagedStreamPayloadsReadAsAStreamReadsThem_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+
+    HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("name.bin"), 1000, 2);
+    maker.passwordHash = Hashcode::PasswordDigest(QStringLiteral("pw"));
+    const QByteArray good = maker.Payload();
+    // Where the fields of the good payload begin: the name's length, the
+    // size, the remote name, the uploader, the two numbers, the password
+    // and the key bytes.
+    const int size = 4 + 2 * maker.fileName.size();
+    const int remote = size + 8;
+    const int uploader = remote + 4 + 2 * maker.remoteName.size();
+    const int password = uploader + 4 + 2 * maker.uploader.size() + 8;
+    const int key = password + 4 + maker.passwordHash.size();
+    const auto changed = [&good](int at, const QByteArray &bytes) { return QByteArray(good).replace(at, 4, bytes); };
+
+    QTest::newRow("whole") << good;
+    for (const int cut : { 2, 7, size + 3, remote + 2, uploader + 5, password + 1, password + 9, key + 10, key + 30 })
+        QTest::addRow("cut at %d and filled with zeros", cut) << good.left(cut);
+    // An odd byte count is refused without taking the text: what follows is
+    // read from the bytes that were to be the text.
+    QTest::newRow("odd name length") << changed(0, QByteArray::fromHex("00000011"));
+    QTest::newRow("odd remote name length") << changed(remote, QByteArray::fromHex("00000003"));
+    QTest::newRow("null texts") << changed(0, QByteArray::fromHex("ffffffff"));
+    QTest::newRow("empty name") << changed(0, QByteArray(4, '\0'));
+    QTest::newRow("name longer than the payload") << changed(0, QByteArray::fromHex("7ffffffe"));
+    QTest::newRow("no password") << changed(password, QByteArray::fromHex("ffffffff"));
+    QTest::newRow("empty password") << changed(password, QByteArray(4, '\0'));
+    QTest::newRow("password longer than the payload") << changed(password, QByteArray::fromHex("00010000"));
+}
+
+void HashcodeTest::damagedStreamPayloadsReadAsAStreamReadsThem()
+{
+    QFETCH(QByteArray, payload);
+    payload.append(QByteArray((AesCbc::BlockSize - payload.size() % AesCbc::BlockSize) % AesCbc::BlockSize, '\0'));
+    Hashcode hashcode;
+    hashcode.Decrypt(HashcodeMaker::Wrap(payload, 'd', 'b', 17, 230));
+
+    // The fields as Qt's stream reads them from the same bytes, held by a
+    // maker.
+    QDataStream stream(payload);
+    stream.setVersion(QDataStream::Qt_5_0);
+    HashcodeMaker read;
+    stream >> read.fileName >> read.fileSize >> read.remoteName >> read.uploader >> read.keyModifier >> read.serverId
+        >> read.passwordHash;
+    QByteArray key(23, '\0');
+    QByteArray iv(12, '\0');
+    stream.readRawData(key.data(), key.size());
+    stream.readRawData(iv.data(), iv.size());
+
+    const auto same = [](const auto &field, const auto &expected) {
+        return field == expected && field.isNull() == expected.isNull();
+    };
+    QVERIFY(same(hashcode.fileName, read.fileName));
+    QCOMPARE(hashcode.fileSize, read.fileSize);
+    QVERIFY(same(hashcode.remoteName, read.remoteName));
+    QVERIFY(same(hashcode.uploader, read.uploader));
+    QCOMPARE(hashcode.keyModifier, read.keyModifier);
+    QCOMPARE(hashcode.serverId, read.serverId - 7);
+    QVERIFY(same(hashcode.passwordHash, read.passwordHash));
+    QCOMPARE(hashcode.fileKey.left(23), key);
+    QCOMPARE(hashcode.fileIv.mid(4), iv);
 }
 
 void HashcodeTest::keyConstructionsComeFromSettings()

@@ -159,6 +159,8 @@ private slots:
     void damagedFilesAreKeptAside_data();
     void damagedFilesAreKeptAside();
     void damagedDateIsNoDate();
+    void largeFilesReadWhole_data();
+    void largeFilesReadWhole();
     void datesOfEveryKindReadAsQtReadsThem();
     void localDatesAcrossClockChanges();
     void statusesOnLoad_data();
@@ -450,6 +452,54 @@ void QueueTest::damagedDateIsNoDate()
     QCOMPARE(tasks->tasks.at(0)->date, QDateTime());
     QCOMPARE(tasks->tasks.at(1)->hashcode.fileName, QStringLiteral("two.avi"));
     QCOMPARE(tasks->tasks.at(1)->date, date);
+}
+
+void QueueTest::largeFilesReadWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("whole");
+    QTest::addColumn<bool>("complete");
+
+    // Megabytes, which the file is read in pieces of, with one record longer
+    // than several pieces.
+    QList<QueueFile::Record> records;
+    for (int i = 0; i < 3000; ++i) {
+        QueueFile::Record record;
+        record.hashcode = QString(500, QChar('a' + i % 26));
+        record.folder = QStringLiteral("/folder/%1").arg(i);
+        record.status = i;
+        record.elapsedMs = i / 4.0;
+        record.date = QDateTime(QDate(2024, 1, 1 + i % 28), QTime(i % 24, 5), Qt::UTC);
+        record.tries = quint8(i);
+        record.ownFile = { quint64(i), quint64(i) * 7, i * 11 };
+        records << record;
+    }
+    records[1500].folder = QString(1500000, QLatin1Char('x'));
+    const QByteArray good = QueueFile::Write(records);
+    const auto start = [&records](int record) { return QueueFile::Write(records.mid(0, record)).size(); };
+
+    QTest::newRow("whole") << good << 3000 << true;
+    QTest::newRow("cut in the last record") << good.left(good.size() - 3) << 2999 << false;
+    QTest::newRow("cut in the long record") << good.left(start(1501) - 100) << 1500 << false;
+    QByteArray odd = good;
+    odd[start(2000) + 3] = char(odd.at(start(2000) + 3) | 1);
+    QTest::newRow("odd text length after the long record") << odd << 2000 << false;
+}
+
+void QueueTest::largeFilesReadWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, whole);
+    QFETCH(bool, complete);
+    WriteFile(QueuePath(), bytes);
+    QFile file(QueuePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QueueFile::Record> records;
+    QCOMPARE(QueueFile::Read(&file, &records), complete ? QueueFile::Outcome::Complete : QueueFile::Outcome::Truncated);
+    QCOMPARE(records.size(), whole);
+    // Written again, the records read give the bytes they were read from.
+    const QByteArray again = QueueFile::Write(records);
+    QVERIFY(again == bytes.left(again.size()));
 }
 
 void QueueTest::datesOfEveryKindReadAsQtReadsThem()
