@@ -27,6 +27,23 @@ bool IsBidiControl(char16_t c)
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// The characters that some systems refuse in a file name.
+bool IsReservedInNames(char16_t c)
+{
+    switch (c) {
+    case ':':
+    case '\\':
+    case '/':
+    case '*':
+    case '?':
+    case '|':
+    case '<':
+    case '>':
+    case '"': return true;
+    default: return false;
+    }
+}
+
 void TrimTrailingSpacesAndDots(QString &name)
 {
     while (!name.isEmpty() && (name.endsWith(QLatin1Char(' ')) || name.endsWith(QLatin1Char('.'))))
@@ -176,7 +193,7 @@ QString Tools::CleanFilename(QString name)
         }
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || QChar::isSurrogate(u) || IsBidiControl(u))
             name[i] = QLatin1Char('_');
-        else if (QStringLiteral(":\\/*?|<>\"").contains(name.at(i)))
+        else if (IsReservedInNames(u))
             name[i] = QLatin1Char(' ');
     }
     TrimTrailingSpacesAndDots(name);
@@ -186,7 +203,9 @@ QString Tools::CleanFilename(QString name)
         name[0] = QLatin1Char('_');
 
     const int maxBytes = 255;
-    if (name.toUtf8().size() > maxBytes) {
+    // A UTF-16 unit takes at most three bytes in UTF-8: a shorter name
+    // needs no count, and a queue's load cleans the name of every download.
+    if (name.size() * 3 > maxBytes && name.toUtf8().size() > maxBytes) {
         const int dot = name.lastIndexOf(QLatin1Char('.'));
         QString extension = dot > 0 ? name.mid(dot) : QString();
         if (extension.toUtf8().size() > maxBytes / 2)

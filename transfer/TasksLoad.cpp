@@ -275,11 +275,19 @@ void Tasks::FetchIcons()
         return;
     Tools *tools = Tools::instance();
     ExistingFiles files;
+    // The queue's tasks share a few folders: each is made fit once.
+    QHash<QString, QString> fixedFolders;
+    const auto fixed = [&](const QString &folder) -> const QString & {
+        auto found = fixedFolders.find(folder);
+        if (found == fixedFolders.end())
+            found = fixedFolders.insert(folder, tools->FixPath(folder));
+        return *found;
+    };
     for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
         QIcon icon = DesktopTools::instance()->GetFileIcon(group.key(), true);
         if (icon.isNull()) {
             for (Task *task : group.value()) {
-                const QString path = task->LocalPath(tools->FixPath(task->folder));
+                const QString path = task->LocalPath(fixed(task->folder));
                 if (!path.isEmpty() && files.Exists(path)) {
                     icon = DesktopTools::instance()->GetFileIcon(path, false);
                     break;

@@ -555,6 +555,8 @@ void FoundationTest::cleanFilename_data()
     // Cut to 255 UTF-8 bytes on a character boundary, keeping the extension.
     QTest::newRow("long") << QString(300, QChar(0x0105)) + ".iso" << QString(125, QChar(0x0105)) + ".iso";
     QTest::newRow("long without extension") << QString(300, 'x') << QString(255, 'x');
+    QTest::newRow("three-byte characters, just fits") << QString(85, QChar(0x20ac)) << QString(85, QChar(0x20ac));
+    QTest::newRow("three-byte characters, one too many") << QString(86, QChar(0x20ac)) << QString(85, QChar(0x20ac));
     const QString grin = QString::fromUcs4(U"\U0001F600");
     QTest::newRow("long, four-byte characters") << grin.repeated(100) + ".txt" << grin.repeated(62) + ".txt";
     QTest::newRow("very long") << QString(200000, 'x') + ".bin" << QString(251, 'x') + ".bin";
