@@ -48,8 +48,7 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
 {
     Tools *tools = Tools::instance();
     // Filled before it joins the list: a row in a list tells the list's
-    // views of every cell written. Its last cells first, so that its
-    // columns are made at once rather than one by one.
+    // views of every cell written.
     MyListWidgetItem *row = new MyListWidgetItem();
     if (type == FinishedRow)
         SetSortKind(row, 4, MyListWidgetItem::DateItem);
