@@ -54,7 +54,10 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
         SetSortKind(row, 4, MyListWidgetItem::DateItem);
     else
         SetSortKind(row, RemainingColumn, MyListWidgetItem::RemainingItem);
-    row->setData(NameColumn, Qt::DecorationRole, icon);
+    // No icon yet shows as none: a queue's load gives its rows theirs
+    // afterwards.
+    if (!icon.isNull())
+        row->setData(NameColumn, Qt::DecorationRole, icon);
     row->setText(NameColumn, hashcode.fileName);
     row->setData(NameColumn, Qt::UserRole, QVariant::fromValue(this));
     row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
