@@ -283,6 +283,8 @@ void Tasks::FetchIcons()
             found = fixedFolders.insert(folder, tools->FixPath(folder));
         return *found;
     };
+    // Each type's icon first, then the rows' all at once.
+    QHash<QString, QIcon> icons;
     for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
         QIcon icon = DesktopTools::instance()->GetFileIcon(group.key(), true);
         if (icon.isNull()) {
@@ -296,13 +298,17 @@ void Tasks::FetchIcons()
         }
         if (icon.isNull())
             icon = DesktopTools::instance()->GetFileIcon(group.key(), false);
-        MyListWidget::ChangeAllRows(tables, [&group, &icon] {
+        icons.insert(group.key(), icon);
+    }
+    MyListWidget::ChangeAllRows(tables, [this, &icons] {
+        for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
+            const QIcon icon = icons.value(group.key());
             for (Task *task : group.value()) {
                 if (QTreeWidgetItem *row = task->activeRow ? task->activeRow : task->finishedRow)
                     row->setData(0, Qt::DecorationRole, icon);
             }
-        });
-    }
+        }
+    });
     tasksBySuffix.clear();
     for (MyListWidget *list : qAsConst(tables)) {
         if (list)
