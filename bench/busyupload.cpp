@@ -44,14 +44,14 @@ const char Login[] = "bench";
 const char Password[] = "bench-pass";
 // The file the download fetches, uploaded first, and the one uploaded
 // beside it.
-const qint64 SeedBytes = Q_INT64_C(512) << 20;
-const qint64 BigUploadBytes = Q_INT64_C(1) << 30;
+const qint64 SeedBytes = Q_INT64_C(1) << 30;
+const qint64 BigUploadBytes = Q_INT64_C(2) << 30;
 // The speed limits of the download and the large upload, in KB/s.
-// Unlimited on loopback both files pass in a second or two; at these
-// speeds both still run some 18 s after they passed RunningBytes, several
-// times what the choice and the settling take, even on a busy machine.
-const int DownloadLimit = 25 * 1024;
-const int UploadLimit = 50 * 1024;
+// Unlimited on loopback both files pass in a few seconds; at these speeds
+// both still run some 15 s after they passed RunningBytes, several times
+// what the choice and the settling take, even on a busy machine.
+const int DownloadLimit = 64 * 1024;
+const int UploadLimit = 128 * 1024;
 // Both transfers have moved this much before the choice: they run at
 // their speed, and the disk has the download's data to write.
 const qint64 RunningBytes = Q_INT64_C(64) << 20;
