@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDataStream>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -13,6 +14,11 @@ namespace {
 // The file is read a block at a time: the whole file in memory at once
 // would cost as much as the records made of it.
 const int ReadBlockSize = 256 * 1024;
+// A record holds a hashcode of a few hundred characters, a folder path of at
+// most a few kilobytes and a short key: one that is still not whole after
+// this many bytes is damaged, and the reading ends there rather than holding
+// the rest of a file of any size in memory.
+const qint64 MaxRecordBytes = 4 * 1024 * 1024;
 // Files below version 4 store their dates as the older stream did.
 const int OldStreamVersion = 11;
 // A record's bytes beside its three texts' characters: the texts' lengths,
@@ -111,17 +117,24 @@ QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
     // Moves the bytes from `start` to the front and reads a block more after
     // them, into the same array: a new one for every block would cost the
     // system a fault for each page. A record longer than a block gets as
-    // many as it needs. A file asks for no more than it holds and one byte,
-    // so that a small file costs no block and its end is seen in one read.
+    // many as it needs, up to the bound of a record: at it, the reading ends
+    // as at a cut. A file asks for no more than it holds and one byte, so
+    // that a small file costs no block and its end is seen in one read. The
+    // sizes are 64-bit: a file can claim more than an int counts.
     const auto readMore = [device, &block, &start, &ended] {
-        const int kept = block.size() - start;
+        const qint64 kept = block.size() - start;
+        if (kept >= MaxRecordBytes) {
+            ended = true;
+            return;
+        }
         const qint64 left = device->isSequential() ? ReadBlockSize : device->size() - device->pos();
-        const int wanted = int(qMin<qint64>(qMax(ReadBlockSize, kept), qMax<qint64>(left, 0) + 1));
+        const qint64 wanted
+            = std::min({ qMax<qint64>(ReadBlockSize, kept), MaxRecordBytes - kept, qMax<qint64>(left, 0) + 1 });
         if (kept > 0)
             std::memmove(block.data(), block.constData() + start, size_t(kept));
-        block.resize(kept + wanted);
-        const int read = int(qMax<qint64>(device->read(block.data() + kept, wanted), 0));
-        block.resize(kept + read);
+        block.resize(int(kept + wanted));
+        const qint64 read = qMax<qint64>(device->read(block.data() + kept, wanted), 0);
+        block.resize(int(kept + read));
         ended = read < wanted;
         start = 0;
     };

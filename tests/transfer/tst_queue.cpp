@@ -5,6 +5,7 @@
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
+#include "support/PeakMemory.h"
 #include "support/ProgramState.h"
 #include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
@@ -27,6 +28,7 @@
 #include <QTimeZone>
 #include <QTreeWidgetItem>
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <tuple>
@@ -134,6 +136,48 @@ private:
     const QByteArray m_old;
 };
 
+const qint64 MiB = 1024 * 1024;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer keeps freed memory aside for a while: its peak tells how much
+// passed through, not how much was held at once.
+const bool PeakIsHeld = false;
+#else
+const bool PeakIsHeld = true;
+#endif
+
+// A file of 3 GiB that begins with `start` and goes on with zero bytes, made
+// up as it is read: a record that begins in `start` and claims more bytes
+// than the file holds never ends. Counts the bytes it serves.
+class EndlessRecordFile : public QIODevice
+{
+public:
+    explicit EndlessRecordFile(const QByteArray &start)
+        : m_start(start)
+    { }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return 3 * 1024 * MiB; }
+
+    qint64 served = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, size() - pos());
+        const qint64 fromStart = qBound<qint64>(0, m_start.size() - pos(), count);
+        if (fromStart > 0)
+            std::memcpy(data, m_start.constData() + pos(), size_t(fromStart));
+        std::memset(data + fromStart, 0, size_t(count - fromStart));
+        served += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_start;
+};
+
 QStringList StatusesOf(const QList<Task *> &tasks)
 {
     QStringList statuses;
@@ -161,6 +205,8 @@ private slots:
     void damagedDateIsNoDate();
     void largeFilesReadWhole_data();
     void largeFilesReadWhole();
+    void endlessRecordEndsTheReading_data();
+    void endlessRecordEndsTheReading();
     void datesOfEveryKindReadAsQtReadsThem();
     void localDatesAcrossClockChanges();
     void statusesOnLoad_data();
@@ -500,6 +546,42 @@ void QueueTest::largeFilesReadWhole()
     // Written again, the records read give the bytes they were read from.
     const QByteArray again = QueueFile::Write(records);
     QVERIFY(again == bytes.left(again.size()));
+}
+
+void QueueTest::endlessRecordEndsTheReading_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<int>("whole");
+
+    QueueFile::Record record;
+    record.hashcode = Hashcode(QStringLiteral("one.avi"));
+    record.folder = QStringLiteral("/folder");
+    const QByteArray one = QueueFile::Write({ record });
+    // A hashcode of an even byte count beyond any file: its characters are
+    // the zero bytes that follow.
+    const QByteArray endless("\xff\xff\xff\xfe", 4);
+    QTest::newRow("first record") << one.left(1) + endless << 0;
+    QTest::newRow("after a whole record") << one + endless << 1;
+}
+
+void QueueTest::endlessRecordEndsTheReading()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(int, whole);
+    EndlessRecordFile file(start);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    const bool measured = PeakIsHeld && ResetPeakMemory();
+    const qint64 before = PeakMemory();
+
+    // Read as a damaged file is, what came before the record kept, after a
+    // few megabytes of it.
+    QList<QueueFile::Record> records;
+    QCOMPARE(QueueFile::Read(&file, &records), QueueFile::Outcome::Truncated);
+    QCOMPARE(records.size(), whole);
+    QVERIFY2(file.served < 8 * MiB, qPrintable(QString("%1 MiB read").arg(file.served / MiB)));
+    const qint64 held = PeakMemory() - before;
+    if (measured)
+        QVERIFY2(held < 16 * MiB, qPrintable(QString("%1 MiB held").arg(held / MiB)));
 }
 
 void QueueTest::datesOfEveryKindReadAsQtReadsThem()
