@@ -18,8 +18,21 @@ Q_DECLARE_LOGGING_CATEGORY(lcFeeds) // "zevra.feeds": feed checks and the cronta
 Q_DECLARE_LOGGING_CATEGORY(lcCrash) // "zevra.crash": crash handler and reporter
 
 // `text` with the values of secret-bearing items ("guid=", "cookies=" with
-// all its cookies, "sig=" and names holding "pass", "key", "auth",
-// "session", "token" and the like, such as "encpass=" or "api_key=") and the
-// password of an address's "user:password@" replaced by "***": Qt's own
-// messages quote whole addresses, query and all.
+// all its cookies, "sig=", "sid=", "pw=", "pin=" and names holding "pass",
+// "key", "auth", "session", "sessid", "token" and the like, such as
+// "encpass=", "api_key=" or "PHPSESSID="; also quoted, spaced around "=" or
+// as a JSON member), the rest of a "Cookie:", "Set-Cookie:" or
+// "Authorization:" header line and the password of an address's
+// "user:password@" replaced by "***": Qt's own messages quote whole
+// addresses, query and all, and a server's answer may be quoted whole.
 QString MaskSecrets(const QString &text);
+
+// True for a character that shows nothing of its own but can end a line,
+// move a terminal's cursor or turn the text after it around: the C0 and C1
+// controls, DEL, the line and paragraph separators and the bidi marks,
+// embeddings, overrides and isolates.
+bool IsControlOrBidi(char16_t c);
+// `text` with each such character written as an escape ("\n", "\x1b",
+// "\u202e"), so that a message quoting outside text stays one line of the
+// log and shows as it was sent.
+QString EscapeControls(const QString &text);

@@ -255,8 +255,10 @@ void CrashHandler::UninstallMessageHandler()
 void CrashHandler::qtMessagesCatcher(QtMsgType type, const QMessageLogContext &context, const QString &raw)
 {
     // Qt's own warnings quote whole addresses: a guid or a feed's cookies
-    // must reach neither the log a report carries nor the console.
-    const QString message = MaskSecrets(raw);
+    // must reach neither the log a report carries nor the console. Outside
+    // text quoted in a message must not make a line of its own there, nor
+    // send the terminal its escapes.
+    const QString message = EscapeControls(MaskSecrets(raw));
     const char *prefix = nullptr;
     switch (type) {
     case QtDebugMsg: prefix = "qDebug: %1"; break;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
 #include <QUrlQuery>
@@ -41,15 +42,45 @@ QString QueryValue(const QUrlQuery &query, const QString &key)
     return QUrl::fromPercentEncoding(query.queryItemValue(key, QUrl::PrettyDecoded).toUtf8());
 }
 
+// What is shown and logged of a start's text that names nothing this
+// program does: of a link its scheme and host alone, for its user info,
+// path, query and fragment may carry a password, a whole hashcode or a text
+// made to mislead; of any other text what comes before a query or fragment.
+// Never a character that could break the line or turn the text around.
+QString ShownLink(const QString &message)
+{
+    static const QRegularExpression linkStart(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.-]*):(?://([^/?#\\]*))?)"));
+    const QString text = message.trimmed();
+    QString link;
+    const QRegularExpressionMatch match = linkStart.match(text);
+    if (match.hasMatch()) {
+        link = match.captured(1) + QLatin1Char(':');
+        if (match.capturedStart(2) >= 0) {
+            // The host without the user info before it or the port after it.
+            QString host = match.captured(2).section(QLatin1Char('@'), -1);
+            const int port = host.lastIndexOf(QLatin1Char(':'));
+            if (port > host.lastIndexOf(QLatin1Char(']')))
+                host.truncate(port);
+            link += QLatin1String("//") + host;
+        }
+    } else {
+        link = text.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
+    }
+    QString shown;
+    for (const QChar c : qAsConst(link)) {
+        if (!IsControlOrBidi(c.unicode()))
+            shown += c;
+    }
+    if (shown.size() > MaxLinkShown)
+        shown = shown.left(MaxLinkShown) + QChar(0x2026);
+    return shown;
+}
+
 // A start's text that names nothing this program does: a person clicked a
 // broken link or typed a wrong word, and must hear that it was not lost.
-// Named without its query, which may carry a password or a whole hashcode.
-void TellUnusable(QWidget *window, const QString &message, const QUrl &url)
+void TellUnusable(QWidget *window, const QString &message)
 {
-    QString link = url.isValid() ? url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                                 : message.section(QLatin1Char('?'), 0, 0);
-    if (link.size() > MaxLinkShown)
-        link = link.left(MaxLinkShown) + QChar(0x2026);
+    const QString link = ShownLink(message);
     qCWarning(lcStartup).noquote() << "Ignored a start's text that names nothing this program can do:" << link;
     // Not modal: it may come while a dialog of the window is open.
     auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("Zevra", "Unknown link"),
@@ -204,7 +235,7 @@ void Zevra::ProcessMessage(const QString &message)
     } else if (host == QLatin1String("download")) {
         const QStringList codes = CodesFromText(QueryValue(query, QStringLiteral("hashcode")), false);
         if (codes.isEmpty())
-            TellUnusable(this, message, url);
+            TellUnusable(this, message);
         else
             AddCodes(codes);
     } else if (host == QLatin1String("edit")) {
@@ -215,11 +246,11 @@ void Zevra::ProcessMessage(const QString &message)
             dialog->show();
         } else {
             dialog->deleteLater();
-            TellUnusable(this, message, url);
+            TellUnusable(this, message);
         }
     } else if (message != QLatin1String("update")) {
         // "update" is the program's own word after it replaced itself.
-        TellUnusable(this, message, url);
+        TellUnusable(this, message);
     }
 }
 

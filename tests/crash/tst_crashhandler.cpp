@@ -63,6 +63,8 @@ private slots:
     void messagesHideSecrets();
     void maskSecrets_data();
     void maskSecrets();
+    void outsideTextStaysOneLine_data();
+    void outsideTextStaysOneLine();
     void blockRoundTrip();
     void readerRefusesTooLargeCount();
     void setCustomFieldReplaces();
@@ -182,6 +184,25 @@ void CrashHandlerTest::maskSecrets_data()
                                    << "http://h.example:8080/a@b";
     QTest::newRow("nothing secret") << "size=12 name=a.txt mail to jan@example.org"
                                     << "size=12 name=a.txt mail to jan@example.org";
+    // A forum feed's address carries its session and its login.
+    QTest::newRow("forum session items") << "http://forum.example/feed.php?sid=ab12&PHPSESSID=cd34&t=5"
+                                         << "http://forum.example/feed.php?sid=***&PHPSESSID=***&t=5";
+    QTest::newRow("short login items") << "?user=jan&pw=hunter2&pin=1234&spin=3&pinned=1"
+                                       << "?user=jan&pw=***&pin=***&spin=3&pinned=1";
+    QTest::newRow("cookie header") << "sent Cookie: a=1; b=\"x y\"\r\nHost: h.example"
+                                   << "sent Cookie: ***\r\nHost: h.example";
+    QTest::newRow("set-cookie header") << "answer set-cookie:sid=S3cr3t; Path=/; HttpOnly"
+                                       << "answer set-cookie: ***";
+    QTest::newRow("authorization header") << "Authorization: Basic amFuOmh1bnRlcjI="
+                                          << "Authorization: ***";
+    QTest::newRow("json members") << "{\"user\":\"jan\",\"password\":\"hun\\\"ter2\",\"token\": 12345}"
+                                  << "{\"user\":\"jan\",\"password\": \"***\",\"token\": \"***\"}";
+    QTest::newRow("quoted cookie value") << "fetching cookies=sid=\"ab cd\"; b=2 now"
+                                         << "fetching cookies=*** now";
+    QTest::newRow("quoted value") << "session='ab cd' next"
+                                  << "session=*** next";
+    QTest::newRow("spaced name and value") << "password = hunter2 and size = 12"
+                                           << "password=*** and size = 12";
 }
 
 void CrashHandlerTest::maskSecrets()
@@ -189,6 +210,43 @@ void CrashHandlerTest::maskSecrets()
     QFETCH(QString, text);
     QFETCH(QString, masked);
     QCOMPARE(MaskSecrets(text), masked);
+}
+
+void CrashHandlerTest::outsideTextStaysOneLine_data()
+{
+    // Text from outside quoted in a message: it must neither make a line of
+    // the log of its own nor reach a terminal as a command.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("escape and line break") << "zevra://x y/a\x1b[31mRED\nFAKE: injected line"
+                                           << "zevra://x y/a\\x1b[31mRED\\nFAKE: injected line";
+    QTest::newRow("carriage return and tab") << "a\r\nb\tc"
+                                             << "a\\r\\nb\\tc";
+    QTest::newRow("C1 control and DEL") << QString("a") + QChar(0x9b) + "2J" + QChar(0x7f) << "a\\x9b2J\\x7f";
+    QTest::newRow("bidi override and isolate")
+        << QString("file") + QChar(0x202e) + "txt.exe" + QChar(0x2066) << "file\\u202etxt.exe\\u2066";
+    QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b"
+                                    << "a\\u2028b";
+    QTest::newRow("letters of every script") << QString::fromUtf8("żółć ש 名") << QString::fromUtf8("żółć ש 名");
+}
+
+void CrashHandlerTest::outsideTextStaysOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    const QtMessageHandler testHandler = qInstallMessageHandler(Recorder);
+    CrashHandler::InstallMessageHandler();
+    g_forwarded.clear();
+    const QString before = CrashHandler::instance()->Log();
+    qCWarning(lcStartup).noquote() << "Ignored:" << text;
+    CrashHandler::UninstallMessageHandler();
+    qInstallMessageHandler(testHandler);
+
+    const QString logged = CrashHandler::instance()->Log().mid(before.size());
+    QCOMPARE(logged.count(QStringLiteral("\r\n")), 1);
+    QVERIFY(logged.endsWith(QStringLiteral("] qWarning: zevra.startup: Ignored: ") + shown + QStringLiteral("\r\n")));
+    QCOMPARE(g_forwarded.size(), 1);
+    QCOMPARE(g_forwarded.first().second, "Ignored: " + shown);
 }
 
 void CrashHandlerTest::blockRoundTrip()

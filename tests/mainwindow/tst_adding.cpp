@@ -411,7 +411,7 @@ void TestAdding::clipboardTakesWhatATextMay()
 
 void TestAdding::processMessage_data()
 {
-    QTest::addColumn<QString>("message"); // "@" stands for the code
+    QTest::addColumn<QString>("message"); // "=@" stands for "=" and the code encoded, "=@@" as it stands
     QTest::addColumn<QString>("outcome"); // "dialog", "chooser", "nothing", or "told " and the text told
     QTest::newRow("download") << "zevra://download?hashcode=@"
                               << "dialog";
@@ -439,6 +439,18 @@ void TestAdding::processMessage_data()
                                          << "told zevra://download";
     QTest::newRow("long link, no host") << "zevra://" + QString(150, 'x') + "?password=secret"
                                         << "told zevra://" + QString(92, 'x') + "\u2026";
+    // Of a link, its scheme and host alone: nothing a person could be
+    // misled by, nothing that breaks the line.
+    QTest::newRow("escape and line break") << "zevra://x y/a\x1b[31mRED\nFAKE: injected line"
+                                           << "told zevra://x y";
+    QTest::newRow("user info, port, path and fragment") << "zevra://jan:secret@files.example:81/a/b#secret"
+                                                        << "told zevra://files.example";
+    QTest::newRow("bidi override in the host") << QString("zevra://files") + QChar(0x202e) + "exe.txt/a"
+                                               << "told zevra://filesexe.txt";
+    QTest::newRow("no authority") << "zevra:download/a\x1b[2J"
+                                  << "told zevra:";
+    QTest::newRow("controls in plain text") << QString("look\tat") + QChar(0x2067) + " this#x"
+                                            << "told lookat this";
 }
 
 void TestAdding::processMessage()
@@ -448,8 +460,8 @@ void TestAdding::processMessage()
     QVERIFY(Start());
     const QString code = WindowWorld::Code("msg.bin");
     const QString once = QString::fromLatin1(QUrl::toPercentEncoding(code));
-    message.replace("@@", code);
-    message.replace(message.startsWith("look") ? "@" : "@", message.startsWith("look") ? code : once);
+    message.replace("=@@", "=" + code);
+    message.replace("=@", "=" + once);
 
     ModalAnswerer answerer;
     if (outcome == "chooser")
