@@ -1,6 +1,7 @@
 #include "ServiceConfig.h"
 
 #include "core/KeyDerivation.h"
+#include "core/Logging.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
 
@@ -172,12 +173,31 @@ int ServiceConfig::FileServerReplyTimeout()
 int ServiceConfig::RetryDelay(int tries)
 {
     // One delay per band of tries: 0-5, 6-10, 11-15, 16-19.
-    const QStringList delays = SettingKeys::RetryDelays.value().toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     const int band = tries <= 5 ? 0 : tries <= 10 ? 1 : tries <= 15 ? 2 : 3;
     const QStringList builtIn = SettingKeys::RetryDelays.defaultValue().toString().split(QLatin1Char(','));
-    bool ok = false;
-    const int seconds = band < delays.size() ? delays.at(band).trimmed().toInt(&ok) : 0;
-    return ok && seconds > 0 ? seconds : builtIn.at(band).toInt();
+    // Written by hand without quotes, the delays come back from the store
+    // as a list of texts; quoted, as one text.
+    const QVariant stored = SettingKeys::RetryDelays.value();
+    const QString text
+        = stored.type() == QVariant::StringList ? stored.toStringList().join(QLatin1Char(',')) : stored.toString();
+    const QStringList delays = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QList<int> seconds;
+    for (const QString &delay : delays) {
+        bool ok = false;
+        seconds << delay.trimmed().toInt(&ok);
+        if (!ok || seconds.last() <= 0 || seconds.size() > builtIn.size()) {
+            qCWarning(lcSettings).noquote()
+                << QStringLiteral("%1 holds \"%2\", not up to %3 whole seconds above 0 between commas; the built-in "
+                                  "%4 are used")
+                       .arg(SettingKeys::RetryDelays.name(), text)
+                       .arg(builtIn.size())
+                       .arg(builtIn.join(QLatin1Char(',')));
+            seconds.clear();
+            break;
+        }
+    }
+    // A band the delays do not reach keeps its built-in delay.
+    return band < seconds.size() ? seconds.at(band) : builtIn.at(band).toInt();
 }
 
 int ServiceConfig::SlotAnswerTimeout()

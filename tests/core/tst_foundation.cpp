@@ -2,6 +2,7 @@
 // proxy and the holder of the program's singletons.
 #include "core/DesktopTools.h"
 #include "core/SaveFile.h"
+#include "core/ServiceConfig.h"
 #include "core/Singleton.h"
 #include "core/Tools.h"
 #include "standin/StandinWebSite.h"
@@ -76,6 +77,8 @@ private slots:
     void settingsReloadFollowsLocation();
     void settingsArePrivate();
     void settingsFolderFailureIsLogged();
+    void retryDelaysWrittenByHand_data();
+    void retryDelaysWrittenByHand();
     void paths_data();
     void paths();
     void defaultFolders_data();
@@ -231,6 +234,51 @@ void FoundationTest::settingsFolderFailureIsLogged()
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot create the (settings )?folder"));
     tools->Settings(true);
+}
+
+void FoundationTest::retryDelaysWrittenByHand_data()
+{
+    QTest::addColumn<QString>("line"); // in the settings file's "[Connection]"
+    QTest::addColumn<QList<int>>("delays"); // of the four bands of tries
+    QTest::addColumn<bool>("logged");
+    const QList<int> builtIn = { 5, 60, 300, 600 };
+    QTest::newRow("quoted") << "RetryDelays=\"1,1,1,2\"" << QList<int> { 1, 1, 1, 2 } << false;
+    QTest::newRow("without quotes") << "RetryDelays=1,1,1,2" << QList<int> { 1, 1, 1, 2 } << false;
+    QTest::newRow("spaced, without quotes") << "RetryDelays=7, 30, 120, 400" << QList<int> { 7, 30, 120, 400 } << false;
+    QTest::newRow("one band") << "RetryDelays=9" << QList<int> { 9, 60, 300, 600 } << false;
+    QTest::newRow("not set") << "" << builtIn << false;
+    QTest::newRow("a word") << "RetryDelays=1,soon,1,2" << builtIn << true;
+    QTest::newRow("zero, quoted") << "RetryDelays=\"0,1,1,1\"" << builtIn << true;
+    QTest::newRow("five bands") << "RetryDelays=1,2,3,4,5" << builtIn << true;
+}
+
+void FoundationTest::retryDelaysWrittenByHand()
+{
+    QFETCH(QString, line);
+    QFETCH(QList<int>, delays);
+    QFETCH(bool, logged);
+    QFile file(folder->dataFolder() + "/settings.ini");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Connection]\n" + line.toUtf8() + "\n");
+    file.close();
+    tools->Settings(true);
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+              if (type == QtWarningMsg)
+                  warnings << text;
+          });
+    const QList<int> read = { ServiceConfig::RetryDelay(0), ServiceConfig::RetryDelay(6), ServiceConfig::RetryDelay(11),
+        ServiceConfig::RetryDelay(16) };
+    qInstallMessageHandler(previous);
+    QCOMPARE(read, delays);
+    // Once for every reading of a value not understood, naming it.
+    QCOMPARE(warnings.size(), logged ? 4 : 0);
+    if (logged)
+        QVERIFY2(warnings.first().startsWith("Connection/RetryDelays holds \"" + line.mid(12).remove('"') + '"'),
+            qPrintable(warnings.first()));
 }
 
 void FoundationTest::saveFile_data()
