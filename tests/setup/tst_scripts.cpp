@@ -1,6 +1,7 @@
 // The set-up around the program: the package check of scripts/install-deps,
-// the sealed folders of scripts/fuzz, the picture rendering of the build, and
-// a build of the benchmarks without the tests.
+// the sealed folders of scripts/fuzz, the include check of
+// scripts/check-layering, the picture rendering of the build, and a build of
+// the benchmarks without the tests.
 #include "support/RunToEnd.h"
 #include "support/TestFiles.h"
 
@@ -27,6 +28,31 @@ QString Contents(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(QLatin1Char(' '));
 }
 
+// Copies the program's sources and the layering check with its rules into
+// `root`, as they stand in the source tree.
+void CopyLayeredTree(const QString &root)
+{
+    QDirIterator sources(ZEVRA_SOURCE_DIR, { "*.h", "*.cpp" }, QDir::Files, QDirIterator::Subdirectories);
+    const QDir source(ZEVRA_SOURCE_DIR);
+    while (sources.hasNext()) {
+        const QString path = source.relativeFilePath(sources.next());
+        if (path.startsWith("build") || path.startsWith("tests/") || path.startsWith("bench/")
+            || path.startsWith("fuzz/"))
+            continue;
+        QVERIFY(QDir(root).mkpath(QFileInfo(path).path()));
+        QVERIFY2(QFile::copy(sources.filePath(), root + '/' + path), qPrintable(path));
+    }
+    QVERIFY(QDir(root).mkpath("scripts"));
+    for (const QString name : { "scripts/check-layering", "scripts/layering.txt" })
+        QVERIFY(QFile::copy(QString(ZEVRA_SOURCE_DIR "/") + name, root + '/' + name));
+}
+
+void Append(const QString &path, const QByteArray &line)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(line + '\n'), line.size() + 1);
+}
 } // namespace
 
 class ScriptsTest : public QObject
@@ -37,6 +63,8 @@ private slots:
     void installDeps_data();
     void installDeps();
     void fuzzRunsSealed();
+    void layeringRefusesBadIncludes_data();
+    void layeringRefusesBadIncludes();
     void renderingLeavesNothingBehind();
     void everyBenchmarkBuildsWithoutTheTests();
     void programBuildHasWhatItsInstallTakes();
@@ -128,6 +156,63 @@ void ScriptsTest::fuzzRunsSealed()
             QCOMPARE(fields.at(2), QString("700"));
     }
     QVERIFY2(QDir(work.filePath("tmp")).isEmpty(), qPrintable(Contents(work.filePath("tmp"))));
+}
+
+void ScriptsTest::layeringRefusesBadIncludes_data()
+{
+    QTest::addColumn<QString>("file"); // empty: the tree as it stands
+    QTest::addColumn<QByteArray>("include");
+    QTest::addColumn<QByteArray>("allowed"); // a line added to the rules
+    QTest::addColumn<QString>("refusal"); // empty: the check passes
+
+    QTest::newRow("as it stands") << "" << QByteArray() << QByteArray() << "";
+    QTest::newRow("engine file, window header")
+        << "core/ServiceConfig.cpp" << QByteArray("mainwindow/Zevra.h") << QByteArray()
+        << "core/ServiceConfig.cpp: includes mainwindow/Zevra.h: an engine file may include only base and engine files";
+    // Lower than the engine file, but a half of Tools that asks the user.
+    QTest::newRow("engine file, desktop header")
+        << "core/ServiceConfig.cpp" << QByteArray("core/DesktopTools.h") << QByteArray()
+        << "core/ServiceConfig.cpp: includes core/DesktopTools.h: an engine file may include only base and engine "
+           "files";
+    QTest::newRow("upward, not allowed") << "transfer/TransferManager.cpp" << QByteArray("dialogs/ShowHashcode.h")
+                                         << QByteArray()
+                                         << "transfer/TransferManager.cpp: includes dialogs/ShowHashcode.h: "
+                                            "transfer/ may not include the higher dialogs/";
+    QTest::newRow("upward, allowed") << "transfer/TransferManager.cpp" << QByteArray("dialogs/ShowHashcode.h")
+                                     << QByteArray("allow: transfer/TransferManager.cpp -> dialogs/ShowHashcode.h : "
+                                                   "a reason")
+                                     << "";
+    QTest::newRow("upward, allowed for another file")
+        << "transfer/TransferManager.cpp" << QByteArray("dialogs/ShowHashcode.h")
+        << QByteArray("allow: transfer/Tasks.cpp -> dialogs/ShowHashcode.h : a reason")
+        << "transfer/TransferManager.cpp: includes dialogs/ShowHashcode.h: transfer/ may not include the higher "
+           "dialogs/";
+}
+
+void ScriptsTest::layeringRefusesBadIncludes()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, include);
+    QFETCH(QByteArray, allowed);
+    QFETCH(QString, refusal);
+    QTemporaryDir tree;
+    CopyLayeredTree(tree.path());
+    if (QTest::currentTestFailed())
+        return;
+    if (!file.isEmpty())
+        Append(tree.filePath(file), "#include \"" + include + '"');
+    if (!allowed.isEmpty())
+        Append(tree.filePath("scripts/layering.txt"), allowed);
+
+    const ProgramEnd run
+        = RunToEnd(QStandardPaths::findExecutable("python3"), { tree.filePath("scripts/check-layering") });
+    const QString output = QString::fromUtf8(run.output);
+    QVERIFY2(run.exitCode == (refusal.isEmpty() ? 0 : 1), qPrintable(output));
+    // Only the include added is refused, by name and with its rule.
+    const QStringList expected = refusal.isEmpty()
+        ? QStringList()
+        : QStringList { refusal, "1 include(s) break the layering of scripts/layering.txt" };
+    QCOMPARE(output.split('\n', Qt::SkipEmptyParts), expected);
 }
 
 void ScriptsTest::renderingLeavesNothingBehind()
