@@ -243,7 +243,8 @@ void CrashHandlerTest::outsideTextStaysOneLine()
     qInstallMessageHandler(testHandler);
 
     const QString logged = CrashHandler::instance()->Log().mid(before.size());
-    QCOMPARE(logged.count(QStringLiteral("\r\n")), 1);
+    QCOMPARE(logged.count(QLatin1Char('\n')), 1);
+    QCOMPARE(logged.count(QLatin1Char('\r')), 1);
     QVERIFY(logged.endsWith(QStringLiteral("] qWarning: zevra.startup: Ignored: ") + shown + QStringLiteral("\r\n")));
     QCOMPARE(g_forwarded.size(), 1);
     QCOMPARE(g_forwarded.first().second, "Ignored: " + shown);
