@@ -19,14 +19,6 @@ using Failure = WebFetch::Failure;
 using Page = StandinFeedPages::Page;
 
 const qint64 MiB = 1024 * 1024;
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer keeps freed memory aside for a while: its peak tells how much
-// passed through, not how much was held at once.
-const bool PeakIsHeld = false;
-#else
-const bool PeakIsHeld = true;
-#endif
 } // namespace
 
 Q_DECLARE_METATYPE(StandinFeedPages::Page)

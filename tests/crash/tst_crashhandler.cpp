@@ -37,6 +37,21 @@ QString LastLine(const QString &log)
     return lines.value(lines.size() - 1);
 }
 
+// What `act` adds to the crash handler's log with its message handler in
+// place; what the handler hands on to the one before it is in g_forwarded.
+template<typename Act>
+QString Logged(Act act)
+{
+    const QtMessageHandler testHandler = qInstallMessageHandler(Recorder);
+    CrashHandler::InstallMessageHandler();
+    g_forwarded.clear();
+    const QString before = CrashHandler::instance()->Log();
+    act();
+    CrashHandler::UninstallMessageHandler();
+    qInstallMessageHandler(testHandler);
+    return CrashHandler::instance()->Log().mid(before.size());
+}
+
 // A details file as the crash handler writes it.
 QByteArray Details(const QByteArray &block, const QByteArray &tail = "77\n1700000000\n1234\n-5\n")
 {
@@ -93,31 +108,26 @@ void CrashHandlerTest::messageLine()
     QFETCH(bool, categorised);
     QFETCH(QString, expected);
 
-    const QtMessageHandler testHandler = qInstallMessageHandler(Recorder);
-    CrashHandler::InstallMessageHandler();
-    g_forwarded.clear();
-    const QString before = CrashHandler::instance()->Log();
-    const QMessageLogger logger(nullptr, 0, nullptr, categorised ? lcCrash().categoryName() : "default");
-    switch (QtMsgType(type)) {
-    case QtDebugMsg: logger.debug("one %d", 1); break;
-    case QtWarningMsg: logger.warning("one %d", 1); break;
-    case QtCriticalMsg: logger.critical("one %d", 1); break;
-    default: logger.info("one %d", 1); break;
-    }
-    CrashHandler::UninstallMessageHandler();
-    qInstallMessageHandler(testHandler);
+    const QString log = Logged([categorised, type] {
+        const QMessageLogger logger(nullptr, 0, nullptr, categorised ? lcCrash().categoryName() : "default");
+        switch (QtMsgType(type)) {
+        case QtDebugMsg: logger.debug("one %d", 1); break;
+        case QtWarningMsg: logger.warning("one %d", 1); break;
+        case QtCriticalMsg: logger.critical("one %d", 1); break;
+        default: logger.info("one %d", 1); break;
+        }
+    });
 
     // Every message also reaches the handler that was there before.
     QCOMPARE(g_forwarded.size(), 1);
     QCOMPARE(g_forwarded.first().second, QStringLiteral("one 1"));
 
-    const QString log = CrashHandler::instance()->Log();
     if (expected.isEmpty()) {
-        QCOMPARE(log, before);
+        QCOMPARE(log, QString());
         return;
     }
     QVERIFY(log.endsWith(QLatin1String("\r\n")));
-    QCOMPARE(log.size(), before.size() + 26 + expected.size() + 2);
+    QCOMPARE(log.size(), 26 + expected.size() + 2);
     const QRegularExpression line(
         QRegularExpression::anchoredPattern(QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] ")
             + QRegularExpression::escape(expected)));
@@ -149,15 +159,7 @@ void CrashHandlerTest::messagesHideSecrets()
     QFETCH(QStringList, kept);
 
     // With no browser to start, Qt's own warning quotes the whole address.
-    const QtMessageHandler testHandler = qInstallMessageHandler(Recorder);
-    CrashHandler::InstallMessageHandler();
-    g_forwarded.clear();
-    const QString before = CrashHandler::instance()->Log();
-    QDesktopServices::openUrl(url);
-    CrashHandler::UninstallMessageHandler();
-    qInstallMessageHandler(testHandler);
-
-    const QString logged = CrashHandler::instance()->Log().mid(before.size());
+    const QString logged = Logged([&url] { QDesktopServices::openUrl(url); });
     QVERIFY2(logged.contains(url.host()), qPrintable(logged));
     QCOMPARE(g_forwarded.size(), 1);
     for (const QString &text : { logged, g_forwarded.first().second }) {
@@ -234,15 +236,7 @@ void CrashHandlerTest::outsideTextStaysOneLine()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    const QtMessageHandler testHandler = qInstallMessageHandler(Recorder);
-    CrashHandler::InstallMessageHandler();
-    g_forwarded.clear();
-    const QString before = CrashHandler::instance()->Log();
-    qCWarning(lcStartup).noquote() << "Ignored:" << text;
-    CrashHandler::UninstallMessageHandler();
-    qInstallMessageHandler(testHandler);
-
-    const QString logged = CrashHandler::instance()->Log().mid(before.size());
+    const QString logged = Logged([&text] { qCWarning(lcStartup).noquote() << "Ignored:" << text; });
     QCOMPARE(logged.count(QLatin1Char('\n')), 1);
     QCOMPARE(logged.count(QLatin1Char('\r')), 1);
     QVERIFY(logged.endsWith(QStringLiteral("] qWarning: zevra.startup: Ignored: ") + shown + QStringLiteral("\r\n")));

@@ -9,3 +9,11 @@ qint64 PeakMemory();
 // Starts the peak again from what the process holds now; false when the
 // kernel does not allow it.
 bool ResetPeakMemory();
+
+// Whether the peak tells what was held at once. The address sanitizer keeps
+// freed memory aside for a while: its peak tells how much passed through.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PeakIsHeld = false;
+#else
+constexpr bool PeakIsHeld = true;
+#endif

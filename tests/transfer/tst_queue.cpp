@@ -138,14 +138,6 @@ private:
 
 const qint64 MiB = 1024 * 1024;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer keeps freed memory aside for a while: its peak tells how much
-// passed through, not how much was held at once.
-const bool PeakIsHeld = false;
-#else
-const bool PeakIsHeld = true;
-#endif
-
 // A file of 3 GiB that begins with `start` and goes on with zero bytes, made
 // up as it is read: a record that begins in `start` and claims more bytes
 // than the file holds never ends. Counts the bytes it serves.
