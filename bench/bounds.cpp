@@ -1,10 +1,12 @@
 // What answers from outside cost the program at most: the memory and time
-// one web fetch takes for a packed feed page that unpacks to a gigabyte and
-// for an ad address that answers an error with an endless body, and how long
+// one web fetch takes for a packed feed page that unpacks to a gigabyte, for
+// an ad address that answers an error with an endless body and for one whose
+// header never ends (with what the process spends in the idle seconds after
+// it, and the threads it has then), and how long
 // the free-space round holds its caller for a login answer naming 15,000
 // file servers that never answer.
 //
-//     bench_bounds [error-page deadline in ms, default 30000]
+//     bench_bounds [deadline of the error page and the endless header in ms, default 30000]
 //
 // The web site answers from this process's main thread while the fetch
 // waits on a thread of its own, so that it sends as fast as the connection
@@ -24,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -106,6 +109,9 @@ int main(int argc, char **argv)
     const QByteArray packed = PackedZeros(1024);
     site.feeds.Set(QStringLiteral("/packed"), { 200, { "Content-Encoding: gzip" }, packed, 0 });
     site.feeds.Set(QStringLiteral("/error"), { 500, {}, QByteArray(65536, 'x'), 0, true });
+    StandinFeedPages::Page endlessHeader;
+    endlessHeader.headerEnd = StandinFeedPages::HeaderEnd::NeverInOneLine;
+    site.feeds.Set(QStringLiteral("/header"), endlessHeader);
     const QUrl web = site.Url();
 
     QList<Figure> figures;
@@ -123,6 +129,20 @@ int main(int argc, char **argv)
     figures << Measure(QStringLiteral("endless error page"), true, [&] {
         return Outcome(
             WebFetch(QUrl(web.toString() + QStringLiteral("/error"))).Deadline(errorDeadline).Cap(8 * MiB).Get());
+    });
+
+    // The same with a header that never ends, then two idle seconds in
+    // which nothing of the fetch should be left running.
+    figures << Measure(QStringLiteral("endless header line"), true, [&] {
+        return Outcome(
+            WebFetch(QUrl(web.toString() + QStringLiteral("/header"))).Deadline(errorDeadline).Cap(8 * MiB).Get());
+    });
+    figures << Measure(QStringLiteral("2 s idle after it"), false, [] {
+        QEventLoop idle;
+        QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+        idle.exec();
+        return QStringLiteral("%1 threads")
+            .arg(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
     });
 
     // The round holds the thread that asks, as the upload's holds the
@@ -155,7 +175,8 @@ int main(int argc, char **argv)
 
     std::printf("%-42s %10s %10s %10s  %s\n", "case", "wall ms", "cpu ms", "held MiB", "outcome");
     QJsonObject machine;
-    const char *keys[] = { "packed_page", "endless_error_page", "space_round", "space_round_uncut" };
+    const char *keys[] = { "packed_page", "endless_error_page", "endless_header", "idle_after_endless_header",
+        "space_round", "space_round_uncut" };
     for (int i = 0; i < figures.size(); ++i) {
         const Figure &figure = figures.at(i);
         std::printf("%-42s %10.0f %10.0f %10.1f  %s\n", qPrintable(figure.name), figure.wallMs, figure.cpuMs,

@@ -8,16 +8,19 @@
 
 class QDeadlineTimer;
 class QIODevice;
-class QNetworkAccessManager;
+class QNetworkCookieJar;
 
-// One request to a web server, waited for in a nested event loop and bounded
-// every way a server could hold the program: a cap on the answer's size, as
-// it travels (no packed encoding is asked for), a deadline for the whole
-// fetch and one for a silence, an answer of a refused status or a redirect
-// without a target given up at its header, and redirects followed only
-// between web addresses and never from https down to plain http. The
-// failure it returns says why without the address, which may carry cookies
-// or a guid; the caller logs it under its own category.
+// One request to a web server, spoken over HTTP/1.1 on a socket of the
+// calling thread and waited for in a nested event loop, bounded every way a
+// server could hold the program: a cap on the header's size and one on the
+// answer's, as it travels (no packed encoding is asked for), a deadline for
+// the whole fetch and one for a silence, both from the connection to the
+// last byte, an answer of a refused status or a redirect without a target
+// given up at its header, and redirects followed only between web
+// addresses and never from https down to plain http. Nothing of a fetch
+// runs on once it returned: its socket is gone by then. The failure it
+// returns says why without the address, which may carry cookies or a guid;
+// the caller logs it under its own category.
 //
 //     const WebFetch::Result page = WebFetch(url).Deadline(30000).Cap(MaxBytes).Get();
 //     if (!page.Ok())
@@ -55,6 +58,10 @@ public:
     // (else -1).
     using Progress = std::function<void(qint64 done, qint64 total)>;
 
+    // The most bytes of an answer's status line and header: a site that
+    // never ends them is given up there.
+    static constexpr int MaxHeaderBytes = 64 * 1024;
+
     explicit WebFetch(const QUrl &url);
 
     // The longest silence, and the longest the whole fetch may take,
@@ -77,9 +84,10 @@ public:
     WebFetch &Into(QIODevice &device);
     WebFetch &OnProgress(const Progress &progress);
 
-    // On the manager's cookie jar and proxy; the others use a manager of
-    // their own.
-    Result Get(QNetworkAccessManager &manager) const;
+    // Sends the cookies of `cookies` that belong to each address asked and
+    // keeps there those the answers set; the others use a jar of their own,
+    // for the fetch only. Every fetch goes through the application's proxy.
+    Result Get(QNetworkCookieJar &cookies) const;
     Result Get() const;
     Result Post(const QByteArray &body, const QByteArray &contentType) const;
 
@@ -92,8 +100,8 @@ public:
 private:
     struct Answer;
 
-    Result Run(QNetworkAccessManager &manager, const QByteArray *postBody, const QByteArray &contentType) const;
-    Answer Request(QNetworkAccessManager &manager, const QUrl &url, const QByteArray *postBody,
+    Result Run(QNetworkCookieJar &cookies, const QByteArray *postBody, const QByteArray &contentType) const;
+    Answer Request(QNetworkCookieJar &cookies, const QUrl &url, const QByteArray *postBody,
         const QByteArray &contentType, const QDeadlineTimer &deadline) const;
     bool Accepted(int status) const { return status >= m_firstStatus && status <= m_lastStatus; }
 

@@ -3,7 +3,6 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QUrlQuery>
@@ -26,7 +25,7 @@ QList<QNetworkCookie> TakeCookies(QUrl &url)
 }
 } // namespace
 
-QByteArray FeedFetch::Get(QNetworkAccessManager &manager, const QString &source, int number)
+QByteArray FeedFetch::Get(QNetworkCookieJar &jar, const QString &source, int number)
 {
     QUrl url(source, QUrl::TolerantMode);
     QList<QNetworkCookie> cookies = TakeCookies(url);
@@ -43,7 +42,7 @@ QByteArray FeedFetch::Get(QNetworkAccessManager &manager, const QString &source,
         cookie.setSecure(url.scheme() == QLatin1String("https"));
     }
     if (!cookies.isEmpty())
-        manager.cookieJar()->setCookiesFromUrl(cookies, url);
+        jar.setCookiesFromUrl(cookies, url);
 
     // Any answer that is no error is the page, as long as it leads nowhere
     // else.
@@ -53,7 +52,7 @@ QByteArray FeedFetch::Get(QNetworkAccessManager &manager, const QString &source,
                                       .Cap(MaxBodyBytes)
                                       .Redirects(MaxRedirects)
                                       .Accept(200, 399)
-                                      .Get(manager);
+                                      .Get(jar);
     if (!page.Ok()) {
         qCWarning(lcFeeds) << "Feed" << number << "is skipped:" << page.why;
         return QByteArray();

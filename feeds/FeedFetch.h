@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-class QNetworkAccessManager;
+class QNetworkCookieJar;
 class QUrl;
 
 // Loads one feed page: http and https only, for the feed and every redirect,
@@ -21,7 +21,7 @@ public:
 
     // `number` names the feed in the log, which never shows its address
     // (it may carry cookies).
-    static QByteArray Get(QNetworkAccessManager &manager, const QString &source, int number);
+    static QByteArray Get(QNetworkCookieJar &cookies, const QString &source, int number);
 
     // Why a redirect from `from` to the resolved address `to` is not
     // followed, or null when it is: only web addresses, and never from

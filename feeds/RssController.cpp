@@ -9,7 +9,7 @@
 #include "feeds/FeedResultsDialog.h"
 #include "transfer/Tasks.h"
 
-#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QPointer>
 #include <QRegExp>
 #include <QScopeGuard>
@@ -180,9 +180,9 @@ bool RssController::FetchAll(int &kept)
     // have handed codes over and saved since this one loaded: they are not
     // new any more.
     MergeStoredCaches();
-    // One manager for the whole check: cookies a page sets are sent to the
-    // later requests and feeds of the same check.
-    QNetworkAccessManager manager;
+    // One jar for the whole check: cookies a page sets are sent to the later
+    // requests and feeds of the same check.
+    QNetworkCookieJar cookies;
     // Pages load in nested event loops, in which the owner may go away.
     const QPointer<RssController> self(this);
     int unreadable = 0;
@@ -193,7 +193,7 @@ bool RssController::FetchAll(int &kept)
         m_items[index].pending.clear();
         if (!m_items.at(index).active)
             continue;
-        CheckFeed(manager, index, unreadable);
+        CheckFeed(cookies, index, unreadable);
         if (!self)
             return false;
         if (index < m_items.size())
@@ -204,11 +204,11 @@ bool RssController::FetchAll(int &kept)
     return true;
 }
 
-void RssController::CheckFeed(QNetworkAccessManager &manager, int index, int &unreadable)
+void RssController::CheckFeed(QNetworkCookieJar &cookies, int index, int &unreadable)
 {
     const QString source = m_items.at(index).source;
     const QPointer<RssController> self(this);
-    const QByteArray body = FeedFetch::Get(manager, source, index + 1);
+    const QByteArray body = FeedFetch::Get(cookies, source, index + 1);
     if (!self)
         return;
     const QStringList codes = Hashcode::Match(TextUpToZero(body));

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
+class QNetworkCookieJar;
 
 // The user's feeds: web pages whose text lists hashcodes. A check fetches
 // every active feed, keeps the codes that pass its filter and password, and
@@ -57,7 +57,7 @@ private:
     bool FetchAll(int &kept);
     // Fills `found` of the feed at `index` from its page, counting the codes
     // that do not read.
-    void CheckFeed(QNetworkAccessManager &manager, int index, int &unreadable);
+    void CheckFeed(QNetworkCookieJar &cookies, int index, int &unreadable);
     // Whether the store holds the feed at `index` at the same place.
     bool IsStored(int index) const;
     // Adds to each feed's cache what the store holds for it.

@@ -52,14 +52,28 @@ bool StandinFeedPages::Answer(QTcpSocket *socket, const QList<QByteArray> &heade
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(page.status) + " Feed\r\nContent-Type: text/html\r\n";
     for (const QByteArray &header : page.headers)
         answer += header + "\r\n";
-    if (!page.endless)
-        answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    answer += "Connection: close\r\n\r\n";
+    const bool endless = page.endless || page.headerEnd != HeaderEnd::Whole;
+    if (page.headerEnd == HeaderEnd::NeverInOneLine) {
+        answer += "X-Endless: ";
+        body = QByteArray(16384, 'a');
+    } else if (page.headerEnd == HeaderEnd::NeverInLines) {
+        body.clear();
+        for (int line = 0; line < 512; ++line)
+            body += "X-Line-" + QByteArray::number(line) + ": more\r\n";
+    } else {
+        if (page.framing == Framing::Chunks) {
+            answer += "Transfer-Encoding: chunked\r\n";
+            body = Chunks(body);
+        } else if (page.framing == Framing::Length && !page.endless) {
+            answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        }
+        answer += "Connection: close\r\n\r\n";
+    }
     qCInfo(lcStandin) << "web site: feed page" << request.method << path << "answered" << page.status
-                      << (page.endless ? "without end" : "");
+                      << (endless ? "without end" : "");
 
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(delayMs, this, [this, guarded, answer, body, endless = page.endless] {
+    QTimer::singleShot(delayMs, this, [this, guarded, answer, body, endless] {
         if (!guarded)
             return;
         if (endless)
@@ -70,10 +84,23 @@ bool StandinFeedPages::Answer(QTcpSocket *socket, const QList<QByteArray> &heade
     return true;
 }
 
-void StandinFeedPages::SendEndless(QTcpSocket *socket, const QByteArray &header, const QByteArray &body)
+QByteArray StandinFeedPages::Chunks(const QByteArray &body)
 {
-    socket->write(header);
-    const QByteArray copy = body.isEmpty() ? QByteArray(1, ' ') : body;
+    // Chunks of every size up to a few KB, one with an extension.
+    QByteArray chunks;
+    int at = 0;
+    for (int size = 1; at < body.size(); size = size * 3 % 7919 + 1) {
+        const QByteArray chunk = body.mid(at, size);
+        chunks += QByteArray::number(chunk.size(), 16) + (at == 0 ? ";name=value" : "") + "\r\n" + chunk + "\r\n";
+        at += chunk.size();
+    }
+    return chunks + "0\r\n\r\n";
+}
+
+void StandinFeedPages::SendEndless(QTcpSocket *socket, const QByteArray &start, const QByteArray &piece)
+{
+    socket->write(start);
+    const QByteArray copy = piece.isEmpty() ? QByteArray(1, ' ') : piece;
     const auto more = [socket, copy] {
         if (socket->bytesToWrite() < copy.size())
             socket->write(copy);

@@ -10,13 +10,20 @@ class QTcpSocket;
 
 // The feed pages of the stand-in web site: per path a status, extra header
 // lines (Set-Cookie, Location, Content-Encoding) and a body; knobs for a
-// late, dripping, endless or missing answer; every request recorded with
-// its Host and Cookie headers.
+// late, dripping, endless or missing answer, or one whose header never ends;
+// every request recorded with its Host and Cookie headers.
 class StandinFeedPages : public QObject
 {
     Q_OBJECT
 
 public:
+    // How the header of an answer ends: whole, or never, as one line that
+    // grows for ever or as one line after another.
+    enum class HeaderEnd { Whole, NeverInOneLine, NeverInLines };
+    // How the end of a body is told: by its length, by a last, empty chunk,
+    // or by the end of the connection.
+    enum class Framing { Length, Chunks, Close };
+
     struct Page
     {
         int status = 200;
@@ -24,6 +31,8 @@ public:
         QByteArray body;
         qint64 size = 0; // the body is padded with spaces up to this size
         bool endless = false; // the body is sent again and again, without a length, until the client leaves
+        HeaderEnd headerEnd = HeaderEnd::Whole; // when not whole, no body follows the status line and header
+        Framing framing = Framing::Length;
     };
 
     struct Request
@@ -53,9 +62,10 @@ public:
 
 private:
     void Send(QTcpSocket *socket, const QByteArray &answer);
-    // Writes `body` after `header`, and again each time the last copy has
+    static QByteArray Chunks(const QByteArray &body);
+    // Writes `piece` after `start`, and again each time the last copy has
     // nearly left, for as long as the connection stays.
-    static void SendEndless(QTcpSocket *socket, const QByteArray &header, const QByteArray &body);
+    static void SendEndless(QTcpSocket *socket, const QByteArray &start, const QByteArray &piece);
 
     QHash<QString, QList<Page>> m_pages;
 };

@@ -6,7 +6,10 @@
 #include "support/PackedZeros.h"
 #include "support/PeakMemory.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -14,14 +17,33 @@
 
 #include <memory>
 
+#include <time.h>
+
 namespace {
 using Failure = WebFetch::Failure;
 using Page = StandinFeedPages::Page;
+using HeaderEnd = StandinFeedPages::HeaderEnd;
+using Framing = StandinFeedPages::Framing;
 
 const qint64 MiB = 1024 * 1024;
+
+// The processor time the whole process has used, in seconds.
+double ProcessCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+int ThreadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
 } // namespace
 
 Q_DECLARE_METATYPE(StandinFeedPages::Page)
+Q_DECLARE_METATYPE(StandinFeedPages::HeaderEnd)
+Q_DECLARE_METATYPE(StandinFeedPages::Framing)
 
 class WebFetchTest : public QObject
 {
@@ -34,10 +56,13 @@ private slots:
     void answerArrivesWhole_data();
     void answerArrivesWhole();
     void postSendsItsBody();
+    void plainHttpGoesThroughAnHttpProxy();
     void failures_data();
     void failures();
     void heldMemoryStaysUnderTheCap_data();
     void heldMemoryStaysUnderTheCap();
+    void endlessHeaderLeavesNothingRunning_data();
+    void endlessHeaderLeavesNothingRunning();
 
 private:
     std::unique_ptr<StandinWebSite> site;
@@ -57,20 +82,26 @@ void WebFetchTest::cleanup()
 void WebFetchTest::answerArrivesWhole_data()
 {
     QTest::addColumn<bool>("sink");
-    QTest::newRow("into the body") << false;
-    QTest::newRow("into a sink") << true;
+    QTest::addColumn<Framing>("framing");
+    QTest::newRow("into the body") << false << Framing::Length;
+    QTest::newRow("into a sink") << true << Framing::Length;
+    QTest::newRow("in chunks") << false << Framing::Chunks;
+    QTest::newRow("up to the close, into a sink") << true << Framing::Close;
 }
 
 void WebFetchTest::answerArrivesWhole()
 {
     QFETCH(bool, sink);
+    QFETCH(Framing, framing);
     // Big enough to come in many pieces; the redirect's own body is no part
     // of the answer.
     QByteArray content;
     for (int line = 0; content.size() < 300000; ++line)
         content += "line " + QByteArray::number(line) + '\n';
     site->feeds.Set("/start", { 302, { "Location: /page" }, "not the page", 0 });
-    site->feeds.Set("/page", { 200, {}, content, 0 });
+    Page page { 200, {}, content, 0 };
+    page.framing = framing;
+    site->feeds.Set("/page", page);
 
     QByteArray pieces;
     qint64 lastDone = -1;
@@ -120,6 +151,20 @@ void WebFetchTest::postSendsItsBody()
         QVERIFY2(total == 0 || total == body.size(), qPrintable(QString::number(total)));
 }
 
+void WebFetchTest::plainHttpGoesThroughAnHttpProxy()
+{
+    // The stand-in site plays the proxy: it is asked for the whole address.
+    site->feeds.Set("/page", { 200, {}, "the page", 0 });
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", site->Url().port()));
+    const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+    const WebFetch::Result result = WebFetch(QUrl("http://far.example/page?a=1")).Deadline(5000).Get();
+    QVERIFY2(result.Ok(), qPrintable(result.why));
+    QCOMPARE(result.body, QByteArray("the page"));
+    QCOMPARE(site->feeds.requests.size(), 1);
+    QCOMPARE(site->feeds.requests.first().target, QByteArray("http://far.example/page?a=1"));
+    QCOMPARE(site->feeds.requests.first().host, QByteArray("far.example"));
+}
+
 void WebFetchTest::failures_data()
 {
     QTest::addColumn<QString>("fault");
@@ -135,6 +180,10 @@ void WebFetchTest::failures_data()
     QTest::newRow("dripping within the stall, past the deadline") << "drip" << int(Failure::TooSlow) << 1;
     QTest::newRow("dripping slower than the stall") << "slow drip" << int(Failure::Stalled) << 1;
     QTest::newRow("over the cap") << "big" << int(Failure::TooLarge) << 1;
+    // The redirect's body is not kept, yet counts.
+    QTest::newRow("a followed redirect over the cap") << "big redirect" << int(Failure::TooLarge) << 1;
+    QTest::newRow("a header over its cap") << "long header" << int(Failure::TooLarge) << 1;
+    QTest::newRow("a header dripping past the deadline") << "slow header" << int(Failure::TooSlow) << 1;
     QTest::newRow("cut off before its length") << "cut" << int(Failure::Network) << 1;
     QTest::newRow("an endless error page") << "endless 500" << int(Failure::Status) << 1;
     QTest::newRow("endless redirects") << "loop" << int(Failure::Redirect) << 3;
@@ -183,6 +232,18 @@ void WebFetchTest::failures()
     }
     if (fault == "big")
         fetch.Cap(content.size() - 1);
+    if (fault == "big redirect") {
+        site->feeds.Set("/page", { 302, { "Location: /other" }, {}, MiB });
+        site->feeds.Set("/other", { 200, {}, content, 0 });
+        fetch.Redirects(1);
+    }
+    if (fault == "long header" || fault == "slow header")
+        site->feeds.Set("/page", { 200, { "X-Long: " + QByteArray(WebFetch::MaxHeaderBytes, 'h') }, content, 0 });
+    if (fault == "slow header") {
+        site->feeds.dripBytes = 10;
+        site->feeds.dripIntervalMs = 20;
+        fetch.Stall(300).Deadline(500);
+    }
     if (fault == "cut") {
         site->SetPage("/file", content);
         site->cutAfter = 10;
@@ -219,6 +280,8 @@ void WebFetchTest::failures()
     QVERIFY(result.body.isEmpty());
     QVERIFY(!result.why.isEmpty());
     QVERIFY2(!result.why.contains("SECRET"), qPrintable(result.why));
+    if (fault == "long header")
+        QVERIFY2(result.why.contains("header larger than"), qPrintable(result.why));
     QCOMPARE(site->requestLines.size(), requests);
 }
 
@@ -267,6 +330,41 @@ void WebFetchTest::heldMemoryStaysUnderTheCap()
     QCOMPARE(int(result.failure), failure);
     if (result.Ok())
         QCOMPARE(result.body, page.body);
+}
+
+void WebFetchTest::endlessHeaderLeavesNothingRunning_data()
+{
+    QTest::addColumn<HeaderEnd>("headerEnd");
+    QTest::newRow("an endless header line") << HeaderEnd::NeverInOneLine;
+    QTest::newRow("endless header lines") << HeaderEnd::NeverInLines;
+}
+
+void WebFetchTest::endlessHeaderLeavesNothingRunning()
+{
+    QFETCH(HeaderEnd, headerEnd);
+    Page page;
+    page.headerEnd = headerEnd;
+    site->feeds.Set("/page", page);
+    const int threads = ThreadCount();
+    const int deadline = 1000;
+
+    QElapsedTimer timer;
+    timer.start();
+    const WebFetch::Result result
+        = WebFetch(QUrl(site->Url().toString() + "/page")).Stall(1000).Deadline(deadline).Cap(MiB).Get();
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed < deadline + 1000, qPrintable(QString("%1 ms").arg(elapsed)));
+    QCOMPARE(int(result.failure), int(Failure::TooLarge));
+    QVERIFY2(result.why.contains("header"), qPrintable(result.why));
+    QCOMPARE(result.status, 0);
+
+    // Nothing reads on after the fetch: the site, sending from this thread,
+    // sees the connection gone and stops, and no thread is left busy.
+    const double cpuBefore = ProcessCpuSeconds();
+    QTest::qWait(2000);
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    QVERIFY2(cpu < 0.5, qPrintable(QString("%1 s of processor time while idle").arg(cpu)));
+    QVERIFY2(ThreadCount() <= threads, qPrintable(QString("%1 threads, %2 before").arg(ThreadCount()).arg(threads)));
 }
 
 QTEST_GUILESS_MAIN(WebFetchTest)

@@ -467,6 +467,9 @@ void FeedsTest::failedFeedsYieldNothing_data()
     QTest::newRow("dripping site") << "drip" << 1;
     QTest::newRow("9 MB page") << "big" << 1;
     QTest::newRow("endless redirect") << "endless" << 11;
+    // The good feed after it is still fetched, on time.
+    QTest::newRow("an endless header line") << "endless header line" << 1;
+    QTest::newRow("endless header lines") << "endless header lines" << 1;
     QTest::newRow("file: feed") << "file" << 0;
     QTest::newRow("redirect to file:") << "to file" << 1;
     QTest::newRow("no address") << "empty" << 0;
@@ -500,6 +503,10 @@ void FeedsTest::failedFeedsYieldNothing()
         site->feeds.Set("/bad", { 200, {}, code, 9 * 1024 * 1024 });
     else if (failure == "endless")
         site->feeds.Set("/bad", { 302, { "Location: /bad" }, {}, 0 });
+    else if (failure == "endless header line")
+        site->feeds.Set("/bad", { 200, {}, {}, 0, false, StandinFeedPages::HeaderEnd::NeverInOneLine });
+    else if (failure == "endless header lines")
+        site->feeds.Set("/bad", { 200, {}, {}, 0, false, StandinFeedPages::HeaderEnd::NeverInLines });
     else if (failure == "file")
         source = QString::fromLatin1(localUrl);
     else if (failure == "to file")
