@@ -139,6 +139,16 @@ bool FolderSynced(const Entry &entry, QString *error)
     ::close(fd);
     return synced;
 }
+// Whether a move from `source` into `target`, which must lie in the folder
+// `folder` names, can begin: Moved::Moved when it can, else why not.
+OwnFile::Moved Begins(const Entry &source, const Entry &target, const FileIdentity &folder, QString *error)
+{
+    if (source.folder < 0 || target.folder < 0) {
+        *error = SystemError(source.folder < 0 ? source.error : target.error);
+        return OwnFile::Moved::Unknown;
+    }
+    return target.In(folder) ? OwnFile::Moved::Moved : OwnFile::Moved::FolderChanged;
+}
 } // namespace
 
 OwnFile::Found OwnFile::Look(const QString &path, const FileIdentity &own, qint64 *size, QString *error)
@@ -232,12 +242,9 @@ OwnFile::Moved OwnFile::Move(const QString &from, const FileIdentity &own, const
 {
     const Entry source(from);
     const Entry target(to);
-    if (source.folder < 0 || target.folder < 0) {
-        *error = SystemError(source.folder < 0 ? source.error : target.error);
-        return Moved::Unknown;
-    }
-    if (!target.In(folder))
-        return Moved::FolderChanged;
+    const Moved begins = Begins(source, target, folder, error);
+    if (begins != Moved::Moved)
+        return begins;
     struct statx status = {};
     if (!StatEntry(source.folder, source.name.constData(), &status) || !S_ISREG(status.stx_mode)
         || IdentityOf(status) != own)
@@ -262,12 +269,9 @@ OwnFile::Moved OwnFile::Copy(const QString &from, const FileIdentity &own, const
 {
     const Entry source(from);
     const Entry target(to);
-    if (source.folder < 0 || target.folder < 0) {
-        *error = SystemError(source.folder < 0 ? source.error : target.error);
-        return Moved::Unknown;
-    }
-    if (!target.In(folder))
-        return Moved::FolderChanged;
+    const Moved begins = Begins(source, target, folder, error);
+    if (begins != Moved::Moved)
+        return begins;
     struct statx status = {};
     const int in = ::openat(source.folder, source.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0 || !StatOpen(in, &status) || !S_ISREG(status.stx_mode) || IdentityOf(status) != own) {
