@@ -87,10 +87,14 @@ public:
     QByteArray name;
 };
 
-bool CopyBytes(int in, int out, QString *error)
+bool CopyBytes(int in, int out, const std::function<bool(qint64)> &going, QString *error)
 {
     std::vector<char> buffer(1 << 20);
-    for (;;) {
+    for (qint64 copied = 0;;) {
+        if (!going(copied)) {
+            *error = QStringLiteral("the move was called off");
+            return false;
+        }
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got == 0)
             return true;
@@ -110,50 +114,40 @@ bool CopyBytes(int in, int out, QString *error)
             }
             done += put;
         }
+        copied += got;
     }
 }
 
-// The move to another file system: the file `own` names is copied into a
-// new file of its own, made where nothing was, and the original goes once
-// the copy is whole.
-OwnFile::Moved Copy(
-    const Entry &source, const FileIdentity &own, const Entry &target, FileIdentity *identity, QString *error)
+bool Synced(int fd, QString *error)
 {
-    struct statx status = {};
-    const int in = ::openat(source.folder, source.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0 || !StatOpen(in, &status) || !S_ISREG(status.stx_mode) || IdentityOf(status) != own) {
-        if (in >= 0)
-            ::close(in);
-        return OwnFile::Moved::Other;
+    if (::fsync(fd) == 0)
+        return true;
+    *error = SystemError(errno);
+    return false;
+}
+
+// The folder's own list of names on the disk: an O_PATH handle cannot be
+// synced, a handle opened for reading can.
+bool FolderSynced(const Entry &entry, QString *error)
+{
+    const int fd = ::openat(entry.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = SystemError(errno);
+        return false;
     }
-    const int out
-        = ::openat(target.folder, target.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out < 0) {
-        const int code = errno;
-        ::close(in);
-        if (code == EEXIST || code == ELOOP)
-            return OwnFile::Moved::Other;
-        *error = SystemError(code);
+    const bool synced = Synced(fd, error);
+    ::close(fd);
+    return synced;
+}
+// Whether a move from `source` into `target`, which must lie in the folder
+// `folder` names, can begin: Moved::Moved when it can, else why not.
+OwnFile::Moved Begins(const Entry &source, const Entry &target, const FileIdentity &folder, QString *error)
+{
+    if (source.folder < 0 || target.folder < 0) {
+        *error = SystemError(source.folder < 0 ? source.error : target.error);
         return OwnFile::Moved::Unknown;
     }
-    bool copied = CopyBytes(in, out, error) && StatOpen(out, &status);
-    ::close(in);
-    if (copied)
-        *identity = IdentityOf(status);
-    if (::close(out) != 0 && copied) {
-        *error = SystemError(errno);
-        copied = false;
-    }
-    if (copied && ::unlinkat(source.folder, source.name.constData(), 0) != 0) {
-        *error = SystemError(errno);
-        copied = false;
-    }
-    if (!copied) {
-        // The original stays the download's file.
-        ::unlinkat(target.folder, target.name.constData(), 0);
-        return OwnFile::Moved::Unknown;
-    }
-    return OwnFile::Moved::Moved;
+    return target.In(folder) ? OwnFile::Moved::Moved : OwnFile::Moved::FolderChanged;
 }
 } // namespace
 
@@ -248,12 +242,9 @@ OwnFile::Moved OwnFile::Move(const QString &from, const FileIdentity &own, const
 {
     const Entry source(from);
     const Entry target(to);
-    if (source.folder < 0 || target.folder < 0) {
-        *error = SystemError(source.folder < 0 ? source.error : target.error);
-        return Moved::Unknown;
-    }
-    if (!target.In(folder))
-        return Moved::FolderChanged;
+    const Moved begins = Begins(source, target, folder, error);
+    if (begins != Moved::Moved)
+        return begins;
     struct statx status = {};
     if (!StatEntry(source.folder, source.name.constData(), &status) || !S_ISREG(status.stx_mode)
         || IdentityOf(status) != own)
@@ -270,5 +261,63 @@ OwnFile::Moved OwnFile::Move(const QString &from, const FileIdentity &own, const
         *error = SystemError(errno);
         return Moved::Unknown;
     }
-    return Copy(source, own, target, identity, error);
+    return Moved::Elsewhere;
+}
+
+OwnFile::Moved OwnFile::Copy(const QString &from, const FileIdentity &own, const QString &to,
+    const FileIdentity &folder, const std::function<bool(qint64 copied)> &going, FileIdentity *identity, QString *error)
+{
+    const Entry source(from);
+    const Entry target(to);
+    const Moved begins = Begins(source, target, folder, error);
+    if (begins != Moved::Moved)
+        return begins;
+    struct statx status = {};
+    const int in = ::openat(source.folder, source.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0 || !StatOpen(in, &status) || !S_ISREG(status.stx_mode) || IdentityOf(status) != own) {
+        if (in >= 0)
+            ::close(in);
+        return Moved::Other;
+    }
+    const qint64 size = qint64(status.stx_size);
+    // Made where nothing was: a file or a link put at the new name is
+    // neither replaced nor written through.
+    const int out
+        = ::openat(target.folder, target.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int code = errno;
+        ::close(in);
+        if (code == EEXIST || code == ELOOP)
+            return Moved::Other;
+        *error = SystemError(code);
+        return Moved::Unknown;
+    }
+    // The copy and its name reach the disk before the original goes: a
+    // power loss leaves a whole file behind, never a short copy alone.
+    bool copied = CopyBytes(in, out, going, error) && Synced(out, error) && StatOpen(out, &status);
+    ::close(in);
+    if (copied)
+        *identity = IdentityOf(status);
+    if (::close(out) != 0 && copied) {
+        *error = SystemError(errno);
+        copied = false;
+    }
+    Moved outcome = copied && FolderSynced(target, error) ? Moved::Moved : Moved::Unknown;
+    // The last moment to call it off, and the original must still be the
+    // file copied: nothing else at its name is removed.
+    if (outcome == Moved::Moved && !going(size)) {
+        *error = QStringLiteral("the move was called off");
+        outcome = Moved::Unknown;
+    } else if (outcome == Moved::Moved
+        && (!StatEntry(source.folder, source.name.constData(), &status) || IdentityOf(status) != own)) {
+        outcome = Moved::Other;
+    } else if (outcome == Moved::Moved && ::unlinkat(source.folder, source.name.constData(), 0) != 0) {
+        *error = SystemError(errno);
+        outcome = Moved::Unknown;
+    }
+    if (outcome != Moved::Moved) {
+        // The original stays the download's file.
+        ::unlinkat(target.folder, target.name.constData(), 0);
+    }
+    return outcome;
 }

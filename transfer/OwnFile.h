@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFile;
 
 // Which file a download wrote: the device and inode the system gives it,
@@ -59,10 +61,20 @@ enum class Opened { Own, Created, Other, FolderChanged, Unknown };
 Opened Open(QFile *file, const FileIdentity &folder, const FileIdentity &own, FileIdentity *identity, QString *error);
 
 // Moves the file `own` names from `from` to `to`, whose folder must be the
-// folder `folder` names: renamed on one file system, copied into a new file
-// of its own on another and the original removed. Nothing at `to` is
-// replaced or followed. `identity` gets the moved file's identity.
-enum class Moved { Moved, Other, FolderChanged, Unknown };
+// folder `folder` names, by renaming it; nothing at `to` is replaced or
+// followed. `identity` gets the moved file's identity. Across file systems
+// a rename cannot move it and nothing is done: `Elsewhere`, for Copy.
+enum class Moved { Moved, Other, FolderChanged, Unknown, Elsewhere };
 Moved Move(const QString &from, const FileIdentity &own, const QString &to, const FileIdentity &folder,
     FileIdentity *identity, QString *error);
+
+// Moves the file as Move does, to another file system: copied into a new
+// file of its own made at `to`, which reaches the disk with its folder
+// entry before the original is removed. It takes as long as the copy and
+// touches nothing but the files, so that it may run on a thread of its
+// own. `going` is told the bytes copied so far, before each step, and the
+// copy stops when it answers false. On any failure the original stays
+// whole and nothing of the copy is left; `error` says why.
+Moved Copy(const QString &from, const FileIdentity &own, const QString &to, const FileIdentity &folder,
+    const std::function<bool(qint64 copied)> &going, FileIdentity *identity, QString *error);
 } // namespace OwnFile

@@ -4,6 +4,7 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "transfer/OwnFileCopy.h"
 #include "transfer/Servers.h"
 #include "transfer/Tasks.h"
 #include "transfer/ZFSProvider.h"
@@ -33,6 +34,8 @@ Task::Task(QObject *parent)
 
 Task::~Task()
 {
+    // A copy of its file that still runs is called off before the task goes.
+    delete fileCopy;
     SetActive(false);
     // A task that goes before its stop does lets its batch end without it.
     stopBatch.reset();
@@ -100,27 +103,47 @@ QString Task::LocalPath(const QString &inFolder) const
     return QDir::toNativeSeparators(path);
 }
 
-bool Task::TakeName(const QString &name)
+QString Task::TextNaming(const QString &name) const
 {
     if (name.isEmpty())
-        return false;
+        return QString();
     Hashcode renamed(hashcode);
     renamed.fileName = name;
     const QString text = renamed.Encrypt();
-    if (text.isEmpty() || !hashcode.Decrypt(text))
+    Hashcode read;
+    return !text.isEmpty() && read.Decrypt(text) ? text : QString();
+}
+
+bool Task::CanTake(const QString &dir, const QString &path, QString *named) const
+{
+    named->clear();
+    if (path.isEmpty())
         return false;
+    if (path == LocalPath(dir))
+        return true;
+    *named = TextNaming(QFileInfo(path).fileName());
+    return !named->isEmpty();
+}
+
+bool Task::TakeName(const QString &name)
+{
+    const QString text = TextNaming(name);
+    if (text.isEmpty())
+        return false;
+    hashcode.Decrypt(text);
     SetRowText(NameColumn, hashcode.fileName);
     return true;
 }
 
-bool Task::TakePath(const QString &dir, const FileIdentity &chosen, const QString &path)
+void Task::TakePath(const QString &dir, const FileIdentity &chosen, const QString &named)
 {
-    if (path != LocalPath(dir) && !TakeName(QFileInfo(path).fileName()))
-        return false;
+    if (!named.isEmpty()) {
+        hashcode.Decrypt(named);
+        SetRowText(NameColumn, hashcode.fileName);
+    }
     folder = dir;
     chosenFolder = chosen;
     Tasks::instance()->PathChanged();
-    return true;
 }
 
 void Task::SetRowText(int column, const QString &text)
@@ -134,6 +157,10 @@ void Task::WhenStopped(std::function<void()> handler)
     if (transfer)
         disconnect(transfer, &TransferManager::stopped, nullptr, nullptr);
     stopHandler = std::move(handler);
+    // The file is on its way to another folder: the handler runs once it
+    // has arrived, or stayed. The batch is not held that long.
+    if (fileCopy)
+        return;
     if (!stopBatch && Tasks::instance()->batch > 0)
         stopBatch = std::make_unique<StopBatch>();
     // With no transfer objects nothing runs: the task has stopped already.
@@ -172,6 +199,11 @@ void Task::Start()
     startPosted = false;
     if (status == Awaiting || status == Transferring || status == Removed || status == Done)
         return;
+    // The transfer writes the file once it is in its new folder.
+    if (fileCopy) {
+        status = Starting;
+        return;
+    }
     status = Transferring;
     // The time the task stood still is no transfer time: once it has been
     // sampled, the next sample counts from this start.
@@ -195,7 +227,7 @@ void Task::PostStart()
 
 bool Task::Moving() const
 {
-    return startPosted || stopGrace.isActive() || (transfer && transfer->Busy());
+    return startPosted || fileCopy || stopGrace.isActive() || (transfer && transfer->Busy());
 }
 
 void Task::SetActive(bool on)
@@ -295,6 +327,11 @@ void Task::ChangeDownloadFolder(const QString &dir)
     // An upload's folder is where its source file lives: never move it.
     if (isUpload)
         return;
+    if (fileCopy) {
+        qCWarning(lcTransfer) << "The download's file is still being moved; it cannot move again before it is there";
+        QTimer::singleShot(0, this, [this] { ChangeDownloadFolderError(tr("the file is still being moved")); });
+        return;
+    }
     Tools *tools = Tools::instance();
     // The folder there now is the one chosen, where a link there leads now.
     const FileIdentity chosen = OwnFile::FolderAt(dir);
@@ -312,11 +349,13 @@ void Task::ChangeDownloadFolder(const QString &dir)
         // Nothing of its own to move, and whatever else lies at its path
         // stays: the download only takes a path in the new folder that no
         // file or other download holds.
-        const QString to = Tasks::instance()->FreePath(this, dir);
-        if (to.isEmpty() || !TakePath(dir, chosen, to)) {
+        QString named;
+        if (!CanTake(dir, Tasks::instance()->FreePath(this, dir), &named)) {
             qCWarning(lcTransfer) << "No free name in" << dir << "for a download; it keeps its folder";
             QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
+            return;
         }
+        TakePath(dir, chosen, named);
         return;
     }
     if (!activeRow)
@@ -324,51 +363,70 @@ void Task::ChangeDownloadFolder(const QString &dir)
 
     const QString shownText = activeRow->text(StatusColumn);
     ShowStatusText(tr("Changing destination folder..."));
-    WhenStopped([this, dir, chosen, shownText] {
-        if (!MoveOwnFile(dir, chosen))
-            QTimer::singleShot(0, this, SLOT(ChangeDownloadFolderError()));
-        if (status == Transferring)
-            ScheduleStart();
-        ShowStatusText(shownText);
-        Tasks::instance()->Save(false);
+    WhenStopped([this, dir, chosen, shownText] { MoveOwnFile(dir, chosen, shownText); });
+}
+
+void Task::MoveOwnFile(const QString &dir, const FileIdentity &chosen, const QString &shownText)
+{
+    FileMove move { LocalPath(), Tasks::instance()->FreePath(this, dir), dir, chosen, QString(), shownText };
+    // Whether the hashcode can name the file there is known before anything
+    // moves: nothing has to move back.
+    if (!CanTake(dir, move.to, &move.named)) {
+        EndMove(move, OwnFile::Moved::Other, FileIdentity(), QString());
+        return;
+    }
+    FileIdentity moved;
+    QString reason;
+    const OwnFile::Moved outcome = OwnFile::Move(move.from, ownFile, move.to, chosen, &moved, &reason);
+    if (outcome != OwnFile::Moved::Elsewhere) {
+        EndMove(move, outcome, moved, reason);
+        return;
+    }
+    // Across file systems the file is copied, as long as its size takes:
+    // on a thread of its own, while the row shows how far it came.
+    qint64 size = 0;
+    OwnFile::Look(move.from, ownFile, &size);
+    const auto showProgress = [this](int percent) { ShowStatusText(tr("Moving the file... %1%").arg(percent)); };
+    showProgress(0);
+    fileCopy = new OwnFileCopy(move.from, ownFile, size, move.to, chosen, this);
+    connect(fileCopy, &OwnFileCopy::progressed, this, showProgress);
+    connect(fileCopy, &OwnFileCopy::ended, this, [this, move] {
+        OwnFileCopy *copy = std::exchange(fileCopy, nullptr);
+        // Later: this runs in its signal.
+        copy->deleteLater();
+        EndMove(move, copy->outcome, copy->identity, copy->error);
     });
 }
 
-bool Task::MoveOwnFile(const QString &dir, const FileIdentity &chosen)
+void Task::EndMove(const FileMove &move, OwnFile::Moved outcome, const FileIdentity &moved, QString reason)
 {
-    const QString from = LocalPath();
-    const QString to = Tasks::instance()->FreePath(this, dir);
-    // Where the file comes from, should it have to go back.
-    const FileIdentity home = OwnFile::FolderAt(QFileInfo(from).path());
-    FileIdentity moved;
-    QString reason;
-    const OwnFile::Moved outcome
-        = to.isEmpty() ? OwnFile::Moved::Other : OwnFile::Move(from, ownFile, to, chosen, &moved, &reason);
-    if (outcome != OwnFile::Moved::Moved) {
+    if (outcome == OwnFile::Moved::Moved) {
+        ownFile = moved;
+        TakePath(move.dir, move.chosen, move.named);
+    } else {
         if (outcome == OwnFile::Moved::FolderChanged)
-            reason = QStringLiteral("the folder was replaced since it was chosen");
+            reason = tr("the folder was replaced since it was chosen");
         else if (outcome == OwnFile::Moved::Other)
-            reason = QStringLiteral("the file or its new name is taken");
-        qCWarning(lcTransfer) << "Cannot move" << from << "to" << to << ":" << reason;
-        return false;
+            reason = tr("the file or its new name is taken");
+        qCWarning(lcTransfer) << "Cannot move" << move.from << "to" << move.to << ":" << reason;
+        QTimer::singleShot(0, this, [this, reason] { ChangeDownloadFolderError(reason); });
     }
-    if (!TakePath(dir, chosen, to)) {
-        // The hashcode cannot name the file there: it goes back. A move to
-        // another file system made a new file, the download's own now.
-        qCWarning(lcTransfer) << "The download cannot take the name" << to << "; its file stays in" << folder;
-        FileIdentity back;
-        if (OwnFile::Move(to, moved, from, home, &back, &reason) != OwnFile::Moved::Moved)
-            qCWarning(lcTransfer) << "Cannot move" << to << "back to" << from << ":" << reason;
-        ownFile = back;
-        return false;
-    }
-    ownFile = moved;
-    return true;
+    ShowStatusText(move.shownText);
+    // What was asked while the file was copied happens now: a stop, or else
+    // the start that waited for the move.
+    if (stopHandler)
+        RunStopHandler();
+    else if (status == Transferring || status == Starting)
+        ScheduleStart();
+    Tasks::instance()->Save(false);
+    ReleaseTransfer();
 }
 
-void Task::ChangeDownloadFolderError()
+void Task::ChangeDownloadFolderError(const QString &cause)
 {
-    QMessageBox::warning(nullptr, tr("Error"), tr("Cannot move the file to new directory."), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, tr("Error"), tr("Cannot move the file to new directory."), QMessageBox::Ok);
+    box.setInformativeText(cause);
+    box.exec();
 }
 
 void Task::Remove(int type, bool fromDisk)

@@ -14,6 +14,7 @@
 #include <memory>
 
 class MyListWidget;
+class OwnFileCopy;
 class QTreeWidgetItem;
 
 // One download or upload: its file, local folder, progress, state and the
@@ -180,7 +181,8 @@ public slots:
     void Pause(Task::PauseType type = PauseGraceful);
     void Queue();
     void ChangeDownloadFolder(const QString &dir);
-    void ChangeDownloadFolderError();
+    // Says that the file could not move, and `cause` why where it is known.
+    void ChangeDownloadFolderError(const QString &cause = QString());
     void Remove(int type = 1, bool fromDisk = false);
     void DeleteWholeRow(Task::RowType type, bool removeFromList);
     void PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon = QIcon(), bool sorting = true);
@@ -207,12 +209,33 @@ private:
     // Waits for the transfer to stop, then runs `handler` once.
     void WhenStopped(std::function<void()> handler);
     void RunStopHandler();
-    // Takes `path`, which Tasks::FreePath gave in `dir`, the folder `chosen`
-    // names: the folder, and the name where it differs.
-    bool TakePath(const QString &dir, const FileIdentity &chosen, const QString &path);
+    // The hashcode's text as it names the file `name`; empty when the
+    // hashcode cannot carry that name.
+    QString TextNaming(const QString &name) const;
+    // Whether the download can take `path`, which Tasks::FreePath gave in
+    // `dir`: `named` gets the hashcode's text as it names the file there,
+    // empty where the name stays.
+    bool CanTake(const QString &dir, const QString &path, QString *named) const;
+    // Takes the path in `dir`, the folder `chosen` names, that CanTake
+    // allowed with `named`.
+    void TakePath(const QString &dir, const FileIdentity &chosen, const QString &named);
+    // A move of the download's own file into another folder, as asked.
+    struct FileMove
+    {
+        QString from;
+        QString to;
+        QString dir;
+        FileIdentity chosen;
+        QString named; // the hashcode's text as it names `to`, empty where the name stays
+        QString shownText; // what the row said before the move
+    };
     // Moves the download's own file into `dir`, the folder `chosen` names,
-    // under a free name there.
-    bool MoveOwnFile(const QString &dir, const FileIdentity &chosen);
+    // under a free name there: at once by a rename, or by a copy that runs
+    // while the task waits.
+    void MoveOwnFile(const QString &dir, const FileIdentity &chosen, const QString &shownText);
+    // The move has ended with `outcome`: the task takes the new path or
+    // says why not, and what was asked of it meanwhile happens now.
+    void EndMove(const FileMove &move, OwnFile::Moved outcome, const FileIdentity &moved, QString reason);
     void SetRowText(int column, const QString &text);
     // Adds the time since the last speed sample, `now`, to the time spent
     // transferring when the task was.
@@ -220,6 +243,10 @@ private:
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;
+    // The copy of the download's file to another file system while it
+    // runs: the transfer does not start, and a stop's handler waits,
+    // until it has ended.
+    OwnFileCopy *fileCopy = nullptr;
     bool active = false;
     // The stop under way holds the batch it was asked for in.
     struct StopBatch;

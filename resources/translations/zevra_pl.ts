@@ -1444,6 +1444,22 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <translation>Nie można przenieść pliku do nowego folderu.</translation>
     </message>
     <message>
+        <source>the file is still being moved</source>
+        <translation>plik jest jeszcze przenoszony</translation>
+    </message>
+    <message>
+        <source>Moving the file... %1%</source>
+        <translation>Przenoszenie pliku... %1%</translation>
+    </message>
+    <message>
+        <source>the folder was replaced since it was chosen</source>
+        <translation>folder został zastąpiony innym od czasu wyboru</translation>
+    </message>
+    <message>
+        <source>the file or its new name is taken</source>
+        <translation>plik lub jego nowa nazwa są zajęte</translation>
+    </message>
+    <message>
         <source>Deleting...</source>
         <translation>Usuwanie...</translation>
     </message>

@@ -27,6 +27,7 @@
 #include "transfer/ZFSProvider.h"
 #include "widgets/MyListWidgetItem.h"
 
+#include <QAbstractItemModel>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -38,8 +39,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <cstring>
 #include <memory>
 
 Q_DECLARE_METATYPE(StandinFileServer::WriteMode)
@@ -85,6 +88,17 @@ bool WaitUntil(Predicate done, int timeout = Wait)
 bool IsEmptyFolder(const QString &path)
 {
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+// A temporary folder on another file system than `beside` that anyone may
+// make: in the memory file system most systems mount at /dev/shm. Null
+// where there is none.
+std::unique_ptr<QTemporaryDir> FolderElsewhere(const QString &beside)
+{
+    auto folder = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/zevra-test-XXXXXX"));
+    if (!folder->isValid() || OwnFile::FolderAt(folder->path()).device == OwnFile::FolderAt(beside).device)
+        return nullptr;
+    return folder;
 }
 
 // The queue file as the version before the folders' identities wrote it.
@@ -140,6 +154,13 @@ private slots:
     void writesOnlyIntoTheFolderChosen();
     void movesOnlyIntoTheFolderChosen_data();
     void movesOnlyIntoTheFolderChosen();
+    void movesAcrossFileSystemsAside_data();
+    void movesAcrossFileSystemsAside();
+    void failedMoveKeepsTheOriginal_data();
+    void failedMoveKeepsTheOriginal();
+    void moveTakesNothingAtItsNewName_data();
+    void moveTakesNothingAtItsNewName();
+    void folderSwappedBeforeTheOpenStops();
     void freeAccountWaitsForSlot();
     void stoppedWhileWaitingStartsAgain_data();
     void stoppedWhileWaitingStartsAgain();
@@ -192,6 +213,9 @@ private:
     // Whether the file server comes to hold the upload of `plain` whole.
     bool StoredWhole(const HashcodeMaker &maker, const QByteArray &plain);
     QByteArray Downloaded(Task *task) const { return ReadFile(task->LocalPath()); }
+    // A paused download of a stored file of `size` random bytes into
+    // `folder`, of which its own file there holds the first `held`.
+    Task *PartlyDownloaded(const QString &folder, qint64 size, qint64 held, QByteArray *plain);
 
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -266,6 +290,15 @@ void TransferTest::Begin(Task *task)
 {
     task->status = Task::Starting;
     task->Start();
+}
+
+Task *TransferTest::PartlyDownloaded(const QString &folder, qint64 size, qint64 held, QByteArray *plain)
+{
+    Task *task = m_tasks->AddTask(StoreFile(size, plain), folder);
+    WriteFile(task->LocalPath(), plain->left(held));
+    task->ownFile = OwnFile::IdentityAt(task->LocalPath());
+    task->setStatus(Task::Paused, true);
+    return task;
 }
 
 bool TransferTest::RunToDone(Task *task, int timeout)
@@ -802,11 +835,211 @@ void TransferTest::movesOnlyIntoTheFolderChosen()
     QVERIFY(IsEmptyFolder(elsewhere));
     if (replaced) {
         QTRY_COMPARE(answerer.pending(), 0);
-        QCOMPARE(answerer.seen.first().text, QStringLiteral("Cannot move the file to new directory."));
+        QCOMPARE(answerer.seen.first().text,
+            QStringLiteral("Cannot move the file to new directory.\nthe folder was replaced since it was chosen"));
     }
     // Renamed, the file is the one it was; copied, a new one of its own.
     QCOMPARE(task->ownFile == before, !otherDisk);
     QVERIFY(task->ownFile == OwnFile::IdentityAt(task->LocalPath()));
+}
+
+void TransferTest::movesAcrossFileSystemsAside_data()
+{
+    QTest::addColumn<QString>("asked"); // what is asked of the task while its file is copied
+    QTest::addColumn<Task::TaskStatus>("then");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing") << "nothing" << Task::Paused << "Paused";
+    QTest::newRow("a start") << "start" << Task::Done << "Downloaded";
+    QTest::newRow("queued") << "queue" << Task::Queued << "Queued";
+    QTest::newRow("removed with its file") << "remove" << Task::Removed << QString();
+}
+
+// A file moved to another file system is copied while the window goes on:
+// the row shows how far the copy came, and what is asked of the task
+// meanwhile happens once the file is in its new folder.
+void TransferTest::movesAcrossFileSystemsAside()
+{
+    QFETCH(QString, asked);
+    QFETCH(Task::TaskStatus, then);
+    QFETCH(QString, shown);
+    const std::unique_ptr<QTemporaryDir> elsewhere = FolderElsewhere(m_dir->path());
+    if (!elsewhere)
+        QSKIP("No other file system to move to");
+    const QString from = m_dir->path() + QStringLiteral("/from");
+    const QString to = elsewhere->path();
+    QVERIFY(QDir().mkpath(from));
+    const qint64 held = 512 * Piece;
+    QByteArray plain;
+    QPointer<Task> task = PartlyDownloaded(from, held + 3 * Piece + 5, held, &plain);
+    QStringList texts;
+    QAbstractItemModel *model = task->activeRow->treeWidget()->model();
+    const QMetaObject::Connection watching = connect(model, &QAbstractItemModel::dataChanged, model, [&] {
+        const QString text = task && task->activeRow ? task->activeRow->text(Task::StatusColumn) : QString();
+        if (!text.isEmpty() && (texts.isEmpty() || texts.last() != text))
+            texts << text;
+    });
+    const auto unwatch = qScopeGuard([&] { disconnect(watching); });
+
+    task->ChangeDownloadFolder(to);
+    // The call returned while the file is on its way.
+    QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Moving the file... 0%"));
+    QCOMPARE(task->folder, from);
+    if (asked == QLatin1String("start")) {
+        Begin(task);
+        // The transfer waits for its file.
+        QCOMPARE(task->status, Task::Starting);
+    } else if (asked == QLatin1String("queue")) {
+        task->Queue();
+    } else if (asked == QLatin1String("remove")) {
+        task->Remove(1, true);
+    }
+    QVERIFY(WaitUntil([&] { return !task || (task->status == then && !task->Moving()); }));
+    if (then == Task::Done)
+        QCOMPARE(m_service->files.requests.first().offset, held);
+
+    if (then == Task::Removed) {
+        // Removed from its new folder.
+        QVERIFY(IsEmptyFolder(from) && IsEmptyFolder(to));
+    } else {
+        QCOMPARE(task->folder, to);
+        QVERIFY(IsEmptyFolder(from));
+        QVERIFY(Downloaded(task) == (then == Task::Done ? plain : plain.left(held)));
+        QVERIFY(task->ownFile == OwnFile::IdentityAt(task->LocalPath()));
+        QCOMPARE(task->activeRow->text(Task::StatusColumn), shown);
+    }
+    QStringList percents;
+    for (const QString &text : qAsConst(texts)) {
+        if (text.startsWith(QLatin1String("Moving the file... ")))
+            percents << text.mid(19).chopped(1);
+    }
+    QVERIFY2(percents.size() > 2 && percents.first() == QLatin1String("0") && percents.last() == QLatin1String("100"),
+        qPrintable(texts.join(QLatin1String(" | "))));
+    for (int i = 1; i < percents.size(); ++i)
+        QVERIFY(percents.at(i).toInt() > percents.at(i - 1).toInt());
+}
+
+void TransferTest::failedMoveKeepsTheOriginal_data()
+{
+    QTest::addColumn<bool>("diskFull"); // else the file may not grow past a limit
+    QTest::newRow("the disk fills") << true;
+    QTest::newRow("a file size limit") << false;
+}
+
+// A copy that fails midway leaves the download its file whole where it
+// was, nothing in the folder it went to, and says why.
+void TransferTest::failedMoveKeepsTheOriginal()
+{
+    QFETCH(bool, diskFull);
+    const QString from = m_dir->path() + QStringLiteral("/from");
+    QVERIFY(QDir().mkpath(from));
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<QTemporaryDir> elsewhere;
+    QString to = m_dir->path() + QStringLiteral("/small");
+    if (diskFull) {
+        disk = std::make_unique<SmallDisk>(to, false);
+        if (!disk->mounted())
+            QSKIP("Only root can make a file system of its own");
+    } else {
+        elsewhere = FolderElsewhere(m_dir->path());
+        if (!elsewhere)
+            QSKIP("No other file system to move to");
+        to = elsewhere->path();
+    }
+    const qint64 held = 3 * 1024 * 1024;
+    QByteArray plain;
+    Task *task = PartlyDownloaded(from, held + 5, held, &plain);
+    const FileIdentity own = task->ownFile;
+    const QString cause = QString::fromLocal8Bit(std::strerror(diskFull ? ENOSPC : EFBIG));
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("OK"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot move .* : \"%1\"$").arg(cause)));
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (!diskFull)
+            limit = std::make_unique<FileSizeLimit>(1024 * 1024);
+        task->ChangeDownloadFolder(to);
+        QVERIFY(WaitUntil([&] { return answerer.pending() == 0; }));
+    }
+
+    QCOMPARE(answerer.seen.first().text, QStringLiteral("Cannot move the file to new directory.\n") + cause);
+    QCOMPARE(task->folder, from);
+    QVERIFY(ReadFile(from + QStringLiteral("/file.bin")) == plain.left(held));
+    QVERIFY(task->ownFile == own && own == OwnFile::IdentityAt(task->LocalPath()));
+    QVERIFY(IsEmptyFolder(to));
+    QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Paused"));
+}
+
+void TransferTest::moveTakesNothingAtItsNewName_data()
+{
+    QTest::addColumn<bool>("otherDisk"); // the new folder lies on another file system
+    QTest::addColumn<bool>("link"); // at the new name a link to a file, else a file
+    QTest::newRow("a file there") << false << false;
+    QTest::newRow("a link there") << false << true;
+    QTest::newRow("a file there, on another file system") << true << false;
+    QTest::newRow("a link there, on another file system") << true << true;
+}
+
+// What another program put at the name a download's file moves to, after
+// the name was found free, stays as it was: the move refuses.
+void TransferTest::moveTakesNothingAtItsNewName()
+{
+    QFETCH(bool, otherDisk);
+    QFETCH(bool, link);
+    std::unique_ptr<QTemporaryDir> elsewhere;
+    QString folder = m_dir->path() + QStringLiteral("/to");
+    if (otherDisk) {
+        elsewhere = FolderElsewhere(m_dir->path());
+        if (!elsewhere)
+            QSKIP("No other file system to move to");
+        folder = elsewhere->path();
+    }
+    QVERIFY(QDir().mkpath(folder));
+    const QString from = m_dir->path() + QStringLiteral("/file.bin");
+    const QString to = folder + QStringLiteral("/file.bin");
+    const QString aside = folder + QStringLiteral("/aside"); // where the link leads
+    WriteFile(from, "the download's");
+    const FileIdentity own = OwnFile::IdentityAt(from);
+    WriteFile(link ? aside : to, "someone else's");
+    if (link)
+        QVERIFY(QFile::link(aside, to));
+
+    FileIdentity moved;
+    QString error;
+    OwnFile::Moved outcome = OwnFile::Move(from, own, to, OwnFile::FolderAt(folder), &moved, &error);
+    QCOMPARE(outcome == OwnFile::Moved::Elsewhere, otherDisk);
+    if (outcome == OwnFile::Moved::Elsewhere) {
+        outcome = OwnFile::Copy(
+            from, own, to, OwnFile::FolderAt(folder), [](qint64) { return true; }, &moved, &error);
+    }
+    QVERIFY(outcome == OwnFile::Moved::Other);
+    QCOMPARE(ReadFile(from), QByteArray("the download's"));
+    QCOMPARE(QFileInfo(to).isSymLink(), link);
+    QCOMPARE(ReadFile(link ? aside : to), QByteArray("someone else's"));
+}
+
+// The folder is checked before the server is asked, and again as the file
+// is made: one swapped for a link in between is not written through.
+void TransferTest::folderSwappedBeforeTheOpenStops()
+{
+    const QString chosen = m_dir->path() + QStringLiteral("/chosen");
+    const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(chosen) && QDir().mkpath(elsewhere));
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(3 * Piece + 100, &plain), chosen);
+    // The swap comes while the answer is held back.
+    m_service->files.replyDelay = 1000;
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^The download's folder was replaced since it was chosen; it stops")));
+    Begin(task);
+    QVERIFY(WaitUntil([this] { return !m_service->files.requests.isEmpty(); }));
+    QVERIFY(QDir().rmdir(chosen) && QFile::link(elsewhere, chosen));
+
+    QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
+    QCOMPARE(task->activeRow->text(Task::StatusColumn),
+        QStringLiteral("Cannot open file on local disk. (the folder was replaced since it was chosen, folder %1)")
+            .arg(chosen));
+    QCOMPARE(m_service->files.requests.size(), 1);
+    QVERIFY(IsEmptyFolder(elsewhere));
 }
 
 void TransferTest::freeAccountWaitsForSlot()
