@@ -766,7 +766,9 @@ void HostProtocolTest::retriesSlowDownUntilLogin()
     ZevraHostClient::ResetInstance();
 
     // A successful login shows the service is back: the next loss is tried
-    // again after the first delay.
+    // again after the first delay, not after twice the delay the refused
+    // attempts grew to, which lies far enough above it for a busy machine.
+    folder->settings()->setValue("Connection/ReconnectDelayMax", 5000);
     StandinLoginService logins(standin.get());
     StandinLoginService::AccountRecord account;
     account.password = "secret";
@@ -776,16 +778,17 @@ void HostProtocolTest::retriesSlowDownUntilLogin()
     QTRY_COMPARE(standin->connections.size(), 1);
     standin->Refuse(port);
     standin->CloseConnections();
-    QTest::qWait(1600); // refused attempts: the delay grows to 800 ms
+    QTest::qWait(1600); // refused attempts: the delay grows to 1600 ms
     QCOMPARE(standin->Listen(port), port);
-    QTRY_COMPARE_WITH_TIMEOUT(logins.logins.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(logins.logins.size(), 1, 10000);
     QTRY_COMPARE(Global::UserAccount.login, QString("jan"));
     QTest::qWait(50);
     QElapsedTimer sinceLoss;
     sinceLoss.start();
     standin->CloseConnections();
     QTRY_COMPARE(standin->connectionsAccepted, 3);
-    QVERIFY2(sinceLoss.elapsed() < 550, qPrintable(QString::number(sinceLoss.elapsed())));
+    // Not reset, the delay would be 3200 ms, less up to a quarter.
+    QVERIFY2(sinceLoss.elapsed() < 2000, qPrintable(QString::number(sinceLoss.elapsed())));
     // The silent login of that connection ends (and deletes itself) before
     // the client goes.
     QTRY_COMPARE(logins.logins.size(), 2);

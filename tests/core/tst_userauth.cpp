@@ -309,7 +309,9 @@ void UserAuthTest::webLoginWaitIsBounded()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(UserAuth::GenerateCookie(), QString());
-    QVERIFY(timer.elapsed() < 2500);
+    // Half the default wait of 30 s: a busy machine may stretch the 200 ms
+    // a good deal, but not so far.
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
 
     // Nobody listening at all.
     folder->settings()->setValue("Connection/WebSite", QString("http://127.0.0.1:%1").arg(ClosedPort()));

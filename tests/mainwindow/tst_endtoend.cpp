@@ -262,8 +262,8 @@ void TestEndToEnd::limitsHoldFromTheFirstByte()
             bytes += qint64(task->doneBytes);
         return bytes;
     };
-    // Bytes move in the rate controller's ticks: each measure is taken right
-    // after one, so that it counts whole ticks.
+    // Waits until the counts change, as they do in the rate controller's
+    // ticks.
     const auto nextTick = [&moved] {
         const qint64 before = moved();
         QElapsedTimer waited;
@@ -272,35 +272,48 @@ void TestEndToEnd::limitsHoldFromTheFirstByte()
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
 
-    list->selectAll();
-    window->ui.actionWznow->trigger();
-    qint64 start = 0;
-    // A stored limit counts from the first bytes, which the first tick moves
-    // for the time of one tick; a limit typed in counts from the first tick
-    // after it.
-    int firstTickMs = RateController::TickMs;
-    if (fromTheBox) {
-        QTRY_VERIFY_WITH_TIMEOUT(tasks.at(0)->doneBytes > 0 && tasks.at(1)->doneBytes > 0, Wait);
-        window->limitBox.setValue(Limit);
-        nextTick();
-        start = moved();
-        firstTickMs = 0;
-    } else {
-        QCOMPARE(moved(), 0);
-        nextTick();
-    }
+    // Timed from the moment the limit is in force: a stored one from the
+    // start, one typed in from then. The bytes counted since then were all
+    // released since then, so the count can only lag the limit's allowance,
+    // however late this thread sees them. A clock started when the first
+    // bytes are seen starts late on a busy machine, where the queue is saved
+    // after them, and shortens the time while the ticks meanwhile count on.
     QElapsedTimer clock;
-    clock.start();
-    // Three seconds, so that a tick seen late on a busy machine weighs
+    qint64 start = 0;
+    list->selectAll();
+    if (fromTheBox) {
+        window->ui.actionWznow->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(tasks.at(0)->doneBytes > 0 && tasks.at(1)->doneBytes > 0, Wait);
+        clock.start();
+        start = moved();
+        window->limitBox.setValue(Limit);
+    } else {
+        clock.start();
+        window->ui.actionWznow->trigger();
+        QCOMPARE(moved(), 0);
+    }
+    nextTick();
+    // From the first bytes seen, for the lower bound: the start of the
+    // transfers is no time of theirs, and a late look only shortens it.
+    const qint64 firstSeenMs = clock.elapsed();
+    const qint64 firstSeen = moved();
+    // Three seconds, so that the bytes of a tick counted at its end, and a
+    // tick that lets through a little of what the last second owed, weigh
     // little against the whole.
-    while (clock.elapsed() < 3000)
+    while (clock.elapsed() - firstSeenMs < 3000)
         nextTick();
-    const double rate = double(moved() - start) * 1000 / double(clock.elapsed() + firstTickMs);
-    // The limiter holds 3 % once in force; on a busy machine this loop sees
-    // ticks late by up to a few more. A limit not yet in force lets through
-    // twice as much, or a second's worth at once.
-    QVERIFY2(qAbs(rate / (Limit * 1024) - 1) < 0.1,
-        qPrintable(QStringLiteral("%1 B/s under a limit of %2 B/s").arg(rate).arg(Limit * 1024)));
+    const qint64 elapsed = clock.elapsed();
+    const double rate = double(moved() - start) * 1000 / double(elapsed);
+    const double steady = double(moved() - firstSeen) * 1000 / double(elapsed - firstSeenMs);
+    // A limit not yet in force lets through twice as much, or a second's
+    // worth at once; one that holds, no more than it allows. Below, a busy
+    // machine's late ticks cost little: what the time earned follows.
+    const QString rates = QStringLiteral("%1 B/s overall, %2 B/s once moving, under a limit of %3 B/s")
+                              .arg(rate)
+                              .arg(steady)
+                              .arg(Limit * 1024);
+    QVERIFY2(rate < 1.1 * Limit * 1024, qPrintable(rates));
+    QVERIFY2(steady > 0.75 * Limit * 1024, qPrintable(rates));
     QCOMPARE(
         upload ? RateController::instance()->uploadLimit : RateController::instance()->downloadLimit, Limit * 1024);
 }

@@ -12,8 +12,9 @@ SmallDisk::SmallDisk(const QString &path, bool readOnly)
     : m_path(QFile::encodeName(path))
 {
     QDir().mkpath(path);
+    const QByteArray options = "mode=0755,size=" + QByteArray::number(Capacity);
     m_mounted = IgnoresPermissions()
-        && ::mount("tmpfs", m_path.constData(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=1m,mode=0755") == 0;
+        && ::mount("tmpfs", m_path.constData(), "tmpfs", readOnly ? MS_RDONLY : 0, options.constData()) == 0;
 }
 
 SmallDisk::~SmallDisk()

@@ -17,6 +17,9 @@ public:
     SmallDisk &operator=(const SmallDisk &) = delete;
     bool mounted() const { return m_mounted; }
 
+    // What the disk holds: whole pages, so that this many bytes fit exactly.
+    static constexpr qint64 Capacity = 1024 * 1024;
+
 private:
     QByteArray m_path;
     bool m_mounted = false;

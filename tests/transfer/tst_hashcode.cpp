@@ -12,11 +12,11 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -652,10 +652,12 @@ void HashcodeTest::readableLongHashcode()
     QString text(size, QLatin1Char('a'));
     for (int i = 0; i < size; i += 7)
         text[i] = QLatin1Char('b');
-    QElapsedTimer timer;
-    timer.start();
+    // Processor time, which a busy machine does not stretch as it stretches
+    // the time on the clock.
+    const std::clock_t before = std::clock();
     const QString wrapped = Hashcode::Readable(text);
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    const qint64 processorMs = qint64(std::clock() - before) * 1000 / CLOCKS_PER_SEC;
+    QVERIFY2(processorMs < 1000, qPrintable(QString::number(processorMs)));
 
     const QStringList lines = wrapped.split(QLatin1String("\r\n"));
     QCOMPARE(lines.size(), (size + 59) / 60);

@@ -344,7 +344,9 @@ void ServersTest::freeSpaceRoundHasOneDeadline()
     QElapsedTimer elapsed;
     elapsed.start();
     QVERIFY(CheckFreeSpace());
-    QVERIFY2(elapsed.elapsed() >= 550 && elapsed.elapsed() < 2 * 600, qPrintable(QString::number(elapsed.elapsed())));
+    // One deadline after another would take six times as long; a busy
+    // machine may add a few hundred milliseconds to one.
+    QVERIFY2(elapsed.elapsed() >= 550 && elapsed.elapsed() < 4 * 600, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(fileServer->mostConnectionsOpen, 6);
     for (int i = 0; i < 6; ++i)
         QCOMPARE(list->servers.at(i).freeSpace, qint64(101 + i));

@@ -50,6 +50,8 @@ private slots:
     void stopHandlerRunsOnce();
     void reconnectStartsOnce();
     void countdownHoldsPauseInLastSecond();
+    void countdownShowsSecondsLeftRoundedUp_data();
+    void countdownShowsSecondsLeftRoundedUp();
     void start_data();
     void start();
     void queue_data();
@@ -269,6 +271,34 @@ void TaskTest::countdownHoldsPauseInLastSecond()
     QCOMPARE(ranOut.count(), 0);
     Clock::Set(start.addSecs(2));
     QTRY_COMPARE_WITH_TIMEOUT(ranOut.count(), 1, 3000);
+}
+
+void TaskTest::countdownShowsSecondsLeftRoundedUp_data()
+{
+    QTest::addColumn<int>("leftMs");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("two seconds") << 2000 << "Wait 2s";
+    QTest::newRow("a millisecond over one second") << 1001 << "Wait 2s";
+    QTest::newRow("one second") << 1000 << "Wait 1s";
+    // The last second still waits: it never reads "0s".
+    QTest::newRow("within the last second") << 400 << "Wait 1s";
+    QTest::newRow("the last millisecond") << 1 << "Wait 1s";
+}
+
+void TaskTest::countdownShowsSecondsLeftRoundedUp()
+{
+    // The clock is held, so each tick shows the same time left.
+    QFETCH(int, leftMs);
+    QFETCH(QString, shown);
+    m_data->settings()->setValue(QStringLiteral("Connection/CountdownTick"), 20);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
+    Clock::Set(start);
+    Task *task = MakeTask(Task::Reconnecting);
+    task->Transfer().Countdown(5, Task::Reconnecting, QStringLiteral("Wait %1"));
+    QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Wait 5s"));
+    Clock::Set(start.addMSecs(5000 - leftMs));
+    QTRY_COMPARE(task->activeRow->text(StatusColumn), shown);
 }
 
 void TaskTest::start_data()

@@ -1886,7 +1886,11 @@ void TransferTest::localFileFailures()
     if (limited)
         limit = std::make_unique<FileSizeLimit>(lastPiece ? 5000 : Piece * 20 + 5000);
     m_data->settings()->setValue("Connection/RetryDelays", "30,30,30,30");
-    const qint64 size = lastPiece ? 10000 : 2 * 1024 * 1024 + 77;
+    // The full disk takes every whole piece and then has no room for the
+    // short last one, which a buffered file would take and call written.
+    const qint64 size = lastPiece        ? 10000
+        : place == QLatin1String("full") ? SmallDisk::Capacity + 77
+                                         : 2 * 1024 * 1024 + 77;
     QByteArray plain;
     Task *task = m_tasks->AddTask(StoreFile(size, &plain), folder);
     const QString reason = QStringLiteral("%1, folder %2").arg(why, QRegularExpression::escape(folder));
