@@ -4,6 +4,7 @@
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/Tools.h"
+#include "core/ZevraHostPacket.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinFileReply.h"
 #include "standin/StandinFileServer.h"
@@ -122,6 +123,8 @@ private slots:
     void uploadThenDownload();
     void uploadMatrix_data();
     void uploadMatrix();
+    void uploadHeldWholeEndsDone_data();
+    void uploadHeldWholeEndsDone();
     void transferObjectsLiveWhileRunning_data();
     void transferObjectsLiveWhileRunning();
     void transferringFollowsTheTask_data();
@@ -322,6 +325,51 @@ void TransferTest::uploadMatrix()
     m_service->files.Store(QStringLiteral("reference"), plain, maker.FileKey(), maker.FileIv());
     QVERIFY(m_service->files.files.value(maker.remoteName).cipher
         == m_service->files.files.value(QStringLiteral("reference")).cipher);
+}
+
+void TransferTest::uploadHeldWholeEndsDone_data()
+{
+    // The server names the plain size of a file it holds whole, which is a
+    // whole number of pieces only by chance.
+    QTest::addColumn<qint64>("size");
+    for (qint64 size : { 2, 1000, Piece, Piece + 1, 2 * Piece, 100000 })
+        QTest::addRow("%lld", size) << size;
+}
+
+void TransferTest::uploadHeldWholeEndsDone()
+{
+    // An upload that reached the server whole, saved before it was known
+    // done: started again, as the next start of the program does, it ends
+    // done and sends nothing more.
+    QFETCH(qint64, size);
+    QByteArray plain;
+    HashcodeMaker maker;
+    Task *task = m_tasks->AddTask(UploadSource(size, &plain, &maker), m_dir->path(), true);
+    QVERIFY(RunToDone(task));
+    QVERIFY(StoredWhole(maker, plain));
+    const QByteArray stored = m_service->files.files.value(maker.remoteName).cipher;
+    const int requests = m_service->files.requests.size();
+    const qint8 report = ZevraHostPacket::UploadHashCommand;
+    QVERIFY(WaitUntil([this, report] { return Commands(m_service->host).count(report) == 1; }));
+
+    task->status = Task::Starting;
+    Tasks::instance()->Save(false);
+    m_tasks->Restart();
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    task = Tasks::instance()->tasks.first();
+    QSignalSpy finished(task->Transfer().provider, &AbstractProvider::finished);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
+    QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait / 4));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(task->doneBytes, quint64(size));
+    // One upload request, answered with the whole size, and no byte after it.
+    QCOMPARE(m_service->files.requests.size(), requests + 1);
+    QCOMPARE(m_service->files.requests.last().command, qint8(2));
+    QVERIFY(m_service->files.files.value(maker.remoteName).cipher == stored);
+    QTest::qWait(100);
+    QCOMPARE(Commands(m_service->host).count(report), 1);
 }
 
 void TransferTest::transferObjectsLiveWhileRunning_data()
@@ -1133,7 +1181,9 @@ void TransferTest::invalidResumePointIsRefused()
     const QByteArray plain = RandomBytes(3 * Piece);
     WriteFile(m_dir->path() + QStringLiteral("/file.bin"), plain);
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), plain.size(), ServerId);
-    for (qint64 held : { qint64(-Piece), qint64(100), qint64(4 * Piece) }) {
+    // A count within the file that is no whole piece, or none at all; a
+    // count of the whole file or more is a file held whole.
+    for (qint64 held : { qint64(-Piece), qint64(100), qint64(2 * Piece + 100) }) {
         m_service->files.uploadHeldOverride = held;
         m_service->files.requests.clear();
         Task *task = m_tasks->AddTask(maker.Text(), m_dir->path(), true);
