@@ -351,6 +351,7 @@ void ZFSProvider::GetFileSize(const QString &name)
     }
     ZFSProtocol(socket, ZFSProtocol::Size) << name;
     Sent(ZFSProtocol::Size);
+    WaitForReply();
 }
 
 void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName, QString key,
@@ -372,6 +373,7 @@ void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName,
     }
     ZFSProtocol(socket, ZFSProtocol::Delete) << qint8(type) << remoteName << key << token << qint64(value);
     Sent(ZFSProtocol::Delete);
+    WaitForReply();
 }
 
 void ZFSProvider::readyRead()

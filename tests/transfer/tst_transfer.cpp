@@ -1315,6 +1315,27 @@ void TransferTest::sizeAndDelete()
     std::reverse(token.begin(), token.end());
     QCOMPARE(request.digest, token);
     QCOMPARE(request.machineHash, TestMachineHash);
+
+    // A server that takes the question and never answers: each ends at the
+    // reply's deadline.
+    m_data->settings()->setValue("Connection/FSReplyTimeout", 300);
+    m_service->files.silent = true;
+    for (bool size : { true, false }) {
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^The file server did not answer in time: %1 request, not answered")
+                                   .arg(size ? QStringLiteral("size") : QStringLiteral("deletion"))));
+        ZFSProvider asking(nullptr, false);
+        QSignalSpy failed(&asking, &AbstractProvider::error);
+        connect(&asking, &AbstractProvider::connected, &asking, [&] {
+            if (size)
+                asking.GetFileSize(maker.remoteName);
+            else
+                asking.DeleteFile(maker.remoteName, QStringLiteral("file.bin"), key, AbstractProvider::DeleteByKey, 0);
+        });
+        asking.Connect(server);
+        QVERIFY(failed.wait(Wait));
+        QCOMPARE(failed.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::ConnectionError);
+    }
 }
 
 void TransferTest::unknownRepliesAreSkipped()
@@ -1735,15 +1756,32 @@ void TransferTest::localFileFailures()
 void TransferTest::removedUploadLeavesNothingOnItsServer_data()
 {
     QTest::addColumn<bool>("sent");
-    QTest::newRow("part sent") << true;
-    QTest::newRow("nothing sent") << false;
+    // What the server does with the deletion: "deletes", "refuses" or
+    // "silent", which takes it and never answers.
+    QTest::addColumn<QString>("server");
+    // The one line the log gets; empty: none.
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("part sent") << true << "deletes"
+                               << "";
+    QTest::newRow("nothing sent") << false << "deletes"
+                                  << "";
+    QTest::newRow("part sent, server refuses")
+        << true << "refuses"
+        << "^The file server did not delete the part of a removed upload: .*UnknownError";
+    QTest::newRow("part sent, silent server")
+        << true << "silent"
+        << "^The file server did not answer in time: deletion request, not answered";
 }
 
 // An unfinished upload removed from the list is deleted on its server, where
 // its part would lie unused; one that never sent anything asks for nothing.
+// A deletion that fails ends, with a line in the log, however the server
+// fails it: a server that never answers is given up at the deadline.
 void TransferTest::removedUploadLeavesNothingOnItsServer()
 {
     QFETCH(bool, sent);
+    QFETCH(QString, server);
+    QFETCH(QString, logged);
     RateController::instance()->setUploadLimit(200 * 1024);
     QByteArray plain;
     HashcodeMaker maker;
@@ -1755,20 +1793,32 @@ void TransferTest::removedUploadLeavesNothingOnItsServer()
         // As the window's speed sampling counts the time spent sending.
         task->elapsedMs = 1000;
     }
+    m_data->settings()->setValue("Connection/FSReplyTimeout", 300);
+    m_service->files.silent = server == QLatin1String("silent");
+    if (server == QLatin1String("refuses"))
+        m_service->files.replyStatus.insert(3, 255);
+    if (!logged.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
     task->Remove();
     QVERIFY(WaitUntil([task] { return task->status == Task::Removed; }));
-    if (sent) {
-        QVERIFY(WaitUntil([this] { return !m_service->files.deletions.isEmpty(); }));
-        QCOMPARE(m_service->files.deletions, QStringList { maker.remoteName });
-        const StandinFileServer::Request &request = m_service->files.requests.last();
-        QCOMPARE(request.deleteType, qint8(AbstractProvider::DeleteUnfinished));
-        QCOMPARE(request.key, QStringLiteral("---"));
-        QVERIFY(!m_service->files.files.contains(maker.remoteName));
-        QVERIFY(WaitUntil([this] { return m_service->files.connectionsOpen == 0; }));
-    } else {
+    if (!sent) {
         QTest::qWait(300);
         QCOMPARE(m_service->files.connectionsAccepted, 0);
+        return;
     }
+    QVERIFY(WaitUntil([this] { return m_service->files.requests.last().command == 3; }));
+    const StandinFileServer::Request &request = m_service->files.requests.last();
+    QCOMPARE(request.deleteType, qint8(AbstractProvider::DeleteUnfinished));
+    QCOMPARE(request.key, QStringLiteral("---"));
+    // The deletion's provider goes, whatever became of the deletion.
+    QVERIFY(WaitUntil([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Tasks::instance()->findChildren<ZFSProvider *>().isEmpty();
+    }));
+    QVERIFY(WaitUntil([this] { return m_service->files.connectionsOpen == 0; }));
+    const bool deleted = server == QLatin1String("deletes");
+    QCOMPARE(m_service->files.deletions, deleted ? QStringList { maker.remoteName } : QStringList());
+    QCOMPARE(m_service->files.files.contains(maker.remoteName), !deleted);
 }
 
 void TransferTest::ignoredStopIsForced()
