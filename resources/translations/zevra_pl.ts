@@ -1609,6 +1609,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <translation>Nieznany błąd%1.</translation>
     </message>
     <message>
+        <source>The hashcode is damaged.</source>
+        <translation>Hashcode jest uszkodzony.</translation>
+    </message>
+    <message>
         <source>unreadable slot answer</source>
         <translation>nieczytelna odpowiedź o miejsce do pobierania</translation>
     </message>

@@ -1603,7 +1603,8 @@ void TransferTest::oldVariantsAndKeyRefusals()
 {
     // Files of the older hashcodes are enciphered under a key made from the
     // remote name's digits and the key modifier; a hashcode whose two make
-    // no key is refused before anything is sent.
+    // no key is refused before anything is sent. No try can mend it: the
+    // task fails at once, and the queue behind it goes on.
     QFETCH(char, variant);
     QFETCH(QString, remoteName);
     QFETCH(int, keyModifier);
@@ -1622,13 +1623,22 @@ void TransferTest::oldVariantsAndKeyRefusals()
         QVERIFY(Downloaded(task) == plain);
         return;
     }
+    QByteArray queuedPlain;
+    Task *queued = m_tasks->AddTask(StoreFile(1000, &queuedPlain), m_dir->path());
+    queued->status = Task::Queued;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Modifiers not greater than 0!")));
     QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     Begin(task);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::UnknownError);
-    QTest::qWait(100);
-    QCOMPARE(m_service->files.connectionsAccepted, 0);
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::DamagedHashcode);
+    QCOMPARE(task->status, Task::Failed);
+    QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("The hashcode is damaged."));
+    QVERIFY(!task->Running());
+    QVERIFY(!task->Moving()); // no countdown to a next try
+    QVERIFY(WaitUntil([queued] { return queued->status == Task::Done; }, Wait / 4));
+    QVERIFY(Downloaded(queued) == queuedPlain);
+    QCOMPARE(task->status, Task::Failed);
+    QCOMPARE(RequestsFor(maker.remoteName), 0);
 }
 
 void TransferTest::wrongLastPieceIsRefused_data()
