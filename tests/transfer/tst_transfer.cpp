@@ -123,8 +123,6 @@ private slots:
     void uploadThenDownload();
     void uploadMatrix_data();
     void uploadMatrix();
-    void uploadHeldWholeEndsDone_data();
-    void uploadHeldWholeEndsDone();
     void transferObjectsLiveWhileRunning_data();
     void transferObjectsLiveWhileRunning();
     void transferringFollowsTheTask_data();
@@ -309,7 +307,8 @@ void TransferTest::uploadMatrix_data()
     // which may make a batch of its own.
     QTest::addColumn<qint64>("size");
     const int batch = 8 * Piece;
-    for (qint64 size : { 1, 32, 16352, Piece, Piece + 1, batch - 1, batch, batch + 1, batch + Piece, 3 * batch + 5000 })
+    for (qint64 size :
+        { 1, 32, 16352, Piece, Piece + 1, 100000, batch - 1, batch, batch + 1, batch + Piece, 3 * batch + 5000 })
         QTest::addRow("%lld", size) << size;
 }
 
@@ -322,36 +321,17 @@ void TransferTest::uploadMatrix()
     QVERIFY(RunToDone(task));
     QVERIFY(StoredWhole(maker, plain));
     // Byte for byte as the server's own encoding, padding included.
-    m_service->files.Store(QStringLiteral("reference"), plain, maker.FileKey(), maker.FileIv());
-    QVERIFY(m_service->files.files.value(maker.remoteName).cipher
-        == m_service->files.files.value(QStringLiteral("reference")).cipher);
-}
-
-void TransferTest::uploadHeldWholeEndsDone_data()
-{
-    // The server names the plain size of a file it holds whole, which is a
-    // whole number of pieces only by chance.
-    QTest::addColumn<qint64>("size");
-    for (qint64 size : { 2, 1000, Piece, Piece + 1, 2 * Piece, 100000 })
-        QTest::addRow("%lld", size) << size;
-}
-
-void TransferTest::uploadHeldWholeEndsDone()
-{
-    // An upload that reached the server whole, saved before it was known
-    // done: started again, as the next start of the program does, it ends
-    // done and sends nothing more.
-    QFETCH(qint64, size);
-    QByteArray plain;
-    HashcodeMaker maker;
-    Task *task = m_tasks->AddTask(UploadSource(size, &plain, &maker), m_dir->path(), true);
-    QVERIFY(RunToDone(task));
-    QVERIFY(StoredWhole(maker, plain));
     const QByteArray stored = m_service->files.files.value(maker.remoteName).cipher;
-    const int requests = m_service->files.requests.size();
+    m_service->files.Store(QStringLiteral("reference"), plain, maker.FileKey(), maker.FileIv());
+    QVERIFY(stored == m_service->files.files.value(QStringLiteral("reference")).cipher);
+
+    // Saved before it was known done, and started again as the next start of
+    // the program does: the server names the plain size of the file it holds
+    // whole, a whole number of pieces only by chance, and the upload ends
+    // done with nothing more sent.
     const qint8 report = ZevraHostPacket::UploadHashCommand;
     QVERIFY(WaitUntil([this, report] { return Commands(m_service->host).count(report) == 1; }));
-
+    const int requests = m_service->files.requests.size();
     task->status = Task::Starting;
     Tasks::instance()->Save(false);
     m_tasks->Restart();
