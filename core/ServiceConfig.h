@@ -78,8 +78,7 @@ public:
     static QList<int> FileServerFallbackPorts();
     // How long one file-server port may take to connect, in ms.
     static int FileServerConnectTimeout();
-    // How long the file server may take to answer a download or upload
-    // request, in ms.
+    // How long the file server may take to answer a request, in ms.
     static int FileServerReplyTimeout();
     // Seconds before a failed transfer is tried again, by the number of
     // failed attempts so far (below 20).
@@ -139,7 +138,7 @@ public:
     // How long one file of a new translation (a template, Qt's own
     // translation, a flag) may take to arrive, in milliseconds.
     static int TranslationTimeout();
-    // How long one check or deletion of the moderator panel may take, from
+    // How long one check or deletion of a stored file may take, from
     // connecting to the server's answer, in milliseconds.
     static int ModeratorOperationTimeout();
 

@@ -44,6 +44,7 @@ void ShowHashcode::Init(bool editable, bool fromObject)
     ui.filename->setText(hashcode->fileName);
     ui.password->setPlaceholderText(tr("[Password hidden]"));
     ui.deleteFile->setIcon(QIcon(QStringLiteral(":/Zevra/menu_delete_hover")));
+    deleteText = ui.deleteFile->text();
     // The form's width limit fits the text in the font it was drawn with; a
     // larger font must not cut it off.
     ui.deleteFile->setMaximumWidth(qMax(ui.deleteFile->maximumWidth(), ui.deleteFile->sizeHint().width()));
@@ -57,13 +58,22 @@ void ShowHashcode::Init(bool editable, bool fromObject)
         ui.groupBox->hide();
 
     connect(&files, &StoredFiles::deleted, this, [this] {
+        ShowDeletionRunning(false);
         QMessageBox::information(this, tr("File has been removed"), tr("File has been removed from server."));
     });
     connect(&files, &StoredFiles::failed, this, [this](int, StoredFiles::Verb, AbstractProvider::Error error) {
+        ShowDeletionRunning(false);
         QMessageBox::information(this, tr("Error"),
             error == AbstractProvider::ConnectionError ? tr("Cannot connect to server!")
                                                        : tr("Cannot delete this file!"));
     });
+}
+
+void ShowHashcode::ShowDeletionRunning(bool running)
+{
+    // The button stays clickable: a click while the deletion runs is told
+    // so rather than dropped.
+    ui.deleteFile->setText(running ? tr("Deleting...") : deleteText);
 }
 
 void ShowHashcode::Watch()
@@ -155,6 +165,8 @@ void ShowHashcode::on_deleteFile_clicked()
 {
     if (!hashcode)
         return;
+    if (TellDeletionRunning())
+        return;
     const QPointer<ShowHashcode> guard(this);
     if (!DesktopTools::instance()->Question(tr("Are you sure?"),
             tr("Do you really want to delete this file <b>from the server</b>?<b style=\"color:red\">You can't undo "
@@ -176,8 +188,20 @@ void ShowHashcode::on_deleteFile_clicked()
             return;
     }
 
-    // A deletion under way is the one whose answer shows: repeated clicks
-    // never show two boxes for one outcome.
+    // Another click may have started one while the questions were open.
+    if (TellDeletionRunning())
+        return;
+    deletion = files.DeleteByKey(*hashcode, key);
+    ShowDeletionRunning(true);
+}
+
+bool ShowHashcode::TellDeletionRunning()
+{
+    // One deletion at a time, whose answer shows: repeated clicks never
+    // show two boxes for one outcome.
     if (!files.Pending(deletion))
-        deletion = files.DeleteByKey(*hashcode, key);
+        return false;
+    QMessageBox::information(
+        this, tr("Deleting"), tr("The file is being deleted; its outcome shows when the server has answered."));
+    return true;
 }

@@ -45,10 +45,15 @@ private:
     void Watch();
     // The task whose own hashcode this is, if any.
     Task *OwnerTask() const;
+    // The delete button says whether a deletion runs.
+    void ShowDeletionRunning(bool running);
+    // Says so when a deletion runs, and then returns true.
+    bool TellDeletionRunning();
 
     Ui_ShowHashcodeClass ui;
     Hashcode *hashcode = nullptr;
     StoredFiles files { 1 };
     int deletion = 0; // the request whose answer shows
+    QString deleteText; // the delete button's own text
     std::unique_ptr<Hashcode> ownHashcode; // decoded from text
 };

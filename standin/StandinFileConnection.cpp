@@ -154,6 +154,10 @@ void StandinFileConnection::Handle(const QByteArray &plain)
     m_server->requests.append(request);
     qCInfo(lcStandin) << "file server: request" << request.command << "for" << request.remoteName.size()
                       << "characters of name";
+    if (m_server->silent) {
+        qCInfo(lcStandin) << "file server: request left unanswered";
+        return;
+    }
 
     const qint8 command = request.command;
     const bool chosen = m_server->replyStatus.contains(command);

@@ -94,7 +94,7 @@ public:
     // prefix), so that one listener can stand for several servers.
     QHash<QByteArray, qint64> freeSpaceByQuery;
     QByteArray spaceReply; // sent instead of the free space when not empty
-    bool silent = false; // takes queries and never answers them
+    bool silent = false; // takes queries and requests and never answers them
     WriteMode writeMode = WriteMode::Whole;
     int paceBytes = 64 * 1024;
     // After so many bytes of file data sent (download) or received (upload)

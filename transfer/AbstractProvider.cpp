@@ -71,7 +71,7 @@ void AbstractProvider::Connect()
     }
     if (encrypted && !keyReady) {
         if (!isKeyCorrect()) {
-            emit error(UnknownError);
+            emit error(DamagedHashcode);
             return;
         }
         const Hashcode &hashcode = task->hashcode;
@@ -84,7 +84,7 @@ void AbstractProvider::Connect()
             keyReady = dataKey.size() == 32 && dataIv.size() == 16;
             if (!keyReady) {
                 qCWarning(lcTransfer) << "The hashcode carries no usable file key";
-                emit error(UnknownError);
+                emit error(DamagedHashcode);
                 return;
             }
         }

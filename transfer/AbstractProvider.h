@@ -25,7 +25,10 @@ public:
         RemoteOpenError = 3,
         LocalOpenError = 4,
         TransferError = 5,
-        UnknownError = 6
+        UnknownError = 6,
+        // The task's hashcode carries key material that no file data can be
+        // enciphered with: every try would fail alike.
+        DamagedHashcode = 7
     };
     Q_ENUM(Error)
     enum DeleteType { DeleteByKey = 1, DeleteUnfinished = 2, DeleteByModerator = 3 };

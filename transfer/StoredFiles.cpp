@@ -138,18 +138,17 @@ void StoredFiles::Start(Request &request)
     connect(provider, &AbstractProvider::error, this, [this, id](AbstractProvider::Error error) { Fail(id, error); });
     connect(provider, &AbstractProvider::finished, this, [this, id] { Finished(id); });
 
-    if (request.verb != Verb::DeleteByKey) {
-        // A server that never answers must not hold a moderator's slot.
-        auto *deadline = new QTimer(provider);
-        deadline->setSingleShot(true);
-        connect(deadline, &QTimer::timeout, this, [this, id] {
-            if (running.count(id) == 0)
-                return;
-            qCWarning(lcTransfer) << "A file server did not answer a moderator's check or deletion in time";
-            Fail(id, AbstractProvider::ConnectionError);
-        });
-        deadline->start(ServiceConfig::ModeratorOperationTimeout());
-    }
+    // A server that never answers must neither hold a slot nor leave the
+    // one who asked waiting: every request ends by this deadline.
+    auto *deadline = new QTimer(provider);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, id] {
+        if (running.count(id) == 0)
+            return;
+        qCWarning(lcTransfer) << "A file server did not answer a check or deletion of a file in time";
+        Fail(id, AbstractProvider::ConnectionError);
+    });
+    deadline->start(ServiceConfig::ModeratorOperationTimeout());
 
     // Only the file's own server holds it: an id the list does not know is
     // not tried on another server.

@@ -469,17 +469,25 @@ QList<QTreeWidgetItem *> Task::RowsRemovedBy(int type) const
 void Task::RemovalHandler(bool fromDisk)
 {
     // A partly uploaded file is deleted on its server, unawaited. The
-    // deletion outlives the task: it holds copies of what it sends, and its
-    // provider goes however it ends.
+    // deletion outlives the task: it holds copies of what it sends, the
+    // collection holds its provider, and the provider goes however it ends;
+    // the connection's and the reply's deadlines end it on a server that
+    // never answers.
     if (isUpload && status != Done && status != Starting && elapsedMs > 0) {
         // Only the file's own server holds the part: no other is asked.
         Server server = Servers::instance()->GetServerById(hashcode.serverId);
         if (server.id == hashcode.serverId && server.id != 0) {
             ZFSProvider *provider = new ZFSProvider(nullptr, false);
+            provider->setParent(Tasks::instance());
             const QString remoteName = hashcode.remoteName;
             const QString fileName = hashcode.fileName;
             connect(provider, &AbstractProvider::disconnected, provider, &QObject::deleteLater);
-            connect(provider, &AbstractProvider::error, provider, &QObject::deleteLater);
+            connect(provider, &AbstractProvider::error, provider, [provider](AbstractProvider::Error error) {
+                // A connection's failure the provider has logged already.
+                if (error != AbstractProvider::ConnectionError)
+                    qCWarning(lcTransfer) << "The file server did not delete the part of a removed upload:" << error;
+                provider->deleteLater();
+            });
             connect(provider, &AbstractProvider::finished, provider, &QObject::deleteLater);
             connect(provider, &AbstractProvider::connected, provider, [provider, remoteName, fileName] {
                 provider->DeleteFile(

@@ -74,6 +74,7 @@ QString TransferManager::ErrorText(AbstractProvider::Error code, const QString &
     case AbstractProvider::LocalOpenError: return tr("Cannot open file on local disk.") + extra;
     case AbstractProvider::TransferError: return tr("Transfer error%1.").arg(extra);
     case AbstractProvider::UnknownError: return tr("Unknown error%1.").arg(extra);
+    case AbstractProvider::DamagedHashcode: return tr("The hashcode is damaged.");
     }
     return QString();
 }
@@ -220,6 +221,14 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
     // The window refreshes only running rows: this one shows what the
     // file holds now, and that nothing moves.
     task->ShowStopped();
+    // A damaged hashcode fails every try alike: the task fails now, and
+    // another queued task of its direction takes its place.
+    if (errcode == AbstractProvider::DamagedHashcode) {
+        task->status = Task::Failed;
+        task->ShowFailure(text, text);
+        Tasks::instance()->StartNextQueued(task->isUpload, false);
+        return;
+    }
     task->status = Task::Reconnecting;
     task->ShowFailure(text, !cause.isEmpty() && text.contains(cause) ? cause : text);
 

@@ -351,6 +351,7 @@ void ZFSProvider::GetFileSize(const QString &name)
     }
     ZFSProtocol(socket, ZFSProtocol::Size) << name;
     Sent(ZFSProtocol::Size);
+    WaitForReply();
 }
 
 void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName, QString key,
@@ -372,6 +373,7 @@ void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName,
     }
     ZFSProtocol(socket, ZFSProtocol::Delete) << qint8(type) << remoteName << key << token << qint64(value);
     Sent(ZFSProtocol::Delete);
+    WaitForReply();
 }
 
 void ZFSProvider::readyRead()
@@ -514,15 +516,18 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
         return;
     }
     const qint64 held = reply.values[0];
-    if (held < 0 || held % PieceSize != 0 || held > uploadSize) {
+    // A file held whole has nothing left to send, whatever its size: its
+    // last piece is shorter than the others. Only a resume within the file
+    // must start at a whole piece.
+    if (held >= uploadSize) {
+        task->doneBytes = uploadSize;
+        Finish(false);
+        return;
+    }
+    if (held < 0 || held % PieceSize != 0) {
         errorDetail = tr("invalid resume point");
         qCWarning(lcTransfer) << "The file server named an invalid resume point" << held;
         Fail(TransferError);
-        return;
-    }
-    if (held == uploadSize) {
-        task->doneBytes = uploadSize;
-        Finish(false);
         return;
     }
     if (!file->seek(held)) {

@@ -185,10 +185,10 @@ private:
     const bool metered; // the sockets go through the rate controller
     bool continuing = false; // a read or send is posted
     QTimer connectTimer;
-    // Bounds the wait for the answer to a download or upload request, and
-    // for a download's first bytes: a server that keeps the connection and
-    // says nothing would hold the task for good, since no byte moves for the
-    // stall check to see.
+    // Bounds the wait for the answer to any request, and for a download's
+    // first bytes: a server that keeps the connection and says nothing would
+    // hold the task, or a deletion or size query, for good, since no byte
+    // moves for the stall check to see.
     QTimer replyTimer;
     QByteArray replies; // reply bytes not yet whole
     // From Connect(Server&) until finished() or error(): a connection that

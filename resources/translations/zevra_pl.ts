@@ -1292,6 +1292,14 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <source>Cannot delete this file!</source>
         <translation>Nie można usunąć tego pliku!</translation>
     </message>
+    <message>
+        <source>Deleting...</source>
+        <translation>Usuwanie...</translation>
+    </message>
+    <message>
+        <source>The file is being deleted; its outcome shows when the server has answered.</source>
+        <translation>Plik jest właśnie usuwany; wynik pojawi się, gdy serwer odpowie.</translation>
+    </message>
 </context>
 <context>
     <name>ShowHashcodeClass</name>
@@ -1615,6 +1623,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
     <message>
         <source>Unknown error%1.</source>
         <translation>Nieznany błąd%1.</translation>
+    </message>
+    <message>
+        <source>The hashcode is damaged.</source>
+        <translation>Hashcode jest uszkodzony.</translation>
     </message>
     <message>
         <source>unreadable slot answer</source>

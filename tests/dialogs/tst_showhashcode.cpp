@@ -410,22 +410,49 @@ void TestShowHashcode::deletion()
 
 void TestShowHashcode::repeatedClicksShowOneBoxPerOutcome()
 {
+    // While a deletion runs the button says so, and a further click is told
+    // so instead of asking again or being dropped; once its one outcome has
+    // shown, the next click deletes.
     const HashcodeMaker maker = StoreFile();
     m_service->files.deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
-    m_service->files.replyDelay = 300;
+    m_service->files.silent = true;
     ShowHashcode dialog(nullptr, maker.Text(), false);
     dialog.show();
-    for (int click = 0; click < 3; ++click) {
-        m_answerer->answer(QStringLiteral("Yes"));
-        m_answerer->type(QStringLiteral("the-key"));
-        Child<QPushButton>(&dialog, "deleteFile")->click();
+    QPushButton *button = Child<QPushButton>(&dialog, "deleteFile");
+    const QString idle = button->text();
+    m_answerer->answer(QStringLiteral("Yes"));
+    m_answerer->type(QStringLiteral("the-key"));
+    button->click();
+    QCOMPARE(button->text(), QStringLiteral("Deleting..."));
+    for (int click = 0; click < 2; ++click) {
+        m_answerer->answer(QStringLiteral("OK"));
+        button->click();
     }
+    QCOMPARE(m_answerer->seen.size(), 4);
+    QCOMPARE(m_answerer->seen.last().text,
+        QStringLiteral("The file is being deleted; its outcome shows when the server has answered."));
+    QVERIFY(QTest::qWaitFor([this] { return m_service->files.requests.size() == 1; }, Wait));
+
+    // The server drops the request unanswered.
     m_answerer->answer(QStringLiteral("OK"));
+    m_service->files.CloseConnections();
     QVERIFY(QTest::qWaitFor([this] { return m_answerer->pending() == 0; }, Wait));
-    QTest::qWait(600);
-    QCOMPARE(m_answerer->seen.size(), 7);
+    QTest::qWait(50); // nothing more may follow
+    QCOMPARE(m_answerer->seen.size(), 5);
+    QCOMPARE(m_answerer->seen.last().text, QStringLiteral("Cannot connect to server!"));
+    QCOMPARE(button->text(), idle);
+
+    m_service->files.silent = false;
+    m_answerer->answer(QStringLiteral("Yes"));
+    m_answerer->type(QStringLiteral("the-key"));
+    m_answerer->answer(QStringLiteral("OK"));
+    button->click();
+    QVERIFY(QTest::qWaitFor([this] { return m_answerer->pending() == 0; }, Wait));
+    QTest::qWait(50);
+    QCOMPARE(m_answerer->seen.size(), 8);
     QCOMPARE(m_answerer->seen.last().title, QStringLiteral("File has been removed"));
     QVERIFY(!m_service->files.files.contains(maker.remoteName));
+    QCOMPARE(button->text(), idle);
 }
 
 void TestShowHashcode::keyOfANewUploadDeletes()

@@ -11,6 +11,7 @@
 #include "transfer/StoredFiles.h"
 
 #include <QMetaEnum>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +51,7 @@ private:
 
 void TestStoredFiles::initTestCase()
 {
+    qRegisterMetaType<AbstractProvider::Error>();
     qRegisterMetaType<StoredFiles::Verb>();
     qRegisterMetaType<StoredFiles::Found>();
 }
@@ -85,23 +87,35 @@ void TestStoredFiles::answers_data()
     QTest::addColumn<qint64>("value"); // the moderator's
     QTest::addColumn<QString>("answer"); // "complete", "incomplete", "deleted" or the error
     QTest::addColumn<bool>("asked"); // a request reached the server
+    QTest::addColumn<bool>("silent"); // the server takes the request and never answers
 
     const auto check = StoredFiles::Verb::Check;
     const auto byKey = StoredFiles::Verb::DeleteByKey;
     const auto moderator = StoredFiles::Verb::DeleteByModerator;
-    QTest::newRow("check, whole") << check << qint64(1000) << ServerId << "" << ModeratorValue << "complete" << true;
+    QTest::newRow("check, whole") << check << qint64(1000) << ServerId << "" << ModeratorValue << "complete" << true
+                                  << false;
     QTest::newRow("check, a byte short") << check << qint64(1001) << ServerId << "" << ModeratorValue << "incomplete"
-                                         << true;
+                                         << true << false;
     QTest::newRow("check, server not listed")
-        << check << qint64(1000) << 99 << "" << ModeratorValue << "ConnectionError" << false;
+        << check << qint64(1000) << 99 << "" << ModeratorValue << "ConnectionError" << false << false;
     QTest::newRow("check, server refuses")
-        << check << qint64(1000) << RefusingServerId << "" << ModeratorValue << "ConnectionError" << false;
-    QTest::newRow("key") << byKey << qint64(1000) << ServerId << "the-key" << ModeratorValue << "deleted" << true;
+        << check << qint64(1000) << RefusingServerId << "" << ModeratorValue << "ConnectionError" << false << false;
+    QTest::newRow("key") << byKey << qint64(1000) << ServerId << "the-key" << ModeratorValue << "deleted" << true
+                         << false;
     QTest::newRow("wrong key") << byKey << qint64(1000) << ServerId << "not-the-key" << ModeratorValue << "UnknownError"
-                               << true;
-    QTest::newRow("moderator") << moderator << qint64(1000) << ServerId << "" << ModeratorValue << "deleted" << true;
+                               << true << false;
+    QTest::newRow("moderator") << moderator << qint64(1000) << ServerId << "" << ModeratorValue << "deleted" << true
+                               << false;
     QTest::newRow("wrong moderator value")
-        << moderator << qint64(1000) << ServerId << "" << ModeratorValue + 1 << "UnknownError" << true;
+        << moderator << qint64(1000) << ServerId << "" << ModeratorValue + 1 << "UnknownError" << true << false;
+    // Every verb ends by the request's deadline, however long the server
+    // keeps the connection open.
+    const std::pair<const char *, StoredFiles::Verb> verbs[]
+        = { { "check", check }, { "key", byKey }, { "moderator", moderator } };
+    for (const auto &verb : verbs) {
+        QTest::addRow("%s, silent server", verb.first) << verb.second << qint64(1000) << ServerId << "the-key"
+                                                       << ModeratorValue << "ConnectionError" << true << true;
+    }
 }
 
 void TestStoredFiles::answers()
@@ -113,7 +127,13 @@ void TestStoredFiles::answers()
     QFETCH(qint64, value);
     QFETCH(QString, answer);
     QFETCH(bool, asked);
+    QFETCH(bool, silent);
 
+    if (silent) {
+        QTest::ignoreMessage(QtWarningMsg, "A file server did not answer a check or deletion of a file in time");
+        m_data->settings()->setValue("Connection/ModeratorTimeout", 300);
+    }
+    m_service->files.silent = silent;
     Global::UserAccount.moderatorValue = value;
     const qint64 uploaded = 1614834367;
     const qint64 downloaded = 1660039872;

@@ -4,6 +4,7 @@
 #include "core/Global.h"
 #include "core/HostCrypto.h"
 #include "core/Tools.h"
+#include "core/ZevraHostPacket.h"
 #include "standin/HashcodeMaker.h"
 #include "standin/StandinFileReply.h"
 #include "standin/StandinFileServer.h"
@@ -339,7 +340,8 @@ void TransferTest::uploadMatrix_data()
     // which may make a batch of its own.
     QTest::addColumn<qint64>("size");
     const int batch = 8 * Piece;
-    for (qint64 size : { 1, 32, 16352, Piece, Piece + 1, batch - 1, batch, batch + 1, batch + Piece, 3 * batch + 5000 })
+    for (qint64 size :
+        { 1, 32, 16352, Piece, Piece + 1, 100000, batch - 1, batch, batch + 1, batch + Piece, 3 * batch + 5000 })
         QTest::addRow("%lld", size) << size;
 }
 
@@ -352,9 +354,35 @@ void TransferTest::uploadMatrix()
     QVERIFY(RunToDone(task));
     QVERIFY(StoredWhole(maker, plain));
     // Byte for byte as the server's own encoding, padding included.
+    const QByteArray stored = m_service->files.files.value(maker.remoteName).cipher;
     m_service->files.Store(QStringLiteral("reference"), plain, maker.FileKey(), maker.FileIv());
-    QVERIFY(m_service->files.files.value(maker.remoteName).cipher
-        == m_service->files.files.value(QStringLiteral("reference")).cipher);
+    QVERIFY(stored == m_service->files.files.value(QStringLiteral("reference")).cipher);
+
+    // Saved before it was known done, and started again as the next start of
+    // the program does: the server names the plain size of the file it holds
+    // whole, a whole number of pieces only by chance, and the upload ends
+    // done with nothing more sent.
+    const qint8 report = ZevraHostPacket::UploadHashCommand;
+    QVERIFY(WaitUntil([this, report] { return Commands(m_service->host).count(report) == 1; }));
+    const int requests = m_service->files.requests.size();
+    task->status = Task::Starting;
+    Tasks::instance()->Save(false);
+    m_tasks->Restart();
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    task = Tasks::instance()->tasks.first();
+    QSignalSpy finished(task->Transfer().provider, &AbstractProvider::finished);
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
+    QVERIFY(WaitUntil([task] { return task->status == Task::Done; }, Wait / 4));
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(task->doneBytes, quint64(size));
+    // One upload request, answered with the whole size, and no byte after it.
+    QCOMPARE(m_service->files.requests.size(), requests + 1);
+    QCOMPARE(m_service->files.requests.last().command, qint8(2));
+    QVERIFY(m_service->files.files.value(maker.remoteName).cipher == stored);
+    QTest::qWait(100);
+    QCOMPARE(Commands(m_service->host).count(report), 1);
 }
 
 void TransferTest::transferObjectsLiveWhileRunning_data()
@@ -1366,7 +1394,9 @@ void TransferTest::invalidResumePointIsRefused()
     const QByteArray plain = RandomBytes(3 * Piece);
     WriteFile(m_dir->path() + QStringLiteral("/file.bin"), plain);
     const HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("file.bin"), plain.size(), ServerId);
-    for (qint64 held : { qint64(-Piece), qint64(100), qint64(4 * Piece) }) {
+    // A count within the file that is no whole piece, or none at all; a
+    // count of the whole file or more is a file held whole.
+    for (qint64 held : { qint64(-Piece), qint64(100), qint64(2 * Piece + 100) }) {
         m_service->files.uploadHeldOverride = held;
         m_service->files.requests.clear();
         Task *task = m_tasks->AddTask(maker.Text(), m_dir->path(), true);
@@ -1498,6 +1528,27 @@ void TransferTest::sizeAndDelete()
     std::reverse(token.begin(), token.end());
     QCOMPARE(request.digest, token);
     QCOMPARE(request.machineHash, TestMachineHash);
+
+    // A server that takes the question and never answers: each ends at the
+    // reply's deadline.
+    m_data->settings()->setValue("Connection/FSReplyTimeout", 300);
+    m_service->files.silent = true;
+    for (bool size : { true, false }) {
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^The file server did not answer in time: %1 request, not answered")
+                                   .arg(size ? QStringLiteral("size") : QStringLiteral("deletion"))));
+        ZFSProvider asking(nullptr, false);
+        QSignalSpy failed(&asking, &AbstractProvider::error);
+        connect(&asking, &AbstractProvider::connected, &asking, [&] {
+            if (size)
+                asking.GetFileSize(maker.remoteName);
+            else
+                asking.DeleteFile(maker.remoteName, QStringLiteral("file.bin"), key, AbstractProvider::DeleteByKey, 0);
+        });
+        asking.Connect(server);
+        QVERIFY(failed.wait(Wait));
+        QCOMPARE(failed.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::ConnectionError);
+    }
 }
 
 void TransferTest::unknownRepliesAreSkipped()
@@ -1765,7 +1816,8 @@ void TransferTest::oldVariantsAndKeyRefusals()
 {
     // Files of the older hashcodes are enciphered under a key made from the
     // remote name's digits and the key modifier; a hashcode whose two make
-    // no key is refused before anything is sent.
+    // no key is refused before anything is sent. No try can mend it: the
+    // task fails at once, and the queue behind it goes on.
     QFETCH(char, variant);
     QFETCH(QString, remoteName);
     QFETCH(int, keyModifier);
@@ -1784,13 +1836,22 @@ void TransferTest::oldVariantsAndKeyRefusals()
         QVERIFY(Downloaded(task) == plain);
         return;
     }
+    QByteArray queuedPlain;
+    Task *queued = m_tasks->AddTask(StoreFile(1000, &queuedPlain), m_dir->path());
+    queued->status = Task::Queued;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Modifiers not greater than 0!")));
     QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     Begin(task);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::UnknownError);
-    QTest::qWait(100);
-    QCOMPARE(m_service->files.connectionsAccepted, 0);
+    QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::DamagedHashcode);
+    QCOMPARE(task->status, Task::Failed);
+    QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("The hashcode is damaged."));
+    QVERIFY(!task->Running());
+    QVERIFY(!task->Moving()); // no countdown to a next try
+    QVERIFY(WaitUntil([queued] { return queued->status == Task::Done; }, Wait / 4));
+    QVERIFY(Downloaded(queued) == queuedPlain);
+    QCOMPARE(task->status, Task::Failed);
+    QCOMPARE(RequestsFor(maker.remoteName), 0);
 }
 
 void TransferTest::wrongLastPieceIsRefused_data()
@@ -1922,15 +1983,32 @@ void TransferTest::localFileFailures()
 void TransferTest::removedUploadLeavesNothingOnItsServer_data()
 {
     QTest::addColumn<bool>("sent");
-    QTest::newRow("part sent") << true;
-    QTest::newRow("nothing sent") << false;
+    // What the server does with the deletion: "deletes", "refuses" or
+    // "silent", which takes it and never answers.
+    QTest::addColumn<QString>("server");
+    // The one line the log gets; empty: none.
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("part sent") << true << "deletes"
+                               << "";
+    QTest::newRow("nothing sent") << false << "deletes"
+                                  << "";
+    QTest::newRow("part sent, server refuses")
+        << true << "refuses"
+        << "^The file server did not delete the part of a removed upload: .*UnknownError";
+    QTest::newRow("part sent, silent server")
+        << true << "silent"
+        << "^The file server did not answer in time: deletion request, not answered";
 }
 
 // An unfinished upload removed from the list is deleted on its server, where
 // its part would lie unused; one that never sent anything asks for nothing.
+// A deletion that fails ends, with a line in the log, however the server
+// fails it: a server that never answers is given up at the deadline.
 void TransferTest::removedUploadLeavesNothingOnItsServer()
 {
     QFETCH(bool, sent);
+    QFETCH(QString, server);
+    QFETCH(QString, logged);
     RateController::instance()->setUploadLimit(200 * 1024);
     QByteArray plain;
     HashcodeMaker maker;
@@ -1942,20 +2020,32 @@ void TransferTest::removedUploadLeavesNothingOnItsServer()
         // As the window's speed sampling counts the time spent sending.
         task->elapsedMs = 1000;
     }
+    m_data->settings()->setValue("Connection/FSReplyTimeout", 300);
+    m_service->files.silent = server == QLatin1String("silent");
+    if (server == QLatin1String("refuses"))
+        m_service->files.replyStatus.insert(3, 255);
+    if (!logged.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
     task->Remove();
     QVERIFY(WaitUntil([task] { return task->status == Task::Removed; }));
-    if (sent) {
-        QVERIFY(WaitUntil([this] { return !m_service->files.deletions.isEmpty(); }));
-        QCOMPARE(m_service->files.deletions, QStringList { maker.remoteName });
-        const StandinFileServer::Request &request = m_service->files.requests.last();
-        QCOMPARE(request.deleteType, qint8(AbstractProvider::DeleteUnfinished));
-        QCOMPARE(request.key, QStringLiteral("---"));
-        QVERIFY(!m_service->files.files.contains(maker.remoteName));
-        QVERIFY(WaitUntil([this] { return m_service->files.connectionsOpen == 0; }));
-    } else {
+    if (!sent) {
         QTest::qWait(300);
         QCOMPARE(m_service->files.connectionsAccepted, 0);
+        return;
     }
+    QVERIFY(WaitUntil([this] { return m_service->files.requests.last().command == 3; }));
+    const StandinFileServer::Request &request = m_service->files.requests.last();
+    QCOMPARE(request.deleteType, qint8(AbstractProvider::DeleteUnfinished));
+    QCOMPARE(request.key, QStringLiteral("---"));
+    // The deletion's provider goes, whatever became of the deletion.
+    QVERIFY(WaitUntil([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Tasks::instance()->findChildren<ZFSProvider *>().isEmpty();
+    }));
+    QVERIFY(WaitUntil([this] { return m_service->files.connectionsOpen == 0; }));
+    const bool deleted = server == QLatin1String("deletes");
+    QCOMPARE(m_service->files.deletions, deleted ? QStringList { maker.remoteName } : QStringList());
+    QCOMPARE(m_service->files.files.contains(maker.remoteName), !deleted);
 }
 
 void TransferTest::ignoredStopIsForced()
