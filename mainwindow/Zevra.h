@@ -144,6 +144,9 @@ public:
 
     // --- Periodic updates and status bar (ZevraStatusBar.cpp) ---
     void updateLimitSpinBox();
+    // Gives the limit box the width of its widest text in the language in
+    // use: "off", or the largest limit.
+    void FitLimitBox();
     // Hands the rate controller the smallest of the limits that apply to
     // one direction: the user's, the free account's and those of the servers
     // its running transfers use.
@@ -310,18 +313,20 @@ private:
 
     // --- Periodic updates and status bar (ZevraStatusBar.cpp) ---
     // What the files label shows of a set of tasks: their count and size,
-    // and the bytes they have left, in all and of those whose transfer
-    // moves no data (a speed tick has counted those that do).
+    // and the bytes left of those whose transfer moves no data (the running
+    // ones are counted with their speeds).
     struct FileFigures
     {
         int count = 0;
         qint64 total = 0;
-        quint64 remaining = 0;
         quint64 remainingIdle = 0;
         void Add(const Task *task);
+        // Only its bytes left, unless it runs.
+        void AddIdle(const Task *task);
     };
     // The figures of the tasks the label counts while nothing is selected:
-    // the finished ones of a direction, or its queued ones. Kept until a
+    // the finished ones of a direction, or its queued ones with what the
+    // other unfinished ones still lack. Kept until a
     // task or the collection changes, so that the speed tick does not walk
     // a queue of many thousands every time. Called under the Tasks mutex.
     const FileFigures &UnselectedFigures(bool upload, bool finished);
@@ -344,9 +349,11 @@ private:
     // details in the tip.
     void ShowAccountStatus();
     // The files label of the shown list; returns `remaining`, the bytes the
-    // running transfers have left, with those the list adds (none for a
-    // finished list).
-    qulonglong ShowFileFigures(bool upload, StatusBarUpdateMode mode, qulonglong remaining);
+    // running transfers have left, with those the other rows of the list
+    // still lack (none for a finished list).
+    qulonglong ShowFileFigures(bool upload, qulonglong remaining);
+    // The status bar's speed and bytes left as the rows show them now.
+    void ShowQueueFigures();
 
     // --- Actions (ZevraActions.cpp) ---
     // Opens the task's downloaded file, when it exists.

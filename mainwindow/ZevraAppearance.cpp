@@ -118,6 +118,7 @@ void Zevra::SetTexts()
     statusToolBar.setWindowTitle(tr("Status"));
     limitBox.setSpecialValueText(tr("off"));
     limitBox.setSuffix(tr(" KB/s"));
+    FitLimitBox();
     clipboardButton.setToolTip(tr("Look for hashcode in clipboard"));
 
     const Account &account = Global::UserAccount;

@@ -14,11 +14,14 @@
 #include "widgets/ChartToolBar.h"
 #include "widgets/ItemProgressBar.h"
 #include "widgets/MyListWidget.h"
+#include "widgets/Win7Label.h"
 
 #include <QLabel>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTimer>
 
 namespace {
@@ -26,6 +29,9 @@ namespace {
 enum StatusLabel { SpeedLabel, RemainingLabel, FilesLabel, AccountLabel, LimitLabel, StatusLabelCount };
 // The largest speed limit the box offers, in KB/s.
 constexpr int MaxSpeedLimit = 102400;
+// A line edit draws its text this far inside its edges, with room for its
+// cursor.
+constexpr int LineEditMargins = 2 * 2 + 2;
 // Below this a limit is taken as a typing step, not as a limit.
 constexpr int SmallestSpeedLimit = 11;
 const char LimitStyleNormal[] = "QSpinBox { font-weight: normal; }";
@@ -84,6 +90,33 @@ bool Unselected(const Task *task, bool upload, bool finished)
         && task->isUpload == upload;
 }
 
+// The speed and the bytes left of the running transfers of a direction, as
+// their rows show them: the last speed tick's speeds, the bytes done now.
+struct RunningFigures
+{
+    double speed = 0;
+    qint64 remaining = 0;
+};
+
+RunningFigures Running(bool upload)
+{
+    RunningFigures figures;
+    for (const Task *task : qAsConst(Tasks::instance()->transferring)) {
+        if (task->isUpload != upload)
+            continue;
+        figures.speed += qMax(0.0, double(task->lastSpeed));
+        if (task->activeRow)
+            figures.remaining += qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes));
+    }
+    return figures;
+}
+
+// A status text that gives way to its shorter forms in a narrow bar.
+void SetShortenable(QLabel *label, const QString &text, const QStringList &shortForms)
+{
+    static_cast<Win7Label *>(label)->SetText(text, shortForms);
+}
+
 void SetStyle(QWidget &widget, const char *style)
 {
     const QString text = QLatin1String(style);
@@ -137,6 +170,8 @@ void Zevra::UpdateSizes()
             SetCellText(task->activeRow, Task::RemainingColumn,
                 Task::RemainingText(task->hashcode.fileSize - qint64(task->doneBytes), task->lastSpeed));
         }
+        // The status bar's sums move with the rows.
+        ShowQueueFigures();
     }
 
     if (trayIconRect.isNull() || Global::ProgramState.quitting)
@@ -267,18 +302,33 @@ void Zevra::UpdateStatusBar(Zevra::StatusBarUpdateMode mode, float transferSpeed
     const bool upload = uploadPageShown();
     updateLimitSpinBox();
 
-    if (mode == FullUpdate)
+    if (mode == FullUpdate) {
         ShowStoredControls(upload);
+        // The figures of the rows as they stand, rather than none until the
+        // next speed tick.
+        const RunningFigures running = Running(upload);
+        transferSpeed = float(running.speed);
+        remaining = qulonglong(running.remaining);
+    }
     ShowAccountStatus();
-    remaining = ShowFileFigures(upload, mode, remaining);
+    remaining = ShowFileFigures(upload, remaining);
     if (transferSpeed >= 0) {
         Tools *tools = Tools::instance();
-        statusLabels.at(SpeedLabel)
-            ->setText(tr("%1 speed: %2/s")
-                          .arg(upload ? tr("Upload") : tr("Download"), tools->ReadableSize(qint64(transferSpeed))));
-        statusLabels.at(RemainingLabel)
-            ->setText(tr("Remaining: ") + Task::RemainingText(qint64(remaining), double(transferSpeed)));
+        const QString speed = tools->ReadableSize(qint64(transferSpeed)) + tr("/s");
+        SetShortenable(statusLabels.at(SpeedLabel),
+            tr("%1 speed: %2/s")
+                .arg(upload ? tr("Upload") : tr("Download"), tools->ReadableSize(qint64(transferSpeed))),
+            { tr("Speed: %1").arg(speed), speed });
+        const QString left = Task::RemainingText(qint64(remaining), double(transferSpeed));
+        SetShortenable(statusLabels.at(RemainingLabel), tr("Remaining: ") + left,
+            { tr("Left: %1").arg(left), tr("Left: %1").arg(tools->ReadableSize(qint64(remaining))) });
     }
+}
+
+void Zevra::ShowQueueFigures()
+{
+    const RunningFigures running = Running(uploadPageShown());
+    UpdateStatusBar(SpeedUpdate, float(running.speed), qulonglong(running.remaining));
 }
 
 void Zevra::ShowStoredControls(bool upload)
@@ -313,7 +363,8 @@ void Zevra::ShowStoredControls(bool upload)
         // Absent means off, as the clipboard watcher reads it.
         clipboardButton.setChecked(SettingKeys::LookForHashcodeInClipboard.value(false).toBool());
     }
-    statusLabels.at(LimitLabel)->setText(tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")));
+    SetShortenable(statusLabels.at(LimitLabel), tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")),
+        { tr("Limit:") });
 }
 
 void Zevra::ShowAccountStatus()
@@ -345,28 +396,37 @@ void Zevra::ShowAccountStatus()
         accountLabel->setToolTip(accountTip);
 }
 
-qulonglong Zevra::ShowFileFigures(bool upload, StatusBarUpdateMode mode, qulonglong remaining)
+qulonglong Zevra::ShowFileFigures(bool upload, qulonglong remaining)
 {
     // The files of the shown list: the selected ones, else the queue, or
-    // all that finished.
+    // all that finished. Each comes in a shorter form for a narrow bar.
     MyListWidget *list;
     QString prefix;
+    QString shortForm;
+    QString shortest;
     bool finished = true;
     const int page = ui.tabWidget->currentIndex();
     if (page == MyTabBar::UploadedTab) {
         list = ui.UploadedList;
         prefix = tr("Uploaded: ");
+        shortest = tr("Uploaded: %1");
     } else if (page == MyTabBar::DownloadedTab) {
         list = ui.DownloadedList;
         prefix = tr("Downloaded: ");
+        shortest = tr("Downloaded: %1");
     } else {
         list = upload ? ui.UploadList : ui.DownloadList;
         prefix = tr("Files in queue: ");
+        shortForm = tr("Queued: %1 (%2)");
+        shortest = tr("Queued: %1");
         finished = false;
     }
     const QList<Task *> selected = list->getSelectedTasks();
-    if (!selected.isEmpty())
+    if (!selected.isEmpty()) {
         prefix = tr("Selected files: ");
+        shortForm = tr("Selected: %1 (%2)");
+        shortest = tr("Selected: %1");
+    }
     FileFigures figures;
     {
         QMutexLocker lock(&Tasks::instance()->mutex);
@@ -377,14 +437,16 @@ qulonglong Zevra::ShowFileFigures(bool upload, StatusBarUpdateMode mode, qulongl
             figures = UnselectedFigures(upload, finished);
         }
     }
-    // A speed tick has counted what runs already.
-    if (finished)
-        remaining = 0;
-    else
-        remaining += mode == SpeedUpdate ? figures.remainingIdle : figures.remaining;
-    statusLabels.at(FilesLabel)
-        ->setText(prefix + QString::number(figures.count) + QStringLiteral(" (")
-            + Tools::instance()->ReadableSize(figures.total) + QLatin1Char(')'));
+    // The running transfers are counted already.
+    remaining = finished ? 0 : remaining + figures.remainingIdle;
+    const QString count = QString::number(figures.count);
+    const QString total = Tools::instance()->ReadableSize(figures.total);
+    QStringList shortForms;
+    if (!shortForm.isEmpty())
+        shortForms << shortForm.arg(count, total);
+    shortForms << shortest.arg(count);
+    SetShortenable(
+        statusLabels.at(FilesLabel), prefix + count + QStringLiteral(" (") + total + QLatin1Char(')'), shortForms);
     return remaining;
 }
 
@@ -392,10 +454,13 @@ void Zevra::FileFigures::Add(const Task *task)
 {
     ++count;
     total += task->hashcode.fileSize;
-    const quint64 left = quint64(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
-    remaining += left;
+    AddIdle(task);
+}
+
+void Zevra::FileFigures::AddIdle(const Task *task)
+{
     if (!task->isActive())
-        remainingIdle += left;
+        remainingIdle += quint64(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
 }
 
 const Zevra::FileFigures &Zevra::UnselectedFigures(bool upload, bool finished)
@@ -409,6 +474,9 @@ const Zevra::FileFigures &Zevra::UnselectedFigures(bool upload, bool finished)
     for (const Task *task : tasks) {
         if (Unselected(task, upload, finished))
             kept.figures.Add(task);
+        // What a paused or failed transfer still lacks is left too.
+        else if (!finished && task->activeRow && task->isUpload == upload)
+            kept.figures.AddIdle(task);
     }
     kept.counted = true;
     kept.upload = upload;
@@ -445,6 +513,25 @@ void Zevra::updateLimitSpinBox()
     if (limitBox.toolTip() != tip)
         limitBox.setToolTip(tip);
     SetStyle(limitBox, value >= SmallestSpeedLimit ? LimitStyleSet : LimitStyleNormal);
+}
+
+void Zevra::FitLimitBox()
+{
+    // A set limit shows in bold: the box holds the widest of its texts so,
+    // and keeps its width whatever it shows.
+    QFont bold = limitBox.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int text = qMax(metrics.horizontalAdvance(limitBox.specialValueText()),
+        metrics.horizontalAdvance(QString::number(MaxSpeedLimit) + limitBox.suffix()));
+    QStyleOptionSpinBox option;
+    option.initFrom(&limitBox);
+    option.buttonSymbols = limitBox.buttonSymbols();
+    option.subControls
+        = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.frame = limitBox.hasFrame();
+    const QSize edit(text + LineEditMargins, limitBox.sizeHint().height());
+    limitBox.setFixedWidth(limitBox.style()->sizeFromContents(QStyle::CT_SpinBox, &option, edit, &limitBox).width());
 }
 
 void Zevra::statusBarLimitBox_valueChanged(int value)

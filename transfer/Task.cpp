@@ -230,12 +230,18 @@ bool Task::Moving() const
     return startPosted || fileCopy || stopGrace.isActive() || (transfer && transfer->Busy());
 }
 
+void Task::Changed()
+{
+    ++changes;
+    Tasks::instance()->TellQueueChanged();
+}
+
 void Task::SetActive(bool on)
 {
     if (active == on)
         return;
     active = on;
-    ++changes;
+    Changed();
     Tasks *tasks = Tasks::instance();
     if (on) {
         tasks->transferring.append(this);

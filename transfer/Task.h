@@ -60,7 +60,7 @@ public:
         {
             if (value != m_value) {
                 m_value = value;
-                ++changes;
+                Changed();
             }
             return *this;
         }
@@ -74,6 +74,9 @@ public:
     // depend on: a status, a row made or taken away, a transfer that
     // starts or stops moving data.
     static quint64 changes;
+    // Counts one such change; Tasks::queueChanged tells of it once the
+    // code that made it is done.
+    static void Changed();
 
     explicit Task(QObject *parent = nullptr);
     ~Task() override;

@@ -75,13 +75,13 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
         const QString none = tools->ReadableSize(0);
         row->setText(DoneColumn, none);
         SetSortKind(row, DoneColumn, MyListWidgetItem::SizeItem);
-        row->setText(SpeedColumn, none + tr("/s"));
+        // No speed until its transfer moves data.
         SetSortKind(row, SpeedColumn, MyListWidgetItem::SizeItem);
         row->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(ItemProgressBar()));
         SetSortKind(row, ProgressColumn, MyListWidgetItem::ProgressItem);
         activeRow = row;
     }
-    ++changes;
+    Changed();
     return row;
 }
 
@@ -96,7 +96,7 @@ void Task::ShowStopped()
     bar.percent = quint8(qBound<qint64>(0, qint64(doneBytes) * 100 / qMax<qint64>(hashcode.fileSize, 1), 100));
     activeRow->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
     activeRow->setText(DoneColumn, tools->ReadableSize(qint64(doneBytes)));
-    activeRow->setText(SpeedColumn, tools->ReadableSize(0) + tr("/s"));
+    activeRow->setText(SpeedColumn, QString());
     activeRow->setText(RemainingColumn, RemainingText(hashcode.fileSize - qint64(doneBytes), 0));
 }
 
@@ -198,7 +198,7 @@ void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
         if (row && qobject_cast<MyListWidget *>(row->treeWidget())) {
             delete row;
             row = nullptr;
-            ++changes;
+            Changed();
         }
     };
     if (type == ActiveRow || type == BothRows)

@@ -95,6 +95,20 @@ void Tasks::RemoveFromList(Task *task, bool keep)
     Save(false);
 }
 
+void Tasks::TellQueueChanged()
+{
+    if (queueChangeTold)
+        return;
+    queueChangeTold = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            queueChangeTold = false;
+            emit queueChanged();
+        },
+        Qt::QueuedConnection);
+}
+
 int Tasks::maxId() const
 {
     int highest = 0;

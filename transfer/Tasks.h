@@ -47,6 +47,9 @@ public:
     void RemoveFromList(Task *task, bool keep);
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);
+    // Has queueChanged tell of a change of a task (Task::Changed) once the
+    // code that made it is done.
+    void TellQueueChanged();
 
     // --- Running (Tasks.cpp) ---
     int GetActiveTasks(bool download, int serverId = -1) const;
@@ -150,6 +153,11 @@ signals:
     // add-download dialog, a feed check of the settings dialog), emitted by
     // it; the main window adds it and tells the user what it refused.
     void downloadAsked(const QString &hashcode, const QString &folder, bool queueOnly);
+    // What figures over the queue count has changed: a status, a row, a
+    // transfer that starts or stops moving data. Told once for all the
+    // changes of one pass of the event loop: a load or a batch changes
+    // thousands of tasks in one go.
+    void queueChanged();
 
 public slots:
     // The icons of the loaded tasks, fetched once the window is up
@@ -158,6 +166,8 @@ public slots:
 
 private:
     Tasks() = default;
+    // A change is told, and queueChanged not emitted yet.
+    bool queueChangeTold = false;
     // Ends a reading ahead (TasksQueueFile.cpp).
     ~Tasks() override;
     friend class Singleton<Tasks>;

@@ -1,51 +1,44 @@
 #include "Win7Label.h"
 
-#include "widgets/FittedText.h"
-
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolTip>
 
-namespace {
-// A text gives way down to the room of about so many of its characters; a
-// shorter one keeps all the room it needs.
-constexpr int KeptCharacters = 12;
-const QString FigureSeparator = QStringLiteral(": ");
-} // namespace
-
 Win7Label::Win7Label(const QString &text, QWidget *parent, bool glow)
     : QLabel(text, parent)
     , m_glow(glow)
 { }
 
-void Win7Label::setMayShorten(bool on)
+void Win7Label::SetText(const QString &text, const QStringList &shortForms)
 {
-    m_mayShorten = on;
-    updateGeometry();
+    if (shortForms != m_shortForms) {
+        m_shortForms = shortForms;
+        updateGeometry();
+    }
+    setText(text);
 }
 
 bool Win7Label::Shortenable() const
 {
-    return m_mayShorten && !wordWrap()
+    return !m_shortForms.isEmpty() && !wordWrap()
         && (textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text())));
 }
 
-QString Win7Label::Figure() const
+int Win7Label::Room() const
 {
-    const int at = text().indexOf(FigureSeparator);
-    return at < 0 ? QString() : text().mid(at + FigureSeparator.size());
+    return contentsRect().width() - 2 * margin();
 }
 
 QSize Win7Label::minimumSizeHint() const
 {
     QSize size = QLabel::minimumSizeHint();
-    if (!Shortenable() || text().size() <= KeptCharacters)
+    if (!Shortenable())
         return size;
     const QMargins margins = contentsMargins();
-    const int least = fontMetrics().horizontalAdvance(text().left(KeptCharacters)) + margins.left() + margins.right()
-        + 2 * margin();
+    const int least
+        = fontMetrics().horizontalAdvance(m_shortForms.constLast()) + margins.left() + margins.right() + 2 * margin();
     size.setWidth(qMin(size.width(), least));
     return size;
 }
@@ -54,11 +47,16 @@ QString Win7Label::ShownText() const
 {
     if (!Shortenable())
         return text();
-    const int room = contentsRect().width() - 2 * margin();
-    const QString figure = Figure();
-    if (figure.isEmpty())
-        return fontMetrics().elidedText(text(), Qt::ElideMiddle, room);
-    return FittedText(text(), figure, fontMetrics(), room);
+    const QFontMetrics metrics = fontMetrics();
+    const int room = Room();
+    if (metrics.horizontalAdvance(text()) <= room)
+        return text();
+    for (const QString &form : m_shortForms) {
+        if (metrics.horizontalAdvance(form) <= room)
+            return form;
+    }
+    // Only where the layout gives less than the least asked for.
+    return metrics.elidedText(m_shortForms.constLast(), Qt::ElideRight, room);
 }
 
 bool Win7Label::event(QEvent *event)

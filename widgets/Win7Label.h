@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QLabel>
+#include <QStringList>
 
-// The label of the status-bar texts. A plain text that may give way to the
-// controls beside it can be given less room than it needs: it then keeps
-// its figure (what follows the caption's ": ") whole where it can and
-// shortens the caption in its middle, or, without a figure, the whole
-// text; all of it shows as its tooltip. Rich text keeps the width it needs.
+// The label of the status-bar texts. A plain text given shorter forms of
+// itself may be given less room than it needs: it then shows the first of
+// those forms that fits, so that it drops the words that can go rather
+// than cutting a word or a figure, and all of it shows as its tooltip. It
+// takes at least the room of its shortest form. Rich text keeps the width
+// it needs.
 class Win7Label : public QLabel
 {
     Q_OBJECT
@@ -14,8 +16,9 @@ class Win7Label : public QLabel
 public:
     Win7Label(const QString &text, QWidget *parent = nullptr, bool glow = false);
 
-    // Lets the text give way; off by default.
-    void setMayShorten(bool on);
+    // Shows `text`, which gives way to `shortForms`, each shorter than the
+    // one before, where the label is too narrow for it.
+    void SetText(const QString &text, const QStringList &shortForms);
     QSize minimumSizeHint() const override;
     // The text as shown in the label's present width.
     QString ShownText() const;
@@ -25,11 +28,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Whether the text may be shortened: allowed, and plain.
+    // Whether the text may be shortened: it has shorter forms, and is plain.
     bool Shortenable() const;
-    // What follows the caption, or nothing.
-    QString Figure() const;
+    // The room the text is drawn in.
+    int Room() const;
 
     bool m_glow;
-    bool m_mayShorten = false;
+    QStringList m_shortForms;
 };

@@ -2023,7 +2023,7 @@ Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się p
     </message>
     <message>
         <source>%1 speed limit:</source>
-        <translation>Limit prędkości %1:</translation>
+        <translation>Limit %1:</translation>
     </message>
     <message>
         <source>Upload</source>
@@ -2076,6 +2076,42 @@ Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się p
     <message>
         <source>Remaining: </source>
         <translation>Pozostało: </translation>
+    </message>
+    <message>
+        <source>Limit:</source>
+        <translation>Limit:</translation>
+    </message>
+    <message>
+        <source>Speed: %1</source>
+        <translation>Prędkość: %1</translation>
+    </message>
+    <message>
+        <source>Left: %1</source>
+        <translation>Zostało: %1</translation>
+    </message>
+    <message>
+        <source>Queued: %1 (%2)</source>
+        <translation>W kolejce: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Queued: %1</source>
+        <translation>W kolejce: %1</translation>
+    </message>
+    <message>
+        <source>Selected: %1 (%2)</source>
+        <translation>Zaznaczone: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Selected: %1</source>
+        <translation>Zaznaczone: %1</translation>
+    </message>
+    <message>
+        <source>Uploaded: %1</source>
+        <translation>Wysłane: %1</translation>
+    </message>
+    <message>
+        <source>Downloaded: %1</source>
+        <translation>Pobrane: %1</translation>
     </message>
     <message>
         <source>Free account has download speed limit. If you want to download files without limits, buy premium account at </source>

@@ -4,26 +4,36 @@
 #include "WindowFixture.h"
 
 #include "core/Global.h"
+#include "core/Tools.h"
 #include "dialogs/AdToolBar.h"
 #include "mainwindow/Zevra.h"
 #include "settings/Settings.h"
+#include "support/Screenshot.h"
 #include "support/SpokenLanguage.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/ChartToolBar.h"
+#include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
+#include "widgets/Win7Label.h"
 
 #include <QBuffer>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyleOptionHeader>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidgetItem>
 #include <QWidgetAction>
+
+#include <cmath>
 
 namespace {
 // The small menu's buttons by picture action, the main tool bar's actions,
@@ -34,6 +44,43 @@ struct Bars
     QList<QAction *> mainActions;
     bool trailingSeparator = false;
 };
+
+// What a cell of the list needs of its column to show its text whole, or
+// an empty text when it has it: the style draws a cell's text between
+// margins of the focus frame's and one pixel more.
+QString CutCell(MyListWidget *list, QTreeWidgetItem *row, int column)
+{
+    const QString text = row->text(column);
+    const QModelIndex index = list->model()->index(list->indexOfTopLevelItem(row), column);
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const int room = list->visualRect(index).width() - 2 * margin;
+    // A fraction of a pixel too wide is cut.
+    const qreal needed = QFontMetricsF(list->font()).horizontalAdvance(text);
+    if (needed <= room)
+        return QString();
+    return QStringLiteral("\"%1\" needs %2 of %3 px").arg(text).arg(needed).arg(room);
+}
+
+// The same for a header; where the list is sorted by its column, the sort
+// arrow takes room from the text.
+QString CutHeader(MyListWidget *list, int column)
+{
+    QHeaderView *header = list->header();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.state |= QStyle::State_Horizontal;
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.rect = QRect(0, 0, header->sectionSize(column), header->height());
+    option.text = list->headerItem()->text(column);
+    if (header->sortIndicatorSection() == column)
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+    const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+    const int needed = header->fontMetrics().horizontalAdvance(option.text);
+    if (needed <= room)
+        return QString();
+    return QStringLiteral("header \"%1\" needs %2 of %3 px").arg(option.text).arg(needed).arg(room);
+}
 
 Bars BarsOf(Zevra &window)
 {
@@ -73,6 +120,8 @@ private slots:
     void statusColumnFitsCommonTexts();
     void statusBarShowsItsControls_data();
     void statusBarShowsItsControls();
+    void listsShowWholeFigures_data();
+    void listsShowWholeFigures();
 
 private:
     std::unique_ptr<WindowFixture> world;
@@ -272,7 +321,7 @@ void WindowLookTest::statusColumnFitsCommonTexts_data()
 }
 
 // The running lists' Status column shows the common statuses whole, icon
-// and all, and leaves the Name column its width.
+// and all, and leaves the Name column at least two fifths of its width.
 void WindowLookTest::statusColumnFitsCommonTexts()
 {
     QFETCH(QLocale::Language, language);
@@ -280,7 +329,7 @@ void WindowLookTest::statusColumnFitsCommonTexts()
     world->StoreLogin(0x02);
     window = world->Open();
     for (MyListWidget *list : { window->ui.DownloadList, window->ui.UploadList }) {
-        QCOMPARE(list->columnWidth(Task::NameColumn), 240);
+        QVERIFY(list->columnWidth(Task::NameColumn) >= 96);
         const int width = list->columnWidth(Task::StatusColumn);
         for (const QString &text : Task::CommonStatusTexts()) {
             auto *row = new QTreeWidgetItem(list);
@@ -299,19 +348,27 @@ void WindowLookTest::statusBarShowsItsControls_data()
 {
     QTest::addColumn<QLocale::Language>("language");
     QTest::addColumn<bool>("banner"); // a free account, with an ad bar
-    QTest::newRow("English") << QLocale::English << false;
-    QTest::newRow("Polish") << QLocale::Polish << false;
-    QTest::newRow("English, ad bar") << QLocale::English << true;
+    QTest::addColumn<int>("limit"); // KB/s
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("English") << QLocale::English << false << 20000 << "statusbar";
+    QTest::newRow("Polish") << QLocale::Polish << false << 20000 << "statusbar_pl";
+    QTest::newRow("Polish, no limit") << QLocale::Polish << false << 0 << "statusbar_off_pl";
+    QTest::newRow("English, ad bar") << QLocale::English << true << 5000 << "statusbar_ad";
 }
 
 // In a window of the first size, with long figures in the texts, the status
 // bar still shows the speed limit with its caption and both toggle buttons:
-// the texts before them give way, and say all of it in their tooltip.
+// the texts before them give way to shorter forms of themselves, never cut
+// inside a word or a figure, and say all of it in their tooltip. The limit
+// box shows all of its text, set or off.
 void WindowLookTest::statusBarShowsItsControls()
 {
     QFETCH(QLocale::Language, language);
     QFETCH(bool, banner);
+    QFETCH(int, limit);
+    QFETCH(QString, picture);
     const SpokenLanguage spoken(language);
+    world->folder.settings()->setValue("Connection/DownloadSpeedLimit", limit);
     if (banner) {
         QImage picture(468, 60, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
@@ -336,6 +393,7 @@ void WindowLookTest::statusBarShowsItsControls()
         QTRY_VERIFY(window->adToolBar && window->adToolBar->isVisible());
     window->UpdateStatusBar(Zevra::SpeedUpdate, 123.45F * 1024 * 1024, Q_UINT64_C(987654321987));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(!SaveScreenshot(&window->statusToolBar, picture).isEmpty());
 
     const QRect bar = window->statusToolBar.rect();
     const QList<QWidget *> controls
@@ -344,7 +402,20 @@ void WindowLookTest::statusBarShowsItsControls()
         const QRect at(control->mapTo(&window->statusToolBar, QPoint()), control->size());
         QVERIFY2(control->isVisible() && bar.contains(at), control->metaObject()->className());
     }
-    QVERIFY(window->statusLabels.at(4)->width() >= window->statusLabels.at(4)->sizeHint().width());
+    // The texts, the limit's caption too, show whole, in a shorter form
+    // where they must.
+    for (int i : { 0, 1, 2, 4 }) {
+        const auto *label = static_cast<Win7Label *>(window->statusLabels.at(i));
+        const QString shown = label->ShownText();
+        QVERIFY2(!shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(), qPrintable(shown));
+    }
+    const auto *edit = window->limitBox.findChild<QLineEdit *>();
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), limit == 0 ? window->limitBox.specialValueText() : QString::number(limit) + " KB/s");
+    // A line edit draws its text 2 px inside its edges.
+    QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->contentsRect().width() - 4,
+        qPrintable(QStringLiteral("\"%1\" in %2 px").arg(edit->text()).arg(edit->contentsRect().width())));
     // A text that gave way tells all of itself on hovering.
     QLabel *remaining = window->statusLabels.at(1);
     QVERIFY(remaining->width() < remaining->sizeHint().width());
@@ -353,6 +424,98 @@ void WindowLookTest::statusBarShowsItsControls()
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), remaining->text());
     QToolTip::hideText();
+}
+
+void WindowLookTest::listsShowWholeFigures_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<QString>("suffix"); // of the pictures' names
+    QTest::newRow("English") << QLocale::English << "";
+    QTest::newRow("Polish") << QLocale::Polish << "_pl";
+}
+
+// In a window of the first size, each of the four lists shows the widest
+// sizes, speeds and times it shows as a matter of course whole, with their
+// units, in the program's own words for the language, and every header
+// whole.
+void WindowLookTest::listsShowWholeFigures()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(QString, suffix);
+    const SpokenLanguage spoken(language);
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->width(), 1024);
+
+    // Only the figures written here show.
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
+    Tools *tools = Tools::instance();
+    const qint64 day = 24 * 60 * 60 - 1;
+    const QString perSecond = QCoreApplication::translate("Zevra", "/s");
+    const struct
+    {
+        MyListWidget *list;
+        bool upload;
+        bool finished;
+        MyTabBar::TabName tab;
+        const char *name;
+    } pages[] = {
+        { window->ui.DownloadList, false, false, MyTabBar::DownloadTab, "list_downloads" },
+        { window->ui.UploadList, true, false, MyTabBar::UploadTab, "list_uploads" },
+        { window->ui.DownloadedList, false, true, MyTabBar::DownloadedTab, "list_downloaded" },
+        { window->ui.UploadedList, true, true, MyTabBar::UploadedTab, "list_uploaded" },
+    };
+    for (const auto &page : pages) {
+        // Three figures before the point in each unit, then a paused row,
+        // a failed one and queued ones.
+        QList<QTreeWidgetItem *> rows;
+        for (int i = 0; i < 30; ++i) {
+            const qint64 bytes = i < 4 ? qint64(999.99 * std::pow(1024.0, i)) : qint64(i) * 37 << 20;
+            Task::TaskStatus status = i < 4 ? Task::Transferring : i == 4 ? Task::Paused : Task::Queued;
+            if (page.finished)
+                status = Task::Done;
+            Task *task = world->AddTask(*window, page.list, page.upload, status, bytes, bytes / 3);
+            QTreeWidgetItem *row = page.finished ? task->finishedRow : task->activeRow;
+            rows << row;
+            if (page.finished) {
+                row->setText(2, tools->ReadableTime(i < 4 ? day : i));
+                row->setText(3, tools->ReadableSize(bytes) + perSecond);
+            } else if (i < 4) {
+                task->setTableStatus(Task::Transferring, QString());
+                row->setText(Task::DoneColumn, tools->ReadableSize(bytes));
+                row->setText(Task::SpeedColumn, tools->ReadableSize(bytes) + perSecond);
+                row->setText(Task::RemainingColumn, Task::RemainingText(bytes, double(bytes) / double(day)));
+            } else {
+                task->ShowStopped();
+                if (i == 5)
+                    task->ShowFailure(QCoreApplication::translate("TransferManager", "Connection error%1.")
+                                          .arg(" (Connection refused)"),
+                        "Connection refused");
+                else
+                    task->setTableStatus(status, QString());
+            }
+        }
+        (page.finished ? window->finishedTabs : window->activeTabs).setCurrentTab(page.tab);
+        QCoreApplication::processEvents();
+        QVERIFY(!SaveScreenshot(window.get(), page.name + suffix).isEmpty());
+
+        const QList<int> figures = page.finished
+            ? QList<int> { 1, 2, 3, 4 }
+            : QList<int> { Task::SizeColumn, Task::DoneColumn, Task::SpeedColumn, Task::RemainingColumn };
+        for (QTreeWidgetItem *row : qAsConst(rows)) {
+            for (int column : figures) {
+                const QString cut = CutCell(page.list, row, column);
+                QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(page.name, cut)));
+            }
+        }
+        for (int column = 0; column < page.list->columnCount(); ++column) {
+            const QString cut = CutHeader(page.list, column);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(page.name, cut)));
+        }
+    }
 }
 
 #include "tst_windowlook.moc"

@@ -7,6 +7,7 @@
 #include "core/Tools.h"
 #include "mainwindow/Zevra.h"
 #include "support/Screenshot.h"
+#include "transfer/AbstractProvider.h"
 #include "transfer/RateController.h"
 #include "transfer/Servers.h"
 #include "transfer/Tasks.h"
@@ -70,6 +71,8 @@ private slots:
     void filesLabelKeepsToItsList();
     void filesLabelFollowsTheQueue_data();
     void filesLabelFollowsTheQueue();
+    void statusBarFollowsTheRows_data();
+    void statusBarFollowsTheRows();
     void accountLabel_data();
     void accountLabel();
     void screenshot();
@@ -196,6 +199,9 @@ void WindowStatusTest::sizesTick()
     // one is never reached, a started one is written.
     running->SetActive(false);
     Tasks::instance()->RemoveFromList(over, true);
+    // Deleted at once rather than later, out of the collection as every
+    // task the program deletes is.
+    Tasks::instance()->tasks.removeOne(empty);
     delete empty;
     queued->SetActive(true);
     running->doneBytes = 500;
@@ -504,7 +510,8 @@ void WindowStatusTest::filesLabel()
 
     window->UpdateStatusBar(Zevra::FullUpdate);
     QCOMPARE(files->text(), "Files in queue: 2 (" + Size(4000) + ")");
-    QCOMPARE(remaining->text(), "Remaining: " + Size(3900));
+    // With what the running one still lacks.
+    QCOMPARE(remaining->text(), "Remaining: " + Size(7900));
     QCOMPARE(window->statusLabels.at(SpeedLabel)->text(), "Download speed: " + Size(0) + "/s");
 
     // A selected running task is counted once: the speed tick brings it.
@@ -600,6 +607,76 @@ void WindowStatusTest::filesLabelFollowsTheQueue()
         window->activeTabs.setCurrentTab(MyTabBar::UploadTab);
     window->UpdateStatusBar(Zevra::SpeedUpdate);
     QCOMPARE(label->text(), "Files in queue: " + QString::number(files) + " (" + Size(size) + ")");
+}
+
+void WindowStatusTest::statusBarFollowsTheRows_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("none") << "";
+    QTest::newRow("a paused download is queued") << "queue";
+    QTest::newRow("a queued download is paused") << "pause";
+    QTest::newRow("a queued download fails") << "fail";
+    QTest::newRow("a download joins the queue") << "add";
+    QTest::newRow("the running download moves on") << "move";
+}
+
+// The status bar's figures are those of the rows, as they stand after a
+// change of the queue, before any speed tick: what the running transfer
+// moves at, and what every unfinished row still lacks, paused and failed
+// ones included. Rows that do not run show no speed.
+void WindowStatusTest::statusBarFollowsTheRows()
+{
+    QFETCH(QString, change);
+    window = world->Open();
+    // Only what the test drives moves the figures.
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
+    MyListWidget *downloads = window->ui.DownloadList;
+    Task *running = world->AddTask(*window, downloads, false, Task::Transferring, 50 << 20, 10 << 20);
+    Task *queued = world->AddTask(*window, downloads, false, Task::Queued, 20 << 20);
+    Task *paused = world->AddTask(*window, downloads, false, Task::Paused, 30 << 20, 5 << 20);
+    world->AddTask(*window, window->ui.DownloadedList, false, Task::Done, 7 << 20, 7 << 20);
+    for (Task *task : { queued, paused })
+        task->ShowStopped();
+    WindowFixture::SetSpeed(running, 100 * 1024);
+    window->UpdateSpeeds();
+    QCoreApplication::processEvents();
+
+    if (change == "queue")
+        paused->Queue();
+    else if (change == "pause")
+        queued->Pause();
+    else if (change == "fail")
+        queued->Transfer().handleError(AbstractProvider::ConnectionError);
+    else if (change == "add")
+        world->AddTask(*window, downloads, false, Task::Queued, 9 << 20, 1 << 20);
+    else if (change == "move")
+        running->doneBytes += 3 << 20;
+    if (change == "move")
+        window->UpdateSizes();
+    else
+        QCoreApplication::processEvents();
+
+    int files = 0;
+    qint64 total = 0;
+    qint64 left = 0;
+    for (const Task *task : qAsConst(Tasks::instance()->tasks)) {
+        if (!task->activeRow)
+            continue;
+        if (task->status == Task::Queued) {
+            ++files;
+            total += task->hashcode.fileSize;
+        }
+        left += task->hashcode.fileSize - qint64(task->doneBytes);
+        if (task != running)
+            QCOMPARE(task->activeRow->text(Task::SpeedColumn), QString());
+    }
+    QCOMPARE(window->statusLabels.at(FilesLabel)->text(),
+        "Files in queue: " + QString::number(files) + " (" + Size(total) + ")");
+    QCOMPARE(window->statusLabels.at(RemainingLabel)->text(),
+        "Remaining: " + Task::RemainingText(left, double(running->lastSpeed)));
+    QCOMPARE(
+        window->statusLabels.at(SpeedLabel)->text(), "Download speed: " + running->activeRow->text(Task::SpeedColumn));
 }
 
 void WindowStatusTest::accountLabel_data()

@@ -167,7 +167,8 @@ void TaskTest::pauseMatrix()
         // anything saved the queue.
         QCOMPARE(task->status, after);
         QCOMPARE(task->tries, quint8(0));
-        QCOMPARE(task->activeRow->text(SpeedColumn), Tools::instance()->ReadableSize(0) + QStringLiteral("/s"));
+        // A row that does not run shows no speed at all.
+        QCOMPARE(task->activeRow->text(SpeedColumn), QString());
     }
     QCoreApplication::processEvents();
     QCOMPARE(task->status, after);
@@ -750,7 +751,7 @@ void TaskTest::stoppedRowShowsNoEstimate()
     QCoreApplication::processEvents();
 
     QCOMPARE(task->activeRow->text(Task::DoneColumn), tools->ReadableSize(600));
-    QCOMPARE(task->activeRow->text(SpeedColumn), tools->ReadableSize(0) + QStringLiteral("/s"));
+    QCOMPARE(task->activeRow->text(SpeedColumn), QString());
     QCOMPARE(task->activeRow->text(Task::RemainingColumn), tools->ReadableSize(400));
     QCOMPARE(task->activeRow->data(Task::ProgressColumn, Qt::DisplayRole).value<ItemProgressBar>().percent, 60);
 }
