@@ -16,7 +16,8 @@ bool Same(const QueueFile::Record &a, const QueueFile::Record &b)
     const bool sameDate = a.date.isValid() == b.date.isValid() && (!a.date.isValid() || a.date == b.date);
     return a.hashcode == b.hashcode && a.isUpload == b.isUpload && a.folder == b.folder && a.status == b.status
         && std::memcmp(&a.elapsedMs, &b.elapsedMs, sizeof(double)) == 0 && a.deleteKey == b.deleteKey && sameDate
-        && a.tries == b.tries && a.ownFile == b.ownFile && a.chosenFolder == b.chosenFolder;
+        && a.tries == b.tries && a.ownFile == b.ownFile && a.chosenFolder == b.chosenFolder && a.failure == b.failure
+        && a.failureCause == b.failureCause;
 }
 } // namespace
 

@@ -68,6 +68,9 @@ public:
     // The cause alone, where errorDetail also says where it came (the
     // folder of a local file); the receiver of the error clears it.
     QString errorCause;
+    // All the text of a failure that the general text of its error would
+    // only bury, told in the provider's own words; the receiver clears it.
+    QString errorText;
 
 signals:
     void connected();

@@ -21,10 +21,10 @@ const int ReadBlockSize = 256 * 1024;
 const qint64 MaxRecordBytes = 4 * 1024 * 1024;
 // Files below version 4 store their dates as the older stream did.
 const int OldStreamVersion = 11;
-// A record's bytes beside its three texts' characters: the texts' lengths,
+// A record's bytes beside its five texts' characters: the texts' lengths,
 // the flag, the status, the time spent, the date, the tries and the two
 // identities.
-const int RecordSize = 3 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 2 * 3 * 8;
+const int RecordSize = 5 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 2 * 3 * 8;
 
 // The current date form is the date's Julian day, the UTC time of day and
 // its time-zone kind byte. Qt's reader of it crashes on a damaged date, an
@@ -76,6 +76,10 @@ int ReadRecords(WireReader reader, int version, UtcConverter &converter, QList<Q
         }
         if (version >= 6)
             ReadIdentity(reader, record.chosenFolder);
+        if (version >= 7) {
+            record.failure = reader.String();
+            record.failureCause = reader.String();
+        }
         if (!reader.Ok())
             break;
         records->append(record);
@@ -167,7 +171,10 @@ QByteArray QueueFile::Write(const QList<Record> &records)
     // every field otherwise.
     qint64 size = 1;
     for (const Record &record : records)
-        size += RecordSize + 2 * (record.hashcode.size() + record.folder.size() + record.deleteKey.size());
+        size += RecordSize
+            + 2
+                * (record.hashcode.size() + record.folder.size() + record.deleteKey.size() + record.failure.size()
+                    + record.failureCause.size());
     QByteArray bytes;
     bytes.reserve(int(qMin<qint64>(size, std::numeric_limits<int>::max() / 2)));
     QDataStream stream(&bytes, QIODevice::WriteOnly);
@@ -179,7 +186,8 @@ QByteArray QueueFile::Write(const QList<Record> &records)
                << record.deleteKey;
         WriteDate(stream, record.date, converter);
         stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs
-               << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs;
+               << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs
+               << record.failure << record.failureCause;
     }
     return bytes;
 }

@@ -12,12 +12,13 @@
 // per task until the end, with no count. Reading and writing are kept apart
 // from the tasks so that any bytes can be read safely, also by a fuzzer.
 // Version 5 adds the tries and the identity of the file a download wrote,
-// version 6 that of the folder it was given; the older versions are read as
-// they were written.
+// version 6 that of the folder it was given, version 7 the text of the
+// task's failure and its cause; the older versions are read as they were
+// written.
 class QueueFile
 {
 public:
-    static constexpr qint8 CurrentVersion = 6;
+    static constexpr qint8 CurrentVersion = 7;
 
     struct Record
     {
@@ -31,6 +32,8 @@ public:
         quint8 tries = 0;
         FileIdentity ownFile;
         FileIdentity chosenFolder;
+        QString failure;
+        QString failureCause;
     };
 
     enum class Outcome {

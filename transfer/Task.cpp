@@ -205,8 +205,10 @@ void Task::Start()
         return;
     }
     status = Transferring;
-    // The time the task stood still is no transfer time: once it has been
-    // sampled, the next sample counts from this start.
+    failure.clear();
+    failureCause.clear();
+    // The time the task stood still moved nothing: once it has been
+    // sampled, the next speed sample measures from this start.
     if (lastSampleTime > 0)
         lastSampleTime = Clock::NowMs() / 1000.0;
     Tasks::instance()->WatchRunning();
@@ -238,6 +240,8 @@ void Task::Changed()
 
 void Task::SetActive(bool on)
 {
+    if (!on)
+        StopCountingTime();
     if (active == on)
         return;
     active = on;
@@ -526,8 +530,9 @@ float Task::speed()
     const double sampleGap = now - lastSampleTime;
     const double stallGap = now - lastStallCheck;
 
+    CountTime();
     if (sampleGap >= 1.0)
-        CountTime(now, status == Transferring);
+        lastSampleTime = now;
 
     float result = 0;
     if (lastDoneBytes != 0) {
@@ -551,22 +556,36 @@ float Task::speed()
     return result;
 }
 
-void Task::CountTime(double now, bool transferring)
+void Task::StartCountingTime()
 {
-    const double gap = now - lastSampleTime;
-    if (gap < 3600.0 && transferring) {
-        elapsedMs += 1000.0 * gap;
-        runElapsedMs += 1000.0 * gap;
-    }
-    lastSampleTime = now;
-    // Until it has counted time, this run starts at this sample.
+    countedToMs = Clock::NowMs();
+    // Until it has counted time, this run starts here.
     if (runElapsedMs <= 0)
         runStartBytes = doneBytes;
 }
 
-void Task::SampleEnd()
+void Task::CountTime()
 {
-    // Before its first sample there is no start to count from.
-    if (lastSampleTime > 0)
-        CountTime(Clock::NowMs() / 1000.0, true);
+    if (countedToMs == 0)
+        return;
+    const qint64 now = Clock::NowMs();
+    // A clock set back counts nothing rather than less than nothing.
+    const double ms = double(qMax<qint64>(now - countedToMs, 0));
+    elapsedMs += ms;
+    runElapsedMs += ms;
+    countedToMs = now;
+}
+
+void Task::StopCountingTime()
+{
+    if (countedToMs == 0)
+        return;
+    CountTime();
+    countedToMs = 0;
+    // The clock counts whole milliseconds: data moved in less took one, so
+    // that the transfer shows a time and an average.
+    if (runElapsedMs <= 0 && doneBytes > runStartBytes) {
+        elapsedMs += 1;
+        runElapsedMs = 1;
+    }
 }

@@ -98,9 +98,12 @@ public:
     static QString RemainingText(qint64 bytes, double speed);
 
     float speed();
-    // The transfer has completed: the time since the last speed sample was
-    // spent transferring too, so that the average covers all of it.
-    void SampleEnd();
+    // The server has taken the transfer, from `doneBytes` on: its time
+    // counts from now until it stops moving data (SetActive(false)).
+    void StartCountingTime();
+    // Adds the time the transfer has run since it was last counted to the
+    // time spent transferring.
+    void CountTime();
     void setTableStatus(Task::TaskStatus status, const QString &text);
     // What setTableStatus shows, written into the active row whether or not
     // it is in a list yet: the queue's load fills its rows before it adds
@@ -123,6 +126,10 @@ public:
     // it that says why, stays whole in a cell too narrow for all of it, as
     // long as the texts that follow carry it.
     void ShowFailure(const QString &text, const QString &cause);
+    // Shows a task that failed for good, in its active row whether or not
+    // that is in a list yet: the failure it kept, or `unknown` when it kept
+    // none.
+    void ShowFailed(const QString &unknown);
     // What follows a completed transfer: the final row values, the finished
     // row, the tray message, the after-transfer action and the save.
     void DoneActions();
@@ -137,6 +144,10 @@ public:
     double elapsedMs = 0;
     QString folder;
     QString deleteKey;
+    // The last failure's text and the part of it that says why, kept with
+    // the queue; empty once the task starts again.
+    QString failure;
+    QString failureCause;
     // The transfer's objects, made when the task starts and freed once it has
     // stopped: null while the task is idle. Transfer() makes them.
     TransferManager *transfer = nullptr;
@@ -240,9 +251,7 @@ private:
     // says why not, and what was asked of it meanwhile happens now.
     void EndMove(const FileMove &move, OwnFile::Moved outcome, const FileIdentity &moved, QString reason);
     void SetRowText(int column, const QString &text);
-    // Adds the time since the last speed sample, `now`, to the time spent
-    // transferring when the task was.
-    void CountTime(double now, bool transferring);
+    void StopCountingTime();
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;
@@ -251,6 +260,9 @@ private:
     // until it has ended.
     OwnFileCopy *fileCopy = nullptr;
     bool active = false;
+    // Up to when the running transfer's time has been counted, in
+    // milliseconds since the epoch; 0 while its time does not count.
+    qint64 countedToMs = 0;
     // The stop under way holds the batch it was asked for in.
     struct StopBatch;
     std::unique_ptr<StopBatch> stopBatch;

@@ -163,6 +163,9 @@ void Task::WriteStatusLocked(Task::TaskStatus status, const QString &text)
     case Downloading: key = Transferring; break;
     case Queued:
     case Awaiting: key = Queueing; break;
+    // A transfer that failed for good shows the failure's icon, as it did
+    // while it still tried.
+    case Failed: key = Reconnecting; break;
     default: break;
     }
     activeRow->setData(StatusColumn, Qt::DecorationRole, Tasks::instance()->statusIcons.value(key));
@@ -186,9 +189,18 @@ void Task::ShowStatusText(const QString &text)
 
 void Task::ShowFailure(const QString &text, const QString &cause)
 {
+    failure = text;
+    failureCause = cause;
     setTableStatus(Reconnecting, text);
     if (activeRow && activeRow->treeWidget())
         activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, cause);
+}
+
+void Task::ShowFailed(const QString &unknown)
+{
+    WriteStatus(Failed, failure.isEmpty() ? unknown : failure);
+    if (activeRow && !failureCause.isEmpty())
+        activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause);
 }
 
 void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)

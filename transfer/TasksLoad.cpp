@@ -150,6 +150,8 @@ void Tasks::Load(QObject *window)
         task->folder = record.folder;
         task->elapsedMs = record.elapsedMs;
         task->deleteKey = record.deleteKey;
+        task->failure = record.failure;
+        task->failureCause = record.failureCause;
         task->date = record.date;
         task->tries = record.tries;
         task->ownFile = record.ownFile;
@@ -241,7 +243,10 @@ void Tasks::RestoreStatus(Task *task, int saved, Interrupted *interrupted)
 void Tasks::SetLoadedStatus(Task *task, Task::TaskStatus status)
 {
     task->status = status;
-    task->WriteStatus(status, status == Task::Failed ? tr("Failed") : QString());
+    if (status == Task::Failed)
+        task->ShowFailed(tr("Failed"));
+    else
+        task->WriteStatus(status, QString());
 }
 
 void Tasks::Resume(const Interrupted &interrupted)

@@ -101,6 +101,8 @@ void Tasks::Save(bool stopActive)
         SortQueue();
         records.reserve(tasks.size());
         for (Task *task : qAsConst(tasks)) {
+            // A transfer that runs on is saved with all the time it ran so far.
+            task->CountTime();
             task->savedStatus = task->status;
             if (stopActive
                 && (task->status == Task::Transferring || task->status == Task::Awaiting
@@ -113,6 +115,11 @@ void Tasks::Save(bool stopActive)
             record.status = task->savedStatus;
             record.elapsedMs = task->elapsedMs;
             record.deleteKey = task->deleteKey;
+            // Only a failed row tells of its failure after a restart.
+            if (task->status == Task::Reconnecting || task->status == Task::Failed) {
+                record.failure = task->failure;
+                record.failureCause = task->failureCause;
+            }
             record.date = task->date;
             record.tries = task->tries;
             record.ownFile = task->ownFile;

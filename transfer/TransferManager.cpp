@@ -213,7 +213,9 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
     // gave up on for good stays given up.
     if (errcode == AbstractProvider::LocalOpenError)
         task->tries = qMax<quint8>(task->tries, LastBandTries);
-    const QString text = ErrorText(errcode, provider->errorDetail);
+    const QString text
+        = provider->errorText.isEmpty() ? ErrorText(errcode, provider->errorDetail) : provider->errorText;
+    provider->errorText.clear();
     // What the row keeps whole when it is too narrow for all of the text:
     // why it failed, or all of an error that names no cause.
     const QString cause = provider->errorCause.isEmpty() ? provider->errorDetail : provider->errorCause;
@@ -261,8 +263,6 @@ void TransferManager::handleFinished(bool dataSent)
         return;
     }
     shortFinishes = 0;
-    if (dataSent)
-        task->SampleEnd();
     task->SetActive(false);
     task->status = Task::Done;
     task->setTableStatus(Task::Done, QString());

@@ -513,6 +513,7 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
         WaitForReply();
         state = StateDownloading;
         task->setTableStatus(Task::Downloading, QString());
+        task->StartCountingTime();
         return;
     }
     const qint64 held = reply.values[0];
@@ -539,6 +540,7 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
     task->doneBytes = quint64(held);
     state = StateUploading;
     task->setTableStatus(Task::Uploading, QString());
+    task->StartCountingTime();
     QMetaObject::invokeMethod(this, "readyWrite", Qt::QueuedConnection, Q_ARG(qint64, 0));
 }
 

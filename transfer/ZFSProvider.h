@@ -128,6 +128,8 @@ private:
     // `reason` a local file failed for, with the folder it lies in; the
     // reason alone is kept as the error's cause.
     QString LocalFault(const QString &reason);
+    // The folder of the task's local file, as the user's system writes it.
+    QString LocalFolder() const;
     // Runs the cipher over the first `length` bytes of the buffer: whole
     // pieces, then the file's last piece of `lastLength` bytes, if any,
     // which its padding may make longer than the others.

@@ -109,9 +109,10 @@ void ZFSProvider::FolderReplaced()
 {
     // Written nowhere else: the download stops until the user chooses its
     // folder again.
-    errorDetail = LocalFault(tr("the folder was replaced since it was chosen"));
-    qCWarning(lcTransfer).noquote() << "The download's folder was replaced since it was chosen; it stops:"
-                                    << errorDetail;
+    // Short, the cause first: a row of the first window size reads it whole.
+    errorCause = tr("Chosen folder replaced");
+    errorText = errorCause + QStringLiteral(": ") + LocalFolder();
+    qCWarning(lcTransfer).noquote() << "The download's folder was replaced since it was chosen; it stops:" << errorText;
     task->tries = quint8(TransferManager::MaxTries);
     Fail(LocalOpenError);
 }

@@ -46,9 +46,14 @@ void ZFSProvider::DataMoved()
 QString ZFSProvider::LocalFault(const QString &reason)
 {
     errorCause = reason;
+    return tr("%1, folder %2").arg(reason, LocalFolder());
+}
+
+QString ZFSProvider::LocalFolder() const
+{
     // The task's path, not the file's name: a file opened by its handle
     // has none.
-    return tr("%1, folder %2").arg(reason, QDir::toNativeSeparators(QFileInfo(task->LocalPath()).absolutePath()));
+    return QDir::toNativeSeparators(QFileInfo(task->LocalPath()).absolutePath());
 }
 
 void ZFSProvider::RunCipher(qint64 length, qint64 lastLength)

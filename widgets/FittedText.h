@@ -8,7 +8,7 @@ class QFontMetrics;
 // fits. Otherwise `kept`, a part of it that matters most (why a transfer
 // failed, a figure), stays whole: what follows it is cut at its end and,
 // where that is not enough, what comes before it is shortened in its
-// middle, down to its first character. Narrower still, what comes first
-// takes a quarter of the room and the kept part the rest, each shortened
-// in its middle. Without such a part, the end is cut.
+// middle, down to its first character. Narrower still, the kept part is
+// shortened in its middle behind that character. Without such a part, the
+// end is cut.
 QString FittedText(const QString &text, const QString &kept, const QFontMetrics &metrics, int width);

@@ -1739,8 +1739,8 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <translation>plik zmienił się podczas wysyłania</translation>
     </message>
     <message>
-        <source>the folder was replaced since it was chosen</source>
-        <translation>folder został zastąpiony innym od czasu wyboru</translation>
+        <source>Chosen folder replaced</source>
+        <translation>Wybrany folder zastąpiony</translation>
     </message>
 </context>
 <context>

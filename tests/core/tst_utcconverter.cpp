@@ -64,7 +64,7 @@ QByteArray PlainQueueFile(const QList<QueueFile::Record> &records)
     for (const QueueFile::Record &r : records) {
         stream << r.hashcode << r.isUpload << r.folder << r.status << r.elapsedMs << r.deleteKey << r.date << r.tries
                << r.ownFile.device << r.ownFile.inode << r.ownFile.birthNs << r.chosenFolder.device
-               << r.chosenFolder.inode << r.chosenFolder.birthNs;
+               << r.chosenFolder.inode << r.chosenFolder.birthNs << r.failure << r.failureCause;
     }
     return bytes;
 }

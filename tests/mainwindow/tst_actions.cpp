@@ -406,9 +406,7 @@ void TestActions::folderReplacedByALinkStopsTheDownload()
     Select(world->DownloadList(), { task });
     world->window->ui.actionWznow->trigger();
     QTRY_COMPARE(StatusName(task), QStringLiteral("Reconnecting"));
-    QCOMPARE(task->activeRow->text(Task::StatusColumn),
-        QStringLiteral("Cannot open file on local disk. (the folder was replaced since it was chosen, folder %1)")
-            .arg(folder));
+    QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Chosen folder replaced: %1").arg(folder));
     SaveScreenshot(world->window.get(), "download_folder_replaced");
     QVERIFY(QDir(elsewhere).isEmpty());
 

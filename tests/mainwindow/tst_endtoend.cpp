@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -327,8 +328,8 @@ void TestEndToEnd::failuresAreReadable_data()
 
 // Each way a transfer fails, as the user reads it in the list of a window
 // of the first size, in either language: a full disk, a folder that cannot
-// be written, a file the server does not have, a lost connection; and an
-// empty file refused for upload. The row shows what happened and why, the
+// be written, a file the server does not have, a folder replaced since it
+// was chosen, a lost connection; and an empty file refused for upload. The row shows what happened and why, the
 // tooltip all of it.
 void TestEndToEnd::failuresAreReadable()
 {
@@ -388,6 +389,15 @@ void TestEndToEnd::failuresAreReadable()
         failure(world.Store("notes.txt", "notes"), world.Path("read-only"), "Read-only file system|Permission denied");
     failure(WindowWorld::Code("gone.bin"), world.Path("Downloads"),
         QRegularExpression::escape(translated("TransferManager", "Requested file doesn't exist.")));
+    if (QTest::currentTestFailed())
+        return;
+    // The folder chosen, replaced by a link before the download starts.
+    const QString swapped = world.Path("swapped");
+    QVERIFY(QDir().mkpath(swapped) && QDir().mkpath(world.Path("elsewhere")));
+    window->AddDownloadTask(world.Store("swapped.bin", "swapped"), swapped, false);
+    QVERIFY(QDir(swapped).removeRecursively() && QFile::link(world.Path("elsewhere"), swapped));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The download's folder was replaced since it was chosen"));
+    readable(QRegularExpression::escape(translated("ZFSProvider", "Chosen folder replaced")), true);
     if (QTest::currentTestFailed())
         return;
     world.files1.withholdData = true;

@@ -1,6 +1,7 @@
 // The task collection: the queue file (round trip, older versions, damaged
 // files), the statuses tasks come back with, free names for new downloads,
 // the rows and the after-transfer actions.
+#include "core/Clock.h"
 #include "core/DesktopTools.h"
 #include "core/Global.h"
 #include "core/Tools.h"
@@ -14,7 +15,9 @@
 #include "transfer/QueueFile.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "transfer/TransferManager.h"
 #include "widgets/MyListWidget.h"
+#include "widgets/MyListWidgetItem.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -30,6 +33,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <tuple>
 
@@ -44,6 +48,7 @@ struct OldRecord
     double elapsedMs = 0;
     QString deleteKey;
     QDateTime date;
+    quint8 tries = 0;
 };
 
 OldRecord Queued(const QString &hashcode)
@@ -66,6 +71,11 @@ QByteArray OldQueueFile(int version, const QList<OldRecord> &records)
             out << r.deleteKey;
         if (version >= 3)
             out << r.date;
+        // The identities of the download's file and folder: none known.
+        if (version >= 5)
+            out << r.tries << quint64(0) << quint64(0) << qint64(0);
+        if (version >= 6)
+            out << quint64(0) << quint64(0) << qint64(0);
     }
     return bytes;
 }
@@ -218,6 +228,9 @@ private slots:
     void statusTexts();
     void doneActions_data();
     void doneActions();
+    void timeCountsWhatRan_data();
+    void timeCountsWhatRan();
+    void failureOutlivesARestart();
 
 private:
     QString Hashcode(const QString &name, qint64 size = 1000);
@@ -375,6 +388,8 @@ void QueueTest::olderVersions_data()
     QTest::newRow("2") << 2 << true << false;
     QTest::newRow("3") << 3 << true << true;
     QTest::newRow("4") << 4 << true << true;
+    QTest::newRow("5") << 5 << true << true;
+    QTest::newRow("6") << 6 << true << true;
 }
 
 void QueueTest::olderVersions()
@@ -388,8 +403,8 @@ void QueueTest::olderVersions()
         date };
     records << OldRecord { QStringLiteral("<-hnot-a-hashcode->"), false, QStringLiteral("/y"), Task::Queued, 0, "",
         {} };
-    records << OldRecord { Hashcode(QStringLiteral("b.avi")), false, QStringLiteral("/z"), Task::Queued, 0, "k3",
-        date };
+    records << OldRecord { Hashcode(QStringLiteral("b.avi")), false, QStringLiteral("/z"), Task::Queued, 0, "k3", date,
+        4 };
     WriteFile(QueuePath(), OldQueueFile(version, records));
 
     Tasks *tasks = Tasks::instance();
@@ -403,6 +418,7 @@ void QueueTest::olderVersions()
     QCOMPARE(tasks->tasks.at(0)->elapsedMs, 1500.0);
     QCOMPARE(tasks->tasks.at(1)->deleteKey, hasKey ? QStringLiteral("k3") : QString());
     QCOMPARE(tasks->tasks.at(0)->date, hasDate ? date : QDateTime());
+    QCOMPARE(tasks->tasks.at(1)->tries, quint8(version >= 5 ? 4 : 0));
     QCOMPARE(QDir(QFileInfo(QueuePath()).absolutePath()).entryList({ "*.bad" }).size(), 1);
 }
 
@@ -675,8 +691,10 @@ void QueueTest::localDatesAcrossClockChanges()
         quint8 tries = 0;
         FileIdentity file;
         FileIdentity chosenFolder;
+        QString failure;
+        QString cause;
         in >> text >> upload >> folder >> status >> elapsed >> key >> date >> tries >> file.device >> file.inode
-            >> file.birthNs >> chosenFolder.device >> chosenFolder.inode >> chosenFolder.birthNs;
+            >> file.birthNs >> chosenFolder.device >> chosenFolder.inode >> chosenFolder.birthNs >> failure >> cause;
         QCOMPARE(in.status(), QDataStream::Ok);
         QCOMPARE(date.timeSpec(), Qt::LocalTime);
         QCOMPARE(date, records.at(i).date);
@@ -1141,6 +1159,117 @@ void QueueTest::doneActions()
         return;
     }
     QCOMPARE(task->activeRow->text(3), Tools::instance()->ReadableSize(500) + QStringLiteral("/s"));
+}
+
+void QueueTest::timeCountsWhatRan_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("pauseAtMs"); // from the first request; 0: no pause
+    const qint64 MiB = 1024 * 1024;
+    QTest::newRow("short") << 3 * MiB << qint64(0);
+    QTest::newRow("paused on the way") << 10 * MiB << qint64(4900);
+}
+
+// A download under a limit of 1000 KB/s, sampled as the window samples:
+// every 2 s, whenever that falls in the transfer. Its counted time is the
+// time it ran, from the server's taking it to its last byte, without the
+// pause; its average is the limit; the finished row shows both, and so
+// does the next start of the program.
+void QueueTest::timeCountsWhatRan()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, pauseAtMs);
+    const qint64 rate = 1000 * 1024;
+    // A server takes a request this long after it went out.
+    const qint64 answerMs = 150;
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
+    m_tasks->Load();
+    Task *task = AddTask(QStringLiteral("limited.bin"), Task::Queued, false, size);
+
+    qint64 tickMs = 1300;
+    qint64 ranMs = 0;
+    // The transfer asked for at `fromMs`, running until `toMs` or its end;
+    // returns when it stopped.
+    const auto run = [&](qint64 fromMs, qint64 toMs) {
+        while (tickMs < fromMs)
+            tickMs += 2000; // no sample of a transfer that does not run
+        const quint64 resumedAt = task->doneBytes;
+        const qint64 takenMs = fromMs + answerMs;
+        const qint64 endMs = qMin(toMs, takenMs + (size - qint64(resumedAt)) * 1000 / rate);
+        const auto at = [&](qint64 ms) {
+            Clock::Set(start.addMSecs(ms));
+            task->doneBytes = resumedAt + quint64(qMax<qint64>(ms - takenMs, 0) * rate / 1000);
+        };
+        at(fromMs);
+        task->status = Task::Transferring;
+        task->SetActive(true);
+        at(takenMs);
+        task->StartCountingTime();
+        for (; tickMs < endMs; tickMs += 2000) {
+            at(tickMs);
+            task->speed();
+        }
+        at(endMs);
+        task->SetActive(false);
+        ranMs += endMs - takenMs;
+        return endMs;
+    };
+    qint64 endMs = 0;
+    if (pauseAtMs > 0) {
+        run(0, pauseAtMs);
+        task->status = Task::Paused;
+        endMs = run(pauseAtMs + 24000, std::numeric_limits<qint64>::max());
+    } else {
+        endMs = run(0, std::numeric_limits<qint64>::max());
+    }
+    QCOMPARE(qint64(task->doneBytes), size);
+    task->status = Task::Done;
+    task->DoneActions();
+    QTRY_VERIFY_WITH_TIMEOUT(task->finishedRow, 2000);
+    Clock::Set(start.addMSecs(endMs + 60000));
+
+    Tools *tools = Tools::instance();
+    const auto figures = [tools](Task *finished) {
+        return QStringList { finished->finishedRow->text(2), finished->finishedRow->text(3) };
+    };
+    const QStringList shown = figures(task);
+    QVERIFY2(qAbs(task->elapsedMs / double(ranMs) - 1) < 0.1,
+        qPrintable(QStringLiteral("%1 ms counted of %2 ms").arg(task->elapsedMs).arg(ranMs)));
+    QCOMPARE(shown.at(0), tools->ReadableTime(qint64(task->elapsedMs / 1000)));
+    const qint64 average = tools->FromReadableSize(shown.at(1).chopped(2));
+    QVERIFY2(qAbs(double(average) / rate - 1) < 0.1, qPrintable(shown.at(1)));
+
+    m_tasks->Restart();
+    Tasks *tasks = Tasks::instance();
+    QCOMPARE(tasks->tasks.size(), 1);
+    QCOMPARE(figures(tasks->tasks.at(0)), shown);
+}
+
+// A download that failed for good tells after a restart why it failed, with
+// the failure's icon, and keeps why whole in a narrow cell.
+void QueueTest::failureOutlivesARestart()
+{
+    Tasks *tasks = Tasks::instance();
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    const QIcon failing(picture);
+    tasks->statusIcons.insert(Task::Reconnecting, failing);
+    m_tasks->Load();
+    const QString cause = QStringLiteral("Chosen folder replaced");
+    const QString text = cause + QStringLiteral(": /home/jan/dl");
+    Task *failed = AddTask(QStringLiteral("failed.bin"), Task::Queued);
+    failed->status = Task::Reconnecting;
+    failed->ShowFailure(text, cause);
+    failed->tries = quint8(TransferManager::MaxTries);
+    tasks->Save(false);
+
+    m_tasks->Restart();
+    QCOMPARE(StatusesOf(tasks->tasks), QStringList({ "Failed" }));
+    const QTreeWidgetItem *row = tasks->tasks.at(0)->activeRow;
+    QCOMPARE(row->text(Task::StatusColumn), text);
+    QCOMPARE(row->toolTip(Task::StatusColumn), text);
+    QCOMPARE(row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), cause);
+    QCOMPARE(row->data(Task::StatusColumn, Qt::DecorationRole).value<QIcon>().cacheKey(), failing.cacheKey());
 }
 
 QTEST_MAIN(QueueTest)

@@ -69,7 +69,6 @@ private slots:
     void speed();
     void averageSpeed_data();
     void averageSpeed();
-    void averageLeavesOutStops();
     void stoppedRowShowsNoEstimate_data();
     void stoppedRowShowsNoEstimate();
 
@@ -602,7 +601,7 @@ void TaskTest::speed_data()
     QTest::newRow("paused adds no time") << Task::Paused << 2.0 << 1.0 << quint64(1000) << quint64(1000) << quint64(0)
                                          << 0.0f << 0.0 << true;
     QTest::newRow("under a second") << Task::Transferring << 0.5 << 1.0 << quint64(1000) << quint64(1500) << quint64(0)
-                                    << 1000.0f << 0.0 << false;
+                                    << 1000.0f << 500.0 << false;
     QTest::newRow("went backwards") << Task::Transferring << 2.0 << 1.0 << quint64(5000) << quint64(1000) << quint64(0)
                                     << 0.0f << 2000.0 << true;
     QTest::newRow("stalled") << Task::Transferring << 2.0 << 31.0 << quint64(50) << quint64(50) << quint64(50) << -1.0f
@@ -628,7 +627,15 @@ void TaskTest::speed()
     QFETCH(bool, sampleMoved);
 
     Task *task = MakeTask(status, false);
-    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    const QDateTime held = QDateTime::currentDateTime();
+    const double now = held.toMSecsSinceEpoch() / 1000.0;
+    // A transfer's time counts from when the server took it, as its
+    // provider says; here at the last sample.
+    if (status == Task::Transferring && sampleAgo > 0) {
+        Clock::Set(held.addMSecs(qint64(-sampleAgo * 1000)));
+        task->StartCountingTime();
+    }
+    Clock::Set(held);
     task->lastSampleTime = sampleAgo > 0 ? now - sampleAgo : 0;
     task->lastStallCheck = stallAgo > 0 ? now - stallAgo : 0;
     const double sampleBefore = task->lastSampleTime;
@@ -646,7 +653,7 @@ void TaskTest::speed()
         QVERIFY2(qAbs(result - expected) <= expected * 0.1f + 1, qPrintable(QString::number(result)));
         QCOMPARE(task->lastSpeed, result);
     }
-    QVERIFY2(qAbs(task->elapsedMs - elapsedAdded) < 200, qPrintable(QString::number(task->elapsedMs)));
+    QCOMPARE(task->elapsedMs, elapsedAdded);
     QCOMPARE(task->lastSampleTime != sampleBefore, sampleMoved);
     QCOMPARE(task->lastDoneBytes, done);
 }
@@ -674,49 +681,16 @@ void TaskTest::averageSpeed()
     task->hashcode.fileSize = size;
     task->elapsedMs = earlierMs;
     task->doneBytes = resumedAt;
-    task->speed();
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
+    Clock::Set(start);
+    task->StartCountingTime();
     // Two seconds on, the file is whole.
-    task->lastSampleTime -= 2.0;
+    Clock::Set(start.addSecs(2));
     task->doneBytes = quint64(size);
-    task->speed();
+    task->SetActive(false);
     const double expected = double(size - qint64(resumedAt)) / 2.0;
     const qint64 shown = Tools::instance()->FromReadableSize(task->AverageSpeed().chopped(2));
     QVERIFY2(qAbs(shown - expected) < expected * 0.02, qPrintable(task->AverageSpeed()));
-}
-
-void TaskTest::averageLeavesOutStops()
-{
-    // 10 MiB at 1,000 KB/s, paused for 20 s on the way: the average counts
-    // the time the transfer ran, to its very end, and not the pause.
-    const qint64 size = 10 * 1024 * 1024;
-    const qint64 rate = 1000 * 1024;
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
-    Task *task = MakeTask(Task::Paused, false);
-    task->hashcode.fileSize = size;
-    // The window's samples, 2 s apart while it runs: milliseconds from the
-    // start and the bytes done then.
-    const auto at = [&](int ms, qint64 done) {
-        Clock::Set(start.addMSecs(ms));
-        task->doneBytes = quint64(done);
-    };
-    Clock::Set(start);
-    task->Start();
-    for (int s = 0; s <= 4; s += 2) {
-        at(s * 1000, s * rate);
-        task->speed();
-    }
-    task->Pause(Task::PauseImmediate);
-    Clock::Set(start.addSecs(24));
-    task->Start();
-    for (int s = 26; s <= 30; s += 2) {
-        at(s * 1000, (s - 20) * rate);
-        task->speed();
-    }
-    at(30240, size);
-    task->SampleEnd();
-
-    const qint64 shown = Tools::instance()->FromReadableSize(task->AverageSpeed().chopped(2));
-    QVERIFY2(qAbs(shown - rate) < rate / 100, qPrintable(task->AverageSpeed()));
 }
 
 void TaskTest::stoppedRowShowsNoEstimate_data()

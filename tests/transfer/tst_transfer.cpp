@@ -135,6 +135,7 @@ private slots:
     void cleanup();
 
     void uploadThenDownload();
+    void timeCountsWhileDataFlows();
     void uploadMatrix_data();
     void uploadMatrix();
     void transferObjectsLiveWhileRunning_data();
@@ -332,6 +333,30 @@ void TransferTest::uploadThenDownload()
     QCOMPARE(Downloaded(download).size(), plain.size());
     QVERIFY(Downloaded(download) == plain);
     QCOMPARE(download->activeRow->text(Task::StatusColumn), QStringLiteral("Downloaded"));
+}
+
+// A download's time counts from when the server takes it until it stops,
+// whether or not the window sampled it on the way; a file that comes whole
+// at once has a time too, and an average.
+void TransferTest::timeCountsWhileDataFlows()
+{
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
+    Clock::Set(start);
+    m_service->files.withholdData = true;
+    QByteArray plain;
+    Task *held = m_tasks->AddTask(StoreFile(3 * Piece, &plain), m_dir->path());
+    Begin(held);
+    QVERIFY(WaitUntil([held] { return held->activeRow->text(Task::StatusColumn) == QLatin1String("Downloading..."); }));
+    Clock::Set(start.addSecs(5));
+    m_service->files.CloseConnections();
+    QVERIFY(WaitUntil([held] { return held->status == Task::Reconnecting; }));
+    QCOMPARE(held->elapsedMs, 5000.0);
+
+    m_service->files.withholdData = false;
+    Task *quick = m_tasks->AddTask(StoreFile(2000, &plain), m_dir->path());
+    QVERIFY(RunToDone(quick));
+    QVERIFY(quick->elapsedMs > 0);
+    QVERIFY(quick->AverageSpeed() != QLatin1String("---"));
 }
 
 void TransferTest::uploadMatrix_data()
@@ -798,9 +823,7 @@ void TransferTest::writesOnlyIntoTheFolderChosen()
             QRegularExpression(QStringLiteral("^The download's folder was replaced since it was chosen; it stops")));
         Begin(task);
         QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
-        QCOMPARE(task->activeRow->text(Task::StatusColumn),
-            QStringLiteral("Cannot open file on local disk. (the folder was replaced since it was chosen, folder %1)")
-                .arg(chosen));
+        QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Chosen folder replaced: %1").arg(chosen));
         QTest::qWait(300);
         QCOMPARE(task->status, Task::Reconnecting);
         QCOMPARE(m_service->files.requests.size(), 0);

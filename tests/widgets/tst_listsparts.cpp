@@ -366,8 +366,9 @@ void ListPartsTest::fittedText_data()
     QTest::addColumn<QString>("room"); // the width of this text, and 2 px
     // "whole"; "cut": its end cut, as the style cuts a cell's text; "end":
     // all up to the kept part whole, the rest cut; "middle": what comes
-    // before the kept part shortened in its middle; "squeezed": that and
-    // the kept part both shortened in their middle, the rest cut.
+    // before the kept part shortened in its middle; "squeezed": that down
+    // to its first character and the kept part shortened in its middle,
+    // the rest cut.
     QTest::addColumn<QString>("form");
     const QString full = "Transfer error (the disk is full, folder /home/jan/Downloads). Reconnect in 9 min 58 s";
     const QString local
@@ -388,9 +389,20 @@ void ListPartsTest::fittedText_data()
                                      << "Requested file doesn't exist."
                                      << "Requested file doesn't exist. Re"
                                      << "end";
+    // Too narrow for what the middle of what happened leaves of it: its
+    // first character stays, and the cause whole.
+    QTest::newRow("cause whole behind the first character")
+        << "Cannot open file on local disk. (the folder was replaced since it was chosen, folder /home/jan/dl)"
+        << "the folder was replaced since it was chosen"
+        << "C\u2026the folder was replaced since it was chosen\u2026"
+        << "middle";
     QTest::newRow("cause too wide behind any of what happened") << local << "Read-only file system"
                                                                 << "Read-only file system"
                                                                 << "squeezed";
+    QTest::newRow("kept part first, too wide for it alone") << "Chosen folder replaced: /home/jan/dl"
+                                                            << "Chosen folder replaced"
+                                                            << "Chosen folder rep"
+                                                            << "squeezed";
     QTest::newRow("no part kept") << full << QString() << "Transfer error (the"
                                   << "cut";
     QTest::newRow("kept part not in the text") << full << "gone"
@@ -417,7 +429,7 @@ void ListPartsTest::fittedText()
         QCOMPARE(shown, metrics.elidedText(text, Qt::ElideRight, width));
     } else if (form == "squeezed") {
         QVERIFY2(shown.startsWith(text.at(0)) && shown.contains(kept.left(2)) && shown.contains(kept.right(2))
-                && shown.count(ellipsis) == 3,
+                && shown.count(ellipsis) == (text.startsWith(kept) ? 2 : 3),
             qPrintable(shown));
     } else {
         const QString head = text.left(text.indexOf(kept));
