@@ -92,8 +92,10 @@ void setUpToggleButton(QToolButton &button, const QString &on, const QString &of
 // The columns' widths in a default font. The columns of figures take the
 // width of their widest figure in the font in use instead, and the active
 // lists' names give up what those take beyond these, down to two fifths
-// of theirs.
-const int ActiveColumnWidths[] = { 240, 70, 70, 70, 100, 110, 130 };
+// of theirs. The progress bar takes 84 px rather than 100: its percent
+// needs no more, and the Status column wants every pixel it can have to
+// say why a transfer failed.
+const int ActiveColumnWidths[] = { 240, 70, 70, 70, 84, 110, 130 };
 const int FinishedColumnWidths[] = { 400, 70, 80, 80, 115, 400 };
 
 // What a cell of `list` needs to show `text` whole beside an icon of

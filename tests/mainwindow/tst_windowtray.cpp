@@ -219,7 +219,7 @@ void WindowTrayTest::setupLists_data()
     QTest::addColumn<bool>("reorders");
     QTest::addColumn<bool>("dragAndDrop");
     QTest::addColumn<QList<int>>("widths");
-    const QList<int> active { 240, 70, 70, 70, 100, 110, 130 };
+    const QList<int> active { 240, 70, 70, 70, 84, 110, 130 };
     const QList<int> finished { 400, 70, 80, 80, 115, 400 };
     QTest::newRow("downloads") << "DownloadList" << false << true << true << active;
     QTest::newRow("uploads") << "UploadList" << true << true << true << active;

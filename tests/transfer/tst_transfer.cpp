@@ -1086,9 +1086,7 @@ void TransferTest::folderSwappedBeforeTheOpenStops()
     QVERIFY(QDir().rmdir(chosen) && QFile::link(elsewhere, chosen));
 
     QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
-    QCOMPARE(task->activeRow->text(Task::StatusColumn),
-        QStringLiteral("Cannot open file on local disk. (the folder was replaced since it was chosen, folder %1)")
-            .arg(chosen));
+    QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Chosen folder replaced: %1").arg(chosen));
     QCOMPARE(m_service->files.requests.size(), 1);
     QVERIFY(IsEmptyFolder(elsewhere));
 }
