@@ -28,7 +28,9 @@
 namespace {
 const int ServerId = StandinModeratorService::FileServerId;
 const int RefusingServerId = StandinModeratorService::RefusingServerId;
-const int Wait = 20000;
+// How long the panel may take to finish what it runs: on a machine running
+// two suites at once, thirty checks took more than twenty seconds.
+const int Wait = 60000;
 const qint64 ModeratorValue = StandinModeratorService::ModeratorValue;
 
 QString Status(const QTreeWidgetItem *row)
