@@ -1,6 +1,25 @@
 #include "SaveFile.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
+
+namespace {
+QMutex watcherMutex;
+SavedFileWatcher savedFileWatcher;
+
+void TellSaved(const QString &path, const QByteArray &bytes)
+{
+    // Called outside the lock: the watcher may save a file in turn.
+    SavedFileWatcher watcher;
+    {
+        const QMutexLocker locker(&watcherMutex);
+        watcher = savedFileWatcher;
+    }
+    if (watcher)
+        watcher(path, bytes);
+}
+} // namespace
 
 QString SaveFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions)
 {
@@ -17,5 +36,12 @@ QString SaveFile(const QString &path, const QByteArray &bytes, QFileDevice::Perm
     }
     if (!file.commit())
         return file.errorString();
+    TellSaved(path, bytes);
     return QString();
+}
+
+void WatchSavedFiles(SavedFileWatcher watcher)
+{
+    const QMutexLocker locker(&watcherMutex);
+    savedFileWatcher = std::move(watcher);
 }

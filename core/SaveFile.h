@@ -4,6 +4,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
+
 // Writes `bytes` as the whole content of the file at `path`. The bytes go to
 // a temporary file beside it that replaces the old file only once every byte
 // is written and flushed, so a failed save leaves the old file as it was.
@@ -11,3 +13,10 @@
 // otherwise the reason, for the caller to log.
 QString SaveFile(const QString &path, const QByteArray &bytes,
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+// Told of every file SaveFile has put in place, with the bytes it holds from
+// then on, on the thread that saved it. A test reads each version of a file
+// this way, as it is replaced: none is missed, as a reader of the disk
+// could, and none is read half written. An empty function tells no one.
+using SavedFileWatcher = std::function<void(const QString &path, const QByteArray &bytes)>;
+void WatchSavedFiles(SavedFileWatcher watcher);

@@ -478,6 +478,8 @@ QList<QTreeWidgetItem *> Task::RowsRemovedBy(int type) const
 
 void Task::RemovalHandler(bool fromDisk)
 {
+    // A running task held its direction's turn: the next queued one takes it.
+    const bool heldTurn = Running();
     // A partly uploaded file is deleted on its server, unawaited. The
     // deletion outlives the task: it holds copies of what it sends, the
     // collection holds its provider, and the provider goes however it ends;
@@ -522,6 +524,8 @@ void Task::RemovalHandler(bool fromDisk)
 
     const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
     Tasks::instance()->RemoveFromList(this, true);
+    if (heldTurn)
+        Tasks::instance()->StartNextQueued(isUpload, false);
 }
 
 float Task::speed()

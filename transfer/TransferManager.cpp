@@ -273,6 +273,11 @@ void TransferManager::handleFinished(bool dataSent)
         row->setData(Task::ProgressColumn, Qt::DisplayRole, QVariant::fromValue(full));
         task->ShowStatusText(task->isUpload ? tr("Uploaded") : tr("Downloaded"));
     }
+    // The end and the next queued task's start reach the queue file in one
+    // save: a file naming this task done and the next still queued would,
+    // after a kill, leave the direction with nothing running and its queue
+    // waiting for a turn that no transfer gives any more.
+    const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
     task->DoneActions();
     if (dataSent)
         SendReports();

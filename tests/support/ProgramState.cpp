@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Global.h"
+#include "core/SaveFile.h"
 #include "core/ZevraHostClient.h"
 #include "crash/CrashHandler.h"
 #include "support/PowerPrograms.h"
@@ -22,6 +23,8 @@ void ResetProgramState()
     ZevraHostClient::ResetInstance();
     // A clock an earlier test held runs again.
     Clock::Set(QDateTime());
+    // Saved files are told to no test that has ended.
+    WatchSavedFiles(nullptr);
 
     Global::UserAccount = Account();
     Global::AdFactory = AdFactoryStruct();
