@@ -90,6 +90,13 @@ public:
     // first free name beside it, as a new download does. False when no
     // other name can be given.
     bool GiveFreeName(Task *task);
+    // A download about to make its file records that in the queue first
+    // (MarkMakingFile, then a save, then the file): a start after a kill
+    // between the file and the save that names it takes up the empty file
+    // it finds at its path (TakeMadeFile), rather than leave it there and
+    // write under another name beside it.
+    static void MarkMakingFile(Task *task);
+    static void TakeMadeFile(Task *task);
 
     // --- The queue file and its save batch (TasksQueueFile.cpp) ---
     static bool queueSorting(Task *a, Task *b);

@@ -175,8 +175,11 @@ void Tasks::Load(QObject *window)
             newRows[table].append(task->MakeRow(done ? Task::FinishedRow : Task::ActiveRow, QIcon()));
         }
         task->doneBytes = 0;
-        if (!done)
+        if (!done) {
+            if (!task->isUpload)
+                TakeMadeFile(task);
             ShowHeldBytes(task);
+        }
         RestoreStatus(task, record.status, &interrupted);
         QMutexLocker locker(&mutex);
         tasks.append(task);

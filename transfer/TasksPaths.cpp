@@ -1,7 +1,8 @@
 // Tasks: the free-name rule of downloads, with the index of the paths the
-// tasks of the collection hold.
+// tasks of the collection hold, and the file a download was making.
 #include "Tasks.h"
 
+#include "core/Logging.h"
 #include "core/Tools.h"
 #include "transfer/OwnFile.h"
 
@@ -9,6 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+
+namespace {
+// What a download records as its own file while it makes it: no file's, as
+// every file has an inode, and no file at all to whatever else reads it.
+const FileIdentity MakingFile { 0, 0, -1 };
+} // namespace
 
 bool Tasks::PathTaken(const Task *task, const QString &path) const
 {
@@ -88,4 +95,25 @@ bool Tasks::GiveFreeName(Task *task)
         return false;
     ForgetPaths();
     return true;
+}
+
+void Tasks::MarkMakingFile(Task *task)
+{
+    task->ownFile = MakingFile;
+}
+
+void Tasks::TakeMadeFile(Task *task)
+{
+    if (task->ownFile != MakingFile)
+        return;
+    task->ownFile = FileIdentity();
+    // Only an empty regular file: the download made it and wrote nothing
+    // into it before the program ended; anything else there is not its own.
+    const QString path = task->LocalPath();
+    const FileIdentity found = path.isEmpty() ? FileIdentity() : OwnFile::IdentityAt(path);
+    qint64 size = -1;
+    if (found.isNull() || OwnFile::Look(path, found, &size) != OwnFile::Found::Own || size != 0)
+        return;
+    task->ownFile = found;
+    qCInfo(lcQueue) << "A download takes up the empty file it had made at" << path;
 }

@@ -75,7 +75,21 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
 bool ZFSProvider::OpenOwnFile()
 {
     QString reason;
-    OwnFile::Opened opened = OwnFile::Open(file, task->chosenFolder, task->ownFile, &task->ownFile, &reason);
+    const auto openOrMake = [this, &reason] {
+        // A file to be made is named in the queue before it exists: after a
+        // kill between the making and the save below, the next start still
+        // knows the empty file for its own.
+        const bool making = task->ownFile.isNull();
+        if (making) {
+            Tasks::MarkMakingFile(task);
+            Tasks::instance()->Save(false);
+        }
+        const OwnFile::Opened opened = OwnFile::Open(file, task->chosenFolder, task->ownFile, &task->ownFile, &reason);
+        if (making && opened != OwnFile::Opened::Created)
+            task->ownFile = FileIdentity();
+        return opened;
+    };
+    OwnFile::Opened opened = openOrMake();
     if (opened == OwnFile::Opened::Other) {
         // Whatever lies there stays as it is: the download goes on under
         // another name beside it.
@@ -85,7 +99,7 @@ bool ZFSProvider::OpenOwnFile()
                                   << task->LocalPath() << "instead";
             task->ownFile = FileIdentity();
             file->setFileName(task->LocalPath());
-            opened = OwnFile::Open(file, task->chosenFolder, FileIdentity(), &task->ownFile, &reason);
+            opened = openOrMake();
         }
     }
     if (opened == OwnFile::Opened::FolderChanged) {

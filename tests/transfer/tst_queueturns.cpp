@@ -1,6 +1,7 @@
 // The queue file as a kill may leave it: every version saved while queues
 // of transfers move on against the stand-in service, taken as each replaces
-// the last.
+// the last, and what the next start makes of the one on disk when the
+// program ended just after a download made its file.
 #include "core/SaveFile.h"
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
@@ -137,6 +138,7 @@ private slots:
 
     void everySaveNamesARunningTask_data();
     void everySaveNamesARunningTask();
+    void killAfterTheFileIsMade();
 
 private:
     // A file of `size` bytes named `name` to transfer: stored on the server
@@ -250,6 +252,48 @@ void QueueTurnsTest::everySaveNamesARunningTask()
             qPrintable(QStringLiteral("version %1 of %2 leaves queued %3").arg(i + 1).arg(saved.size()).arg(stranded)));
     }
     QVERIFY(ran);
+}
+
+void QueueTurnsTest::killAfterTheFileIsMade()
+{
+    // The program ends after a download made its file and before the save
+    // that names it: the next start takes up that empty file and writes the
+    // download into it, leaving no other file beside it.
+    QByteArray plain;
+    const QString code = File(QStringLiteral("made.bin"), 100000, false, &plain);
+    Task *task = m_tasks->AddTask(code, m_dir->path());
+    QVERIFY(task);
+    const QString path = task->LocalPath();
+    QList<QueueVersions::Version> saved { { ReadFile(QueueFilePath()), false } };
+    {
+        QueueVersions versions(path);
+        task->ScheduleStart();
+        QVERIFY(WaitUntil([task] { return task->status == Task::Done; }));
+        saved << versions.Taken();
+    }
+    // What was on the disk when the file was made: the last version saved
+    // before it existed.
+    int made = 0;
+    while (made < saved.size() && !saved.at(made).watchedExisted)
+        ++made;
+    QVERIFY(made > 0 && made < saved.size());
+
+    m_tasks.reset();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(0));
+    file.close();
+    QCOMPARE(SaveFile(QueueFilePath(), saved.at(made - 1).bytes), QString());
+    m_tasks = std::make_unique<TaskLists>();
+    m_tasks->Load();
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    Task *resumed = Tasks::instance()->tasks.first();
+    // One saved before it ran waits in the queue: the user starts it.
+    if (resumed->status == Task::Queued)
+        resumed->ScheduleStart();
+    QVERIFY(WaitUntil([resumed] { return resumed->status == Task::Done; }));
+    QCOMPARE(resumed->LocalPath(), path);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { QStringLiteral("made.bin") });
+    QVERIFY(ReadFile(path) == plain);
 }
 
 QTEST_MAIN(QueueTurnsTest)
