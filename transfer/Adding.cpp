@@ -131,7 +131,15 @@ Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, cons
     task->isUpload = false;
     // A name that would lead out of the folder ("../x") has no local path:
     // such a code is refused like one that does not read.
-    if (!task->hashcode.Decrypt(hashcode) || task->LocalPath().isEmpty())
+    const bool valid = task->hashcode.Decrypt(hashcode);
+    if (task->hashcode.text.size() > MaxHashcodeLength) {
+        qCWarning(lcTransfer) << "Refused a hashcode of" << task->hashcode.text.size() << "characters";
+        return { Outcome::InvalidHashcode,
+            tr("This hashcode is too long: %1 characters, where a file's hashcode has at most %2. It was not added.")
+                .arg(task->hashcode.text.size())
+                .arg(MaxHashcodeLength) };
+    }
+    if (!valid || task->LocalPath().isEmpty())
         return { Outcome::InvalidHashcode, tr("Invalid hashcode!") };
     if (!Servers::instance()->GetServerById(task->hashcode.serverId).downloadEnabled)
         return { Outcome::DownloadsDisabled, tr("Unfortunately downloads from this server were disabled.") };

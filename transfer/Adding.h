@@ -25,6 +25,13 @@ class Adding
     Q_DECLARE_TR_FUNCTIONS(Adding)
 
 public:
+    // The longest hashcode a download takes, in characters. A file's
+    // hashcode has a few hundred: its name, size, server and keys, and its
+    // uploader's login. One far longer (its login free text, say) would be
+    // saved in the queue in a record too long for the queue's reader, which
+    // then loses it and every task saved after it.
+    static constexpr int MaxHashcodeLength = 8192;
+
     enum class Outcome {
         Added,
         // No right, no code or folder, or the program is ending: nobody is

@@ -219,6 +219,10 @@
         <translation>Niestety pobieranie z tego serwera zostało wyłączone.</translation>
     </message>
     <message>
+        <source>This hashcode is too long: %1 characters, where a file&apos;s hashcode has at most %2. It was not added.</source>
+        <translation>Ten hashcode jest za długi: liczba znaków %1, a hashcode pliku ma ich najwyżej %2. Nie został dodany.</translation>
+    </message>
+    <message>
         <source>File name: %1<byte value="xd"/>
 File size: %2<byte value="xd"/>
 Password to file: %3<byte value="xd"/>

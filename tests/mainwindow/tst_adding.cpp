@@ -14,6 +14,7 @@
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
 #include "transfer/Adding.h"
+#include "transfer/QueueFile.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
@@ -99,6 +101,8 @@ private slots:
     void clipboardTakesWhatATextMay();
     void processMessage_data();
     void processMessage();
+    void tooLongHashcodeIsRefused_data();
+    void tooLongHashcodeIsRefused();
     void uploadMessagePassword_data();
     void uploadMessagePassword();
     void uploadFiles_data();
@@ -485,6 +489,70 @@ void TestAdding::processMessage()
         told.isEmpty() ? QStringList()
                        : QStringList { "Zevra cannot act on \"" + told + "\": it names nothing Zevra knows." });
     QVERIFY(world->Downloads().isEmpty() && world->Uploads().isEmpty());
+}
+
+void TestAdding::tooLongHashcodeIsRefused_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("atOnce"); // "Main/ClipboardAutoDownload"
+    QTest::newRow("add dialog") << "dialog" << false;
+    QTest::newRow("clipboard") << "clipboard" << true;
+    QTest::newRow("clipboard, through the dialog") << "clipboard" << false;
+    QTest::newRow("link of a second start") << "link" << true;
+    QTest::newRow("feed check") << "feed" << true;
+}
+
+void TestAdding::tooLongHashcodeIsRefused()
+{
+    // A hashcode far longer than a file's (its login is free text) is
+    // refused with its reason wherever it enters; a good one beside it is
+    // added, and the queue saved with it reads back whole.
+    QFETCH(QString, entry);
+    QFETCH(bool, atOnce);
+    QVERIFY(Start());
+    QSettings *settings = world->data->settings();
+    settings->setValue("Main/ClipboardAutoDownload", atOnce);
+    settings->setValue("Main/LookForHashcodeInClipboard", true);
+    settings->setValue("Main/DownloadDirHistory", QStringList { world->Path("in") });
+    HashcodeMaker maker = HashcodeMaker::ForFile("long.bin", 10, 1);
+    maker.uploader = QString(3500, 'u');
+    const QString tooLong = maker.Text();
+    const QString good = WindowWorld::Code("good.bin");
+    const QString text = tooLong + "\n" + good;
+
+    ModalAnswerer answerer;
+    answerer.answer("OK");
+    if (entry == "dialog") {
+        auto *dialog = new AddDownloadDialog(world->window.get(), text);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->findChild<QPushButton *>("downloadButton")->click();
+    } else if (entry == "clipboard") {
+        QGuiApplication::clipboard()->setText(text);
+        if (!atOnce) {
+            QTRY_COMPARE(OpenDialogs().size(), 1);
+            OpenDialogs().first()->findChild<QPushButton *>("downloadButton")->click();
+        }
+    } else if (entry == "link") {
+        world->window->ProcessMessage("zevra://download?hashcode=" + QUrl::toPercentEncoding(text));
+    } else {
+        // As a feed check hands over each new code.
+        for (const QString &code : { tooLong, good })
+            emit Tasks::instance()->downloadAsked(code, world->Path("in"), false);
+    }
+    QTRY_COMPARE(answerer.pending(), 0);
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(Texts(answerer.seen),
+        QStringList { QStringLiteral("Invalid hashcode! / This hashcode is too long: %1 characters, where a file's "
+                                     "hashcode has at most 8192. It was not added.")
+                          .arg(tooLong.size()) });
+    QCOMPARE(world->Downloads().size(), 1);
+    QCOMPARE(world->Downloads().first()->hashcode.text, good);
+
+    QList<QueueFile::Record> records;
+    QCOMPARE(QueueFile::Read(ReadFile(Tools::instance()->GetSettingsFile("tasks.bin")), &records),
+        QueueFile::Outcome::Complete);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().hashcode, good);
 }
 
 void TestAdding::uploadMessagePassword_data()

@@ -109,7 +109,9 @@ void TestAddingEngine::addDownload_data()
 {
     QTest::addColumn<quint32>("permissions");
     QTest::addColumn<bool>("quitting");
-    QTest::addColumn<QString>("code"); // "file", "", "invalid", a name, or "server:<id>"
+    // "file", "", "invalid", a name, "server:<id>", or "login:<length>" for a
+    // file uploaded by a login of that many characters
+    QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("folder"); // relative to the temporary folder
     QTest::addColumn<bool>("queueOnly");
     QTest::addColumn<int>("alreadyActive"); // downloads
@@ -154,6 +156,18 @@ void TestAddingEngine::addDownload_data()
     QTest::newRow("queue only") << both << false << "file"
                                 << "in" << true << 0 << Adding::Outcome::Added << ""
                                 << "Queued";
+    // A hashcode's login is free text: one too long to be a file's is
+    // refused, so that every record of the queue can be read back.
+    const QString tooLong
+        = "This hashcode is too long: %1 characters, where a file's hashcode has at most 8192. It was not added.";
+    QTest::newRow("long login") << both << false << "login:2000"
+                                << "in" << false << 0 << Adding::Outcome::Added << ""
+                                << "Starting";
+    QTest::newRow("login past the bound") << both << false << "login:3500"
+                                          << "in" << false << 0 << Adding::Outcome::InvalidHashcode << tooLong << "";
+    QTest::newRow("login the size of a feed page")
+        << both << false << "login:1100000"
+        << "in" << false << 0 << Adding::Outcome::InvalidHashcode << tooLong << "";
 }
 
 void TestAddingEngine::addDownload()
@@ -182,9 +196,14 @@ void TestAddingEngine::addDownload()
         hashcode = "<-hnothing->";
     else if (code.startsWith("server:"))
         hashcode = HashcodeMaker::ForFile("a.bin", 10, code.mid(7).toInt()).Text();
-    else if (!code.isEmpty())
+    else if (code.startsWith("login:")) {
+        HashcodeMaker maker = HashcodeMaker::ForFile("a.bin", 10, ServerId);
+        maker.uploader = QString(code.mid(6).toInt(), 'u');
+        hashcode = maker.Text();
+    } else if (!code.isEmpty())
         hashcode = HashcodeMaker::ForFile(code, 10, ServerId).Text();
     const QString path = folder.isEmpty() ? QString() : Path(folder);
+    text.replace("%1", QString::number(hashcode.size()));
 
     const Adding::Result result = Adding::AddDownload(m_lists->owner(), hashcode, path, queueOnly);
     Global::ProgramState.quitting = false;
