@@ -91,6 +91,7 @@ ModPanel::ModPanel(QWidget *parent, const QString &hashcodes)
     connect(&files, &StoredFiles::checked, this, &ModPanel::Checked);
     connect(&files, &StoredFiles::deleted, this, &ModPanel::Deleted);
     connect(&files, &StoredFiles::failed, this, &ModPanel::Failed);
+    connect(&files, &StoredFiles::unanswered, this, &ModPanel::Unanswered);
 
     if (!hashcodes.isEmpty())
         ui.textEdit->setPlainText(hashcodes);
@@ -339,9 +340,6 @@ void ModPanel::Deleted(int request)
 
 void ModPanel::Failed(int request, StoredFiles::Verb verb, AbstractProvider::Error error)
 {
-    QTreeWidgetItem *row = Answered(request);
-    if (!row)
-        return;
     QString status;
     if (error == AbstractProvider::ConnectionError)
         status = tr("Connection error!");
@@ -351,6 +349,24 @@ void ModPanel::Failed(int request, StoredFiles::Verb verb, AbstractProvider::Err
         status = tr("File doesn't exist!");
     else
         status = tr("Unknown error!");
+    ShowFailure(request, status);
+}
+
+void ModPanel::Unanswered(int request, StoredFiles::Verb verb)
+{
+    // A check changes nothing on the server; a deletion may have gone
+    // through, and the moderator must not take it for one that never
+    // reached the server.
+    ShowFailure(request,
+        verb == StoredFiles::Verb::Check ? tr("Connection error!")
+                                         : tr("The server did not answer in time; the file may have been deleted."));
+}
+
+void ModPanel::ShowFailure(int request, const QString &status)
+{
+    QTreeWidgetItem *row = Answered(request);
+    if (!row)
+        return;
     SetStatus(row, status, Qt::red);
     row->setData(SizeColumn, ServerSizeRole, Coloured(status, QStringLiteral("red")));
 }

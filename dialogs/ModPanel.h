@@ -52,6 +52,9 @@ private:
     void Checked(int request, const StoredFiles::Found &found);
     void Deleted(int request);
     void Failed(int request, StoredFiles::Verb verb, AbstractProvider::Error error);
+    void Unanswered(int request, StoredFiles::Verb verb);
+    // Shows why the request's row got no result.
+    void ShowFailure(int request, const QString &status);
     // The row of an answered request, no longer busy; null when its rows
     // went meanwhile.
     QTreeWidgetItem *Answered(int request);

@@ -67,6 +67,12 @@ void ShowHashcode::Init(bool editable, bool fromObject)
             error == AbstractProvider::ConnectionError ? tr("Cannot connect to server!")
                                                        : tr("Cannot delete this file!"));
     });
+    // The request went out: the file may be gone although no answer said so.
+    connect(&files, &StoredFiles::unanswered, this, [this] {
+        ShowDeletionRunning(false);
+        QMessageBox::information(
+            this, tr("Error"), tr("The server did not answer in time; the file may have been deleted."));
+    });
 }
 
 void ShowHashcode::ShowDeletionRunning(bool running)

@@ -61,6 +61,7 @@ void StandinFileConnection::Closed()
 
 void StandinFileConnection::Close()
 {
+    m_closed = true;
     m_pacer.stop();
     Closed();
     m_socket->abort();
@@ -69,17 +70,19 @@ void StandinFileConnection::Close()
 
 void StandinFileConnection::readyRead()
 {
+    if (Stopped())
+        return;
     if (!m_uploadName.isEmpty() && m_incoming.isEmpty()) {
         ReceiveUpload();
+        // A request may follow the upload's last byte in the same read.
+        if (m_uploadName.isEmpty() && !m_incoming.isEmpty())
+            ReadRequests();
         return;
     }
     m_incoming += m_socket->readAll();
     if (!m_binary && !ReadSpaceQuery())
         return;
-    if (!m_uploadName.isEmpty())
-        ReceiveUpload();
-    else
-        ReadRequests();
+    ReadRequests();
 }
 
 bool StandinFileConnection::ReadSpaceQuery()
@@ -114,7 +117,9 @@ bool StandinFileConnection::ReadSpaceQuery()
 
 void StandinFileConnection::ReadRequests()
 {
-    while (m_uploadName.isEmpty() && m_incoming.size() >= 4) {
+    if (!m_uploadName.isEmpty())
+        ReceiveUpload();
+    while (m_uploadName.isEmpty() && m_incoming.size() >= 4 && !Stopped()) {
         const quint32 length = qFromBigEndian<quint32>(m_incoming.constData());
         if (length > MaxRequest) {
             qCWarning(lcStandin) << "file server: a request announces" << length << "bytes; closing";
@@ -126,9 +131,10 @@ void StandinFileConnection::ReadRequests()
         const QByteArray body = m_incoming.mid(4, int(length));
         m_incoming.remove(0, int(length) + 4);
         Handle(StandinCipher::Open(body));
+        // The upload's file data follows its request.
+        if (!m_uploadName.isEmpty() && !Stopped())
+            ReceiveUpload();
     }
-    if (!m_uploadName.isEmpty())
-        ReceiveUpload();
 }
 
 void StandinFileConnection::Handle(const QByteArray &plain)
@@ -154,7 +160,8 @@ void StandinFileConnection::Handle(const QByteArray &plain)
     m_server->requests.append(request);
     qCInfo(lcStandin) << "file server: request" << request.command << "for" << request.remoteName.size()
                       << "characters of name";
-    if (m_server->silent) {
+    const int answered = m_server->answeredRequests;
+    if (m_server->silent || (answered >= 0 && m_server->requests.size() > answered)) {
         qCInfo(lcStandin) << "file server: request left unanswered";
         return;
     }
@@ -279,10 +286,8 @@ void StandinFileConnection::ReceiveUpload()
     }
     m_dataMoved += count;
     if (file->Complete()) {
-        file->uploadTime = QDateTime::currentSecsSinceEpoch();
-        emit m_server->stored(m_uploadName);
-        m_uploadName.clear();
-        // What follows the file waits for the next read, as any request.
+        UploadArrived(*file);
+        // What follows the file is read as requests.
         m_incoming += m_socket->readAll();
     }
     if (breakOff) {
@@ -291,6 +296,20 @@ void StandinFileConnection::ReceiveUpload()
         qCInfo(lcStandin) << "file server: breaking off an upload after" << m_dataMoved << "bytes";
         Close();
     }
+}
+
+void StandinFileConnection::UploadArrived(StandinFileServer::StoredFile &file)
+{
+    const QString name = m_uploadName;
+    m_uploadName.clear();
+    if (m_server->dropLastPiece) {
+        m_server->dropLastPiece = false;
+        file.cipher.truncate(int((file.size - 1) / StandinFileServer::PieceSize * StandinFileServer::PieceSize));
+        qCInfo(lcStandin) << "file server: dropped the last piece of an upload";
+        return;
+    }
+    file.uploadTime = QDateTime::currentSecsSinceEpoch();
+    emit m_server->stored(name);
 }
 
 void StandinFileConnection::Reply(

@@ -21,9 +21,14 @@ public:
     ~StandinFileConnection() override;
 
     void Close();
+    // Reads what the client sent while the server did not read.
+    void ReadWaiting() { readyRead(); }
 
 private:
     void readyRead();
+    // Whether nothing more is read: the connection was closed by the
+    // server, or the server stopped reading.
+    bool Stopped() const { return m_closed || m_server->ReadingStopped(); }
     bool ReadSpaceQuery();
     void ReadRequests();
     void Handle(const QByteArray &plain);
@@ -41,6 +46,9 @@ private:
     void Pace();
     void SentAll();
     void ReceiveUpload();
+    // The upload's bytes are all in: it is stored, unless the server is to
+    // lose its last piece.
+    void UploadArrived(StandinFileServer::StoredFile &file);
     bool DeletionAllowed(const StandinFileServer::Request &request, bool complete) const;
     // The connection no longer counts as open; once.
     void Closed();
@@ -60,4 +68,5 @@ private:
     qint64 m_dataMoved = 0; // upload bytes received on this connection
     bool m_closeWhenSent = false;
     bool m_counted = true; // counted among the server's open connections
+    bool m_closed = false; // closed by the server: what is left is not read
 };

@@ -48,6 +48,14 @@ void StandinFileServer::CloseConnections()
         connection->Close();
 }
 
+void StandinFileServer::ResumeReading()
+{
+    readStopsAfterRequests = -1;
+    const QList<StandinFileConnection *> open = m_connections;
+    for (StandinFileConnection *connection : open)
+        connection->ReadWaiting();
+}
+
 qint64 StandinFileServer::CipherSize(qint64 size)
 {
     if (size <= 0)

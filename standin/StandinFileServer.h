@@ -78,6 +78,9 @@ public:
     void Refuse();
     // Closes every open connection.
     void CloseConnections();
+    // Reads on after `readStopsAfterRequests`: what waits on every
+    // connection, in the order they were accepted.
+    void ResumeReading();
 
     // The bytes a file of `size` plain bytes takes as pieces.
     static qint64 CipherSize(qint64 size);
@@ -95,6 +98,9 @@ public:
     QHash<QByteArray, qint64> freeSpaceByQuery;
     QByteArray spaceReply; // sent instead of the free space when not empty
     bool silent = false; // takes queries and requests and never answers them
+    // Answers only so many requests, and takes the later ones as `silent`
+    // does; -1 all.
+    int answeredRequests = -1;
     WriteMode writeMode = WriteMode::Whole;
     int paceBytes = 64 * 1024;
     // After so many bytes of file data sent (download) or received (upload)
@@ -111,6 +117,13 @@ public:
     // instead of their count, so that the file ends wrongly; -1: the count.
     int lastPiecePadding = -1;
     bool withholdData = false; // answers downloads and sends none of their data
+    // Once it has answered so many requests, it takes nothing more from its
+    // connections, as a server stopped then would: what clients send waits
+    // in the buffers until ResumeReading(). -1 never.
+    int readStopsAfterRequests = -1;
+    // Drops an upload's last piece when it arrives, so that it holds all
+    // but that piece; once.
+    bool dropLastPiece = false;
     qint32 serverId = 0; // the id the login answer gives this server
     QHash<QString, QString> deleteKeys; // remote name -> the deletion key of its upload
     QHash<QString, qint64> moderators; // login -> the moderator value its deletions carry
@@ -130,6 +143,8 @@ signals:
 
 private:
     friend class StandinFileConnection;
+
+    bool ReadingStopped() const { return readStopsAfterRequests >= 0 && requests.size() >= readStopsAfterRequests; }
 
     QTcpServer *m_server;
     QList<StandinFileConnection *> m_connections;

@@ -33,6 +33,7 @@ struct StoredFiles::Request
     int serverId = 0;
     qint64 fileSize = 0;
     ZFSProvider *provider = nullptr;
+    bool asked = false; // the request went to the server
 };
 
 StoredFiles::StoredFiles(int limit, QObject *parent)
@@ -168,7 +169,8 @@ void StoredFiles::Connected(int id)
         return;
     // The provider may fail at once, which ends the request: nothing of it
     // is read after the call.
-    const Request &request = *found->second;
+    Request &request = *found->second;
+    request.asked = true;
     ZFSProvider *provider = request.provider;
     switch (request.verb) {
     case Verb::Check: provider->GetFileSize(request.remoteName); break;
@@ -211,10 +213,16 @@ void StoredFiles::Fail(int id, AbstractProvider::Error error)
     if (!request)
         return;
     const Verb verb = request->verb;
+    // A connection that fails once the request is out leaves its outcome
+    // unknown: a deletion may have taken place.
+    const bool unknown = error == AbstractProvider::ConnectionError && request->asked;
     if (error != AbstractProvider::ConnectionError)
         qCWarning(lcTransfer) << "The file server refused a check or deletion of a file:" << error;
     request.reset();
-    emit failed(id, verb, error);
+    if (unknown)
+        emit unanswered(id, verb);
+    else
+        emit failed(id, verb, error);
 }
 
 std::unique_ptr<StoredFiles::Request> StoredFiles::Take(int id)

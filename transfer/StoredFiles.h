@@ -18,8 +18,8 @@ class ZFSProvider;
 // panel ask through this and only show the answers.
 //
 // Each request takes what it needs of the hashcode when it is made, waits
-// for one of `limit` slots, and ends in exactly one checked(), deleted() or
-// failed() unless it is cancelled first. Requests start on a later turn of
+// for one of `limit` slots, and ends in exactly one checked(), deleted(),
+// failed() or unanswered() unless it is cancelled first. Requests start on a later turn of
 // the event loop, so no answer comes from inside a call to this object.
 class StoredFiles : public QObject
 {
@@ -56,6 +56,9 @@ signals:
     void checked(int request, const StoredFiles::Found &found);
     void deleted(int request);
     void failed(int request, StoredFiles::Verb verb, AbstractProvider::Error error);
+    // The request reached the server and no answer came by the deadline or
+    // before the connection ended: the server may have carried it out.
+    void unanswered(int request, StoredFiles::Verb verb);
 
 private:
     struct Request;

@@ -516,32 +516,7 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
         task->StartCountingTime();
         return;
     }
-    const qint64 held = reply.values[0];
-    // A file held whole has nothing left to send, whatever its size: its
-    // last piece is shorter than the others. Only a resume within the file
-    // must start at a whole piece.
-    if (held >= uploadSize) {
-        task->doneBytes = uploadSize;
-        Finish(false);
-        return;
-    }
-    if (held < 0 || held % PieceSize != 0) {
-        errorDetail = tr("invalid resume point");
-        qCWarning(lcTransfer) << "The file server named an invalid resume point" << held;
-        Fail(TransferError);
-        return;
-    }
-    if (!file->seek(held)) {
-        errorDetail = LocalFault(file->errorString());
-        qCWarning(lcTransfer) << "Cannot seek in the upload's file:" << errorDetail;
-        Fail(LocalOpenError);
-        return;
-    }
-    task->doneBytes = quint64(held);
-    state = StateUploading;
-    task->setTableStatus(Task::Uploading, QString());
-    task->StartCountingTime();
-    QMetaObject::invokeMethod(this, "readyWrite", Qt::QueuedConnection, Q_ARG(qint64, 0));
+    UploadHeld(reply.values[0]);
 }
 
 bool ZFSProvider::Drain()

@@ -167,6 +167,12 @@ private:
     QString WriteFailure() const;
 
     // The upload source (ZFSProviderUpload.cpp).
+    // Sends the upload request, whose answer names the bytes the server
+    // holds: at the start, and again after the last byte.
+    void AskHeld();
+    // Ends the upload when the server holds it whole, else sends on from
+    // the `held` bytes.
+    void UploadHeld(qint64 held);
     void UploadedFileChanged();
 
 public:
@@ -203,11 +209,15 @@ private:
 
     // The transfer's state.
     qint64 written = 0; // plain bytes of the download in the file
+    QString uploadRemote; // the upload's name on the server
     qint64 uploadSize = 0; // the upload's size when it began
     QDateTime uploadModified; // and its modification time
     // Whether data has moved in this attempt: only then does the task's
     // count of failed attempts start afresh.
     bool dataMoved = false;
+    // Bytes of the upload were sent and the server has not yet said that it
+    // holds them all; kept across connections.
+    bool unconfirmedData = false;
     std::unique_ptr<unsigned char[]> buffer;
     qint64 held = 0; // bytes in the buffer, less than a piece between reads
 };

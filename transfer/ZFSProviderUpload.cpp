@@ -1,5 +1,6 @@
-// ZFSProvider: the upload source: the request, and the file read a batch at
-// a time, padded, enciphered and sent while the socket has room.
+// ZFSProvider: the upload source: the request, the file read a batch at a
+// time, padded, enciphered and sent while the socket has room, and the
+// server's word that it holds the file whole.
 #include "ZFSProvider.h"
 
 #include "core/Logging.h"
@@ -34,9 +35,51 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
         return;
     }
     task->SetActive(true);
-    ZFSProtocol(socket, ZFSProtocol::Upload) << remote << uploadSize;
+    uploadRemote = remote;
+    AskHeld();
+}
+
+void ZFSProvider::AskHeld()
+{
+    // The upload request names the file and its size, and its answer says
+    // how much of it the server holds.
+    state = StateConnected;
+    ZFSProtocol(socket, ZFSProtocol::Upload) << uploadRemote << uploadSize;
     Sent(ZFSProtocol::Upload);
     WaitForReply();
+}
+
+void ZFSProvider::UploadHeld(qint64 held)
+{
+    // A file held whole has nothing left to send, whatever its size: its
+    // last piece is shorter than the others. Only a resume within the file
+    // must start at a whole piece.
+    if (held >= uploadSize) {
+        task->doneBytes = quint64(uploadSize);
+        // Whole from what this provider sent, perhaps on a connection that
+        // ended before the server said so: the host must still hear of it.
+        const bool sent = unconfirmedData;
+        unconfirmedData = false;
+        Finish(sent);
+        return;
+    }
+    if (held < 0 || held % PieceSize != 0) {
+        errorDetail = tr("invalid resume point");
+        qCWarning(lcTransfer) << "The file server named an invalid resume point" << held;
+        Fail(TransferError);
+        return;
+    }
+    if (!file->seek(held)) {
+        errorDetail = LocalFault(file->errorString());
+        qCWarning(lcTransfer) << "Cannot seek in the upload's file:" << errorDetail;
+        Fail(LocalOpenError);
+        return;
+    }
+    task->doneBytes = quint64(held);
+    state = StateUploading;
+    task->setTableStatus(Task::Uploading, QString());
+    task->StartCountingTime();
+    QMetaObject::invokeMethod(this, "readyWrite", Qt::QueuedConnection, Q_ARG(qint64, 0));
 }
 
 void ZFSProvider::readyWrite(qint64 sent)
@@ -49,8 +92,10 @@ void ZFSProvider::readyWrite(qint64 sent)
         return;
     task->doneBytes += quint64(sent);
     sentBytes += sent;
-    if (sent > 0)
+    if (sent > 0) {
         DataMoved();
+        unconfirmedData = true;
+    }
     if (file->pos() >= uploadSize) {
         if (socket->bytesToWrite() > 0)
             return;
@@ -59,8 +104,12 @@ void ZFSProvider::readyWrite(qint64 sent)
             UploadedFileChanged();
             return;
         }
-        task->doneBytes = quint64(uploadSize);
-        Finish(true);
+        // The last byte has left this program, not reached the server: the
+        // systems' buffers between the two hold megabytes, which a lost
+        // connection takes with it. The server's answer to the upload
+        // request, sent again, says whether it holds the file whole or
+        // where to go on from.
+        AskHeld();
         return;
     }
     // A write that fails at once may end the connection under the loop.

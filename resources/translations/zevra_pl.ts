@@ -524,6 +524,10 @@ Hashcode: %5<byte value="xd"/>
         <source>Cannot delete this file!</source>
         <translation>Nie można usunąć tego pliku!</translation>
     </message>
+    <message>
+        <source>The server did not answer in time; the file may have been deleted.</source>
+        <translation>Serwer nie odpowiedział na czas; plik mógł zostać usunięty.</translation>
+    </message>
 </context>
 <context>
     <name>ModPanelClass</name>
@@ -1303,6 +1307,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
     <message>
         <source>The file is being deleted; its outcome shows when the server has answered.</source>
         <translation>Plik jest właśnie usuwany; wynik pojawi się, gdy serwer odpowie.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time; the file may have been deleted.</source>
+        <translation>Serwer nie odpowiedział na czas; plik mógł zostać usunięty.</translation>
     </message>
 </context>
 <context>

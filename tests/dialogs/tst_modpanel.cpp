@@ -312,10 +312,14 @@ void TestModPanel::deletion_data()
     QTest::addColumn<QString>("login");
     QTest::addColumn<qint64>("value");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("silent"); // the server takes the deletion and never answers
 
-    QTest::newRow("moderator") << "mod" << ModeratorValue << "File has been removed from server.";
-    QTest::newRow("wrong moderator value") << "mod" << ModeratorValue + 1 << "Cannot delete this file!";
-    QTest::newRow("claims the bit, is no moderator") << "eve" << ModeratorValue << "Cannot delete this file!";
+    QTest::newRow("moderator") << "mod" << ModeratorValue << "File has been removed from server." << false;
+    QTest::newRow("wrong moderator value") << "mod" << ModeratorValue + 1 << "Cannot delete this file!" << false;
+    QTest::newRow("claims the bit, is no moderator") << "eve" << ModeratorValue << "Cannot delete this file!" << false;
+    // The deletion went out: the server may yet carry it out.
+    QTest::newRow("silent server") << "mod" << ModeratorValue
+                                   << "The server did not answer in time; the file may have been deleted." << true;
 }
 
 void TestModPanel::deletion()
@@ -323,6 +327,7 @@ void TestModPanel::deletion()
     QFETCH(QString, login);
     QFETCH(qint64, value);
     QFETCH(QString, status);
+    QFETCH(bool, silent);
 
     Global::UserAccount.login = login;
     Global::UserAccount.moderatorValue = value;
@@ -342,6 +347,11 @@ void TestModPanel::deletion()
     QCOMPARE(m_answerer->seen.value(0).title, QStringLiteral("No files selected!"));
 
     goneRow->setCheckState(0, Qt::Checked);
+    if (silent) {
+        QTest::ignoreMessage(QtWarningMsg, "A file server did not answer a check or deletion of a file in time");
+        m_data->settings()->setValue("Connection/ModeratorTimeout", 300);
+    }
+    m_service->files.silent = silent;
     m_answerer->answer(QStringLiteral("Yes"));
     QTest::mouseClick(Button("deleteFile"), Qt::LeftButton);
     QVERIFY(WaitForStatuses({ QStringLiteral("Deleting...") }));

@@ -349,19 +349,29 @@ void TestShowHashcode::deletion_data()
     QTest::addColumn<QString>("box"); // the outcome's box text; empty: none
     QTest::addColumn<bool>("sent"); // a deletion reached the server
     QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("silent"); // the server takes the request and never answers
 
     QTest::newRow("task's key, unasked") << "task"
-                                         << "" << ServerId << "File has been removed from server." << true << true;
+                                         << "" << ServerId << "File has been removed from server." << true << true
+                                         << false;
     QTest::newRow("typed key") << "text"
-                               << "the-key" << ServerId << "File has been removed from server." << true << true;
+                               << "the-key" << ServerId << "File has been removed from server." << true << true
+                               << false;
     QTest::newRow("empty key") << "text"
-                               << "" << ServerId << "" << false << false;
+                               << "" << ServerId << "" << false << false << false;
     QTest::newRow("wrong key") << "text"
-                               << "not-the-key" << ServerId << "Cannot delete this file!" << true << false;
+                               << "not-the-key" << ServerId << "Cannot delete this file!" << true << false << false;
     QTest::newRow("refused port") << "text"
-                                  << "the-key" << RefusingServerId << "Cannot connect to server!" << false << false;
-    QTest::newRow("server not in the list") << "text"
-                                            << "the-key" << 99 << "Cannot connect to server!" << false << false;
+                                  << "the-key" << RefusingServerId << "Cannot connect to server!" << false << false
+                                  << false;
+    QTest::newRow("server not in the list")
+        << "text"
+        << "the-key" << 99 << "Cannot connect to server!" << false << false << false;
+    // The request went out: the server may yet carry it out.
+    QTest::newRow("silent server") << "text"
+                                   << "the-key" << ServerId
+                                   << "The server did not answer in time; the file may have been deleted." << true
+                                   << false << true;
 }
 
 void TestShowHashcode::deletion()
@@ -372,7 +382,13 @@ void TestShowHashcode::deletion()
     QFETCH(QString, box);
     QFETCH(bool, sent);
     QFETCH(bool, deleted);
+    QFETCH(bool, silent);
 
+    if (silent) {
+        QTest::ignoreMessage(QtWarningMsg, "A file server did not answer a check or deletion of a file in time");
+        m_data->settings()->setValue("Connection/ModeratorTimeout", 300);
+    }
+    m_service->files.silent = silent;
     // The file lies on the good server whatever the hashcode names.
     const HashcodeMaker maker = StoreFile('d', serverId);
     m_service->files.deleteKeys.insert(maker.remoteName, QStringLiteral("the-key"));
@@ -439,7 +455,8 @@ void TestShowHashcode::repeatedClicksShowOneBoxPerOutcome()
     QVERIFY(QTest::qWaitFor([this] { return m_answerer->pending() == 0; }, Wait));
     QTest::qWait(50); // nothing more may follow
     QCOMPARE(m_answerer->seen.size(), 5);
-    QCOMPARE(m_answerer->seen.last().text, QStringLiteral("Cannot connect to server!"));
+    QCOMPARE(m_answerer->seen.last().text,
+        QStringLiteral("The server did not answer in time; the file may have been deleted."));
     QCOMPARE(button->text(), idle);
 
     m_service->files.silent = false;

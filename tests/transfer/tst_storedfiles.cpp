@@ -1,10 +1,13 @@
 // Checks and deletions of stored files without a window, against a
 // stand-in file server on loopback: what each request answers, that no
-// answer comes from inside the call, the bound on requests at once, and
-// that a cancelled request stays silent.
+// answer comes from inside the call, that a request left unanswered is told
+// from one that never reached its server, the bound on requests at once,
+// and that a cancelled request stays silent.
 #include "core/Global.h"
 #include "standin/HashcodeMaker.h"
+#include "support/LoopbackServer.h"
 #include "support/ProgramState.h"
+#include "support/SilentPort.h"
 #include "support/StandinModeratorService.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Hashcode.h"
@@ -23,6 +26,7 @@ Q_DECLARE_METATYPE(StoredFiles::Found)
 namespace {
 const int ServerId = StandinModeratorService::FileServerId;
 const int RefusingServerId = StandinModeratorService::RefusingServerId;
+const int NeverAcceptingServerId = 3; // its port neither accepts nor refuses
 const int Wait = 20000;
 const qint64 ModeratorValue = StandinModeratorService::ModeratorValue;
 } // namespace
@@ -47,6 +51,7 @@ private:
 
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<StandinModeratorService> m_service;
+    std::unique_ptr<SilentPort> m_neverAccepting;
 };
 
 void TestStoredFiles::initTestCase()
@@ -61,11 +66,14 @@ void TestStoredFiles::init()
     m_data = std::make_unique<TestDataFolder>();
     ResetProgramState();
     m_service = std::make_unique<StandinModeratorService>(m_data->settings());
+    m_neverAccepting = std::make_unique<SilentPort>();
+    Servers::instance()->servers << LoopbackServer(NeverAcceptingServerId, m_neverAccepting->port());
 }
 
 void TestStoredFiles::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_neverAccepting.reset();
     m_service.reset();
     m_data.reset();
 }
@@ -85,7 +93,8 @@ void TestStoredFiles::answers_data()
     QTest::addColumn<int>("serverId");
     QTest::addColumn<QString>("key"); // a deletion by key's; the right one is "the-key"
     QTest::addColumn<qint64>("value"); // the moderator's
-    QTest::addColumn<QString>("answer"); // "complete", "incomplete", "deleted" or the error
+    // "complete", "incomplete", "deleted", "unanswered" or the error
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("asked"); // a request reached the server
     QTest::addColumn<bool>("silent"); // the server takes the request and never answers
 
@@ -109,12 +118,16 @@ void TestStoredFiles::answers_data()
     QTest::newRow("wrong moderator value")
         << moderator << qint64(1000) << ServerId << "" << ModeratorValue + 1 << "UnknownError" << true << false;
     // Every verb ends by the request's deadline, however long the server
-    // keeps the connection open.
+    // keeps the connection open. A request that went out may have been
+    // carried out; one whose connection was never made was not.
     const std::pair<const char *, StoredFiles::Verb> verbs[]
         = { { "check", check }, { "key", byKey }, { "moderator", moderator } };
     for (const auto &verb : verbs) {
-        QTest::addRow("%s, silent server", verb.first) << verb.second << qint64(1000) << ServerId << "the-key"
-                                                       << ModeratorValue << "ConnectionError" << true << true;
+        QTest::addRow("%s, silent server", verb.first)
+            << verb.second << qint64(1000) << ServerId << "the-key" << ModeratorValue << "unanswered" << true << true;
+        QTest::addRow("%s, server never accepts", verb.first)
+            << verb.second << qint64(1000) << NeverAcceptingServerId << "the-key" << ModeratorValue << "ConnectionError"
+            << false << false;
     }
 }
 
@@ -129,7 +142,7 @@ void TestStoredFiles::answers()
     QFETCH(bool, asked);
     QFETCH(bool, silent);
 
-    if (silent) {
+    if (silent || serverId == NeverAcceptingServerId) {
         QTest::ignoreMessage(QtWarningMsg, "A file server did not answer a check or deletion of a file in time");
         m_data->settings()->setValue("Connection/ModeratorTimeout", 300);
     }
@@ -146,16 +159,18 @@ void TestStoredFiles::answers()
     QSignalSpy checked(&files, &StoredFiles::checked);
     QSignalSpy deleted(&files, &StoredFiles::deleted);
     QSignalSpy failed(&files, &StoredFiles::failed);
+    QSignalSpy unanswered(&files, &StoredFiles::unanswered);
+    const auto outcomes = [&] { return checked.size() + deleted.size() + failed.size() + unanswered.size(); };
     const int request = verb == StoredFiles::Verb::Check ? files.Check(hashcode)
         : verb == StoredFiles::Verb::DeleteByKey         ? files.DeleteByKey(hashcode, key)
                                                          : files.DeleteByModerator(hashcode);
     QVERIFY(request != 0);
     QVERIFY(files.Pending(request));
     // Not even a failure comes from inside the call.
-    QCOMPARE(checked.size() + deleted.size() + failed.size(), 0);
-    QVERIFY(QTest::qWaitFor([&] { return checked.size() + deleted.size() + failed.size() > 0; }, Wait));
+    QCOMPARE(outcomes(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return outcomes() > 0; }, Wait));
     QTest::qWait(50); // nothing more may follow
-    QCOMPARE(checked.size() + deleted.size() + failed.size(), 1);
+    QCOMPARE(outcomes(), 1);
     QVERIFY(!files.Pending(request));
 
     QCOMPARE(m_service->files.requests.size(), asked ? 1 : 0);
@@ -165,6 +180,10 @@ void TestStoredFiles::answers()
         const auto error = failed.first().at(2).value<AbstractProvider::Error>();
         QCOMPARE(QString::fromLatin1(QMetaEnum::fromType<AbstractProvider::Error>().valueToKey(error)), answer);
         QVERIFY(m_service->files.files.contains(hashcode.remoteName));
+    } else if (!unanswered.isEmpty()) {
+        QCOMPARE(answer, QStringLiteral("unanswered"));
+        QCOMPARE(unanswered.first().at(0).toInt(), request);
+        QCOMPARE(unanswered.first().at(1).value<StoredFiles::Verb>(), verb);
     } else if (!deleted.isEmpty()) {
         QCOMPARE(answer, QStringLiteral("deleted"));
         QCOMPARE(deleted.first().at(0).toInt(), request);

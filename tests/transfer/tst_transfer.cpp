@@ -148,6 +148,8 @@ private slots:
     void windowIsServedBetweenSlices();
     void resumesAfterDrop_data();
     void resumesAfterDrop();
+    void uploadDoneOnlyWhenServerHoldsIt_data();
+    void uploadDoneOnlyWhenServerHoldsIt();
     void resumesAfterTheProgramEnds_data();
     void resumesAfterTheProgramEnds();
     void leavesWhatItDidNotWrite_data();
@@ -614,9 +616,12 @@ void TransferTest::resumesAfterDrop_data()
     QTest::newRow("download, inside a piece") << false << qint64(40000) << qint64(2 * Piece) << qint64(5 * Piece + 777);
     QTest::newRow("download, at a piece edge")
         << false << qint64(3 * Piece) << qint64(3 * Piece) << qint64(5 * Piece + 777);
-    // An upload needs no closing reply: the drop must come while the
-    // client still sends.
+    // A drop while the client still sends, and drops once all of a small
+    // file has left the client for the systems' buffers: the upload goes on
+    // from what the server holds, and its end asks again.
     QTest::newRow("upload, inside a piece") << true << qint64(40000) << qint64(2 * Piece) << qint64(16 * 1024 * 1024);
+    QTest::newRow("upload, half of a small file") << true << qint64(20000) << qint64(Piece) << qint64(40000);
+    QTest::newRow("upload, most of a small file") << true << qint64(180000) << qint64(10 * Piece) << qint64(200000);
 }
 
 void TransferTest::resumesAfterDrop()
@@ -644,15 +649,82 @@ void TransferTest::resumesAfterDrop()
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).value<AbstractProvider::Error>(), AbstractProvider::ConnectionError);
     const QList<StandinFileServer::Request> &requests = m_service->files.requests;
-    QCOMPARE(requests.size(), 2);
     if (upload) {
-        QVERIFY(WaitUntil([&] { return m_service->files.files.value(maker.remoteName).Complete(); }));
-        QCOMPARE(requests.size(), 2);
+        // The request, the one after the drop, and the one that finds the
+        // file whole.
+        QCOMPARE(requests.size(), 3);
+        QVERIFY(m_service->files.files.value(maker.remoteName).Complete());
         QVERIFY(m_service->files.Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain);
     } else {
+        QCOMPARE(requests.size(), 2);
         QCOMPARE(requests.at(1).offset, resumeFrom);
         QVERIFY(Downloaded(task) == plain);
     }
+}
+
+void TransferTest::uploadDoneOnlyWhenServerHoldsIt_data()
+{
+    QTest::addColumn<qint64>("size");
+    // What the server does once it has answered the upload request: "drop"
+    // loses the last piece; "stop" stops reading, until told to go on;
+    // "mute" takes all of the file and answers no request, until told to.
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("last piece lost") << qint64(40000) << "drop";
+    QTest::newRow("last piece lost, several batches") << qint64(8 * 3 * Piece + 5000) << "drop";
+    QTest::newRow("server stops reading") << qint64(40000) << "stop";
+    // No answer is a lost connection, tried again: a server found holding
+    // the file whole holds what this upload sent.
+    QTest::newRow("server holds it, answers late") << qint64(40000) << "mute";
+}
+
+void TransferTest::uploadDoneOnlyWhenServerHoldsIt()
+{
+    QFETCH(qint64, size);
+    QFETCH(QString, fault);
+    const bool mute = fault == QLatin1String("mute");
+    if (mute)
+        m_data->settings()->setValue("Connection/FSReplyTimeout", 300);
+    StandinFileServer &files = m_service->files;
+    files.dropLastPiece = fault == QLatin1String("drop");
+    files.readStopsAfterRequests = fault == QLatin1String("stop") ? 1 : -1;
+    files.answeredRequests = mute ? 1 : -1;
+    QByteArray plain;
+    HashcodeMaker maker;
+    Task *task = m_tasks->AddTask(UploadSource(size, &plain, &maker), m_dir->path(), true);
+    const auto heldWhole = [&] {
+        return files.files.value(maker.remoteName).Complete()
+            && files.Plain(maker.remoteName, maker.FileKey(), maker.FileIv()) == plain;
+    };
+    // Whenever the upload says it is done, the server holds it whole.
+    QList<bool> wholeWhenFinished;
+    connect(task->Transfer().provider, &AbstractProvider::finished, this,
+        [&](bool dataSent) { wholeWhenFinished << (dataSent && heldWhole()); });
+    QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
+    const qint8 report = ZevraHostPacket::UploadHashCommand;
+
+    Begin(task);
+    if (fault != QLatin1String("drop")) {
+        // All of the file has left the program, and the server has not
+        // said that it holds it.
+        QVERIFY(WaitUntil([task, size] { return task->doneBytes >= quint64(size); }));
+        if (mute)
+            QVERIFY(WaitUntil([&] { return errors.size() >= 2 && heldWhole(); }));
+        else
+            QTest::qWait(300);
+        QVERIFY(task->status != Task::Done);
+        QVERIFY(task->activeRow->text(Task::StatusColumn) != QLatin1String("Uploaded"));
+        QCOMPARE(Commands(m_service->host).count(report), 0);
+        QCOMPARE(errors.isEmpty(), !mute);
+        files.answeredRequests = -1;
+        files.ResumeReading();
+    }
+    QVERIFY(WaitUntil([task] { return task->status == Task::Done; }));
+    QCOMPARE(wholeWhenFinished, QList<bool> { true });
+    QVERIFY(heldWhole());
+    QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Uploaded"));
+    QVERIFY(WaitUntil([this, report] { return Commands(m_service->host).count(report) == 1; }));
+    QTest::qWait(100);
+    QCOMPARE(Commands(m_service->host).count(report), 1);
 }
 
 void TransferTest::resumesAfterTheProgramEnds_data()
