@@ -6,7 +6,13 @@
 // writes are counted by inotify once every task has reached its new status,
 // which the file must then hold; a deletion must leave neither rows nor
 // records.
+// Last, 100,000 downloads, one of them running, are all selected, paused,
+// started (as many as may run; the limit's message is closed at once),
+// moved to the queue and deleted: each action is timed with the pass of
+// the event loop that follows it, and the one queue write it ends with is
+// timed on its own.
 // Usage: bench_bulk [rows, default 2000] [rows deleted second, default 20000]
+//                   [rows of the large run, default 100000; 0: none]
 #include "BenchSetup.h"
 #include "WindowBench.h"
 #include "core/Tools.h"
@@ -26,9 +32,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 struct Outcome
@@ -118,6 +126,111 @@ void AddQueued(Zevra *window, WindowWorld &world, int count)
         window->AddDownloadTask(
             WindowWorld::Code(QStringLiteral("file %1.avi").arg(i), 1000 + i), world.Path("Downloads"), true);
 }
+
+// Starts a slow download of `name` and waits, bounded, until it moves data.
+bool StartRunning(WindowWorld &world, const QString &name)
+{
+    world.files1.writeMode = StandinFileServer::WriteMode::Paced;
+    world.files1.paceBytes = 1024;
+    world.window->AddDownloadTask(world.Store(name, QByteArray(4 << 20, 'r')), world.Path("Downloads"), false);
+    return QTest::qWaitFor(
+        [&world] {
+            const QList<Task *> tasks = world.Downloads();
+            return std::any_of(tasks.cbegin(), tasks.cend(), [](const Task *task) { return task->doneBytes > 0; });
+        },
+        10000);
+}
+
+// An action on many rows, with the one queue write it ends with timed on
+// its own as well: what the action costs without it is the difference.
+struct LargeOutcome
+{
+    Outcome action;
+    double saveMs = 0;
+    double saveCpuMs = 0;
+};
+
+// Triggers `action` with every row of the downloads list selected and
+// times it with the pass of the event loop that follows, as the window is
+// held until then; waits, bounded, until `settled` holds, and counts the
+// queue writes. Stale records are those not in `status`; with NoStatus
+// none are checked, with AnyRecord each record left is one.
+constexpr int NoStatus = -1;
+constexpr int AnyRecord = -2;
+LargeOutcome RunLarge(
+    WindowWorld &world, QAction *action, WriteCounter &writes, const std::function<bool()> &settled, int status)
+{
+    LargeOutcome outcome;
+    world.DownloadList()->selectAll();
+    QCoreApplication::processEvents();
+    writes.Take();
+    const double cpu = ThreadCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    action->trigger();
+    QCoreApplication::processEvents();
+    outcome.action.ms = timer.nsecsElapsed() / 1e6;
+    outcome.action.cpuMs = (ThreadCpuSeconds() - cpu) * 1000;
+    outcome.action.settled = QTest::qWaitFor(settled, 60000);
+    QCoreApplication::sendPostedEvents();
+    outcome.action.writes = writes.Take();
+    const QList<QueueFile::Record> records = SavedRecords();
+    if (status == AnyRecord)
+        outcome.action.stale = records.size();
+    else if (status != NoStatus)
+        outcome.action.stale = int(std::count_if(records.cbegin(), records.cend(),
+            [status](const QueueFile::Record &record) { return record.status != status; }));
+    const double saveCpu = ThreadCpuSeconds();
+    timer.restart();
+    Tasks::instance()->Save(false);
+    outcome.saveMs = timer.nsecsElapsed() / 1e6;
+    outcome.saveCpuMs = (ThreadCpuSeconds() - saveCpu) * 1000;
+    writes.Take();
+    return outcome;
+}
+
+bool AllIn(WindowWorld &world, Task::TaskStatus status)
+{
+    const QList<Task *> tasks = world.Downloads();
+    return std::all_of(tasks.cbegin(), tasks.cend(), [status](const Task *task) { return task->status == status; });
+}
+
+struct LargeRun
+{
+    LargeOutcome pause, start, queue, remove;
+};
+
+// The four actions on `rows` downloads, one of them running.
+bool RunLargeActions(WindowWorld &world, WriteCounter &writes, int rows, LargeRun *run)
+{
+    Zevra *window = world.window.get();
+    if (!StartRunning(world, QStringLiteral("running large.bin"))) {
+        std::fprintf(stderr, "the running download of the large run did not start\n");
+        return false;
+    }
+    AddQueued(window, world, rows - 1);
+    run->pause = RunLarge(
+        world, window->ui.actionWstrzymaj, writes, [&world] { return AllIn(world, Task::Paused); }, Task::Paused);
+    // The limit's message is the end of the start: it is closed as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    closer.start(1);
+    run->start = RunLarge(
+        world, window->ui.actionWznow, writes,
+        [] { return Tasks::instance()->GetActiveTasks(true) >= Tasks::MaxPremiumDownloads; }, NoStatus);
+    closer.stop();
+    run->queue = RunLarge(
+        world, window->ui.actionPrzenie_do_kolejki, writes, [&world] { return AllIn(world, Task::Queued); },
+        Task::Queued);
+    run->remove = RunLarge(
+        world, window->ui.actionUsun, writes,
+        [&world] { return world.Downloads().isEmpty() && world.DownloadList()->topLevelItemCount() == 0; }, AnyRecord);
+    return run->pause.action.settled && run->start.action.settled && run->queue.action.settled
+        && run->remove.action.settled;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -127,6 +240,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("Zevra"));
     const int count = CountArgument(argc, argv, 1, 2000);
     const int largeCount = CountArgument(argc, argv, 2, 20000);
+    const int hugeCount = CountArgument(argc, argv, 3, 100000);
 
     WindowWorld world;
     if (!StartWindow(world))
@@ -166,6 +280,22 @@ int main(int argc, char *argv[])
     row("delete", largeCount, removeLarge, largeTarget.constData());
     std::printf("CPU of the window's thread: delete of %d rows %.1f ms, of %d rows %.1f ms\n", count + 1, remove.cpuMs,
         largeCount, removeLarge.cpuMs);
+    LargeRun huge;
+    const bool hugeSettled = hugeCount <= 0 || RunLargeActions(world, writes, hugeCount, &huge);
+    if (hugeCount > 0) {
+        std::printf("\n%-14s %7s %12s %9s %10s %10s %7s %8s %6s %7s\n", "action", "rows", "window (ms)", "CPU (ms)",
+            "save (ms)", "save CPU", "writes", "settled", "stale", "target");
+        const auto hugeRow = [hugeCount](const char *name, const LargeOutcome &outcome) {
+            std::printf("%-14s %7d %12.1f %9.1f %10.1f %10.1f %7d %8s %6d %7s\n", name, hugeCount, outcome.action.ms,
+                outcome.action.cpuMs, outcome.saveMs, outcome.saveCpuMs, outcome.action.writes,
+                outcome.action.settled ? "yes" : "no", outcome.action.stale, "<=500");
+        };
+        hugeRow("pause", huge.pause);
+        hugeRow("start", huge.start);
+        hugeRow("move to queue", huge.queue);
+        hugeRow("delete", huge.remove);
+        std::printf("window and CPU hold the queue write of the action's end; save is one such write alone\n");
+    }
 
     QJsonObject json;
     json["rows"] = count + 1;
@@ -184,6 +314,22 @@ int main(int argc, char *argv[])
     json["remove_20000_cpu_ms"] = removeLarge.cpuMs;
     json["remove_large_writes"] = removeLarge.writes;
     json["remove_growth"] = remove.ms > 0 ? removeLarge.ms / remove.ms : 0;
+    if (hugeCount > 0) {
+        const auto hugeFigures = [&json](const char *name, const LargeOutcome &outcome) {
+            const QString key = QLatin1String(name);
+            json[key + QStringLiteral("_100k_ms")] = outcome.action.ms;
+            json[key + QStringLiteral("_100k_cpu_ms")] = outcome.action.cpuMs;
+            json[key + QStringLiteral("_100k_save_ms")] = outcome.saveMs;
+            json[key + QStringLiteral("_100k_save_cpu_ms")] = outcome.saveCpuMs;
+            json[key + QStringLiteral("_100k_writes")] = outcome.action.writes;
+            json[key + QStringLiteral("_100k_stale")] = outcome.action.stale;
+        };
+        json["large_rows"] = hugeCount;
+        hugeFigures("pause", huge.pause);
+        hugeFigures("start", huge.start);
+        hugeFigures("move_to_queue", huge.queue);
+        hugeFigures("remove", huge.remove);
+    }
     std::printf("BENCH bulk %s\n", QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
-    return pause.settled && queue.settled && remove.settled && removeLarge.settled ? 0 : 1;
+    return pause.settled && queue.settled && remove.settled && removeLarge.settled && hugeSettled ? 0 : 1;
 }

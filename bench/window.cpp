@@ -7,7 +7,8 @@
 // then, with nothing running, checks that a tick changes no cell, sample or
 // text and counts the timers other than the two ticks that fire in 10 s.
 // Then it fills the lists up to 100,000 idle tasks and times the 2000 ms
-// tick with nothing running. Last, the window in a process of its own with
+// tick with nothing running, and the 100 ms tick with a downloads list of
+// that many rows all selected while one download runs. Last, the window in a process of its own with
 // 2,000 queued tasks answers a zero-length timer posted every 10 ms, idle
 // and while a download and an upload run at full speed through the
 // stand-in (BusyWindow).
@@ -16,6 +17,7 @@
 //                     [busy queued tasks, default 2000]
 #include "BenchSetup.h"
 #include "BusyWindow.h"
+#include "SelectionTick.h"
 #include "core/Global.h"
 #include "core/UserAuth.h"
 #include "core/ZevraHostClient.h"
@@ -306,6 +308,7 @@ int main(int argc, char **argv)
         idleMany.push_back((ThreadCpuSeconds() - cpu) * 1000);
     }
     const double tickIdleMany = Median(idleMany);
+    const SelectionTickFigures selection = MeasureSelectionTick(window, home.path(), idleTaskCount, 50);
 
     std::printf(
         "%-22s %12s %12s %12s %12s %10s\n", "case", "100ms med", "100ms worst", "2000ms med", "2000ms worst", "target");
@@ -318,6 +321,9 @@ int main(int argc, char **argv)
     row("nothing running", idle, "");
     std::printf("2000 ms tick with %d idle tasks: %.3f CPU ms (target <= 5)\n", int(Tasks::instance()->tasks.size()),
         tickIdleMany);
+    std::printf("100 ms tick with all %d rows of the downloads list selected and one running: %.3f ms, %.3f CPU ms "
+                "(target < 5); after a selected task changed %.3f ms; files label exact: %s\n",
+        selection.rows, selection.tickMs, selection.tickCpuMs, selection.changedTickMs, selection.exact ? "yes" : "no");
     std::printf("tasks %d, running %d, idle tick changes %d, other timers in 10 s %d (%s), tick timeouts %d\n",
         taskCount, int(running.size()), idleChanges, otherTimers, qPrintable(counter.names.join(QLatin1Char(','))),
         tickEvents);
@@ -354,6 +360,10 @@ int main(int argc, char **argv)
     machine.insert(QStringLiteral("idle_changes"), idleChanges);
     machine.insert(QStringLiteral("idle_other_timers"), otherTimers);
     machine.insert(QStringLiteral("tick_idle_100k_ms"), qRound(tickIdleMany * 1000) / 1000.0);
+    machine.insert(QStringLiteral("tick100_selected_100k_ms"), qRound(selection.tickMs * 1000) / 1000.0);
+    machine.insert(QStringLiteral("tick100_selected_100k_cpu_ms"), qRound(selection.tickCpuMs * 1000) / 1000.0);
+    machine.insert(QStringLiteral("tick100_selected_100k_changed_ms"), rounded(selection.changedTickMs));
+    machine.insert(QStringLiteral("selected_label_exact"), selection.exact);
     machine.insert(QStringLiteral("idle_p99_ms"), rounded(answer.idleP99Ms));
     machine.insert(QStringLiteral("busy_p50_ms"), rounded(answer.busyP50Ms));
     machine.insert(QStringLiteral("busy_p99_ms"), rounded(answer.busyP99Ms));

@@ -311,7 +311,8 @@ private:
     // and the text that says so.
     int ActiveLimit(bool download, QString &message);
 
-    // --- Periodic updates and status bar (ZevraStatusBar.cpp) ---
+    // --- Periodic updates and status bar (ZevraStatusBar.cpp, the files
+    // label's figures in ZevraFileFigures.cpp) ---
     // What the files label shows of a set of tasks: their count and size,
     // and the bytes left of those whose transfer moves no data (the running
     // ones are counted with their speeds).
@@ -341,6 +342,25 @@ private:
         QList<Task *> tasks;
     };
     KeptFigures keptFigures;
+    // The figures of the selected tasks of `list`; none when no task row is
+    // selected. Kept until the selection, the collection or a task changes,
+    // so that a tick with 100,000 rows selected does not read them all.
+    const FileFigures &SelectedFigures(MyListWidget *list);
+    struct KeptSelection
+    {
+        FileFigures figures;
+        bool read = false; // `selected` was read from `list`
+        bool counted = false; // `figures` were counted from `selected`
+        const MyListWidget *list = nullptr; // only compared
+        quint64 selectionChanges = 0; // Zevra::selectionChanges when read
+        quint64 changes = 0; // Task::changes when counted
+        QList<Task *> selected;
+        // The collection when read: a task that leaves it detaches it.
+        QList<Task *> collection;
+    };
+    KeptSelection keptSelection;
+    // Counts the selection changes of the four lists.
+    quint64 selectionChanges = 0;
     // The steps of UpdateStatusBar, in its order. The after-transfer
     // button's tip and state, the clipboard button and the limit's caption,
     // as stored for the shown direction.

@@ -446,7 +446,11 @@ void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
         active->acceptFiles = true;
         connect(active, &MyListWidget::filesDropped, this, &Zevra::processDroppedFiles);
     }
-    connect(finished, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateStatusBar(FullUpdate); });
+    connect(active, &QTreeWidget::itemSelectionChanged, this, [this] { ++selectionChanges; });
+    connect(finished, &QTreeWidget::itemSelectionChanged, this, [this] {
+        ++selectionChanges;
+        UpdateStatusBar(FullUpdate);
+    });
 
     const QString style = QStringLiteral("QTreeWidget { outline: none; border: 1px solid #828790; border-top: 0; } "
                                          "QTreeWidget::item { height: 21px; }");

@@ -79,17 +79,6 @@ void SetProgress(QTreeWidgetItem *row, quint8 percent)
     row->setData(Task::ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
 }
 
-// Whether the files label counts a task while nothing is selected: the
-// tasks of a finished list, the queued ones of an active list. A task's
-// rows live in the lists of its direction, so its own fields tell, and the
-// 2 s tick need not read every row of a list of 100,000. The fields that
-// rule out most tasks come first.
-bool Unselected(const Task *task, bool upload, bool finished)
-{
-    return (finished ? task->finishedRow != nullptr : task->status == Task::Queued && task->activeRow)
-        && task->isUpload == upload;
-}
-
 // The speed and the bytes left of the running transfers of a direction, as
 // their rows show them: the last speed tick's speeds, the bytes done now.
 struct RunningFigures
@@ -421,21 +410,14 @@ qulonglong Zevra::ShowFileFigures(bool upload, qulonglong remaining)
         shortest = tr("Queued: %1");
         finished = false;
     }
-    const QList<Task *> selected = list->getSelectedTasks();
-    if (!selected.isEmpty()) {
+    FileFigures figures = SelectedFigures(list);
+    if (figures.count > 0) {
         prefix = tr("Selected files: ");
         shortForm = tr("Selected: %1 (%2)");
         shortest = tr("Selected: %1");
-    }
-    FileFigures figures;
-    {
+    } else {
         QMutexLocker lock(&Tasks::instance()->mutex);
-        if (!selected.isEmpty()) {
-            for (const Task *task : selected)
-                figures.Add(task);
-        } else {
-            figures = UnselectedFigures(upload, finished);
-        }
+        figures = UnselectedFigures(upload, finished);
     }
     // The running transfers are counted already.
     remaining = finished ? 0 : remaining + figures.remainingIdle;
@@ -448,42 +430,6 @@ qulonglong Zevra::ShowFileFigures(bool upload, qulonglong remaining)
     SetShortenable(
         statusLabels.at(FilesLabel), prefix + count + QStringLiteral(" (") + total + QLatin1Char(')'), shortForms);
     return remaining;
-}
-
-void Zevra::FileFigures::Add(const Task *task)
-{
-    ++count;
-    total += task->hashcode.fileSize;
-    AddIdle(task);
-}
-
-void Zevra::FileFigures::AddIdle(const Task *task)
-{
-    if (!task->isActive())
-        remainingIdle += quint64(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
-}
-
-const Zevra::FileFigures &Zevra::UnselectedFigures(bool upload, bool finished)
-{
-    const QList<Task *> &tasks = Tasks::instance()->tasks;
-    KeptFigures &kept = keptFigures;
-    if (kept.counted && kept.upload == upload && kept.finished == finished && kept.changes == Task::changes
-        && kept.tasks.isSharedWith(tasks))
-        return kept.figures;
-    kept.figures = FileFigures();
-    for (const Task *task : tasks) {
-        if (Unselected(task, upload, finished))
-            kept.figures.Add(task);
-        // What a paused or failed transfer still lacks is left too.
-        else if (!finished && task->activeRow && task->isUpload == upload)
-            kept.figures.AddIdle(task);
-    }
-    kept.counted = true;
-    kept.upload = upload;
-    kept.finished = finished;
-    kept.changes = Task::changes;
-    kept.tasks = tasks;
-    return kept.figures;
 }
 
 void Zevra::updateLimitSpinBox()

@@ -138,11 +138,24 @@ QList<QTreeWidgetItem *> MyListWidget::getAllItems(bool lock) const
 QList<Task *> MyListWidget::getSelectedTasks() const
 {
     QMutexLocker locker(&mutex);
+    // Read row by row from the selection's ranges, in the order
+    // selectedItems() gives: that makes an index of every selected cell and
+    // looks each row up in a set, which takes most of a tick with 100,000
+    // rows selected. A row is in the selection once any of its cells is.
     QList<Task *> tasks;
-    const QList<QTreeWidgetItem *> items = selectedItems();
-    for (const QTreeWidgetItem *item : items) {
-        if (Task *task = MyListWidgetItem::TaskOf(item))
-            tasks << task;
+    std::vector<bool> seen(static_cast<size_t>(topLevelItemCount()), false);
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        // The lists hold top-level rows only.
+        if (range.parent().isValid())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (seen[size_t(row)] || isRowHidden(row, QModelIndex()))
+                continue;
+            seen[size_t(row)] = true;
+            if (Task *task = MyListWidgetItem::TaskOf(topLevelItem(row)))
+                tasks << task;
+        }
     }
     return tasks;
 }

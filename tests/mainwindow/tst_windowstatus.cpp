@@ -73,6 +73,8 @@ private slots:
     void filesLabelFollowsTheQueue();
     void statusBarFollowsTheRows_data();
     void statusBarFollowsTheRows();
+    void selectionFollowsItsTasks_data();
+    void selectionFollowsItsTasks();
     void accountLabel_data();
     void accountLabel();
     void screenshot();
@@ -677,6 +679,83 @@ void WindowStatusTest::statusBarFollowsTheRows()
         "Remaining: " + Task::RemainingText(left, double(running->lastSpeed)));
     QCOMPARE(
         window->statusLabels.at(SpeedLabel)->text(), "Download speed: " + running->activeRow->text(Task::SpeedColumn));
+}
+
+void WindowStatusTest::selectionFollowsItsTasks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("totalMiB");
+    QTest::addColumn<int>("leftMiB");
+
+    QTest::newRow("none") << "" << 3 << 100 << 93;
+    QTest::newRow("the running one ends") << "finish" << 3 << 100 << 53;
+    QTest::newRow("the running one fails") << "fail" << 3 << 100 << 93;
+    QTest::newRow("the running one is paused") << "pause" << 3 << 100 << 93;
+    QTest::newRow("the queued one starts") << "start" << 3 << 100 << 93;
+    QTest::newRow("the queued one's row goes") << "row" << 2 << 80 << 73;
+    QTest::newRow("the paused one leaves") << "remove" << 2 << 70 << 68;
+    QTest::newRow("the queued one is deselected") << "deselect" << 2 << 80 << 73;
+    QTest::newRow("another is selected") << "select" << 4 << 109 << 102;
+}
+
+// With rows selected, the 100 ms tick's files and remaining figures are
+// those of the selected tasks as they are now, after any of them changed.
+// The bytes left are those of every running transfer of the direction and
+// those the other selected tasks still lack.
+void WindowStatusTest::selectionFollowsItsTasks()
+{
+    QFETCH(QString, change);
+    QFETCH(int, files);
+    QFETCH(int, totalMiB);
+    QFETCH(int, leftMiB);
+    constexpr qint64 MiB = 1 << 20;
+
+    window = world->Open();
+    // Only what the test drives moves the figures.
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
+    MyListWidget *downloads = window->ui.DownloadList;
+    Task *running = world->AddTask(*window, downloads, false, Task::Transferring, 50 * MiB, 10 * MiB);
+    Task *queued = world->AddTask(*window, downloads, false, Task::Queued, 20 * MiB);
+    Task *paused = world->AddTask(*window, downloads, false, Task::Paused, 30 * MiB, 5 * MiB);
+    // Unselected: one more running, so that the tick goes on, and one queued.
+    world->AddTask(*window, downloads, false, Task::Transferring, 10 * MiB, 2 * MiB);
+    Task *other = world->AddTask(*window, downloads, false, Task::Queued, 9 * MiB);
+    for (Task *task : { running, queued, paused })
+        task->activeRow->setSelected(true);
+    QLabel *label = window->statusLabels.at(FilesLabel);
+    QLabel *remaining = window->statusLabels.at(RemainingLabel);
+    window->UpdateSizes();
+    QCOMPARE(label->text(), "Selected files: 3 (" + Size(100 * MiB) + ")");
+
+    if (change == "finish") {
+        running->doneBytes = quint64(running->hashcode.fileSize);
+        running->SetActive(false);
+        running->status = Task::Done;
+    } else if (change == "fail") {
+        running->SetActive(false);
+        running->status = Task::Failed;
+    } else if (change == "pause") {
+        // Its transfer has stopped moving data.
+        running->SetActive(false);
+        running->Pause(Task::PauseImmediate);
+    } else if (change == "start") {
+        queued->status = Task::Transferring;
+        queued->SetActive(true);
+    } else if (change == "row") {
+        queued->DeleteWholeRow(Task::ActiveRow, false);
+    } else if (change == "remove") {
+        paused->DeleteWholeRow(Task::BothRows, true);
+    } else if (change == "deselect") {
+        queued->activeRow->setSelected(false);
+    } else if (change == "select") {
+        other->activeRow->setSelected(true);
+    }
+    // The tick itself, before the queue's change is told.
+    window->UpdateSizes();
+    QCOMPARE(label->text(), "Selected files: " + QString::number(files) + " (" + Size(totalMiB * MiB) + ")");
+    QCOMPARE(remaining->text(), "Remaining: " + Task::RemainingText(leftMiB * MiB, 0));
 }
 
 void WindowStatusTest::accountLabel_data()

@@ -236,6 +236,36 @@ void ListsTest::tasksOfRows()
     QCOMPARE(list->getSelectedTasks().size(), 1);
     QCOMPARE(list->getSelectedTasks().first()->status, Task::Paused);
     QCOMPARE(list->getAllItems(false).size(), 4);
+
+    // The selected tasks come in the order selectedItems() gives their rows,
+    // each once however many of its cells are selected, and none of a
+    // hidden row.
+    MyListWidget *many = MakeList({ { "c0", Task::Queued, "" }, { "c1", Task::Queued, "" }, { "c2", Task::Paused, "" },
+                                      { "c3", Task::Queued, "" } },
+        false);
+    QItemSelectionModel *selection = many->selectionModel();
+    const auto select = [many, selection](int row, int column, QItemSelectionModel::SelectionFlags how) {
+        selection->select(many->model()->index(row, column), QItemSelectionModel::Select | how);
+    };
+    select(3, 0, QItemSelectionModel::Rows);
+    select(0, 0, QItemSelectionModel::Rows);
+    select(3, 2, QItemSelectionModel::NoUpdate);
+    select(2, 1, QItemSelectionModel::NoUpdate);
+    select(1, 0, QItemSelectionModel::Rows);
+    many->setRowHidden(1, QModelIndex(), true);
+    QStringList names;
+    for (const Task *task : many->getSelectedTasks()) {
+        for (int row = 0; row < many->topLevelItemCount(); ++row) {
+            if (MyListWidgetItem::TaskOf(many->topLevelItem(row)) == task)
+                names << many->topLevelItem(row)->text(0);
+        }
+    }
+    QStringList rows;
+    for (const QTreeWidgetItem *item : many->selectedItems())
+        rows << item->text(0);
+    QCOMPARE(names, rows);
+    QCOMPARE(names.size(), 3);
+    QVERIFY(!names.contains("c1"));
 }
 
 void ListsTest::compareByKind_data()
