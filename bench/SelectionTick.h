@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class Zevra;
 
 // The 100 ms tick of a window whose downloads list holds `rows` rows, all
