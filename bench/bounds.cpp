@@ -2,7 +2,9 @@
 // one web fetch takes for a packed feed page that unpacks to a gigabyte, for
 // an ad address that answers an error with an endless body and for one whose
 // header never ends (with what the process spends in the idle seconds after
-// it, and the threads it has then), and how long
+// it, and the threads it has then), for a feed whose ten redirects each set
+// 3,000 new cookies (with the longest the fetching thread was held), and how
+// long
 // the free-space round holds its caller for a login answer naming 15,000
 // file servers that never answer.
 //
@@ -31,6 +33,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkCookieJar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -112,6 +115,15 @@ int main(int argc, char **argv)
     StandinFeedPages::Page endlessHeader;
     endlessHeader.headerEnd = StandinFeedPages::HeaderEnd::NeverInOneLine;
     site.feeds.Set(QStringLiteral("/header"), endlessHeader);
+    QList<StandinFeedPages::Page> flood;
+    for (int redirect = 0, name = 0; redirect < 10; ++redirect) {
+        StandinFeedPages::Page page { 302, { "Location: /flood" }, {}, 0 };
+        for (int cookie = 0; cookie < 3000; ++cookie, ++name)
+            page.headers << "Set-Cookie: " + QByteArray::number(name, 36) + "=1";
+        flood << page;
+    }
+    flood << StandinFeedPages::Page { 200, {}, "the feed", 0 };
+    site.feeds.SetSequence(QStringLiteral("/flood"), flood);
     const QUrl web = site.Url();
 
     QList<Figure> figures;
@@ -145,6 +157,26 @@ int main(int argc, char **argv)
             .arg(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
     });
 
+    // A timer on the fetching thread measures the longest it was held.
+    qint64 longestHold = 0;
+    figures << Measure(QStringLiteral("cookie flood, 10 redirects"), true, [&] {
+        QNetworkCookieJar jar;
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] { longestHold = qMax(longestHold, sinceTick.restart()); });
+        sinceTick.start();
+        ticks.start(10);
+        const WebFetch::Result result = WebFetch(QUrl(web.toString() + QStringLiteral("/flood")))
+                                            .Stall(30000)
+                                            .Deadline(120000)
+                                            .Cap(FeedFetch::MaxBodyBytes)
+                                            .Redirects(FeedFetch::MaxRedirects)
+                                            .Accept(200, 399)
+                                            .Get(jar);
+        longestHold = qMax(longestHold, sinceTick.elapsed());
+        return Outcome(result) + QStringLiteral(", thread held %1 ms at most").arg(longestHold);
+    });
+
     // The round holds the thread that asks, as the upload's holds the
     // window's; the list is the login answer's, cut or not as it arrives.
     SilentPort silent;
@@ -176,7 +208,7 @@ int main(int argc, char **argv)
     std::printf("%-42s %10s %10s %10s  %s\n", "case", "wall ms", "cpu ms", "held MiB", "outcome");
     QJsonObject machine;
     const char *keys[] = { "packed_page", "endless_error_page", "endless_header", "idle_after_endless_header",
-        "space_round", "space_round_uncut" };
+        "cookie_flood", "space_round", "space_round_uncut" };
     for (int i = 0; i < figures.size(); ++i) {
         const Figure &figure = figures.at(i);
         std::printf("%-42s %10.0f %10.0f %10.1f  %s\n", qPrintable(figure.name), figure.wallMs, figure.cpuMs,
@@ -185,6 +217,7 @@ int main(int argc, char **argv)
         machine.insert(QStringLiteral("%1_cpu_ms").arg(QLatin1String(keys[i])), qRound(figure.cpuMs));
         machine.insert(QStringLiteral("%1_held_mib").arg(QLatin1String(keys[i])), qRound(figure.heldMiB * 10) / 10.0);
     }
+    machine.insert(QStringLiteral("cookie_flood_longest_hold_ms"), longestHold);
     machine.insert(QStringLiteral("error_deadline_ms"), errorDeadline);
     std::printf("BENCH bounds %s\n", QJsonDocument(machine).toJson(QJsonDocument::Compact).constData());
     return 0;

@@ -176,6 +176,12 @@ void LocalPeer::stopListening()
         m_server->close();
 }
 
+void LocalPeer::resumeListening()
+{
+    if (m_server && !m_server->isListening() && !m_server->listen(m_serverName))
+        qCWarning(lcStartup) << "Cannot listen for other instances:" << m_server->errorString();
+}
+
 void LocalPeer::emitHeldMessages()
 {
     // A receiver may run an event loop in which more messages arrive: they

@@ -46,6 +46,7 @@ public:
     void ignoreRepeatsWithin(int ms);
     // Lets the channel go, so that a start from now on is the first one.
     void stopListening();
+    void resumeListening();
     QString serverName() const { return m_serverName; }
 
 signals:

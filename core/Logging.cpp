@@ -20,6 +20,22 @@ namespace {
 // The names whose values are secret, in an address, a form or a JSON text.
 const char SecretNames[]
     = R"re(guid|sig(?:nature)?|sid|pw|pin|\w*(?:pass|pwd|secret|token|key|auth|session|sessid)\w*)re";
+
+// `text` with each surrogate that has no partner replaced by U+FFFD: an
+// expression matches nothing in text that is not valid UTF-16, and an
+// address or a page can carry such a surrogate.
+QString ValidUtf16(const QString &text)
+{
+    QString valid = text;
+    for (int at = 0; at < valid.size(); ++at) {
+        const QChar c = valid.at(at);
+        if (c.isHighSurrogate() && at + 1 < valid.size() && valid.at(at + 1).isLowSurrogate())
+            ++at;
+        else if (c.isSurrogate())
+            valid[at] = QChar::ReplacementCharacter;
+    }
+    return valid;
+}
 } // namespace
 
 QString MaskSecrets(const QString &text)
@@ -45,7 +61,7 @@ QString MaskSecrets(const QString &text)
         QRegularExpression::CaseInsensitiveOption);
     // The password of an address's "user:password@".
     static const auto *userInfo = new QRegularExpression(QStringLiteral(R"re((//[^/?#@\s:]*):[^/?#@\s]*@)re"));
-    QString masked = text;
+    QString masked = ValidUtf16(text);
     masked.replace(*header, QStringLiteral("\\1: ***"));
     masked.replace(*jsonMember, QStringLiteral("\"\\1\": \"***\""));
     masked.replace(*secret, QStringLiteral("\\1\\2=***"));

@@ -15,6 +15,11 @@ void QtSingleApplication::stopListening()
     m_peer->stopListening();
 }
 
+void QtSingleApplication::resumeListening()
+{
+    m_peer->resumeListening();
+}
+
 void QtSingleApplication::ignoreRepeatedMessagesWithin(int ms)
 {
     m_peer->ignoreRepeatsWithin(ms);

@@ -23,6 +23,8 @@ public:
     // A copy that hands over to a new one lets the channel go first, so that
     // the new copy does not take the closing one for a running instance.
     void stopListening();
+    // ... and takes it again when the new copy did not start.
+    void resumeListening();
 
 signals:
     void messageReceived(const QString &message);

@@ -115,6 +115,11 @@ qint64 ServiceConfig::UpdateMaxBytes()
     return SettingKeys::UpdateMaxBytes.value().toLongLong();
 }
 
+int ServiceConfig::UpdateStartTimeout()
+{
+    return SettingKeys::UpdateStartTimeout.value().toInt();
+}
+
 int ServiceConfig::InstanceMessageTimeout()
 {
     return SettingKeys::InstanceMessageTimeout.value().toInt();

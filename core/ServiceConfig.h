@@ -49,6 +49,9 @@ public:
     // must neither hold the start for ever nor fill the program's folder.
     static int UpdateDeadline();
     static qint64 UpdateMaxBytes();
+    // How long the start waits for the new program to take this one's
+    // place, in ms, before it leaves it to go on.
+    static int UpdateStartTimeout();
     // How long a second start waits for the running instance to take its
     // message, in ms.
     static int InstanceMessageTimeout();

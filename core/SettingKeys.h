@@ -202,6 +202,7 @@ inline const SettingKey LoginTimeout { "Connection/LoginTimeout", 60000 };
 inline const SettingKey UpdateTimeout { "Connection/UpdateTimeout", 60000 };
 inline const SettingKey UpdateDeadline { "Connection/UpdateDeadline", 600000 };
 inline const SettingKey UpdateMaxBytes { "Connection/UpdateMaxBytes", Q_INT64_C(256) * 1024 * 1024 };
+inline const SettingKey UpdateStartTimeout { "Connection/UpdateStartTimeout", 10000 };
 inline const SettingKey InstanceMessageTimeout { "Main/InstanceMessageTimeout", 5000 };
 inline const SettingKey RepeatedMessageInterval { "Main/RepeatedMessageInterval", 10000 };
 inline const SettingKey StartupMessageTimeout { "Main/StartupMessageTimeout", 60000 };

@@ -224,9 +224,9 @@ void Tools::SetApplicationDir(const QString &dir)
     m_applicationDir = dir;
 }
 
-bool Tools::StartProcess(const QString &program, const QStringList &arguments)
+bool Tools::StartProcess(const QString &program, const QStringList &arguments, qint64 *pid)
 {
-    if (QProcess::startDetached(program, arguments))
+    if (QProcess::startDetached(program, arguments, QString(), pid))
         return true;
     qCWarning(lcStartup) << "Cannot start" << program;
     return false;

@@ -80,7 +80,7 @@ public:
     QColor ColorSoftLight(const QColor &base, const QColor &blend);
 
     // The helpers that need the desktop are DesktopTools' (core/DesktopTools.h).
-    bool StartProcess(const QString &program, const QStringList &arguments);
+    bool StartProcess(const QString &program, const QStringList &arguments, qint64 *pid = nullptr);
 
     // Languages and proxy
     // Translation files are read with ReadBesideFile.

@@ -1,25 +1,17 @@
 #include "WebFetch.h"
 
-#include "core/SignalWaiter.h"
+#include "core/CurlLoop.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QIODevice>
-#include <QMetaEnum>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QSet>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
-
-struct WebFetch::Answer
-{
-    Result result;
-    QUrl redirect; // set when a redirect is to be followed
-};
 
 namespace {
 WebFetch::Result Failed(WebFetch::Failure failure, const QString &why)
@@ -30,13 +22,6 @@ WebFetch::Result Failed(WebFetch::Failure failure, const QString &why)
     return result;
 }
 
-// Qt's own error texts can quote the host.
-QString NetworkError(QAbstractSocket::SocketError error)
-{
-    return QStringLiteral("network error ")
-        + QLatin1String(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error));
-}
-
 const QString Unreadable = QStringLiteral("the site's answer is no readable HTTP");
 
 // The statuses that send the client elsewhere, with or without a target.
@@ -45,238 +30,416 @@ bool IsRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The most of an answer the socket reads ahead of the fetch. Without a bound
-// it takes all that arrives, however fast, and a quick sender piles up
-// memory faster than the cap or the deadline can be looked at.
-const qint64 ReadAhead = 256 * 1024;
-// The longest line that gives a chunk's size: a few digits and maybe an
-// extension nobody here reads.
-const int MaxChunkLine = 1024;
-
-// Where the connection goes and what the request names: through an HTTP
-// proxy a plain http request goes to the proxy itself, which fetches the
-// whole address (as browsers and Qt's own client do); any other request
-// reaches its site through the proxy's tunnel, or directly.
-struct Route
+QString &Authorities()
 {
-    QNetworkProxy socketProxy;
-    QString host;
-    quint16 port = 0;
-    bool wholeAddress = false;
-    QByteArray proxyAuthorization; // sent to an HTTP proxy that fetches for us
+    static QString file;
+    return file;
+}
+
+// A control character can end a header line early or smuggle in one of its
+// own when the cookie is sent back; a tab is no such character.
+bool HasControl(const QByteArray &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](char c) { return (uchar(c) < 0x20 && c != '\t') || c == 0x7f; });
+}
+
+// The size of a jar, which only a jar's subclass may ask for; the pointer to
+// the member is taken through one and used on any jar.
+struct JarSize : QNetworkCookieJar
+{
+    static int Of(const QNetworkCookieJar &jar) { return (jar.*(&JarSize::allCookies))().size(); }
 };
 
-Route RouteTo(const QUrl &url)
+// Keeps in `jar` the cookies an answer from `url` set, by the lines of its
+// Set-Cookie fields: no more than a few from one answer and up to the jar's
+// bound, and none holding a control character, marked Secure over plain
+// http, or set for a domain by a site on an address of numbers (whose
+// "parent domains" are other addresses).
+void KeepCookies(QNetworkCookieJar &jar, const QUrl &url, const QList<QByteArray> &lines)
 {
     const bool https = url.scheme() == QLatin1String("https");
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    QNetworkProxy proxy = proxies.value(0, QNetworkProxy(QNetworkProxy::NoProxy));
-    if (proxy.type() == QNetworkProxy::DefaultProxy)
-        proxy.setType(QNetworkProxy::NoProxy);
-    Route route;
-    if (!https && proxy.type() == QNetworkProxy::HttpProxy) {
-        route.socketProxy = QNetworkProxy(QNetworkProxy::NoProxy);
-        route.host = proxy.hostName();
-        route.port = proxy.port();
-        route.wholeAddress = true;
-        if (!proxy.user().isEmpty())
-            route.proxyAuthorization
-                = "Basic " + (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64();
-        return route;
-    }
-    route.socketProxy = proxy;
-    route.host = url.host();
-    route.port = quint16(url.port(https ? 443 : 80));
-    return route;
-}
-
-// The request's header: the answer is asked for as it is (Qt's client would
-// otherwise ask for a packed answer, and a page of a megabyte can unpack to
-// a gigabyte), on a connection that ends with it.
-QByteArray RequestHeader(const QUrl &url, const Route &route, const QList<QNetworkCookie> &cookies,
-    const QByteArray *postBody, const QByteArray &contentType)
-{
-    QByteArray target;
-    if (route.wholeAddress) {
-        target = url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
-    } else {
-        target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-        if (!target.startsWith('/'))
-            target.prepend('/');
-    }
-    QByteArray header = (postBody ? "POST " : "GET ") + target
-        + " HTTP/1.1\r\nHost: " + url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1()
-        + "\r\nUser-Agent: Mozilla/5.0\r\nAccept-Encoding: identity\r\nConnection: close\r\n";
-    if (!route.proxyAuthorization.isEmpty())
-        header += "Proxy-Authorization: " + route.proxyAuthorization + "\r\n";
-    if (!cookies.isEmpty()) {
-        QList<QByteArray> pairs;
-        for (const QNetworkCookie &cookie : cookies)
-            pairs << cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
-        header += "Cookie: " + pairs.join("; ") + "\r\n";
-    }
-    if (postBody) {
-        header
-            += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(postBody->size()) + "\r\n";
-    }
-    return header + "\r\n";
-}
-
-// Where the header that began at `from` or before ends: just after its empty
-// line, or -1 while it has not come.
-int HeaderEnd(const QByteArray &data, int from)
-{
-    for (int at = data.indexOf('\n', qMax(0, from)); at >= 0; at = data.indexOf('\n', at + 1)) {
-        if (at + 1 < data.size() && data.at(at + 1) == '\n')
-            return at + 2;
-        if (at + 2 < data.size() && data.at(at + 1) == '\r' && data.at(at + 2) == '\n')
-            return at + 3;
-    }
-    return -1;
-}
-
-// The status line and fields of an answer.
-struct Head
-{
-    int status = 0;
-    QList<QPair<QByteArray, QByteArray>> fields; // names in lower case
-
-    QByteArray Field(const char *name) const
-    {
-        for (const auto &field : fields) {
-            if (field.first == name)
-                return field.second;
-        }
-        return QByteArray();
-    }
-
-    // Reads "HTTP/1.x NNN reason" and the lines after it; false when it is
-    // no HTTP answer.
-    bool Read(const QByteArray &header)
-    {
-        QList<QByteArray> lines = header.split('\n');
-        const QByteArray statusLine = lines.takeFirst().trimmed();
-        if (!statusLine.startsWith("HTTP/1.") || statusLine.size() < 12 || statusLine.at(8) != ' ')
-            return false;
-        bool number = false;
-        status = statusLine.mid(9, 3).toInt(&number);
-        if (!number || status < 100 || status > 999)
-            return false;
-        for (const QByteArray &line : qAsConst(lines)) {
-            if (!line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t') && !fields.isEmpty()) {
-                fields.last().second += ' ' + line.trimmed(); // a field folded onto the next line
+    const bool numbers = !QHostAddress(url.host()).isNull();
+    QList<QNetworkCookie> kept;
+    for (const QByteArray &line : lines) {
+        if (HasControl(line))
+            continue;
+        for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(line.trimmed())) {
+            if ((cookie.isSecure() && !https) || (numbers && !cookie.domain().isEmpty()))
                 continue;
-            }
-            const int colon = line.indexOf(':');
-            if (colon > 0)
-                fields.append({ line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed() });
+            if (kept.size() < WebFetch::MaxCookiesPerAnswer)
+                kept << cookie;
         }
-        return true;
     }
-};
+    const int room = WebFetch::MaxJarCookies - JarSize::Of(jar);
+    if (!kept.isEmpty() && room > 0)
+        jar.setCookiesFromUrl(kept.mid(0, room), url);
+}
 
-// The body of an answer, framed by its length, by chunks or by the end of
-// the connection, as its bytes arrive.
-class Body
+// The Cookie field for a request to `url`, without a cookie that holds a
+// control character (one set by hand, as a feed's are, could hold one).
+QByteArray CookieField(const QNetworkCookieJar &jar, const QUrl &url)
+{
+    QList<QByteArray> pairs;
+    for (const QNetworkCookie &cookie : jar.cookiesForUrl(url)) {
+        const QByteArray pair = cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+        if (!HasControl(pair))
+            pairs << pair;
+    }
+    return pairs.join("; ");
+}
+
+// Every fetch goes through the application's proxy: an HTTP proxy fetches a
+// plain http address itself and tunnels https, a SOCKS proxy carries both.
+// Its credentials go to it only once it asks, in the way it asks.
+bool UseProxy(CURL *easy, const QUrl &url)
+{
+    const QNetworkProxy proxy
+        = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url)).value(0, QNetworkProxy(QNetworkProxy::NoProxy));
+    if (proxy.type() != QNetworkProxy::HttpProxy && proxy.type() != QNetworkProxy::Socks5Proxy) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, ""); // nor one the environment names
+        return false;
+    }
+    QUrl address;
+    address.setScheme(proxy.type() == QNetworkProxy::HttpProxy ? QStringLiteral("http") : QStringLiteral("socks5h"));
+    address.setHost(proxy.hostName());
+    address.setPort(proxy.port());
+    curl_easy_setopt(easy, CURLOPT_PROXY, address.toEncoded().constData());
+    if (proxy.user().isEmpty())
+        return false;
+    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+    curl_easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM));
+    return true;
+}
+
+struct EasyDeleter
+{
+    void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+} // namespace
+
+// One request and its answer, from the connection to the last byte.
+class WebFetch::Exchange
 {
 public:
-    enum class Framing { None, Length, Chunks, UntilClose };
+    Exchange(const WebFetch &fetch, QNetworkCookieJar &jar, const QUrl &url, const QDeadlineTimer &deadline)
+        : m_fetch(fetch)
+        , m_jar(jar)
+        , m_url(url)
+        , m_deadline(deadline)
+        , m_easy(curl_easy_init())
+    { }
 
-    // False when the header frames no body that can be read.
-    bool Frame(const Head &head)
-    {
-        if (head.status < 200 || head.status == 204 || head.status == 304) {
-            m_framing = Framing::None;
-            return true;
-        }
-        const QList<QByteArray> codings = head.Field("transfer-encoding").toLower().split(',');
-        if (codings.last().trimmed() == "chunked") {
-            m_framing = Framing::Chunks;
-            return true;
-        }
-        const QByteArray length = head.Field("content-length");
-        if (length.isEmpty() || !codings.last().trimmed().isEmpty()) {
-            m_framing = Framing::UntilClose;
-            return true;
-        }
-        bool number = false;
-        m_left = m_total = length.toLongLong(&number);
-        m_done = m_left == 0;
-        m_framing = Framing::Length;
-        return number && m_left >= 0;
-    }
+    // Sends the request, with `post` as its body when set, and reads the
+    // answer; `download` says whether its bytes are the fetch's progress.
+    void Run(const QByteArray *post, const QByteArray &contentType, bool download);
 
-    qint64 Total() const { return m_framing == Framing::Length ? m_total : -1; }
-    bool Done() const { return m_framing == Framing::None || m_done; }
-    bool EndsWithTheConnection() const { return m_framing == Framing::UntilClose; }
-
-    // Takes the bytes that came and hands back the body's part of them;
-    // false when the chunks are no chunks.
-    bool Take(const QByteArray &data, QByteArray &piece)
-    {
-        if (m_framing == Framing::UntilClose) {
-            piece = data;
-            return true;
-        }
-        if (m_framing == Framing::Length) {
-            piece = data.left(int(qMin<qint64>(m_left, data.size())));
-            m_left -= piece.size();
-            m_done = m_left == 0;
-            return true;
-        }
-        for (int at = 0; at < data.size() && !m_done;) {
-            if (m_left > 0) {
-                const int part = int(qMin<qint64>(m_left, data.size() - at));
-                piece += data.mid(at, part);
-                m_left -= part;
-                at += part;
-                m_afterData = m_left == 0;
-                continue;
-            }
-            const int end = data.indexOf('\n', at);
-            m_line += data.mid(at, end < 0 ? -1 : end - at);
-            if (m_line.size() > MaxChunkLine)
-                return false;
-            if (end < 0)
-                break;
-            at = end + 1;
-            const QByteArray line = m_line.trimmed();
-            m_line.clear();
-            if (m_afterData) {
-                // The line break that ends a chunk's data.
-                if (!line.isEmpty())
-                    return false;
-                m_afterData = false;
-                continue;
-            }
-            const int extension = line.indexOf(';');
-            bool number = false;
-            m_left = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&number, 16);
-            if (!number || m_left < 0)
-                return false;
-            // The trailer after the last chunk is not waited for: the
-            // connection ends here anyway.
-            m_done = m_left == 0;
-        }
-        return true;
-    }
+    Result result;
+    QUrl redirect; // set when a redirect is to be followed
 
 private:
-    Framing m_framing = Framing::None;
-    qint64 m_left = 0; // of the length, or of the chunk being read
-    qint64 m_total = -1;
-    bool m_done = false;
-    bool m_afterData = false;
-    QByteArray m_line;
+    static size_t OnHeader(char *data, size_t, size_t size, void *exchange);
+    static size_t OnBody(char *data, size_t, size_t size, void *exchange);
+    static int OnTransfer(void *exchange, curl_off_t, curl_off_t received, curl_off_t toSend, curl_off_t sent);
+    void Prepare(const QByteArray *post, const QByteArray &contentType);
+    bool TakeHeaderLine(QByteArray line);
+    bool Judge(int status);
+    bool TakeBody(const QByteArray &piece);
+    void Finish(CURLcode code);
+    void Fail(Failure failure, const QString &why);
+    void Moved();
+    qint64 Total() const;
+
+    const WebFetch &m_fetch;
+    QNetworkCookieJar &m_jar;
+    const QUrl m_url;
+    const QDeadlineTimer &m_deadline;
+    const std::unique_ptr<CURL, EasyDeleter> m_easy;
+    std::unique_ptr<curl_slist, ListDeleter> m_fields;
+    CurlLoop *m_loop = nullptr;
+    QTimer m_stall;
+    bool m_download = true;
+    bool m_siteCredentials = false;
+    bool m_proxyCredentials = false;
+    qint64 m_sent = 0;
+    curl_off_t m_moved = 0;
+    // The answer's header, as far as it came: its size, and the fields of
+    // its last block that count here.
+    int m_headerBytes = 0;
+    QList<QByteArray> m_cookieLines;
+    QByteArray m_location;
+    QSet<QByteArray> m_lengths;
+    QByteArray m_codings;
+    bool m_headerRead = false;
+    bool m_keep = false;
+    QUrl m_target;
 };
 
-QTcpSocket *NewSocket(const QUrl &url)
+void WebFetch::Exchange::Prepare(const QByteArray *post, const QByteArray &contentType)
 {
-    if (url.scheme() != QLatin1String("https"))
-        return new QTcpSocket;
-    return QSslSocket::supportsSsl() ? new QSslSocket : nullptr;
+    CURL *const easy = m_easy.get();
+    curl_easy_setopt(easy, CURLOPT_URL, m_url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment).constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A connection serves one fetch and is closed when it returns.
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+    // The answer is asked for and taken as it is: a page of a megabyte can
+    // unpack to a gigabyte.
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!Authorities().isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, Authorities().toLocal8Bit().constData());
+    m_proxyCredentials = UseProxy(easy, m_url);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Credentials in the address answer the site's challenge, Basic or
+    // Digest, once it asks.
+    m_siteCredentials = !m_url.userName().isEmpty();
+    if (m_siteCredentials) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, m_url.userName(QUrl::FullyDecoded).toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, m_url.password(QUrl::FullyDecoded).toUtf8().constData());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    }
+    const QByteArray cookies = CookieField(m_jar, m_url);
+    if (!cookies.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_COOKIE, cookies.constData());
+
+    QList<QByteArray> fields { "Accept-Encoding: identity" };
+    if (post) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(post->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, post->constData());
+        // The body goes at once, without a second's wait for a "go on".
+        fields << "Content-Type: " + contentType << "Expect:";
+    }
+    for (const QByteArray &field : qAsConst(fields))
+        m_fields.reset(curl_slist_append(m_fields.release(), field.constData()));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_fields.get());
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::OnTransfer);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 }
-} // namespace
+
+void WebFetch::Exchange::Run(const QByteArray *post, const QByteArray &contentType, bool download)
+{
+    if (!m_easy) {
+        result = Failed(Failure::Network, QStringLiteral("no web client could be made"));
+        return;
+    }
+    m_download = download;
+    Prepare(post, contentType);
+    CurlLoop loop(m_easy.get());
+    loop.onSocketActivity = [this] { Moved(); };
+    m_loop = &loop;
+    // The stall time is renewed by every byte either way; the deadline
+    // holds for the whole fetch.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    const QString tooSlow = QStringLiteral("not done within %1 ms").arg(m_fetch.m_deadlineMs);
+    QObject::connect(&deadline, &QTimer::timeout, [&] { Fail(Failure::TooSlow, tooSlow); });
+    if (!m_deadline.isForever())
+        deadline.start(int(qMax<qint64>(0, m_deadline.remainingTime())));
+    m_stall.setSingleShot(true);
+    m_stall.setInterval(m_fetch.m_stallMs);
+    const QString stalled = QStringLiteral("nothing moved for %1 ms").arg(m_fetch.m_stallMs);
+    QObject::connect(&m_stall, &QTimer::timeout, [&] { Fail(Failure::Stalled, stalled); });
+    if (m_fetch.m_stallMs > 0)
+        m_stall.start();
+    const CURLcode code = loop.Run();
+    deadline.stop();
+    m_stall.stop();
+    m_loop = nullptr;
+    if (code == CURLE_OK || result.Ok()) // a failure of its own says more than libcurl's
+        Finish(code);
+}
+
+void WebFetch::Exchange::Fail(Failure failure, const QString &why)
+{
+    if (result.Ok()) {
+        result.failure = failure;
+        result.why = why;
+    }
+    result.body.clear(); // anything short of the whole answer is no answer
+    if (m_loop)
+        m_loop->End();
+}
+
+void WebFetch::Exchange::Moved()
+{
+    if (m_stall.isActive())
+        m_stall.start();
+}
+
+qint64 WebFetch::Exchange::Total() const
+{
+    curl_off_t length = -1;
+    curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length;
+}
+
+size_t WebFetch::Exchange::OnHeader(char *data, size_t, size_t size, void *exchange)
+{
+    return static_cast<Exchange *>(exchange)->TakeHeaderLine(QByteArray(data, int(size))) ? size : 0;
+}
+
+size_t WebFetch::Exchange::OnBody(char *data, size_t, size_t size, void *exchange)
+{
+    return static_cast<Exchange *>(exchange)->TakeBody(QByteArray::fromRawData(data, int(size))) ? size : 0;
+}
+
+int WebFetch::Exchange::OnTransfer(void *exchange, curl_off_t, curl_off_t received, curl_off_t toSend, curl_off_t sent)
+{
+    auto *self = static_cast<Exchange *>(exchange);
+    if (!self->result.Ok())
+        return 1;
+    if (received + sent != self->m_moved) {
+        self->m_moved = received + sent;
+        self->Moved();
+    }
+    if (!self->m_download && self->m_fetch.m_progress && sent != self->m_sent) {
+        self->m_sent = sent;
+        self->m_fetch.m_progress(sent, toSend);
+    }
+    return self->result.Ok() ? 0 : 1;
+}
+
+// The header is read up to its cap, every interim answer (such as "100
+// Continue") and every challenge before the real one counted in.
+bool WebFetch::Exchange::TakeHeaderLine(QByteArray line)
+{
+    m_headerBytes += line.size();
+    if (m_headerBytes > MaxHeaderBytes) {
+        Fail(Failure::TooLarge, QStringLiteral("a header larger than %1 bytes").arg(MaxHeaderBytes));
+        return false;
+    }
+    Moved();
+    if (line.startsWith("HTTP/")) {
+        // The status line of another answer: an interim one came before.
+        m_cookieLines.clear();
+        m_location.clear();
+        m_lengths.clear();
+        m_codings.clear();
+        return true;
+    }
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty()) {
+        long status = 0;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        // A challenge that the credentials will answer is no answer yet.
+        const bool challenge = (status == 401 && m_siteCredentials) || (status == 407 && m_proxyCredentials);
+        return status < 200 || challenge || Judge(int(status));
+    }
+    const int colon = line.indexOf(':');
+    const QByteArray name = line.left(qMax(0, colon)).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1);
+    if (name == "set-cookie" && m_cookieLines.size() < MaxCookiesPerAnswer)
+        m_cookieLines << value;
+    else if (name == "location")
+        m_location = value.trimmed();
+    else if (name == "content-length")
+        m_lengths << value.trimmed();
+    else if (name == "transfer-encoding")
+        m_codings += (m_codings.isEmpty() ? "" : ", ") + value.trimmed().toLower();
+    return true;
+}
+
+// Judged as soon as the header is in: an answer that is refused, or a
+// redirect that leads nowhere, ends there instead of being read on to its
+// end, however long that is. Only the answer asked for is kept, not the body
+// of a redirect that is followed.
+bool WebFetch::Exchange::Judge(int status)
+{
+    KeepCookies(m_jar, m_url, m_cookieLines);
+    result.status = status;
+    // Lengths that differ, or a coding other than chunks, leave the end of
+    // the body in doubt.
+    if (m_lengths.size() > 1 || (!m_codings.isEmpty() && m_codings != "chunked")) {
+        Fail(Failure::Network, Unreadable);
+        return false;
+    }
+    const bool redirect = m_fetch.m_redirects > 0 && IsRedirect(status);
+    if (redirect && m_location.isEmpty()) {
+        Fail(Failure::Redirect, QStringLiteral("it redirects without naming where to"));
+        return false;
+    }
+    if (!redirect && !m_fetch.Accepted(status)) {
+        Fail(Failure::Status, QStringLiteral("the site answered %1").arg(status));
+        return false;
+    }
+    if (!redirect && m_fetch.m_knownLength && m_lengths.isEmpty() && m_codings.isEmpty()) {
+        Fail(Failure::Network, QStringLiteral("the site does not say how long its answer is"));
+        return false;
+    }
+    m_target = QUrl(QString::fromUtf8(m_location));
+    if (!m_target.isValid())
+        m_target = QUrl(QString::fromLatin1(m_location));
+    m_keep = !redirect;
+    m_headerRead = true;
+    return true;
+}
+
+// Every byte of the answer counts against the cap, kept or not.
+bool WebFetch::Exchange::TakeBody(const QByteArray &piece)
+{
+    if (!result.Ok())
+        return false;
+    // A sender faster than the reader never lets the loop come back to the
+    // deadline's timer.
+    if (m_deadline.hasExpired()) {
+        Fail(Failure::TooSlow, QStringLiteral("not done within %1 ms").arg(m_fetch.m_deadlineMs));
+        return false;
+    }
+    Moved();
+    result.received += piece.size();
+    if (m_fetch.m_cap > 0 && result.received > m_fetch.m_cap)
+        Fail(Failure::TooLarge, QStringLiteral("larger than %1 bytes").arg(m_fetch.m_cap));
+    else if (!m_keep)
+        return true;
+    else if (!m_fetch.m_sink)
+        result.body += piece;
+    else if (!m_fetch.m_sink(piece))
+        Fail(Failure::NotStored, QStringLiteral("the answer could not be stored"));
+    if (result.Ok() && m_fetch.m_progress && m_download)
+        m_fetch.m_progress(result.received, Total());
+    return result.Ok();
+}
+
+void WebFetch::Exchange::Finish(CURLcode code)
+{
+    if (code == CURLE_OUT_OF_MEMORY && !m_headerRead) {
+        // libcurl's own cap on one line of a header, above ours.
+        Fail(Failure::TooLarge, QStringLiteral("a header larger than %1 bytes").arg(MaxHeaderBytes));
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+        Fail(Failure::TooSlow, QStringLiteral("not done within %1 ms").arg(m_fetch.m_deadlineMs));
+    } else if (code != CURLE_OK) {
+        // libcurl's words for the code quote no address.
+        Fail(Failure::Network, QStringLiteral("network error: ") + QLatin1String(curl_easy_strerror(code)));
+    } else if (!m_headerRead) {
+        // A challenge the credentials did not answer.
+        long status = 0;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (Judge(int(status)))
+            Finish(code);
+    } else if (!m_keep) {
+        redirect = m_target;
+    } else if (m_fetch.m_progress && m_download && Total() < 0) {
+        m_fetch.m_progress(result.received, result.received); // the total is known now
+    }
+}
 
 WebFetch::WebFetch(const QUrl &url)
     : m_url(url)
@@ -331,6 +494,17 @@ WebFetch &WebFetch::OnProgress(const Progress &progress)
     return *this;
 }
 
+WebFetch &WebFetch::KnownLength()
+{
+    m_knownLength = true;
+    return *this;
+}
+
+void WebFetch::TrustAuthorities(const QString &file)
+{
+    Authorities() = file;
+}
+
 WebFetch::Result WebFetch::Get(QNetworkCookieJar &cookies) const
 {
     return Run(cookies, nullptr, QByteArray());
@@ -368,227 +542,32 @@ const char *WebFetch::RedirectRefusal(const QUrl &from, const QUrl &to)
 WebFetch::Result WebFetch::Run(
     QNetworkCookieJar &cookies, const QByteArray *postBody, const QByteArray &contentType) const
 {
+    static const CURLcode ready = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (!IsWebAddress(m_url))
         return Failed(Failure::Address, QStringLiteral("no http or https address"));
+    if (ready != CURLE_OK)
+        return Failed(Failure::Network, QStringLiteral("no web client could be made"));
+    if (m_deadlineMs == 0 && m_stallMs == 0)
+        return Failed(Failure::Stalled, QStringLiteral("no time to wait for the site"));
     const QDeadlineTimer deadline
         = m_deadlineMs > 0 ? QDeadlineTimer(m_deadlineMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     QUrl url = m_url;
+    const QByteArray *post = postBody;
     for (int redirects = 0;; ++redirects) {
-        const Answer answer = Request(cookies, url, postBody, contentType, deadline);
-        if (!answer.result.Ok() || answer.redirect.isEmpty())
-            return answer.result;
+        Exchange exchange(*this, cookies, url, deadline);
+        exchange.Run(post, contentType, !postBody);
+        if (!exchange.result.Ok() || exchange.redirect.isEmpty())
+            return exchange.result;
         if (redirects == m_redirects)
             return Failed(Failure::Redirect, QStringLiteral("more than %1 redirects").arg(m_redirects));
         // A redirect to the same address is asked again: the cookies it set
         // are in the jar now.
-        const QUrl next = url.resolved(answer.redirect);
+        const QUrl next = url.resolved(exchange.redirect);
         if (const char *refusal = RedirectRefusal(url, next))
             return Failed(Failure::Redirect, QStringLiteral("it redirects ") + QLatin1String(refusal));
+        // "See other" answers a post with the address to get.
+        if (exchange.result.status == 303)
+            post = nullptr;
         url = next;
     }
-}
-
-WebFetch::Answer WebFetch::Request(QNetworkCookieJar &cookies, const QUrl &url, const QByteArray *postBody,
-    const QByteArray &contentType, const QDeadlineTimer &deadline) const
-{
-    Answer answer;
-    Result &result = answer.result;
-    const std::unique_ptr<QTcpSocket> socket(NewSocket(url));
-    if (!socket) {
-        result = Failed(Failure::Network, QStringLiteral("this system offers no TLS for https"));
-        return answer;
-    }
-    QTcpSocket *const s = socket.get();
-    s->setReadBufferSize(ReadAhead);
-    const Route route = RouteTo(url);
-    s->setProxy(route.socketProxy);
-    const bool tls = url.scheme() == QLatin1String("https");
-    const QByteArray request
-        = RequestHeader(url, route, cookies.cookiesForUrl(url), postBody, contentType) + (postBody ? *postBody : "");
-
-    // Without a deadline the stall time is the waiter's own, renewed by
-    // every byte either way; with one, a timer of its own.
-    const bool stallBounds = deadline.isForever();
-    SignalWaiter waiter(stallBounds ? m_stallMs : int(qMax<qint64>(0, deadline.remainingTime())));
-    const QString stalled = QStringLiteral("nothing moved for %1 ms").arg(m_stallMs);
-    const QString tooSlow = QStringLiteral("not done within %1 ms").arg(m_deadlineMs);
-    const auto fail = [&](Failure failure, const QString &why) {
-        if (result.Ok()) {
-            result.failure = failure;
-            result.why = why;
-        }
-        result.body.clear(); // anything short of the whole answer is no answer
-        waiter.End();
-    };
-
-    // Judged as soon as the header is in: an answer that is refused, or a
-    // redirect that leads nowhere, ends there instead of being read on to
-    // its end, however long that is. Only the answer asked for is kept, not
-    // the body of a redirect that is followed.
-    Head head;
-    Body body;
-    bool keep = false;
-    QUrl target;
-    const auto judge = [&] {
-        for (const auto &field : qAsConst(head.fields)) {
-            if (field.first == "set-cookie")
-                cookies.setCookiesFromUrl(QNetworkCookie::parseCookies(field.second), url);
-        }
-        const QByteArray location = head.Field("location");
-        target = QUrl(QString::fromUtf8(location));
-        if (!target.isValid())
-            target = QUrl(QString::fromLatin1(location));
-        const bool redirect = m_redirects > 0 && IsRedirect(head.status);
-        if (redirect && target.isEmpty())
-            fail(Failure::Redirect, QStringLiteral("it redirects without naming where to"));
-        else if (!redirect && !Accepted(head.status))
-            fail(Failure::Status, QStringLiteral("the site answered %1").arg(head.status));
-        keep = !redirect;
-    };
-    // Every byte of the answer counts against the cap, kept or not.
-    const auto take = [&](const QByteArray &piece) {
-        if (piece.isEmpty() || !result.Ok())
-            return;
-        result.received += piece.size();
-        if (m_cap > 0 && result.received > m_cap)
-            fail(Failure::TooLarge, QStringLiteral("larger than %1 bytes").arg(m_cap));
-        else if (!keep)
-            return;
-        else if (!m_sink)
-            result.body += piece;
-        else if (!m_sink(piece))
-            fail(Failure::NotStored, QStringLiteral("the answer could not be stored"));
-        if (result.Ok() && m_progress && !postBody)
-            m_progress(result.received, body.Total());
-    };
-    // The header is read up to its cap, every interim answer (such as "100
-    // Continue") before the real one counted in; what follows it is handed
-    // back.
-    QByteArray header;
-    int headerBytes = 0;
-    bool headerRead = false;
-    const auto readHeader = [&](const QByteArray &data) -> QByteArray {
-        const int searched = header.size();
-        header += data;
-        const int end = HeaderEnd(header, searched - 2);
-        if (headerBytes + (end < 0 ? header.size() : end) > MaxHeaderBytes) {
-            fail(Failure::TooLarge, QStringLiteral("a header larger than %1 bytes").arg(MaxHeaderBytes));
-            return QByteArray();
-        }
-        if (end < 0)
-            return QByteArray();
-        const QByteArray rest = header.mid(end);
-        header.truncate(end);
-        headerBytes += end;
-        head = Head();
-        if (!head.Read(header) || !body.Frame(head)) {
-            fail(Failure::Network, Unreadable);
-            return QByteArray();
-        }
-        header.clear();
-        if (head.status >= 200) {
-            result.status = head.status;
-            headerRead = true;
-            judge();
-        }
-        return rest;
-    };
-    const auto whole = [&] { return headerRead && body.Done(); };
-    // What was read is judged once all of it was: the connection may have
-    // ended by then.
-    bool closed = false;
-    bool ended = false;
-    const auto judgeEnd = [&] {
-        if (!result.Ok() || ended)
-            return;
-        if (whole() || (closed && headerRead && body.EndsWithTheConnection())) {
-            ended = true;
-            if (!keep)
-                answer.redirect = target;
-            else if (m_progress && !postBody && body.Total() < 0)
-                m_progress(result.received, result.received); // the total is known now
-            waiter.End();
-        } else if (closed) {
-            fail(Failure::Network, QStringLiteral("the connection broke off before the whole answer"));
-        }
-    };
-    // Re-entered when a sink or the progress runs the event loop, or when
-    // the connection ends: the outer round reads what came meanwhile.
-    bool reading = false;
-    const auto read = [&] {
-        if (reading)
-            return;
-        reading = true;
-        while (result.Ok() && !whole() && s->bytesAvailable() > 0) {
-            // A sender faster than the reader never lets the loop come back
-            // to the deadline's timer.
-            if (deadline.hasExpired()) {
-                fail(Failure::TooSlow, tooSlow);
-                break;
-            }
-            QByteArray data = s->read(ReadAhead);
-            while (!headerRead && result.Ok() && !data.isEmpty())
-                data = readHeader(data);
-            QByteArray piece;
-            if (!result.Ok() || data.isEmpty())
-                continue;
-            if (!body.Take(data, piece))
-                fail(Failure::Network, Unreadable);
-            else
-                take(piece);
-        }
-        reading = false;
-        judgeEnd();
-    };
-    const auto close = [&] {
-        closed = true;
-        read();
-    };
-
-    const auto send = [&] { s->write(request); };
-    if (tls)
-        QObject::connect(static_cast<QSslSocket *>(s), &QSslSocket::encrypted, s, send);
-    else
-        QObject::connect(s, &QTcpSocket::connected, s, send);
-    QObject::connect(s, &QTcpSocket::readyRead, s, read);
-    QObject::connect(s, &QTcpSocket::disconnected, s, close);
-    QObject::connect(s, &QTcpSocket::errorOccurred, s, [&](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            close();
-        else
-            fail(Failure::Network, NetworkError(error));
-    });
-    qint64 written = 0;
-    const qint64 bodyStart = request.size() - (postBody ? postBody->size() : 0);
-    if (postBody && m_progress) {
-        QObject::connect(s, &QTcpSocket::bytesWritten, s, [&](qint64 bytes) {
-            written += bytes;
-            m_progress(qBound<qint64>(0, written - bodyStart, postBody->size()), postBody->size());
-        });
-    }
-    QTimer stall;
-    stall.setSingleShot(true);
-    stall.setInterval(m_stallMs);
-    if (stallBounds) {
-        waiter.RestartOn(s, &QTcpSocket::readyRead);
-        waiter.RestartOn(s, &QTcpSocket::bytesWritten);
-    } else if (m_stallMs > 0) {
-        QObject::connect(s, &QTcpSocket::readyRead, &stall, qOverload<>(&QTimer::start));
-        QObject::connect(s, &QTcpSocket::bytesWritten, &stall, qOverload<>(&QTimer::start));
-        QObject::connect(&stall, &QTimer::timeout, s, [&] { fail(Failure::Stalled, stalled); });
-        stall.start();
-    }
-
-    if (tls)
-        static_cast<QSslSocket *>(s)->connectToHostEncrypted(route.host, route.port);
-    else
-        s->connectToHost(route.host, route.port);
-    if (!waiter.Wait())
-        fail(stallBounds ? Failure::Stalled : Failure::TooSlow, stallBounds ? stalled : tooSlow);
-    stall.stop();
-    // Nothing of the fetch reads on once it returned, and nothing of it is
-    // called back while the socket goes.
-    s->disconnect();
-    s->abort();
-    return answer;
 }

@@ -6,21 +6,22 @@
 
 #include <functional>
 
-class QDeadlineTimer;
 class QIODevice;
 class QNetworkCookieJar;
 
-// One request to a web server, spoken over HTTP/1.1 on a socket of the
-// calling thread and waited for in a nested event loop, bounded every way a
-// server could hold the program: a cap on the header's size and one on the
-// answer's, as it travels (no packed encoding is asked for), a deadline for
-// the whole fetch and one for a silence, both from the connection to the
+// One request to a web server over HTTP/1.1, spoken by libcurl on the
+// calling thread's event loop and waited for in a nested one, bounded every
+// way a server could hold the program: a cap on the header's size and one on
+// the answer's, as it travels (no packed encoding is asked for), a deadline
+// for the whole fetch and one for a silence, both from the connection to the
 // last byte, an answer of a refused status or a redirect without a target
-// given up at its header, and redirects followed only between web
-// addresses and never from https down to plain http. Nothing of a fetch
-// runs on once it returned: its socket is gone by then. The failure it
-// returns says why without the address, which may carry cookies or a guid;
-// the caller logs it under its own category.
+// given up at its header, redirects followed only between web addresses and
+// never from https down to plain http, and a bounded share of cookies. An
+// answer is whole only as its framing says; https trusts the system's
+// certificate authorities. Nothing of a fetch runs on once it returned: its
+// connection is closed by then. The failure it returns says why without the
+// address, which may carry cookies or a guid; the caller logs it under its
+// own category.
 //
 //     const WebFetch::Result page = WebFetch(url).Deadline(30000).Cap(MaxBytes).Get();
 //     if (!page.Ok())
@@ -61,6 +62,10 @@ public:
     // The most bytes of an answer's status line and header: a site that
     // never ends them is given up there.
     static constexpr int MaxHeaderBytes = 64 * 1024;
+    // The most cookies taken from one answer, and the most a jar is let
+    // hold: a site cannot make the program hold or search an endless jar.
+    static constexpr int MaxCookiesPerAnswer = 50;
+    static constexpr int MaxJarCookies = 500;
 
     explicit WebFetch(const QUrl &url);
 
@@ -83,6 +88,13 @@ public:
     // ... or is written to `device`; a write that fails stops the fetch.
     WebFetch &Into(QIODevice &device);
     WebFetch &OnProgress(const Progress &progress);
+    // Takes only an answer that says how long it is (a Content-Length, or
+    // chunks up to the last one), so that one cut short cannot pass as whole.
+    WebFetch &KnownLength();
+
+    // The certificate authorities https trusts: a file of them in PEM, or
+    // the system's when empty, as the program leaves it.
+    static void TrustAuthorities(const QString &file);
 
     // Sends the cookies of `cookies` that belong to each address asked and
     // keeps there those the answers set; the others use a jar of their own,
@@ -98,11 +110,9 @@ public:
     static bool IsWebAddress(const QUrl &url);
 
 private:
-    struct Answer;
+    class Exchange;
 
     Result Run(QNetworkCookieJar &cookies, const QByteArray *postBody, const QByteArray &contentType) const;
-    Answer Request(QNetworkCookieJar &cookies, const QUrl &url, const QByteArray *postBody,
-        const QByteArray &contentType, const QDeadlineTimer &deadline) const;
     bool Accepted(int status) const { return status >= m_firstStatus && status <= m_lastStatus; }
 
     QUrl m_url;
@@ -114,4 +124,5 @@ private:
     int m_lastStatus = 299;
     Sink m_sink;
     Progress m_progress;
+    bool m_knownLength = false;
 };

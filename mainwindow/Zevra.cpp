@@ -19,6 +19,8 @@
 #include "widgets/QtWin.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QMessageBox>
@@ -27,6 +29,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+
+#include <signal.h>
 
 namespace {
 // A message of the start-up. It closes itself after a while: a start that
@@ -55,6 +59,41 @@ bool IsSafeUpdateSource(const QUrl &url)
     return url.scheme() == QLatin1String("http")
         && (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
             || QHostAddress(url.host()).isLoopback());
+}
+
+// Whether the process `pid` still runs: neither gone nor ended and waiting
+// to be reaped.
+bool IsRunning(qint64 pid)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const int afterName = line.lastIndexOf(')');
+    return afterName < 0 || line.mid(afterName + 2, 1) != "Z";
+}
+
+// Starts the new program `file`, which takes the place of `oldFile` as its
+// first step (its own file is gone then), and watches it for a while: false
+// when it could not be started or ended before it took that place, as a cut
+// or broken file does. One that is still busy when the wait is over is left
+// to go on.
+bool StartNewVersion(const QString &file, const QString &oldFile)
+{
+    qint64 pid = 0;
+    if (!Tools::instance()->StartProcess(file, { QStringLiteral("update"), oldFile }, &pid))
+        return false;
+    const QDeadlineTimer wait(ServiceConfig::UpdateStartTimeout());
+    while (QFile::exists(file) && !wait.hasExpired()) {
+        if (!IsRunning(pid))
+            return !QFile::exists(file);
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 } // namespace
 
@@ -222,13 +261,14 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     }
 
     // No redirect is followed: it could lead off the safe source. Nothing
-    // but a plain 200 is the program, and only whole.
+    // but a plain 200 is the program, and only whole: of a told length.
     const WebFetch::Result download
         = WebFetch(source)
               .Stall(ServiceConfig::UpdateTimeout())
               .Deadline(ServiceConfig::UpdateDeadline())
               .Cap(ServiceConfig::UpdateMaxBytes())
               .Accept(200, 200)
+              .KnownLength()
               .Into(program)
               .OnProgress([&splash](qint64 received, qint64 total) { splash.downloadingUpdate(received, total); })
               .Get();
@@ -254,11 +294,20 @@ void Zevra::SelfUpdate(SplashScreen &splash)
         file, QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     // The new copy starts while this one is still closing: it must not find
     // this one on the channel between instances and hand its start over.
-    if (auto *app = qobject_cast<QtSingleApplication *>(QCoreApplication::instance()))
+    auto *app = qobject_cast<QtSingleApplication *>(QCoreApplication::instance());
+    if (app)
         app->stopListening();
     // After an earlier update the program runs under the name it took over,
     // which Qt does not know.
-    Tools::instance()->StartProcess(file, { QStringLiteral("update"), CrashHandler::instance()->ProgramPath() });
+    if (StartNewVersion(file, CrashHandler::instance()->ProgramPath()))
+        return;
+    qCWarning(lcStartup) << "The new version did not start, or ended at once";
+    if (app)
+        app->resumeListening();
+    Global::ProgramState.startupAborted = false;
+    setDisabled(false);
+    ShowStartupMessage(
+        splash, tr("Update"), tr("The new version of Zevra could not be started. This version starts instead."));
 }
 
 void Zevra::AnnounceNewVersion(SplashScreen &splash)

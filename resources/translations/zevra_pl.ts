@@ -2138,6 +2138,10 @@ Upewnij się, że nikt nie zna Twojego hasła. Jeśli ten problem będzie się p
         <translation>Nie udało się pobrać nowej wersji programu Zevra. Zamiast niej uruchomi się ta wersja.</translation>
     </message>
     <message>
+        <source>The new version of Zevra could not be started. This version starts instead.</source>
+        <translation>Nie udało się uruchomić nowej wersji programu Zevra. Zamiast niej uruchomi się ta wersja.</translation>
+    </message>
+    <message>
         <source>Zevra %1 is available, but this copy cannot update itself. This version starts instead.</source>
         <translation>Dostępna jest wersja %1 programu Zevra, ale ta kopia nie może się sama zaktualizować. Zamiast niej uruchomi się ta wersja.</translation>
     </message>

@@ -110,6 +110,7 @@ private slots:
     void processWithoutHostEndsWithOne();
     void processUpdatesItself();
     void processUpdatesAgainUnderItsOldName();
+    void processRunsOnWhenTheUpdateEndsAtOnce();
     void processRemembersThePortThatWorked();
     void processSavesWhatItLearntBeforeEnding();
     void processCrashAfterUpdateStartsHandedOverFile();
@@ -848,6 +849,40 @@ void StartupTest::processUpdatesAgainUnderItsOldName()
     const QString notes = dir.filePath("app/Zevra_new-v2.5.args");
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo(notes).size() > 0; }, ProcessWait));
     QCOMPARE(ReadFile(notes), QByteArray("update\n") + QFile::encodeName(old) + "\n");
+}
+
+void StartupTest::processRunsOnWhenTheUpdateEndsAtOnce()
+{
+    // The fetched program ends at once, as a broken one does, without taking
+    // the old one's place: the start says so and goes on with this version
+    // instead of ending.
+    QFile built(ZEVRA_PROGRAM);
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    const QDir dir(root->path());
+    dir.mkpath("app");
+    const QString old = dir.filePath("app/Zevra");
+    WriteFile(old, built.readAll());
+    QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
+
+    StandinStartService source;
+    source.service.newestVersion = 2.0f;
+    QVERIFY(source.site.Listen());
+    source.site.SetPage("/updates/Zevra-mac", "#!/bin/sh\nexit 0\n");
+    const QString settings = dir.filePath("app/settings.ini");
+    writeSettings(settings, source.port, source.site.Url());
+    QSettings(settings, QSettings::IniFormat).setValue("Main/StartupMessageTimeout", 300);
+
+    QProcess start;
+    startProgram(start, old, {});
+    const QString fetched = dir.filePath("app/Zevra_new-v2");
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(fetched); }, ProcessWait));
+    // A start that gave up would have ended by now.
+    QTest::qWait(8000);
+    QCOMPARE(start.state(), QProcess::Running);
+    QVERIFY(QFileInfo::exists(fetched));
+    start.kill();
+    QVERIFY(start.waitForFinished(ProcessWait));
 }
 
 void StartupTest::processRemembersThePortThatWorked()

@@ -5,9 +5,16 @@
 #include "support/ClosedPort.h"
 #include "support/PackedZeros.h"
 #include "support/PeakMemory.h"
+#include "support/RawWebSite.h"
+#include "support/SilentPort.h"
+#include "support/TestCertificates.h"
+#include "support/TunnelProxy.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -39,17 +46,82 @@ int ThreadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
+
+QByteArray Answer(const QByteArray &status, const QList<QByteArray> &fields, const QByteArray &body)
+{
+    QByteArray answer = "HTTP/1.1 " + status + "\r\n";
+    for (const QByteArray &field : fields)
+        answer += field + "\r\n";
+    return answer + "\r\n" + body;
+}
+
+QByteArray Md5(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+// The value of a field in a request's header.
+QByteArray Field(const QByteArray &header, const QByteArray &name)
+{
+    for (const QByteArray &line : header.split('\n')) {
+        if (line.toLower().startsWith(name.toLower() + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+// Whether `authorization` answers a Digest challenge of `realm` and `nonce`
+// with `user` and `password` for `method`, checking the response itself.
+bool AnswersDigest(const QByteArray &authorization, const QByteArray &method, const QByteArray &user,
+    const QByteArray &password, const QByteArray &realm, const QByteArray &nonce)
+{
+    if (!authorization.startsWith("Digest "))
+        return false;
+    QHash<QByteArray, QByteArray> items;
+    for (QByteArray item : authorization.mid(7).split(',')) {
+        item = item.trimmed();
+        const int equals = item.indexOf('=');
+        QByteArray value = item.mid(equals + 1);
+        if (value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        items.insert(item.left(equals), value);
+    }
+    const QByteArray first = Md5(user + ':' + realm + ':' + password);
+    const QByteArray second = Md5(method + ':' + items.value("uri"));
+    const QByteArray expected = Md5(first + ':' + nonce + ':' + items.value("nc") + ':' + items.value("cnonce") + ':'
+        + items.value("qop") + ':' + second);
+    return items.value("username") == user && items.value("nonce") == nonce && items.value("response") == expected;
+}
+
+// The names of the cookies `jar` would send to the loopback site on `port`,
+// over http and over https, and to another address of numbers.
+QStringList CookieNames(const QNetworkCookieJar &jar, int port)
+{
+    QStringList names;
+    for (const QString &address : { QString("http://127.0.0.1:%1/").arg(port),
+             QString("https://127.0.0.1:%1/").arg(port), QString("http://10.0.0.1/") }) {
+        for (const QNetworkCookie &cookie : jar.cookiesForUrl(QUrl(address))) {
+            if (!names.contains(QString::fromLatin1(cookie.name())))
+                names << QString::fromLatin1(cookie.name());
+        }
+    }
+    names.sort();
+    return names;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(StandinFeedPages::Page)
 Q_DECLARE_METATYPE(StandinFeedPages::HeaderEnd)
 Q_DECLARE_METATYPE(StandinFeedPages::Framing)
+Q_DECLARE_METATYPE(RawWebSite::End)
+Q_DECLARE_METATYPE(TestCertificates::Kind)
 
 class WebFetchTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -63,10 +135,29 @@ private slots:
     void heldMemoryStaysUnderTheCap();
     void endlessHeaderLeavesNothingRunning_data();
     void endlessHeaderLeavesNothingRunning();
+    void framing_data();
+    void framing();
+    void tls_data();
+    void tls();
+    void credentials_data();
+    void credentials();
+    void postRedirected_data();
+    void postRedirected();
+    void cookiesTaken_data();
+    void cookiesTaken();
+    void connectionClosesOnReturn();
+    void connectionThatNeverCompletesStalls();
 
 private:
     std::unique_ptr<StandinWebSite> site;
+    TestCertificates certificates;
+    bool certificatesMade = false;
 };
+
+void WebFetchTest::initTestCase()
+{
+    certificatesMade = certificates.Make();
+}
 
 void WebFetchTest::init()
 {
@@ -77,6 +168,8 @@ void WebFetchTest::init()
 void WebFetchTest::cleanup()
 {
     site.reset();
+    WebFetch::TrustAuthorities(QString());
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
 void WebFetchTest::answerArrivesWhole_data()
@@ -365,6 +458,272 @@ void WebFetchTest::endlessHeaderLeavesNothingRunning()
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     QVERIFY2(cpu < 0.5, qPrintable(QString("%1 s of processor time while idle").arg(cpu)));
     QVERIFY2(ThreadCount() <= threads, qPrintable(QString("%1 threads, %2 before").arg(ThreadCount()).arg(threads)));
+}
+
+void WebFetchTest::framing_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<RawWebSite::End>("end");
+    QTest::addColumn<bool>("knownLength"); // as the self-update asks
+    QTest::addColumn<QByteArray>("body"); // taken, or null when the fetch fails
+    const QByteArray chunks = "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
+    const auto close = RawWebSite::End::Close;
+    QTest::newRow("a length") << Answer("200 OK", { "Content-Length: 11" }, "hello world") << close << true
+                              << QByteArray("hello world");
+    QTest::newRow("chunks to the last") << Answer("200 OK", { "Transfer-Encoding: chunked" }, chunks) << close << true
+                                        << QByteArray("hello world");
+    QTest::newRow("up to the close") << Answer("200 OK", {}, "hello world") << close << false
+                                     << QByteArray("hello world");
+    QTest::newRow("up to the close, where the length must be known")
+        << Answer("200 OK", {}, "hello world") << close << true << QByteArray();
+    QTest::newRow("two lengths that differ") << Answer("200 OK", { "Content-Length: 5", "Content-Length: 11" },
+        "hello world") << close << false << QByteArray();
+    QTest::newRow("a coding that cannot be read")
+        << Answer("200 OK", { "Transfer-Encoding: x-unknown" }, "hello world") << close << false << QByteArray();
+    QTest::newRow("codings on two lines")
+        << Answer("200 OK", { "Transfer-Encoding: gzip", "Transfer-Encoding: chunked" }, chunks) << close << false
+        << QByteArray();
+    QTest::newRow("a body shorter than its length")
+        << Answer("200 OK", { "Content-Length: 20" }, "hello world") << close << false << QByteArray();
+    QTest::newRow("chunks cut short") << Answer("200 OK", { "Transfer-Encoding: chunked" }, chunks.left(10)) << close
+                                      << false << QByteArray();
+    QTest::newRow("a status of four digits")
+        << Answer("2000 OK", { "Content-Length: 11" }, "hello world") << close << false << QByteArray();
+}
+
+void WebFetchTest::framing()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(RawWebSite::End, end);
+    QFETCH(bool, knownLength);
+    QFETCH(QByteArray, body);
+    RawWebSite raw;
+    QVERIFY(raw.Listen());
+    raw.answers = { answer };
+    raw.end = end;
+    WebFetch fetch(raw.Url());
+    fetch.Stall(2000).Deadline(5000);
+    if (knownLength)
+        fetch.KnownLength();
+    const WebFetch::Result result = fetch.Get();
+    QCOMPARE(result.Ok(), !body.isNull());
+    QCOMPARE(result.body, body);
+    if (body.isNull())
+        QCOMPARE(int(result.failure), int(Failure::Network));
+}
+
+void WebFetchTest::tls_data()
+{
+    QTest::addColumn<TestCertificates::Kind>("kind");
+    QTest::addColumn<bool>("tunnel"); // through an HTTP proxy
+    QTest::addColumn<RawWebSite::End>("end");
+    QTest::addColumn<bool>("answered");
+    using Kind = TestCertificates::Kind;
+    const auto close = RawWebSite::End::Close;
+    for (const bool tunnel : { false, true }) {
+        const char *way = tunnel ? ", through a proxy" : "";
+        QTest::addRow("a certificate of the trusted authority%s", way) << Kind::Good << tunnel << close << true;
+        QTest::addRow("a self-signed certificate%s", way) << Kind::SelfSigned << tunnel << close << false;
+        QTest::addRow("an unknown authority's certificate%s", way)
+            << Kind::UnknownAuthority << tunnel << close << false;
+        QTest::addRow("a certificate for another name%s", way) << Kind::WrongName << tunnel << close << false;
+        QTest::addRow("an expired certificate%s", way) << Kind::Expired << tunnel << close << false;
+    }
+    // Cutting TCP needs no key, and an answer up to the close is taken
+    // whole also without TLS's closing message: the self-update takes
+    // only an answer that says its length.
+    QTest::newRow("an answer up to the close, cut without TLS's closing message, its length asked")
+        << Kind::Good << false << RawWebSite::End::Abort << false;
+}
+
+void WebFetchTest::tls()
+{
+    QFETCH(TestCertificates::Kind, kind);
+    QFETCH(bool, tunnel);
+    QFETCH(RawWebSite::End, end);
+    QFETCH(bool, answered);
+    QVERIFY(certificatesMade);
+    WebFetch::TrustAuthorities(certificates.AuthorityFile());
+    RawWebSite raw;
+    raw.UseTls(certificates.Certificate(kind), certificates.Key(kind));
+    QVERIFY(raw.Listen());
+    raw.answers = { Answer("200 OK", {}, "the page") };
+    raw.end = end;
+    TunnelProxy proxy;
+    const quint16 proxyPort = proxy.Listen();
+    QVERIFY(proxyPort);
+    if (tunnel)
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxyPort));
+    // The program asks no proxy for a loopback address: the proxy brings
+    // the name here.
+    const QUrl address = raw.Url("/page?guid=SECRET", tunnel ? "site.test" : "127.0.0.1");
+    WebFetch fetch(address);
+    fetch.Stall(3000).Deadline(5000);
+    if (end == RawWebSite::End::Abort)
+        fetch.KnownLength();
+    const WebFetch::Result result = fetch.Get();
+    QCOMPARE(result.Ok(), answered);
+    QVERIFY2(!result.why.contains("SECRET"), qPrintable(result.why));
+    // Refused before any request went out.
+    QCOMPARE(raw.requests.size(), answered ? 1 : (end == RawWebSite::End::Abort ? 1 : 0));
+    if (answered)
+        QCOMPARE(result.body, QByteArray("the page"));
+    if (tunnel)
+        QVERIFY(!proxy.requests.isEmpty() && proxy.requests.first().line.startsWith("CONNECT site.test:"));
+}
+
+void WebFetchTest::credentials_data()
+{
+    // Whose challenge, in which scheme; the credentials go out only once
+    // asked for, and only to whoever asked.
+    QTest::addColumn<QString>("asker");
+    QTest::addColumn<QByteArray>("challenge");
+    QTest::newRow("the site, Basic") << "site" << QByteArray("Basic realm=\"site\"");
+    QTest::newRow("the site, Digest") << "site" << QByteArray("Digest realm=\"site\", nonce=\"n0nce\", qop=\"auth\"");
+    QTest::newRow("a proxy, Basic") << "proxy" << QByteArray("Basic realm=\"proxy\"");
+    QTest::newRow("a proxy, Digest") << "proxy" << QByteArray("Digest realm=\"proxy\", nonce=\"n0nce\", qop=\"auth\"");
+    QTest::newRow("a proxy's tunnel, Basic") << "tunnel" << QByteArray("Basic realm=\"proxy\"");
+}
+
+void WebFetchTest::credentials()
+{
+    QFETCH(QString, asker);
+    QFETCH(QByteArray, challenge);
+    const QByteArray realm = asker == "site" ? "site" : "proxy";
+    QVERIFY(certificatesMade);
+    WebFetch::TrustAuthorities(certificates.AuthorityFile());
+    RawWebSite raw;
+    if (asker == "tunnel")
+        raw.UseTls(
+            certificates.Certificate(TestCertificates::Kind::Good), certificates.Key(TestCertificates::Kind::Good));
+    QVERIFY(raw.Listen());
+    const QByteArray page = Answer("200 OK", { "Content-Length: 8" }, "the page");
+    raw.answers = { page };
+    if (asker == "site")
+        raw.answers.prepend(Answer("401 Unauthorized", { "WWW-Authenticate: " + challenge, "Content-Length: 0" }, {}));
+    TunnelProxy proxy;
+    const quint16 proxyPort = proxy.Listen();
+    QVERIFY(proxyPort);
+    QUrl address = raw.Url("/page", asker == "site" ? "127.0.0.1" : "site.test");
+    if (asker == "site") {
+        address.setUserName("user");
+        address.setPassword("pa ss");
+    } else {
+        proxy.challenge = challenge;
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxyPort, "pu", "pp"));
+    }
+
+    const WebFetch::Result result = WebFetch(address).Stall(3000).Deadline(5000).Get();
+    QVERIFY2(result.Ok(), qPrintable(result.why));
+    QCOMPARE(result.body, QByteArray(asker == "proxy" ? "proxied" : "the page"));
+    QList<QByteArray> sent; // the credentials of each request, none on the first
+    if (asker == "site") {
+        for (const QByteArray &request : qAsConst(raw.requests))
+            sent << Field(request, "Authorization");
+    } else {
+        for (const TunnelProxy::Request &request : qAsConst(proxy.requests))
+            sent << request.authorization;
+        for (const QByteArray &request : qAsConst(raw.requests))
+            QCOMPARE(Field(request, "Proxy-Authorization"), QByteArray());
+    }
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.first(), QByteArray());
+    const QByteArray user = asker == "site" ? "user" : "pu";
+    const QByteArray password = asker == "site" ? "pa ss" : "pp";
+    if (challenge.startsWith("Basic"))
+        QCOMPARE(sent.last(), "Basic " + (user + ':' + password).toBase64());
+    else
+        QVERIFY2(AnswersDigest(sent.last(), "GET", user, password, realm, "n0nce"), sent.last().constData());
+}
+
+void WebFetchTest::postRedirected_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("then"); // the request line that follows
+    QTest::newRow("see other: a get") << QByteArray("303 See Other") << QByteArray("GET /done HTTP/1.1");
+    QTest::newRow("temporary: the post again")
+        << QByteArray("307 Temporary Redirect") << QByteArray("POST /done HTTP/1.1");
+}
+
+void WebFetchTest::postRedirected()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, then);
+    RawWebSite raw;
+    QVERIFY(raw.Listen());
+    raw.answers = { Answer(status, { "Location: /done", "Content-Length: 0" }, {}),
+        Answer("200 OK", { "Content-Length: 2" }, "ok") };
+    WebFetch fetch(raw.Url("/form"));
+    const WebFetch::Result result = fetch.Deadline(5000).Redirects(1).Post("a=1", "application/x-www-form-urlencoded");
+    QVERIFY2(result.Ok(), qPrintable(result.why));
+    QCOMPARE(result.body, QByteArray("ok"));
+    QCOMPARE(raw.requests.size(), 2);
+    QVERIFY(raw.requests.first().startsWith("POST /form HTTP/1.1"));
+    QVERIFY2(raw.requests.last().startsWith(then), raw.requests.last().constData());
+}
+
+void WebFetchTest::cookiesTaken_data()
+{
+    // The Set-Cookie fields of one answer from 127.0.0.1, and the names of
+    // the cookies kept.
+    QTest::addColumn<QList<QByteArray>>("fields");
+    QTest::addColumn<QStringList>("kept");
+    const QByteArray good = "Set-Cookie: good=1";
+    QTest::newRow("plain") << QList<QByteArray> { good } << QStringList { "good" };
+    QTest::newRow("a control character") << QList<QByteArray> { "Set-Cookie: a=1\x01x", good }
+                                         << QStringList { "good" };
+    QTest::newRow("a bare carriage return")
+        << QList<QByteArray> { "Set-Cookie: a=1\rInjected: yes", good } << QStringList { "good" };
+    QTest::newRow("Secure over plain http")
+        << QList<QByteArray> { "Set-Cookie: s=1; Secure", good } << QStringList { "good" };
+    QTest::newRow("a domain on an address of numbers") << QList<QByteArray> { "Set-Cookie: d=1; Domain=.0.0.1",
+        "Set-Cookie: e=1; Domain=127.0.0.1", good } << QStringList { "good" };
+    QList<QByteArray> many;
+    QStringList first;
+    for (int i = 0; i < 60; ++i) {
+        many << QString("Set-Cookie: c%1=1").arg(i, 2, 10, QChar('0')).toLatin1();
+        if (i < WebFetch::MaxCookiesPerAnswer)
+            first << QString("c%1").arg(i, 2, 10, QChar('0'));
+    }
+    QTest::newRow("more than a few in one answer") << many << first;
+}
+
+void WebFetchTest::cookiesTaken()
+{
+    QFETCH(QList<QByteArray>, fields);
+    QFETCH(QStringList, kept);
+    site->feeds.Set("/page", { 200, fields, "the page", 0 });
+    QNetworkCookieJar jar;
+    const WebFetch::Result result = WebFetch(QUrl(site->Url().toString() + "/page")).Deadline(5000).Get(jar);
+    QVERIFY2(result.Ok(), qPrintable(result.why));
+    QCOMPARE(CookieNames(jar, site->Url().port()), kept);
+}
+
+void WebFetchTest::connectionClosesOnReturn()
+{
+    // The site leaves the connection open after a whole answer: the fetch
+    // closes it before it returns, whatever it read.
+    RawWebSite raw;
+    QVERIFY(raw.Listen());
+    raw.end = RawWebSite::End::KeepOpen;
+    raw.answers = { Answer("200 OK", { "Content-Length: 8" }, "the page") };
+    for (const qint64 cap : { 0, 4 }) {
+        const WebFetch::Result result = WebFetch(raw.Url()).Deadline(5000).Cap(cap).Get();
+        QCOMPARE(result.Ok(), cap == 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(raw.closedByClient, 2, 2000);
+    QCOMPARE(raw.connections, 2);
+}
+
+void WebFetchTest::connectionThatNeverCompletesStalls()
+{
+    SilentPort silent;
+    QElapsedTimer timer;
+    timer.start();
+    const WebFetch::Result result
+        = WebFetch(QUrl(QString("http://127.0.0.1:%1/page").arg(silent.port()))).Stall(300).Deadline(10000).Get();
+    QCOMPARE(int(result.failure), int(Failure::Stalled));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(WebFetchTest)

@@ -205,6 +205,14 @@ void CrashHandlerTest::maskSecrets_data()
                                   << "session=*** next";
     QTest::newRow("spaced name and value") << "password = hunter2 and size = 12"
                                            << "password=*** and size = 12";
+    // A surrogate without its partner, from an address or a page, shows as
+    // U+FFFD and masks nothing less.
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    QTest::newRow("a lone high surrogate")
+        << QString("?guid=abc&t=") + high + "x" << QString("?guid=***&t=") + QChar(QChar::ReplacementCharacter) + "x";
+    QTest::newRow("a lone low surrogate, a pair kept") << QString(low) + "?sid=1 " + high
+            + low << QString(QChar(QChar::ReplacementCharacter)) + "?sid=*** " + high + low;
 }
 
 void CrashHandlerTest::maskSecrets()

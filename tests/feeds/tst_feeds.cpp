@@ -178,6 +178,7 @@ private slots:
     void cookiesStayWithTheFeedsHost();
     void redirectToItselfCarriesTheSetCookie();
     void relativeRedirect();
+    void cookieFloodEndsInTime();
     void redirectRules_data();
     void redirectRules();
     void failedFeedsYieldNothing_data();
@@ -433,6 +434,49 @@ void FeedsTest::relativeRedirect()
     QVERIFY(controller.Check(true));
     QCOMPARE(controller.m_items.first().found.size(), 1);
     QCOMPARE(site->feeds.requests.last().target, QByteArray("/dir/next/page?y=2"));
+}
+
+void FeedsTest::cookieFloodEndsInTime()
+{
+    // Ten redirects, each setting 3,000 new cookies (a header just under its
+    // cap), then the page: the check's jar stays bounded, the check ends on
+    // time, and the window's thread is never held long. (The bound on the
+    // hold is loose enough for a loaded machine; the flood once held it for
+    // seconds.)
+    const int deadline = 20000;
+    data->settings()->setValue("Connection/FeedTimeout", deadline);
+    data->settings()->setValue("Connection/FeedStallTimeout", deadline);
+    const QString digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QList<Page> pages;
+    for (int redirect = 0, name = 0; redirect < 10; ++redirect) {
+        Page page { 302, { "Location: /flood" }, {}, 0 };
+        for (int cookie = 0; cookie < 3000; ++cookie, ++name) {
+            const QString text = QString(digits[name / 1296]) + digits[name / 36 % 36] + digits[name % 36];
+            page.headers << "Set-Cookie: " + text.toLatin1() + "=1";
+        }
+        pages << page;
+    }
+    pages << Page { 200, {}, Code("a.txt").toLatin1(), 0 };
+    site->feeds.SetSequence("/flood", pages);
+
+    QElapsedTimer sinceTick;
+    qint64 longestHold = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, this, [&] { longestHold = qMax(longestHold, sinceTick.restart()); });
+    RssController controller;
+    AddFeed(controller, "/flood");
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    ticks.start(10);
+    QVERIFY(controller.Check(true));
+    ticks.stop();
+    QVERIFY2(timer.elapsed() < deadline, qPrintable(QString("%1 ms").arg(timer.elapsed())));
+    QCOMPARE(controller.m_items.first().found.size(), 1);
+    QCOMPARE(site->feeds.requests.size(), 11);
+    // Never more than a few of one answer's cookies go back.
+    QVERIFY(site->feeds.requests.last().cookie.count('=') <= WebFetch::MaxJarCookies);
+    QVERIFY2(longestHold < 1500, qPrintable(QString("held %1 ms").arg(longestHold)));
 }
 
 void FeedsTest::redirectRules_data()
