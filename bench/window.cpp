@@ -149,6 +149,8 @@ int main(int argc, char **argv)
     settings->setValue(QStringLiteral("Connection/TunnelPort"), 0);
     settings->setValue(QStringLiteral("Connection/LSPort"), port);
     settings->setValue(QStringLiteral("Main/ShowSplashScreen"), false);
+    // Nobody is there to answer the closing question.
+    settings->setValue(QStringLiteral("Main/AskBeforeClose"), false);
     settings->setValue(QStringLiteral("Main/BrowserIntegration"), false);
     settings->setValue(QStringLiteral("Feed/CheckWithProgramStart"), false);
     settings->setValue(QStringLiteral("Notify/ShowWhenHovered"), true);

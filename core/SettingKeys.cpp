@@ -34,11 +34,6 @@ QVariant SettingKey::value() const
     return store->contains(name()) ? store->value(name()) : defaultValue();
 }
 
-QVariant SettingKey::value(const QVariant &readersDefault) const
-{
-    return Tools::instance()->Settings()->value(name(), readersDefault);
-}
-
 void SettingKey::setValue(const QVariant &value) const
 {
     Tools::instance()->Settings()->setValue(name(), value);

@@ -10,8 +10,8 @@
 
 // One key of the settings store ("settings.ini", reached through
 // `Tools::Settings`). `value()` gives the stored value or the key's default,
-// the one the settings dialog shows; the few readers whose default differs
-// on purpose pass their own and say why.
+// the one the settings dialog shows: every reader gets the same default, so
+// that what the dialog shows for a key never written is what the program does.
 class SettingKey
 {
 public:
@@ -28,7 +28,6 @@ public:
     QString name() const;
     QVariant defaultValue() const;
     QVariant value() const;
-    QVariant value(const QVariant &readersDefault) const;
     void setValue(const QVariant &value) const;
     bool isStored() const;
     void remove() const;
@@ -158,13 +157,12 @@ inline const SettingKey FeedCheckWithProgramStart { "Feed/CheckWithProgramStart"
 // Its Shutdown page.
 inline const SettingKey DownloadShutdownEnabled { "Shutdown/DownloadShutdownEnabled", false };
 inline const SettingKey DownloadShutdownFiles { "Shutdown/DownloadShutdownFiles", 0 };
-inline const SettingKey DownloadShutdownAction { "Shutdown/DownloadShutdownAction", 0 };
+// An action never chosen ends the program, and the dialog shows that: a
+// default that turned the computer off would act on no one's choice.
+inline const SettingKey DownloadShutdownAction { "Shutdown/DownloadShutdownAction", int(ShutdownAction::Exit) };
 inline const SettingKey UploadShutdownEnabled { "Shutdown/UploadShutdownEnabled", false };
 inline const SettingKey UploadShutdownFiles { "Shutdown/UploadShutdownFiles", 0 };
-inline const SettingKey UploadShutdownAction { "Shutdown/UploadShutdownAction", 0 };
-// The action the after-transfer code takes, and the status bar names, for
-// an action key never written: exit the program. The dialog shows 0 then.
-constexpr int ShutdownActionUnset = int(ShutdownAction::Exit);
+inline const SettingKey UploadShutdownAction { "Shutdown/UploadShutdownAction", int(ShutdownAction::Exit) };
 
 // The add-download dialog and the uploads.
 inline const SettingKey DownloadLastDir { "Main/DownloadLastDir", SettingDefaults::DownloadsFolderShown };

@@ -137,6 +137,9 @@ QString Tools::ReadableTime(qint64 seconds)
     }
     if (result.endsWith(QLatin1Char(':')))
         result.chop(1);
+    // No time at all is still a time: an empty text would read as none known.
+    if (result.isEmpty())
+        result = QStringLiteral("0s");
     return result;
 }
 

@@ -155,7 +155,7 @@ void AddDownloadDialog::on_downloadButton_clicked()
     const QString password = ui.password->text();
     const bool queueOnly = ui.addToQueue->isChecked();
     const QStringList codes = Codes();
-    QStringList history = SettingKeys::DownloadDirHistory.value(QStringList()).toStringList();
+    QStringList history = SettingKeys::DownloadDirHistory.value().toStringList();
 
     Tasks *tasks = Tasks::instance();
     bool ok = true;

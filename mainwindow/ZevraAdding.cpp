@@ -194,7 +194,7 @@ void Zevra::AddCodes(QStringList codes)
 
 void Zevra::clipboardChanged()
 {
-    if (!SettingKeys::LookForHashcodeInClipboard.value(false).toBool())
+    if (!SettingKeys::LookForHashcodeInClipboard.value().toBool())
         return;
     QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     // Only the start of a huge copy is searched.

@@ -55,7 +55,7 @@ void Zevra::closeEvent(QCloseEvent *event)
     }
 
     if (!Global::ProgramState.startupAborted) {
-        if (SettingKeys::AskBeforeClose.value(false).toBool() && !Global::ProgramState.shutdownActionRunning
+        if (SettingKeys::AskBeforeClose.value().toBool() && !Global::ProgramState.shutdownActionRunning
             && !closingUnasked
             && !DesktopTools::instance()->Question(
                 tr("Closing"), tr("Do you really want to close the application?"), false, true, 1)) {

@@ -323,11 +323,8 @@ void Zevra::ShowQueueFigures()
 void Zevra::ShowStoredControls(bool upload)
 {
     const int files = (upload ? SettingKeys::UploadShutdownFiles : SettingKeys::DownloadShutdownFiles).value().toInt();
-    // The default the after-transfer code itself reads, so that the tip
-    // names what will happen.
-    const int action = (upload ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction)
-                           .value(SettingKeys::ShutdownActionUnset)
-                           .toInt();
+    const int action
+        = (upload ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction).value().toInt();
     const QString filesText = files >= 2 ? tr("%1 files").arg(files) : files == 1 ? tr("1 file") : tr("all files");
     QString actionText;
     switch (ShutdownAction(action)) {
@@ -349,8 +346,7 @@ void Zevra::ShowStoredControls(bool upload)
         const QSignalBlocker shutdownBlocker(shutdownButton);
         const QSignalBlocker clipboardBlocker(clipboardButton);
         shutdownButton.setChecked(ShutdownEnabledKey(upload).value().toBool());
-        // Absent means off, as the clipboard watcher reads it.
-        clipboardButton.setChecked(SettingKeys::LookForHashcodeInClipboard.value(false).toBool());
+        clipboardButton.setChecked(SettingKeys::LookForHashcodeInClipboard.value().toBool());
     }
     SetShortenable(statusLabels.at(LimitLabel), tr("%1 speed limit:").arg(upload ? tr("Upload") : tr("Download")),
         { tr("Limit:") });

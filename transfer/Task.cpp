@@ -207,10 +207,7 @@ void Task::Start()
     status = Transferring;
     failure.clear();
     failureCause.clear();
-    // The time the task stood still moved nothing: once it has been
-    // sampled, the next speed sample measures from this start.
-    if (lastSampleTime > 0)
-        lastSampleTime = Clock::NowMs() / 1000.0;
+    RestartSpeedSample();
     Tasks::instance()->WatchRunning();
     Transfer().Start();
 }
@@ -560,8 +557,20 @@ float Task::speed()
     return result;
 }
 
+void Task::RestartSpeedSample()
+{
+    // What moved before a stop, and the time the task stood still, are no
+    // part of the next sample: it measures from here, once there was one.
+    lastDoneBytes = doneBytes;
+    if (lastSampleTime > 0)
+        lastSampleTime = Clock::NowMs() / 1000.0;
+}
+
 void Task::StartCountingTime()
 {
+    // The bytes held when the server takes the transfer are where it
+    // resumes, not what it moved.
+    RestartSpeedSample();
     countedToMs = Clock::NowMs();
     // Until it has counted time, this run starts here.
     if (runElapsedMs <= 0)

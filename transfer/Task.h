@@ -252,6 +252,8 @@ private:
     void EndMove(const FileMove &move, OwnFile::Moved outcome, const FileIdentity &moved, QString reason);
     void SetRowText(int column, const QString &text);
     void StopCountingTime();
+    // The next speed sample measures from the bytes held now, and from now.
+    void RestartSpeedSample();
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;

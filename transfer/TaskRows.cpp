@@ -257,7 +257,7 @@ void Task::DoneActions()
         if (due) {
             const SettingKey &action
                 = isUpload ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction;
-            emit tasks->signalShutdown(action.value(SettingKeys::ShutdownActionUnset).toInt());
+            emit tasks->signalShutdown(action.value().toInt());
             enabled.setValue(false);
         }
     }

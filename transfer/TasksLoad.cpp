@@ -246,6 +246,9 @@ void Tasks::RestoreStatus(Task *task, int saved, Interrupted *interrupted)
 void Tasks::SetLoadedStatus(Task *task, Task::TaskStatus status)
 {
     task->status = status;
+    // A row that stopped shows what is left, as it did before the restart.
+    if (status != Task::Queued)
+        task->ShowStopped();
     if (status == Task::Failed)
         task->ShowFailed(tr("Failed"));
     else

@@ -517,7 +517,8 @@ void FoundationTest::readableTime_data()
 {
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << qint64(0) << "";
+    // No time at all still reads as a time, as a transfer under a second's does.
+    QTest::newRow("zero") << qint64(0) << "0s";
     QTest::newRow("59") << qint64(59) << "59s";
     QTest::newRow("60") << qint64(60) << "1m";
     QTest::newRow("61") << qint64(61) << "1m:1s";

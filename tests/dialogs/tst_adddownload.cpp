@@ -85,6 +85,7 @@ private slots:
     void folderCheck_data();
     void folderCheck();
     void historyIsCapped();
+    void firstDownloadKeepsTheOfferedFolder();
     void codeChecks_data();
     void codeChecks();
     void folderChooser();
@@ -363,6 +364,21 @@ void TestAddDownload::historyIsCapped()
     QCOMPARE(stored.first(), QStringLiteral("/folder/7"));
     QCOMPARE(stored.count("/folder/7"), 1);
     QCOMPARE(stored.at(1), QStringLiteral("/folder/0"));
+}
+
+// With no history stored the dialog offers the downloads folder; choosing
+// another one keeps the offered folder in the history behind it.
+void TestAddDownload::firstDownloadKeepsTheOfferedFolder()
+{
+    AddDownloadDialog *dialog = Open();
+    auto *folders = Child<MyComboEdit>(dialog, "lineEdit");
+    QCOMPARE(folders->count(), 1);
+    const QString offered = folders->itemText(0);
+    const QString chosen = m_dir->path() + "/chosen";
+    folders->setEditText(chosen);
+    QTest::mouseClick(Child<QPushButton>(dialog, "downloadButton"), Qt::LeftButton);
+    QTRY_VERIFY(!m_dialog);
+    QCOMPARE(m_data->settings()->value("Main/DownloadDirHistory").toStringList(), QStringList({ chosen, offered }));
 }
 
 void TestAddDownload::codeChecks_data()

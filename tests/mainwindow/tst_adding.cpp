@@ -366,16 +366,20 @@ void TestAdding::clipboardWatching()
     QVERIFY(Start());
     QClipboard *clipboard = QGuiApplication::clipboard();
     const QString code = WindowWorld::Code("clip.bin");
-    // Never switched on: the clipboard is not looked at.
+    // Never written: on, as the settings dialog and the status bar show it.
+    QVERIFY(!world->data->settings()->contains("Main/LookForHashcodeInClipboard"));
     clipboard->setText("copied " + code);
-    QCoreApplication::processEvents();
-    QVERIFY(OpenDialogs().isEmpty());
-
-    world->data->settings()->setValue("Main/LookForHashcodeInClipboard", true);
-    clipboard->setText("copied again " + code);
     QTRY_COMPARE(OpenDialogs().size(), 1);
     QCOMPARE(DialogText(OpenDialogs().first()), code);
     QVERIFY(OpenDialogs().first()->windowFlags() & Qt::WindowStaysOnTopHint);
+    OpenDialogs().first()->close();
+    QTRY_VERIFY(OpenDialogs().isEmpty());
+
+    // Switched off: the clipboard is not looked at.
+    world->data->settings()->setValue("Main/LookForHashcodeInClipboard", false);
+    clipboard->setText("copied again " + code);
+    QCoreApplication::processEvents();
+    QVERIFY(OpenDialogs().isEmpty());
     clipboard->clear();
 }
 
@@ -729,8 +733,9 @@ void TestAdding::uploadShapesAndReceipts()
     world->window->UploadFiles({ file }, password);
     QTRY_COMPARE(world->host.uploads.size(), 2);
 
-    // Both servers were asked for their space, by their prefixes.
-    QCOMPARE(QSet<QByteArray>(world->files1.spaceQueries.begin(), world->files1.spaceQueries.end()),
+    // Both servers were asked for their space, by their prefixes; the
+    // stand-in reads the queries in later passes of the event loop.
+    QTRY_COMPARE(QSet<QByteArray>(world->files1.spaceQueries.begin(), world->files1.spaceQueries.end()),
         QSet<QByteArray>({ "s1/", "s2/" }));
     static const QRegularExpression key(QStringLiteral("^[0-9a-f]{32}$"));
     static const QRegularExpression name(QStringLiteral("^s[12]/[a-zA-Z0-9]{21,43}\\.bin$"));

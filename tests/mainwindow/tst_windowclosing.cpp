@@ -128,6 +128,8 @@ void WindowClosingTest::packedText()
 
 void WindowClosingTest::layoutRoundTrip()
 {
+    // The closing question is closingQuestion's: here nobody answers it.
+    world->folder.settings()->setValue("Main/AskBeforeClose", false);
     window = world->Open();
     window->addToolBar(Qt::TopToolBarArea, &window->statusToolBar);
     window->resize(900, 640);
@@ -146,6 +148,7 @@ void WindowClosingTest::layoutRoundTrip()
 
 void WindowClosingTest::brokenHeadersAreNotSaved()
 {
+    world->folder.settings()->setValue("Main/AskBeforeClose", false);
     window = world->Open();
     window->setProperty("dontSaveStates", 1);
     QVERIFY(CloseInEventLoop(window.get()));
@@ -199,23 +202,25 @@ void WindowClosingTest::sortOutlivesAnEndWithoutClosing()
 
 void WindowClosingTest::closingQuestion_data()
 {
-    QTest::addColumn<bool>("ask");
+    QTest::addColumn<QVariant>("ask"); // invalid: never written, as in a new installation
     QTest::addColumn<bool>("shutdownAction");
     QTest::addColumn<QString>("answer"); // empty: no question expected
     QTest::addColumn<bool>("closed");
-    QTest::newRow("No keeps the window") << true << false << "No" << false;
-    QTest::newRow("Yes closes") << true << false << "Yes" << true;
-    QTest::newRow("not asked when switched off") << false << false << "" << true;
-    QTest::newRow("not asked during a shutdown action") << true << true << "" << true;
+    QTest::newRow("No keeps the window") << QVariant(true) << false << "No" << false;
+    QTest::newRow("Yes closes") << QVariant(true) << false << "Yes" << true;
+    QTest::newRow("asked when never set, as the dialog shows") << QVariant() << false << "No" << false;
+    QTest::newRow("not asked when switched off") << QVariant(false) << false << "" << true;
+    QTest::newRow("not asked during a shutdown action") << QVariant(true) << true << "" << true;
 }
 
 void WindowClosingTest::closingQuestion()
 {
-    QFETCH(bool, ask);
+    QFETCH(QVariant, ask);
     QFETCH(bool, shutdownAction);
     QFETCH(QString, answer);
     QFETCH(bool, closed);
-    world->folder.settings()->setValue("Main/AskBeforeClose", ask);
+    if (ask.isValid())
+        world->folder.settings()->setValue("Main/AskBeforeClose", ask);
     window = world->Open();
     Tasks::instance()->Load(window.get());
     world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 1000);

@@ -420,11 +420,13 @@ void WindowStatusTest::shutdownButtonResetsItsDirectionOnly()
     QSettings *settings = world->folder.settings();
     QCOMPARE(settings->value("Shutdown/UploadShutdownEnabled").toBool(), true);
     QVERIFY(!settings->contains("Shutdown/DownloadShutdownEnabled"));
-    // The tip names what will happen: the after-transfer code's own default.
+    // The tip names what will happen, which the settings dialog shows too.
     QCOMPARE(window->shutdownButton.toolTip(), QString("After upload all files close Zevra."));
 
+    // Never written, the clipboard button shows the watching on.
+    QVERIFY(window->clipboardButton.isChecked());
     window->clipboardButton.click();
-    QCOMPARE(settings->value("Main/LookForHashcodeInClipboard").toBool(), true);
+    QCOMPARE(settings->value("Main/LookForHashcodeInClipboard").toBool(), false);
 }
 
 void WindowStatusTest::tabSwitchStoresOnlyTheTab()
@@ -434,9 +436,9 @@ void WindowStatusTest::tabSwitchStoresOnlyTheTab()
     settings->setValue("Shutdown/UploadShutdownFiles", 2);
     settings->setValue("Shutdown/UploadShutdownAction", 3);
     window = world->Open();
-    // A first start writes no button key.
+    // A first start writes no button key, and shows the watching on.
     QVERIFY(!settings->contains("Main/LookForHashcodeInClipboard"));
-    QVERIFY(!window->clipboardButton.isChecked());
+    QVERIFY(window->clipboardButton.isChecked());
     Global::ProgramState.uploadsDone = 1;
     QHash<QString, QVariant> before = world->SettingsSnapshot();
 

@@ -579,7 +579,7 @@ void TestSettings::writersAndEffects_data()
     QTest::newRow("arming stores the shown action")
         << none << "downloadShutownCheckbox"
         << "check"
-        << "Shutdown/DownloadShutdownAction" << QVariant(0) << statusBar << "0/7";
+        << "Shutdown/DownloadShutdownAction" << QVariant(1) << statusBar << "0/7";
     QTest::newRow("disarming the upload shutdown")
         << armed << "uploadShutdownCheckbox"
         << "uncheck"
@@ -631,8 +631,8 @@ void TestSettings::writersAndEffects()
         counters);
 }
 
-// Each page's rows: on an empty store every control shows its key's default;
-// changing it stores its own key at once, and the next dialog shows the
+// Each page's rows: on an empty store every control shows the value every
+// reader of its key gets; changing it stores its own key at once, and the next dialog shows the
 // change. A slot storing another row's control, or a row bound to another
 // key, leaves some control at its default the second time.
 void TestSettings::everyRowLoadsAndStoresItsKey()
@@ -643,9 +643,9 @@ void TestSettings::everyRowLoadsAndStoresItsKey()
         const QString key = row.key->name();
         QVERIFY2(!changed.contains(key), qPrintable(key + QStringLiteral(" is bound twice")));
         const QVariant shown = Shown(row.control);
-        const QVariant builtIn = row.key->defaultValue();
-        if (builtIn.isValid())
-            QCOMPARE(row.folder ? QVariant(QDir::fromNativeSeparators(shown.toString())) : shown, builtIn);
+        const QVariant read = row.key->value();
+        if (read.isValid())
+            QCOMPARE(row.folder ? QVariant(QDir::fromNativeSeparators(shown.toString())) : shown, read);
 
         Change(row.control);
         QVERIFY2(Shown(row.control) != shown, qPrintable(key));

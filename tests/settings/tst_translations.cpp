@@ -263,7 +263,8 @@ void TranslationsTest::refilledListsSurviveALanguageChange()
     dialog->ui.language->setCurrentIndex(1);
     QCOMPARE(dialog->ui.proxyType->currentIndex(), 1);
     QCOMPARE(dialog->ui.uploadShutdownAction->currentIndex(), 2);
-    QCOMPARE(dialog->ui.downloadShutdownAction->currentIndex(), 0);
+    // An action never chosen shows as the one taken then: exit the program.
+    QCOMPARE(dialog->ui.downloadShutdownAction->currentIndex(), 1);
     QCOMPARE(dialog->ui.checkDays->itemCheckState(1), Qt::Checked);
     QCOMPARE(dialog->ui.checkDays->itemCheckState(6), Qt::Checked);
     QCOMPARE(dialog->ui.checkDays->checkedItems().size(), 2);

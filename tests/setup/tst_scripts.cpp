@@ -1,7 +1,7 @@
 // The set-up around the program: the package check of scripts/install-deps,
 // the sealed folders of scripts/fuzz, the include check of
-// scripts/check-layering, the picture rendering of the build, and a build of
-// the benchmarks without the tests.
+// scripts/check-layering, the size check of scripts/check-size, the picture
+// rendering of the build, and a build of the benchmarks without the tests.
 #include "support/RunToEnd.h"
 #include "support/TestFiles.h"
 
@@ -47,6 +47,16 @@ void CopyLayeredTree(const QString &root)
         QVERIFY(QFile::copy(QString(ZEVRA_SOURCE_DIR "/") + name, root + '/' + name));
 }
 
+// A function named `name` of `lines` lines, from its name to its closing
+// brace, whose body holds braces in a text and in a comment.
+QByteArray Function(const QByteArray &name, int lines, const QByteArray &indent = QByteArray())
+{
+    QByteArray text = indent + "int " + name + "(int count)\n" + indent + "{\n";
+    for (int i = 0; i < lines - 3; ++i)
+        text += indent + (i % 2 ? "    count += QString(\"}\").size(); // }\n" : "    ++count; /* { */\n");
+    return text + indent + "}\n";
+}
+
 void Append(const QString &path, const QByteArray &line)
 {
     QFile file(path);
@@ -65,6 +75,8 @@ private slots:
     void fuzzRunsSealed();
     void layeringRefusesBadIncludes_data();
     void layeringRefusesBadIncludes();
+    void sizeCheckRefusesLongFunctionsAndFiles_data();
+    void sizeCheckRefusesLongFunctionsAndFiles();
     void renderingLeavesNothingBehind();
     void everyBenchmarkBuildsWithoutTheTests();
     void programBuildHasWhatItsInstallTakes();
@@ -166,6 +178,9 @@ void ScriptsTest::layeringRefusesBadIncludes_data()
     QTest::addColumn<QString>("refusal"); // empty: the check passes
 
     QTest::newRow("as it stands") << "" << QByteArray() << QByteArray() << "";
+    QTest::newRow("base file, engine header")
+        << "core/SaveFile.cpp" << QByteArray("core/Tools.h") << QByteArray()
+        << "core/SaveFile.cpp: includes core/Tools.h: a base file may include only base files";
     QTest::newRow("engine file, window header")
         << "core/ServiceConfig.cpp" << QByteArray("mainwindow/Zevra.h") << QByteArray()
         << "core/ServiceConfig.cpp: includes mainwindow/Zevra.h: an engine file may include only base and engine files";
@@ -212,6 +227,62 @@ void ScriptsTest::layeringRefusesBadIncludes()
     const QStringList expected = refusal.isEmpty()
         ? QStringList()
         : QStringList { refusal, "1 include(s) break the layering of scripts/layering.txt" };
+    QCOMPARE(output.split('\n', Qt::SkipEmptyParts), expected);
+}
+
+void ScriptsTest::sizeCheckRefusesLongFunctionsAndFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("refusal"); // empty: the check passes
+
+    QByteArray full = Function("Long::Run", 100);
+    for (int i = 0; full.count('\n') < 600; ++i)
+        full += "int f" + QByteArray::number(i) + "() { return 0; }\n";
+    QTest::newRow("at the measures") << "core/Fine.cpp" << full << "";
+    QTest::newRow("a long file") << "core/Big.cpp" << full + "int last() { return 1; }\n"
+                                 << "core/Big.cpp: 601 lines, more than 600";
+    QTest::newRow("a long function") << "transfer/Long.cpp"
+                                     << "#include <QString>\n\n" + Function("Long::Run", 101)
+                                     << "transfer/Long.cpp:3: Long::Run has 101 lines, more than 100";
+    QTest::newRow("a long member of a class")
+        << "core/Holder.h"
+        << "#pragma once\n\nclass Holder\n{\npublic:\n" + Function("Run", 101, "    ") + "};\n"
+        << "core/Holder.h:6: Run has 101 lines, more than 100";
+    QTest::newRow("a constructor, its members set in braces")
+        << "core/Made.cpp"
+        << "Made::Made(int a,\n    int b)\n    : m_a { a }\n    , m_b(b)\n"
+            + Function("", 98).mid(int(qstrlen("int (int count)\n")))
+        << "core/Made.cpp:1: Made::Made has 101 lines, more than 100";
+    QTest::newRow("a long function of the stand-in")
+        << "standin/Long.cpp" << Function("main", 101) << "standin/Long.cpp:1: main has 101 lines, more than 100";
+    QTest::newRow("tests are not measured") << "tests/tst_long.cpp" << Function("main", 101) + full << "";
+    QTest::newRow("tables and enumerations are no functions") << "core/Table.cpp"
+                                                              << "enum class Kind {\n" + QByteArray(200, '\n')
+            + "};\nconst int table[] = {\n" + QByteArray(200, '\n') + "};\n"
+                                                              << "";
+}
+
+// A tree of the program's folders as scripts/layering.txt names them, one
+// file in it; the check names each file or function over the measures.
+void ScriptsTest::sizeCheckRefusesLongFunctionsAndFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, refusal);
+    QTemporaryDir tree;
+    QVERIFY(QDir(tree.path()).mkpath("scripts"));
+    QVERIFY(QFile::copy(ZEVRA_SOURCE_DIR "/scripts/check-size", tree.filePath("scripts/check-size")));
+    WriteFile(tree.filePath("scripts/layering.txt"), "order: core transfer\n");
+    QVERIFY(QDir(tree.path()).mkpath(QFileInfo(file).path()));
+    WriteFile(tree.filePath(file), text);
+
+    const ProgramEnd run = RunToEnd(QStandardPaths::findExecutable("python3"), { tree.filePath("scripts/check-size") });
+    const QString output = QString::fromUtf8(run.output);
+    QVERIFY2(run.exitCode == (refusal.isEmpty() ? 0 : 1), qPrintable(output));
+    const QStringList expected = refusal.isEmpty()
+        ? QStringList()
+        : QStringList { refusal, "1 file(s) or function(s) over the measures of scripts/check-size" };
     QCOMPARE(output.split('\n', Qt::SkipEmptyParts), expected);
 }
 

@@ -18,6 +18,7 @@
 #include "transfer/Servers.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -74,8 +75,12 @@ QHash<QString, quint16> StandinTest::StartProgram(QProcess &process, const QStri
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(root->filePath("work"));
     process.start(ZEVRA_STANDIN, arguments);
+    // A guard against a hang only: with "--samples" the first line comes
+    // after the samples are made, which took twenty seconds on a busy machine.
+    QDeadlineTimer deadline(120000);
     QHash<QString, quint16> ports;
-    while (!ports.contains("file-port") && process.waitForReadyRead(10000)) {
+    while (!ports.contains("file-port") && !deadline.hasExpired()
+        && process.waitForReadyRead(int(deadline.remainingTime()))) {
         while (process.canReadLine()) {
             const QList<QByteArray> words = process.readLine().trimmed().split(' ');
             if (words.size() == 2)

@@ -231,6 +231,8 @@ private slots:
     void timeCountsWhatRan_data();
     void timeCountsWhatRan();
     void failureOutlivesARestart();
+    void stoppedRowsShowWhatIsLeftAfterARestart_data();
+    void stoppedRowsShowWhatIsLeftAfterARestart();
 
 private:
     QString Hashcode(const QString &name, qint64 size = 1000);
@@ -1165,20 +1167,25 @@ void QueueTest::timeCountsWhatRan_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<qint64>("pauseAtMs"); // from the first request; 0: no pause
+    QTest::addColumn<qint64>("saveAtMs"); // the queue saved while it runs, between samples; 0: never
     const qint64 MiB = 1024 * 1024;
-    QTest::newRow("short") << 3 * MiB << qint64(0);
-    QTest::newRow("paused on the way") << 10 * MiB << qint64(4900);
+    QTest::newRow("short") << 3 * MiB << qint64(0) << qint64(0);
+    QTest::newRow("paused on the way") << 10 * MiB << qint64(4900) << qint64(0);
+    QTest::newRow("saved while it runs") << 3 * MiB << qint64(0) << qint64(2500);
+    QTest::newRow("saved while it runs again") << 10 * MiB << qint64(4900) << qint64(30000);
 }
 
 // A download under a limit of 1000 KB/s, sampled as the window samples:
 // every 2 s, whenever that falls in the transfer. Its counted time is the
 // time it ran, from the server's taking it to its last byte, without the
 // pause; its average is the limit; the finished row shows both, and so
-// does the next start of the program.
+// does the next start of the program. A save while it runs keeps all the
+// time it ran until then.
 void QueueTest::timeCountsWhatRan()
 {
     QFETCH(qint64, size);
     QFETCH(qint64, pauseAtMs);
+    QFETCH(qint64, saveAtMs);
     const qint64 rate = 1000 * 1024;
     // A server takes a request this long after it went out.
     const qint64 answerMs = 150;
@@ -1188,6 +1195,8 @@ void QueueTest::timeCountsWhatRan()
 
     qint64 tickMs = 1300;
     qint64 ranMs = 0;
+    double savedMs = -1;
+    qint64 ranAtSaveMs = -1;
     // The transfer asked for at `fromMs`, running until `toMs` or its end;
     // returns when it stopped.
     const auto run = [&](qint64 fromMs, qint64 toMs) {
@@ -1205,10 +1214,25 @@ void QueueTest::timeCountsWhatRan()
         task->SetActive(true);
         at(takenMs);
         task->StartCountingTime();
+        // Saves the queue at `saveAtMs` when that comes before `ms`.
+        const auto saveBefore = [&](qint64 ms) {
+            if (saveAtMs < takenMs || saveAtMs >= ms || ranAtSaveMs >= 0)
+                return;
+            at(saveAtMs);
+            Tasks::instance()->Save(false);
+            QFile file(QueuePath());
+            QList<QueueFile::Record> records;
+            if (file.open(QIODevice::ReadOnly) && QueueFile::Read(&file, &records) == QueueFile::Outcome::Complete
+                && records.size() == 1)
+                savedMs = records.first().elapsedMs;
+            ranAtSaveMs = ranMs + saveAtMs - takenMs;
+        };
         for (; tickMs < endMs; tickMs += 2000) {
+            saveBefore(tickMs);
             at(tickMs);
             task->speed();
         }
+        saveBefore(endMs);
         at(endMs);
         task->SetActive(false);
         ranMs += endMs - takenMs;
@@ -1233,8 +1257,10 @@ void QueueTest::timeCountsWhatRan()
         return QStringList { finished->finishedRow->text(2), finished->finishedRow->text(3) };
     };
     const QStringList shown = figures(task);
-    QVERIFY2(qAbs(task->elapsedMs / double(ranMs) - 1) < 0.1,
-        qPrintable(QStringLiteral("%1 ms counted of %2 ms").arg(task->elapsedMs).arg(ranMs)));
+    // The clock is held: the count is exact.
+    QCOMPARE(task->elapsedMs, double(ranMs));
+    if (saveAtMs > 0)
+        QCOMPARE(savedMs, double(ranAtSaveMs));
     QCOMPARE(shown.at(0), tools->ReadableTime(qint64(task->elapsedMs / 1000)));
     const qint64 average = tools->FromReadableSize(shown.at(1).chopped(2));
     QVERIFY2(qAbs(double(average) / rate - 1) < 0.1, qPrintable(shown.at(1)));
@@ -1270,6 +1296,38 @@ void QueueTest::failureOutlivesARestart()
     QCOMPARE(row->toolTip(Task::StatusColumn), text);
     QCOMPARE(row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), cause);
     QCOMPARE(row->data(Task::StatusColumn, Qt::DecorationRole).value<QIcon>().cacheKey(), failing.cacheKey());
+}
+
+void QueueTest::stoppedRowsShowWhatIsLeftAfterARestart_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("status"); // as saved
+    QTest::addColumn<QString>("shown"); // the status the row shows after the restart
+    QTest::newRow("failed download, no file made") << false << int(Task::Reconnecting) << "Failed";
+    QTest::newRow("paused download, no file made") << false << int(Task::Paused) << "Paused";
+    QTest::newRow("failed upload") << true << int(Task::Failed) << "Failed";
+    QTest::newRow("paused upload") << true << int(Task::Paused) << "Paused";
+}
+
+// A row that stopped shows what is left of its file, as it did before the
+// restart, whether or not the download made a file.
+void QueueTest::stoppedRowsShowWhatIsLeftAfterARestart()
+{
+    QFETCH(bool, upload);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    Tasks *tasks = Tasks::instance();
+    m_tasks->Load();
+    const qint64 size = 5000;
+    if (upload)
+        WriteFile(m_dir->path() + QStringLiteral("/stopped.bin"), QByteArray(size, 'x'));
+    Task *task = AddTask(QStringLiteral("stopped.bin"), Task::TaskStatus(status), upload, size);
+    task->tries = quint8(TransferManager::MaxTries);
+    tasks->Save(false);
+
+    m_tasks->Restart();
+    QCOMPARE(StatusesOf(tasks->tasks), QStringList({ shown }));
+    QCOMPARE(tasks->tasks.at(0)->activeRow->text(Task::RemainingColumn), Tools::instance()->ReadableSize(size));
 }
 
 QTEST_MAIN(QueueTest)

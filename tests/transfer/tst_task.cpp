@@ -69,6 +69,8 @@ private slots:
     void speed();
     void averageSpeed_data();
     void averageSpeed();
+    void firstSpeedAfterAResume_data();
+    void firstSpeedAfterAResume();
     void stoppedRowShowsNoEstimate_data();
     void stoppedRowShowsNoEstimate();
 
@@ -656,6 +658,54 @@ void TaskTest::speed()
     QCOMPARE(task->elapsedMs, elapsedAdded);
     QCOMPARE(task->lastSampleTime != sampleBefore, sampleMoved);
     QCOMPARE(task->lastDoneBytes, done);
+}
+
+void TaskTest::firstSpeedAfterAResume_data()
+{
+    QTest::addColumn<double>("resumedAt"); // seconds of data where the server takes it up again
+    QTest::addColumn<double>("sampledAt"); // seconds after the first request; the resume at 28.9 s
+    QTest::addColumn<double>("expected"); // of the limit
+    QTest::newRow("sampled while it connects") << 4.75 << 29.0 << 0.0;
+    QTest::newRow("sampled once data moves") << 4.75 << 30.3 << 1.0;
+    // A file on disk longer than the count the queue kept.
+    QTest::newRow("resumed further on") << 6.0 << 30.3 << 1.0;
+}
+
+// A download under a limit, sampled every 2 s, stopped 1.6 s after a sample
+// and resumed later: the first sample after the resume counts only what
+// moved since the server took it up again, in the time since then.
+void TaskTest::firstSpeedAfterAResume()
+{
+    QFETCH(double, resumedAt);
+    QFETCH(double, sampledAt);
+    QFETCH(double, expected);
+    const double rate = 1000 * 1024;
+    Task *task = MakeTask(Task::Transferring);
+    task->hashcode.fileSize = 100 * 1024 * 1024;
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
+    const auto at = [&](double seconds, double dataSeconds) {
+        Clock::Set(start.addMSecs(qint64(seconds * 1000)));
+        task->doneBytes = quint64(dataSeconds * rate);
+    };
+    at(0.15, 0);
+    task->StartCountingTime();
+    at(1.3, 1.15);
+    task->speed();
+    at(3.3, 3.15);
+    QVERIFY(qAbs(task->speed() / rate - 1) < 0.01);
+    at(4.9, 4.75);
+    task->SetActive(false);
+    task->status = Task::Paused;
+
+    at(28.9, 4.75);
+    task->Start();
+    if (sampledAt > 29.05) {
+        at(29.05, resumedAt);
+        task->StartCountingTime();
+    }
+    at(sampledAt, sampledAt > 29.05 ? resumedAt + sampledAt - 29.05 : 4.75);
+    const double shown = task->speed() / rate;
+    QVERIFY2(qAbs(shown - expected) < 0.01, qPrintable(QString::number(shown)));
 }
 
 QTEST_MAIN(TaskTest)

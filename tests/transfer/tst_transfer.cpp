@@ -136,6 +136,7 @@ private slots:
 
     void uploadThenDownload();
     void timeCountsWhileDataFlows();
+    void uploadCountsItsTime();
     void uploadMatrix_data();
     void uploadMatrix();
     void transferObjectsLiveWhileRunning_data();
@@ -359,6 +360,22 @@ void TransferTest::timeCountsWhileDataFlows()
     QVERIFY(RunToDone(quick));
     QVERIFY(quick->elapsedMs > 0);
     QVERIFY(quick->AverageSpeed() != QLatin1String("---"));
+}
+
+// An upload's time counts from when the server takes it too: one that goes
+// whole at once shows a time and an average in its finished row.
+void TransferTest::uploadCountsItsTime()
+{
+    QByteArray plain;
+    HashcodeMaker maker;
+    Task *upload = m_tasks->AddTask(UploadSource(2000, &plain, &maker), m_dir->path(), true);
+    QVERIFY(RunToDone(upload));
+    QVERIFY(upload->elapsedMs > 0);
+    QVERIFY(upload->AverageSpeed() != QLatin1String("---"));
+    QVERIFY(WaitUntil([upload] { return upload->finishedRow != nullptr; }));
+    // Under a second, as most of its runs are, it still shows a time.
+    const QString time = upload->finishedRow->text(2);
+    QVERIFY2(time != QLatin1String("---") && !time.isEmpty(), qPrintable(time));
 }
 
 void TransferTest::uploadMatrix_data()
@@ -1897,12 +1914,18 @@ void TransferTest::oldVariantsAndKeyRefusals_data()
     QTest::addColumn<char>("variant");
     QTest::addColumn<QString>("remoteName"); // empty: the maker's
     QTest::addColumn<int>("keyModifier"); // 0: the maker's
+    QTest::addColumn<QString>("cut"); // "key" or "iv": the decoded key or vector a byte short
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("warning");
+    const QString modifiers = QStringLiteral("^Modifiers not greater than 0!");
     for (char variant : { 'a', 'b', 'c' })
-        QTest::addRow("variant %c", variant) << variant << QString() << 0 << false;
-    QTest::newRow("a, last nine digits zero") << 'a' << "store/1000000000" << 0 << true;
-    QTest::newRow("a, negative key modifier") << 'a' << QString() << -5 << true;
-    QTest::newRow("d, negative key modifier") << 'd' << QString() << -5 << true;
+        QTest::addRow("variant %c", variant) << variant << QString() << 0 << QString() << false << QString();
+    QTest::newRow("a, last nine digits zero") << 'a' << "store/1000000000" << 0 << QString() << true << modifiers;
+    QTest::newRow("a, negative key modifier") << 'a' << QString() << -5 << QString() << true << modifiers;
+    QTest::newRow("d, negative key modifier") << 'd' << QString() << -5 << QString() << true << modifiers;
+    const QString noKey = QStringLiteral("^The hashcode carries no usable file key");
+    QTest::newRow("d, key of 31 bytes") << 'd' << QString() << 0 << "key" << true << noKey;
+    QTest::newRow("d, vector of 15 bytes") << 'd' << QString() << 0 << "iv" << true << noKey;
 }
 
 void TransferTest::oldVariantsAndKeyRefusals()
@@ -1914,7 +1937,9 @@ void TransferTest::oldVariantsAndKeyRefusals()
     QFETCH(char, variant);
     QFETCH(QString, remoteName);
     QFETCH(int, keyModifier);
+    QFETCH(QString, cut);
     QFETCH(bool, refused);
+    QFETCH(QString, warning);
     HashcodeMaker maker = HashcodeMaker::ForFile(QStringLiteral("old.bin"), 3 * Piece + 100, ServerId, variant);
     if (!remoteName.isEmpty())
         maker.remoteName = remoteName;
@@ -1923,6 +1948,10 @@ void TransferTest::oldVariantsAndKeyRefusals()
     const QByteArray plain = RandomBytes(maker.fileSize);
     Task *task = m_tasks->AddTask(maker.Text(), m_dir->path());
     QVERIFY(task);
+    if (cut == QLatin1String("key"))
+        task->hashcode.fileKey.chop(1);
+    else if (cut == QLatin1String("iv"))
+        task->hashcode.fileIv.chop(1);
     if (!refused) {
         m_service->files.Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
         QVERIFY(RunToDone(task, Wait / 4));
@@ -1932,7 +1961,7 @@ void TransferTest::oldVariantsAndKeyRefusals()
     QByteArray queuedPlain;
     Task *queued = m_tasks->AddTask(StoreFile(1000, &queuedPlain), m_dir->path());
     queued->status = Task::Queued;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Modifiers not greater than 0!")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     QSignalSpy errors(task->Transfer().provider, &AbstractProvider::error);
     Begin(task);
     QCOMPARE(errors.size(), 1);
