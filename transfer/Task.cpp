@@ -207,6 +207,7 @@ void Task::Start()
     status = Transferring;
     failure.clear();
     failureCause.clear();
+    failureReason = TransferFailure();
     // The time the task stood still moved nothing: once it has been
     // sampled, the next speed sample measures from this start.
     if (lastSampleTime > 0)
