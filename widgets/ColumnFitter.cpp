@@ -47,15 +47,25 @@ int ColumnFitter::Needed(int column) const
     return qMax(HeaderWidth(column), figures.value(column).widest);
 }
 
-int ColumnFitter::CellWidth(const QString &text) const
+ColumnFitter::Measurer::Measurer(const QTreeWidget *list)
+    : metrics(list->font())
+    // The style draws a cell's text a focus frame's margin and a pixel
+    // inside each edge.
+    , margins(2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1))
+{ }
+
+int ColumnFitter::Measurer::Width(const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    // The style draws a cell's text a focus frame's margin and a pixel inside
-    // each edge, and cuts it when its exact width is a fraction of a pixel
-    // more than it has.
-    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-    return int(std::ceil(QFontMetricsF(list->font()).horizontalAdvance(text))) + 2 * margin;
+    // Most cells of a long list show one of a few figures.
+    auto known = measured.find(text);
+    if (known == measured.end()) {
+        // The style cuts a text whose exact width is a fraction of a pixel
+        // more than it has.
+        known = measured.insert(text, int(std::ceil(metrics.horizontalAdvance(text))) + margins);
+    }
+    return known.value();
 }
 
 int ColumnFitter::HeaderWidth(int column) const
@@ -80,6 +90,7 @@ int ColumnFitter::HeaderWidth(int column) const
 void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
     const QAbstractItemModel *model = list->model();
+    Measurer measurer(list);
     bool wider = false;
     for (auto it = figures.begin(); it != figures.end(); ++it) {
         const int column = it.key();
@@ -88,7 +99,7 @@ void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastC
         Figures &shown = it.value();
         for (int row = firstRow; row <= lastRow; ++row) {
             const QModelIndex cell = model->index(row, column);
-            const int width = CellWidth(cell.data(Qt::DisplayRole).toString());
+            const int width = measurer.Width(cell.data(Qt::DisplayRole).toString());
             if (width > shown.widest) {
                 shown.widest = width;
                 shown.at = cell;
@@ -117,8 +128,7 @@ void ColumnFitter::RowsGoing(int firstRow, int lastRow)
 void ColumnFitter::MeasureStale()
 {
     const QAbstractItemModel *model = list->model();
-    // Most cells of a long list show one of a few figures.
-    QHash<QString, int> measured;
+    Measurer measurer(list);
     for (auto it = figures.begin(); it != figures.end(); ++it) {
         Figures &shown = it.value();
         if (!shown.stale)
@@ -126,12 +136,9 @@ void ColumnFitter::MeasureStale()
         shown = Figures();
         for (int row = 0, rows = model->rowCount(); row < rows; ++row) {
             const QModelIndex cell = model->index(row, it.key());
-            const QString text = cell.data(Qt::DisplayRole).toString();
-            auto known = measured.find(text);
-            if (known == measured.end())
-                known = measured.insert(text, CellWidth(text));
-            if (known.value() > shown.widest) {
-                shown.widest = known.value();
+            const int width = measurer.Width(cell.data(Qt::DisplayRole).toString());
+            if (width > shown.widest) {
+                shown.widest = width;
                 shown.at = cell;
             }
         }
@@ -144,7 +151,7 @@ void ColumnFitter::Apply()
     QHeaderView *header = list->header();
     resizing = true;
     for (int column = 0; column < chosen.size(); ++column) {
-        if (header->sectionResizeMode(column) == QHeaderView::Stretch
+        if (header->isSectionHidden(column) || header->sectionResizeMode(column) == QHeaderView::Stretch
             || (header->stretchLastSection() && column == header->count() - 1))
             continue;
         const int width = qMax(chosen.at(column), Needed(column));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -34,7 +35,19 @@ private:
         bool stale = false; // it may show no more: measure the column again
     };
 
-    int CellWidth(const QString &text) const;
+    // The widths of cells' texts, in the list's font as it is now.
+    class Measurer
+    {
+    public:
+        explicit Measurer(const QTreeWidget *list);
+        int Width(const QString &text);
+
+    private:
+        QFontMetricsF metrics;
+        int margins;
+        QHash<QString, int> measured;
+    };
+
     int HeaderWidth(int column) const;
     void Measure(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void RowsGoing(int firstRow, int lastRow);
