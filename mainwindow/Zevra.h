@@ -66,8 +66,6 @@ public:
     // popup and whether this window opened it are QuickInfoOwner's
     // `quickInfo` and `quickInfoShown`.
     Ui::ZevraClass ui;
-    // The window's width as its form makes it, before the saved geometry.
-    int firstWidth = 0;
     bool windowReady = false;
     bool minimized = false;
     TrayIcon trayIcon;
@@ -293,6 +291,10 @@ private:
     void ConnectWindowSignals();
     // What a pair of lists is given: styles, drops, key filter, widths.
     void SetupLists(MyListWidget *active, MyListWidget *finished);
+    // --- The lists' columns (ZevraColumns.cpp) ---
+    // Their first widths where the user left none, and their fitting to
+    // their headers and figures.
+    static void FitColumns(MyListWidget *active, MyListWidget *finished);
     // The actions' pictures and hover pictures, and the rows' status icons.
     void SetPictures();
     void StyleCharts();

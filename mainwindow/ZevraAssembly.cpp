@@ -21,20 +21,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
-#include <QFontMetrics>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSettings>
-#include <QStyle>
-#include <QStyleOptionHeader>
-#include <QStyleOptionViewItem>
-#include <QtMath>
-
-#include <algorithm>
-#include <cmath>
-#include <iterator>
 
 namespace {
 // Saved header states older than this version line do not fit the
@@ -88,116 +77,6 @@ void setUpToggleButton(QToolButton &button, const QString &on, const QString &of
     button.setCursor(Qt::PointingHandCursor);
     button.setFixedSize(16, 16);
 }
-
-// The columns' widths in a default font. The columns of figures take the
-// width of their widest figure in the font in use instead, and the active
-// lists' names give up what those take beyond these, down to two fifths
-// of theirs. The progress bar takes 84 px rather than 100: its percent
-// needs no more, and the Status column wants every pixel it can have to
-// say why a transfer failed.
-const int ActiveColumnWidths[] = { 240, 70, 70, 70, 84, 110, 130 };
-const int FinishedColumnWidths[] = { 400, 70, 80, 80, 115, 400 };
-
-// What a cell of `list` needs to show `text` whole beside an icon of
-// `iconSize`, margins included, as the list's style asks for it.
-int CellWidth(const QTreeWidget *list, const QString &text, const QSize &iconSize)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.widget = list;
-    option.font = list->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
-    option.text = text;
-    option.decorationSize = iconSize;
-    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
-}
-
-// What a cell of `list` without an icon needs to show `text` whole: the
-// style draws it a focus frame's margin and a pixel inside each edge, and
-// cuts it when its exact width is a fraction of a pixel more than it has.
-int TextCellWidth(const QTreeWidget *list, const QString &text)
-{
-    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-    return qCeil(QFontMetricsF(list->font()).horizontalAdvance(text)) + 2 * margin;
-}
-
-// The widest figures the lists show as a matter of course, as the program
-// writes them in the language in use: a size of three figures before the
-// decimal point in any unit up to gigabytes ("999.99 MB"), such a size a
-// second, a time below a day, and what is left of such a size with such a
-// time.
-struct WidestFigures
-{
-    QStringList sizes;
-    QStringList speeds;
-    QStringList times;
-    QStringList remaining;
-    QStringList dates;
-};
-
-WidestFigures Widest()
-{
-    constexpr qint64 LongestDay = 24 * 60 * 60 - 1;
-    Tools *tools = Tools::instance();
-    WidestFigures widest;
-    for (int exponent = 0; exponent <= 3; ++exponent) {
-        const auto bytes = qint64(999.99 * std::pow(1024.0, exponent));
-        widest.sizes << tools->ReadableSize(bytes);
-        widest.speeds << tools->ReadableSize(bytes) + Zevra::tr("/s");
-        widest.remaining << Task::RemainingText(bytes, double(bytes) / double(LongestDay));
-    }
-    widest.times << tools->ReadableTime(LongestDay);
-    widest.dates << QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)).toString(Task::tr("yyyy-MM-dd hh:mm:ss"));
-    return widest;
-}
-
-// What a header needs to show its text whole, beside the sort arrow where
-// the list is sorted by its column, as the header's style lays it out.
-int HeaderWidth(const QTreeWidget *list, int column)
-{
-    const QHeaderView *header = list->header();
-    QStyleOptionHeader option;
-    option.initFrom(header);
-    option.state |= QStyle::State_Horizontal;
-    option.orientation = Qt::Horizontal;
-    option.section = column;
-    option.text = list->headerItem()->text(column);
-    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column)
-        option.sortIndicator = QStyleOptionHeader::SortDown;
-    option.rect = QRect(0, 0, 1000, header->sizeHint().height());
-    const int label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
-    return header->fontMetrics().horizontalAdvance(option.text) + option.rect.width() - label;
-}
-
-// A column wide enough for its header and for the widest of `figures`; or,
-// without figures, `width` where that holds the header.
-int ColumnWidth(const QTreeWidget *list, int column, int width, const QStringList &figures)
-{
-    width = qMax(figures.isEmpty() ? width : 0, HeaderWidth(list, column));
-    for (const QString &figure : figures)
-        width = qMax(width, TextCellWidth(list, figure));
-    return width;
-}
-
-// Wide enough for the status texts a list shows most, in the language in
-// use, beside their icon. In a window of `windowWidth`, the window's first
-// width, it takes all the room the other columns leave, so that a failure
-// shows why it failed; what does not fit shows in the tooltip.
-int StatusColumnWidth(const QTreeWidget *list, int windowWidth, int remainingWidth)
-{
-    const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
-    int widest = 0;
-    for (const QString &text : Task::CommonStatusTexts())
-        widest = qMax(widest, CellWidth(list, text, QSize(icon, icon)));
-    int others = remainingWidth;
-    for (int column = 0; column < Task::RemainingColumn; ++column) {
-        if (column != Task::StatusColumn)
-            others += list->columnWidth(column);
-    }
-    const int room = windowWidth - 2 * list->frameWidth() - others;
-    return std::max({ ActiveColumnWidths[Task::StatusColumn], widest, room });
-}
 } // namespace
 
 void Zevra::SetupWidgets()
@@ -207,7 +86,6 @@ void Zevra::SetupWidgets()
     const bool mayDownload = rights & Account::MayDownload;
     const bool mayUpload = rights & Account::MayUpload;
 
-    firstWidth = width();
     setWindowIcon(QIcon(QStringLiteral(":/Zevra/icon")));
     ui.toolBar->setObjectName(QStringLiteral("MainMenu"));
 
@@ -462,29 +340,7 @@ void Zevra::SetupLists(MyListWidget *active, MyListWidget *finished)
     active->installEventFilter(&keyFilter);
     finished->installEventFilter(&keyFilter);
 
-    // Widths the user left, restored with the layout, stay.
-    const WidestFigures widest = Widest();
-    if (!active->property("headerStateRestored").toBool()) {
-        const QStringList figures[] = { {}, widest.sizes, widest.sizes, widest.speeds, {}, {}, widest.remaining };
-        int taken = 0;
-        for (int column = 0; column < int(std::size(ActiveColumnWidths)); ++column) {
-            const int width = ColumnWidth(active, column, ActiveColumnWidths[column], figures[column]);
-            active->setColumnWidth(column, width);
-            if (!figures[column].isEmpty())
-                taken += width - ActiveColumnWidths[column];
-        }
-        // The status column keeps its room to say why a transfer failed.
-        const int name = ActiveColumnWidths[Task::NameColumn];
-        active->setColumnWidth(Task::NameColumn, qBound(name * 2 / 5, name - taken, name));
-        active->setColumnWidth(
-            Task::StatusColumn, StatusColumnWidth(active, firstWidth, active->columnWidth(Task::RemainingColumn)));
-    }
-    if (!finished->property("headerStateRestored").toBool()) {
-        const QStringList figures[] = { {}, widest.sizes, widest.times, widest.speeds, widest.dates, {} };
-        for (int column = 0; column < int(std::size(FinishedColumnWidths)); ++column)
-            finished->setColumnWidth(
-                column, ColumnWidth(finished, column, FinishedColumnWidths[column], figures[column]));
-    }
+    FitColumns(active, finished);
     finished->setDragDropEnabled(false);
 
     DesktopTools::instance()->widgets << active->header() << finished->header() << active << finished;

@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "transfer/Servers.h"
 #include "transfer/Task.h"
+#include "transfer/TransferFailure.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -94,7 +95,7 @@ void AbstractProvider::Connect()
     // only: another would hold a file that its hashcode does not point to.
     Server server = Servers::instance()->GetServerById(task->hashcode.serverId);
     if (server.id == 0 || (task->isUpload && server.id != task->hashcode.serverId)) {
-        errorDetail = tr("unknown file server");
+        errorDetail = Said(QT_TR_NOOP("unknown file server"));
         qCWarning(lcTransfer) << "The task names a file server the list does not hold:" << task->hashcode.serverId;
         emit error(ConnectionError);
         return;
@@ -103,4 +104,10 @@ void AbstractProvider::Connect()
         qCInfo(lcTransfer) << "Task" << task->id << "names file server" << task->hashcode.serverId
                            << "which the list does not hold; server" << server.id << "is asked";
     Connect(server);
+}
+
+QString AbstractProvider::Said(const char *source)
+{
+    errorSource = QString::fromUtf8(source);
+    return TransferFailure::Words(errorSource);
 }

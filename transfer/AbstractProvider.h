@@ -71,6 +71,15 @@ public:
     // All the text of a failure that the general text of its error would
     // only bury, told in the provider's own words; the receiver clears it.
     QString errorText;
+    // The cause as the program wrote it before translation (see Said), and
+    // the folder of a local fault: the failure is worded again from them in
+    // the language in use. The receiver clears them.
+    QString errorSource;
+    QString errorFolder;
+
+    // A cause in the program's own words, in the language in use; its
+    // source is kept in errorSource.
+    QString Said(const char *source);
 
 signals:
     void connected();

@@ -21,10 +21,10 @@ const int ReadBlockSize = 256 * 1024;
 const qint64 MaxRecordBytes = 4 * 1024 * 1024;
 // Files below version 4 store their dates as the older stream did.
 const int OldStreamVersion = 11;
-// A record's bytes beside its five texts' characters: the texts' lengths,
-// the flag, the status, the time spent, the date, the tries and the two
-// identities.
-const int RecordSize = 5 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 2 * 3 * 8;
+// A record's bytes beside its seven texts' characters: the texts' lengths,
+// the flag, the status, the time spent, the date, the tries, the two
+// identities and the failure's shape and code.
+const int RecordSize = 7 * 4 + 1 + 4 + 8 + (8 + 4 + 1) + 1 + 2 * 3 * 8 + 1 + 4;
 
 // The current date form is the date's Julian day, the UTC time of day and
 // its time-zone kind byte. Qt's reader of it crashes on a damaged date, an
@@ -79,6 +79,12 @@ int ReadRecords(WireReader reader, int version, UtcConverter &converter, QList<Q
         if (version >= 7) {
             record.failure = reader.String();
             record.failureCause = reader.String();
+        }
+        if (version >= 8) {
+            record.failureShape = reader.Integer<quint8>();
+            record.failureCode = reader.Integer<qint32>();
+            record.failureSource = reader.String();
+            record.failureFolder = reader.String();
         }
         if (!reader.Ok())
             break;
@@ -174,7 +180,7 @@ QByteArray QueueFile::Write(const QList<Record> &records)
         size += RecordSize
             + 2
                 * (record.hashcode.size() + record.folder.size() + record.deleteKey.size() + record.failure.size()
-                    + record.failureCause.size());
+                    + record.failureCause.size() + record.failureSource.size() + record.failureFolder.size());
     QByteArray bytes;
     bytes.reserve(int(qMin<qint64>(size, std::numeric_limits<int>::max() / 2)));
     QDataStream stream(&bytes, QIODevice::WriteOnly);
@@ -187,7 +193,8 @@ QByteArray QueueFile::Write(const QList<Record> &records)
         WriteDate(stream, record.date, converter);
         stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs
                << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs
-               << record.failure << record.failureCause;
+               << record.failure << record.failureCause << record.failureShape << record.failureCode
+               << record.failureSource << record.failureFolder;
     }
     return bytes;
 }

@@ -13,12 +13,13 @@
 // from the tasks so that any bytes can be read safely, also by a fuzzer.
 // Version 5 adds the tries and the identity of the file a download wrote,
 // version 6 that of the folder it was given, version 7 the text of the
-// task's failure and its cause; the older versions are read as they were
+// task's failure and its cause, version 8 what the failure was, from which
+// its words are made again; the older versions are read as they were
 // written.
 class QueueFile
 {
 public:
-    static constexpr qint8 CurrentVersion = 7;
+    static constexpr qint8 CurrentVersion = 8;
 
     struct Record
     {
@@ -34,6 +35,12 @@ public:
         FileIdentity chosenFolder;
         QString failure;
         QString failureCause;
+        // What the failure was (TransferFailure): its shape, error, cause
+        // before translation and folder.
+        quint8 failureShape = 0;
+        qint32 failureCode = 0;
+        QString failureSource;
+        QString failureFolder;
     };
 
     enum class Outcome {

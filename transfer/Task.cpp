@@ -208,6 +208,7 @@ void Task::Start()
     failure.clear();
     failureCause.clear();
     RestartSpeedSample();
+    failureReason = TransferFailure();
     Tasks::instance()->WatchRunning();
     Transfer().Start();
 }

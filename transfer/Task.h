@@ -2,6 +2,7 @@
 
 #include "transfer/Hashcode.h"
 #include "transfer/OwnFile.h"
+#include "transfer/TransferFailure.h"
 #include "transfer/TransferManager.h"
 
 #include <QBasicTimer>
@@ -148,6 +149,9 @@ public:
     // the queue; empty once the task starts again.
     QString failure;
     QString failureCause;
+    // What the failure was, from which its words are made again in the
+    // language of the next start; none where it is known only in words.
+    TransferFailure failureReason;
     // The transfer's objects, made when the task starts and freed once it has
     // stopped: null while the task is idle. Transfer() makes them.
     TransferManager *transfer = nullptr;

@@ -87,6 +87,22 @@ bool IsPlainName(const QString &name)
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
+
+// A failure is worded again in the language in use where the file says what
+// it was; an older file gives only its words.
+void TakeFailure(Task *task, const QueueFile::Record &record)
+{
+    TransferFailure &reason = task->failureReason;
+    // A shape this program does not know is shown in the words kept.
+    if (record.failureShape <= TransferFailure::OwnWords)
+        reason.shape = TransferFailure::Shape(record.failureShape);
+    reason.code = record.failureCode;
+    reason.cause = record.failureSource;
+    reason.folder = record.failureFolder;
+    const bool known = reason.shape != TransferFailure::None;
+    task->failure = known ? reason.Text() : record.failure;
+    task->failureCause = known ? reason.Cause() : record.failureCause;
+}
 } // namespace
 
 void Tasks::Load(QObject *window)
@@ -150,8 +166,7 @@ void Tasks::Load(QObject *window)
         task->folder = record.folder;
         task->elapsedMs = record.elapsedMs;
         task->deleteKey = record.deleteKey;
-        task->failure = record.failure;
-        task->failureCause = record.failureCause;
+        TakeFailure(task, record);
         task->date = record.date;
         task->tries = record.tries;
         task->ownFile = record.ownFile;

@@ -119,6 +119,10 @@ void Tasks::Save(bool stopActive)
             if (task->status == Task::Reconnecting || task->status == Task::Failed) {
                 record.failure = task->failure;
                 record.failureCause = task->failureCause;
+                record.failureShape = task->failureReason.shape;
+                record.failureCode = task->failureReason.code;
+                record.failureSource = task->failureReason.cause;
+                record.failureFolder = task->failureReason.folder;
             }
             record.date = task->date;
             record.tries = task->tries;

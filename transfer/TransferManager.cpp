@@ -44,7 +44,7 @@ TransferManager::TransferManager(QObject *parent)
     slotTimeout.setSingleShot(true);
     connect(&slotTimeout, &QTimer::timeout, this, [this] {
         ZevraHostClient::instance()->CancelRequestsForParent(this);
-        provider->errorDetail = tr("no answer from the service");
+        provider->errorDetail = provider->Said(QT_TRANSLATE_NOOP("TransferManager", "no answer from the service"));
         qCWarning(lcTransfer) << "The host server did not answer the download-slot request";
         handleError(AbstractProvider::ConnectionError);
     });
@@ -79,6 +79,21 @@ QString TransferManager::ErrorText(AbstractProvider::Error code, const QString &
     return QString();
 }
 
+TransferFailure TransferManager::Reason(AbstractProvider::Error code, const QString &text, const QString &cause) const
+{
+    TransferFailure reason;
+    reason.code = code;
+    reason.folder = provider->errorFolder;
+    const QString &source = provider->errorSource;
+    reason.cause = !source.isEmpty() && TransferFailure::Words(source) == cause ? source : cause;
+    if (!provider->errorText.isEmpty())
+        reason.shape = TransferFailure::OwnWords;
+    else
+        reason.shape = provider->errorCause.isEmpty() ? TransferFailure::General : TransferFailure::LocalFault;
+    // Only what words the failure again as it stands is kept.
+    return reason.Text() == text ? reason : TransferFailure();
+}
+
 bool TransferManager::Busy() const
 {
     // A countdown whose task left its status ends at its next tick unheard.
@@ -90,7 +105,7 @@ void TransferManager::Rescue()
 {
     qCWarning(lcTransfer) << "Task" << task->id << "was" << Task::TaskStatus(task->status)
                           << "with no connection, countdown or start under way; it is tried again";
-    provider->errorDetail = tr("the transfer stopped unexpectedly");
+    provider->errorDetail = provider->Said(QT_TRANSLATE_NOOP("TransferManager", "the transfer stopped unexpectedly"));
     handleError(AbstractProvider::ConnectionError);
 }
 
@@ -125,7 +140,8 @@ void TransferManager::RequestSlot()
                 qint32 waitSeconds = 0;
                 answer >> unused >> startNow >> waitSeconds;
                 if (answer.ReadStream().status() != QDataStream::Ok) {
-                    provider->errorDetail = tr("unreadable slot answer");
+                    provider->errorDetail
+                        = provider->Said(QT_TRANSLATE_NOOP("TransferManager", "unreadable slot answer"));
                     qCWarning(lcTransfer) << "The download-slot answer cannot be read";
                     handleError(AbstractProvider::ConnectionError);
                     return;
@@ -215,11 +231,14 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
         task->tries = qMax<quint8>(task->tries, LastBandTries);
     const QString text
         = provider->errorText.isEmpty() ? ErrorText(errcode, provider->errorDetail) : provider->errorText;
-    provider->errorText.clear();
     // What the row keeps whole when it is too narrow for all of the text:
     // why it failed, or all of an error that names no cause.
     const QString cause = provider->errorCause.isEmpty() ? provider->errorDetail : provider->errorCause;
+    task->failureReason = Reason(errcode, text, cause);
+    provider->errorText.clear();
     provider->errorCause.clear();
+    provider->errorSource.clear();
+    provider->errorFolder.clear();
     // The window refreshes only running rows: this one shows what the
     // file holds now, and that nothing moves.
     task->ShowStopped();
@@ -257,7 +276,8 @@ void TransferManager::handleFinished(bool dataSent)
         // A transfer that keeps ending short is broken, not done.
         shortFinishes = 0;
         task->tries = MaxTries;
-        provider->errorDetail = tr("the transfer ended before the file was complete");
+        provider->errorDetail
+            = provider->Said(QT_TRANSLATE_NOOP("TransferManager", "the transfer ended before the file was complete"));
         qCWarning(lcTransfer) << "A transfer ended short" << ShortFinishLimit << "times; it is given up";
         handleError(AbstractProvider::TransferError);
         return;

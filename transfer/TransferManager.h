@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/AbstractProvider.h"
+#include "transfer/TransferFailure.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -56,6 +57,9 @@ public slots:
 
 private:
     void RequestSlot();
+    // What failed, from what the provider reported, where it words the
+    // failure again as `text` and `cause`; else none.
+    TransferFailure Reason(AbstractProvider::Error code, const QString &text, const QString &cause) const;
     void SendReports();
 
     int countdownStatus = 0;

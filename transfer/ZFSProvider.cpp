@@ -36,7 +36,7 @@ ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
             ConnectToCurrentPort();
             return;
         }
-        errorDetail = tr("connection timed out");
+        errorDetail = Said(QT_TR_NOOP("connection timed out"));
         qCWarning(lcTransfer) << "No port of the file server answered in time";
         Fail(ConnectionError);
     });
@@ -44,7 +44,7 @@ ZFSProvider::ZFSProvider(Task *task, bool rateControlled)
     connect(&replyTimer, &QTimer::timeout, this, [this] {
         if (state != StateConnected && state != StateDownloading)
             return;
-        errorDetail = tr("no answer from the file server");
+        errorDetail = Said(QT_TR_NOOP("no answer from the file server"));
         qCWarning(lcTransfer).noquote() << "The file server did not answer in time:" << Situation();
         CloseHandles(true);
         Fail(ConnectionError);
@@ -150,7 +150,7 @@ void ZFSProvider::Connect(Server &server)
     if (!socket || (metered && (socket->bytesToWrite() > 0 || socket->bytesAvailable() > 0)))
         NewSocket();
     if (host.isEmpty()) {
-        errorDetail = tr("no server address");
+        errorDetail = Said(QT_TR_NOOP("no server address"));
         qCWarning(lcTransfer) << "The file server's address cannot be read";
         Fail(ConnectionError);
         return;
@@ -289,7 +289,7 @@ void ZFSProvider::handleDisconnected()
         emit stopped();
     } else if (awaitingOutcome) {
         // The server closed the connection before the operation ended.
-        errorDetail = tr("the server closed the connection");
+        errorDetail = Said(QT_TR_NOOP("the server closed the connection"));
         qCWarning(lcTransfer).noquote() << "The file server closed the connection:" << Situation();
         Fail(ConnectionError);
     }
@@ -421,7 +421,7 @@ void ZFSProvider::ReadReplies(qint64 budget)
         if (result == 0)
             break;
         if (result < 0) {
-            errorDetail = tr("unreadable reply");
+            errorDetail = Said(QT_TR_NOOP("unreadable reply"));
             qCWarning(lcTransfer).noquote() << "The file server sent an unreadable reply:" << Situation();
             replies.clear();
             Fail(TransferError);
@@ -454,7 +454,7 @@ void ZFSProvider::HandleReply(const ZFSProtocol::Reply &reply)
     // A reply answers the request it follows: any other is a fault of the
     // server, never the outcome of this request.
     if (command != request || answered) {
-        errorDetail = tr("an answer to another request");
+        errorDetail = Said(QT_TR_NOOP("an answer to another request"));
         qCWarning(lcTransfer).noquote()
             << QStringLiteral("The file server answered command %1: %2").arg(command).arg(Situation());
         Fail(TransferError);

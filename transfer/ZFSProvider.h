@@ -164,7 +164,7 @@ private:
     // takes no more, its error then says why.
     bool WriteWhole(const char *data, qint64 length);
     // Why the last write to the file failed, as the user reads it.
-    QString WriteFailure() const;
+    QString WriteFailure();
 
     // The upload source (ZFSProviderUpload.cpp).
     // Sends the upload request, whose answer names the bytes the server

@@ -111,7 +111,8 @@ bool ZFSProvider::OpenOwnFile()
         // this file is taken for the download's own.
         Tasks::instance()->Save(false);
     } else if (opened != OwnFile::Opened::Own) {
-        errorDetail = LocalFault(opened == OwnFile::Opened::Other ? tr("the file name is taken") : reason);
+        errorDetail
+            = LocalFault(opened == OwnFile::Opened::Other ? Said(QT_TR_NOOP("the file name is taken")) : reason);
         qCWarning(lcTransfer).noquote() << "Cannot open the download's file" << file->fileName() << ":" << errorDetail;
         Fail(LocalOpenError);
         return false;
@@ -124,8 +125,9 @@ void ZFSProvider::FolderReplaced()
     // Written nowhere else: the download stops until the user chooses its
     // folder again.
     // Short, the cause first: a row of the first window size reads it whole.
-    errorCause = tr("Chosen folder replaced");
-    errorText = errorCause + QStringLiteral(": ") + LocalFolder();
+    errorCause = Said(QT_TR_NOOP("Chosen folder replaced"));
+    errorFolder = LocalFolder();
+    errorText = errorCause + QStringLiteral(": ") + errorFolder;
     qCWarning(lcTransfer).noquote() << "The download's folder was replaced since it was chosen; it stops:" << errorText;
     task->tries = quint8(TransferManager::MaxTries);
     Fail(LocalOpenError);
@@ -201,10 +203,10 @@ bool ZFSProvider::WriteWhole(const char *data, qint64 length)
     return true;
 }
 
-QString ZFSProvider::WriteFailure() const
+QString ZFSProvider::WriteFailure()
 {
     // Qt reports a write that found no space left as a resource error.
-    return file->error() == QFileDevice::ResourceError ? tr("the disk is full") : file->errorString();
+    return file->error() == QFileDevice::ResourceError ? Said(QT_TR_NOOP("the disk is full")) : file->errorString();
 }
 
 bool ZFSProvider::TakePieces()

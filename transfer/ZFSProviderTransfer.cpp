@@ -46,7 +46,8 @@ void ZFSProvider::DataMoved()
 QString ZFSProvider::LocalFault(const QString &reason)
 {
     errorCause = reason;
-    return tr("%1, folder %2").arg(reason, LocalFolder());
+    errorFolder = LocalFolder();
+    return tr("%1, folder %2").arg(reason, errorFolder);
 }
 
 QString ZFSProvider::LocalFolder() const

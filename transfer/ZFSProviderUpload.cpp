@@ -28,7 +28,7 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
     uploadSize = file->size();
     uploadModified = QFileInfo(*file).lastModified();
     if (uploadSize != task->hashcode.fileSize) {
-        errorDetail = tr("the file's size has changed");
+        errorDetail = Said(QT_TR_NOOP("the file's size has changed"));
         qCWarning(lcTransfer) << "The upload's file is" << uploadSize << "bytes, its hashcode says"
                               << task->hashcode.fileSize;
         Fail(LocalOpenError);
@@ -64,7 +64,7 @@ void ZFSProvider::UploadHeld(qint64 held)
         return;
     }
     if (held < 0 || held % PieceSize != 0) {
-        errorDetail = tr("invalid resume point");
+        errorDetail = Said(QT_TR_NOOP("invalid resume point"));
         qCWarning(lcTransfer) << "The file server named an invalid resume point" << held;
         Fail(TransferError);
         return;
@@ -127,7 +127,7 @@ void ZFSProvider::UploadedFileChanged()
 {
     // What the server holds is no longer the checked file, and sending it
     // again would mix the two: the upload stops for good.
-    errorDetail = tr("the file changed during the upload");
+    errorDetail = Said(QT_TR_NOOP("the file changed during the upload"));
     qCWarning(lcTransfer).noquote() << "The upload's file changed while it was sent:" << Situation();
     task->tries = quint8(TransferManager::MaxTries);
     Fail(TransferError);

@@ -1445,7 +1445,7 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
     </message>
     <message>
         <source>Connection lost... Reconnect in %1</source>
-        <translation>Utracono połączenie... Ponowne połączenie za %1</translation>
+        <translation>Utracono połączenie... Ponowna próba za %1</translation>
     </message>
     <message>
         <source>Pausing...</source>
@@ -1650,7 +1650,7 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
     </message>
     <message>
         <source>Reconnect in %1</source>
-        <translation>Ponowne połączenie za %1</translation>
+        <translation>Ponowna próba za %1</translation>
     </message>
     <message>
         <source>the transfer ended before the file was complete</source>

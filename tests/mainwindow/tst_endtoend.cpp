@@ -408,7 +408,7 @@ void TestEndToEnd::failuresAreReadable()
         Wait);
     world.files1.CloseConnections();
     // The file server's connection closed, in Qt's words, which are long.
-    readable(".+", false);
+    readable(".+", true);
     const QTreeWidgetItem *lost = world.Downloads().last()->activeRow;
     QVERIFY(lost->text(Task::StatusColumn)
                 .startsWith(

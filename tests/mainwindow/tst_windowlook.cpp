@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "core/Global.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "dialogs/AdToolBar.h"
 #include "mainwindow/Zevra.h"
@@ -17,6 +18,7 @@
 #include "widgets/MyListWidget.h"
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
+#include "widgets/ProgressDelegate.h"
 #include "widgets/Win7Label.h"
 
 #include <QBuffer>
@@ -45,20 +47,24 @@ struct Bars
     bool trailingSeparator = false;
 };
 
-// What a cell of the list needs of its column to show its text whole, or
-// an empty text when it has it: the style draws a cell's text between
-// margins of the focus frame's and one pixel more.
+// How a cell of the list shows its text, cut or whole, as the list's
+// delegate lays it out: an empty text when it shows all of it.
 QString CutCell(MyListWidget *list, QTreeWidgetItem *row, int column)
 {
     const QString text = row->text(column);
     const QModelIndex index = list->model()->index(list->indexOfTopLevelItem(row), column);
-    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-    const int room = list->visualRect(index).width() - 2 * margin;
-    // A fraction of a pixel too wide is cut.
-    const qreal needed = QFontMetricsF(list->font()).horizontalAdvance(text);
-    if (needed <= room)
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.widget = list;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = list->textElideMode();
+    option.rect = list->visualRect(index);
+    const QString shown = list->progressDelegate()->ShownText(option, index);
+    if (shown == text)
         return QString();
-    return QStringLiteral("\"%1\" needs %2 of %3 px").arg(text).arg(needed).arg(room);
+    return QStringLiteral("\"%1\" shows as \"%2\" in %3 px").arg(text, shown).arg(option.rect.width());
 }
 
 // The same for a header; where the list is sorted by its column, the sort
@@ -122,6 +128,8 @@ private slots:
     void statusBarShowsItsControls();
     void listsShowWholeFigures_data();
     void listsShowWholeFigures();
+    void headersWholeInTheLanguageInUse_data();
+    void headersWholeInTheLanguageInUse();
 
 private:
     std::unique_ptr<WindowFixture> world;
@@ -321,14 +329,22 @@ void WindowLookTest::statusColumnFitsCommonTexts_data()
 }
 
 // The running lists' Status column shows the common statuses whole, icon
-// and all, and leaves the Name column at least two fifths of its width.
+// and all, in a window of the first size, and leaves the Name column at
+// least two fifths of its width.
 void WindowLookTest::statusColumnFitsCommonTexts()
 {
     QFETCH(QLocale::Language, language);
     const SpokenLanguage spoken(language);
     world->StoreLogin(0x02);
     window = world->Open();
+    // The Status column takes what the others leave of the window's width.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->width(), 1024);
     for (MyListWidget *list : { window->ui.DownloadList, window->ui.UploadList }) {
+        window->activeTabs.setCurrentTab(list == window->ui.UploadList ? MyTabBar::UploadTab : MyTabBar::DownloadTab);
+        QTRY_VERIFY(list->isVisible());
+        QCoreApplication::processEvents();
         QVERIFY(list->columnWidth(Task::NameColumn) >= 96);
         const int width = list->columnWidth(Task::StatusColumn);
         for (const QString &text : Task::CommonStatusTexts()) {
@@ -469,28 +485,32 @@ void WindowLookTest::listsShowWholeFigures()
         { window->ui.UploadedList, true, true, MyTabBar::UploadedTab, "list_uploaded" },
     };
     for (const auto &page : pages) {
-        // Three figures before the point in each unit, then a paused row,
-        // a failed one and queued ones.
+        // Three figures before the point in each unit, then four, which a
+        // round limit gives (1,000 to 1,023.99), then a paused row, a failed
+        // one and queued ones.
         QList<QTreeWidgetItem *> rows;
+        const int running = 8;
         for (int i = 0; i < 30; ++i) {
-            const qint64 bytes = i < 4 ? qint64(999.99 * std::pow(1024.0, i)) : qint64(i) * 37 << 20;
-            Task::TaskStatus status = i < 4 ? Task::Transferring : i == 4 ? Task::Paused : Task::Queued;
+            const double figure = i < running / 2 ? 999.99 : 1023.99;
+            const qint64 bytes
+                = i < running ? qint64(figure * std::pow(1024.0, i % (running / 2))) : qint64(i) * 37 << 20;
+            Task::TaskStatus status = i < running ? Task::Transferring : i == running ? Task::Paused : Task::Queued;
             if (page.finished)
                 status = Task::Done;
             Task *task = world->AddTask(*window, page.list, page.upload, status, bytes, bytes / 3);
             QTreeWidgetItem *row = page.finished ? task->finishedRow : task->activeRow;
             rows << row;
             if (page.finished) {
-                row->setText(2, tools->ReadableTime(i < 4 ? day : i));
+                row->setText(2, tools->ReadableTime(i < running ? day : i));
                 row->setText(3, tools->ReadableSize(bytes) + perSecond);
-            } else if (i < 4) {
+            } else if (i < running) {
                 task->setTableStatus(Task::Transferring, QString());
                 row->setText(Task::DoneColumn, tools->ReadableSize(bytes));
                 row->setText(Task::SpeedColumn, tools->ReadableSize(bytes) + perSecond);
                 row->setText(Task::RemainingColumn, Task::RemainingText(bytes, double(bytes) / double(day)));
             } else {
                 task->ShowStopped();
-                if (i == 5)
+                if (i == running + 1)
                     task->ShowFailure(QCoreApplication::translate("TransferManager", "Connection error%1.")
                                           .arg(" (Connection refused)"),
                         "Connection refused");
@@ -514,6 +534,61 @@ void WindowLookTest::listsShowWholeFigures()
         for (int column = 0; column < page.list->columnCount(); ++column) {
             const QString cut = CutHeader(page.list, column);
             QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(page.name, cut)));
+        }
+    }
+}
+
+void WindowLookTest::headersWholeInTheLanguageInUse_data()
+{
+    QTest::addColumn<bool>("restart"); // else switched while the window is open
+    QTest::newRow("restarted in Polish") << true;
+    QTest::newRow("switched to Polish") << false;
+}
+
+// Columns left as narrow as their English headers allow, and the window then
+// in Polish, after a restart with those widths or on a switch while it is
+// open: every header shows whole in Polish.
+void WindowLookTest::headersWholeInTheLanguageInUse()
+{
+    QFETCH(bool, restart);
+    world->StoreLogin(0x02);
+    window = world->Open();
+    const auto lists = [this] {
+        return QList<MyListWidget *> { window->ui.DownloadList, window->ui.UploadList, window->ui.DownloadedList,
+            window->ui.UploadedList };
+    };
+    const QList<const SettingKey *> keys { &SettingKeys::DownloadListState, &SettingKeys::UploadListState,
+        &SettingKeys::DownloadedListState, &SettingKeys::UploadedListState };
+    for (int i = 0; i < 4; ++i) {
+        MyListWidget *list = lists().at(i);
+        QHeaderView *header = list->header();
+        for (int column = 0; column < list->columnCount() - 1; ++column) {
+            if (header->sectionResizeMode(column) == QHeaderView::Stretch)
+                continue;
+            int width = header->minimumSectionSize();
+            for (list->setColumnWidth(column, width); !CutHeader(list, column).isEmpty() && width < 400;)
+                list->setColumnWidth(column, ++width);
+        }
+        keys.at(i)->setValue(Zevra::PackState(header->saveState()));
+    }
+
+    std::unique_ptr<SpokenLanguage> polish;
+    if (restart) {
+        window.reset();
+        polish = std::make_unique<SpokenLanguage>(QLocale::Polish);
+        window = world->Open();
+    } else {
+        polish = std::make_unique<SpokenLanguage>(QLocale::Polish);
+    }
+    QTRY_COMPARE(
+        window->ui.DownloadedList->headerItem()->text(2), QCoreApplication::translate("ZevraClass", "Downloaded in"));
+    QVERIFY(window->ui.DownloadedList->headerItem()->text(2) != QLatin1String("Downloaded in"));
+    for (MyListWidget *list : lists()) {
+        for (int column = 0; column < list->columnCount() - 1; ++column) {
+            if (list->header()->sectionResizeMode(column) == QHeaderView::Stretch)
+                continue;
+            const QString cut = CutHeader(list, column);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(list->objectName(), cut)));
         }
     }
 }

@@ -240,18 +240,22 @@ void WindowTrayTest::setupLists()
     QCOMPARE(widget->allowReorder, reorders);
     QCOMPARE(widget->dragEnabled(), dragAndDrop);
     QVERIFY(widget->styleSheet().contains("QTreeWidget::item { height: 21px; }"));
-    // A running list's Status column may grow to fit its common texts,
-    // which the window look test checks.
-    // So are the columns of sizes, speeds and times, which take their
-    // widest figure's width in the font in use, and the running lists'
-    // names, which give up what those take beyond these, down to two
-    // fifths; the others keep these widths.
+    // A running list's Status column takes what the window leaves it, and
+    // shows its common texts whole, which the window look test checks.
+    // The columns of sizes, speeds, times and dates are fitted to their
+    // figures, which the window look test checks too, and the running
+    // lists' names start at two fifths of theirs; the others keep these
+    // widths.
     const bool running = widths.size() == 7;
+    if (running) {
+        QCOMPARE(widget->header()->sectionResizeMode(Task::StatusColumn), QHeaderView::Stretch);
+        QVERIFY(!widget->header()->stretchLastSection());
+    }
     for (int column = 0; column < widths.size() - 1; ++column) {
         const bool figures = column >= 1 && column <= (running ? 3 : 4);
         if (running && column == Task::StatusColumn)
-            QVERIFY(widget->columnWidth(column) >= widths.at(column));
-        else if (running && column == Task::NameColumn)
+            continue;
+        if (running && column == Task::NameColumn)
             QVERIFY(widget->columnWidth(column) >= widths.at(column) * 2 / 5);
         else if (!figures)
             QCOMPARE(widget->columnWidth(column), widths.at(column));

@@ -8,6 +8,7 @@
 #include "standin/HashcodeMaker.h"
 #include "support/PeakMemory.h"
 #include "support/ProgramState.h"
+#include "support/SpokenLanguage.h"
 #include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
@@ -49,6 +50,7 @@ struct OldRecord
     QString deleteKey;
     QDateTime date;
     quint8 tries = 0;
+    QString failure; // and its cause, in words only
 };
 
 OldRecord Queued(const QString &hashcode)
@@ -76,6 +78,8 @@ QByteArray OldQueueFile(int version, const QList<OldRecord> &records)
             out << r.tries << quint64(0) << quint64(0) << qint64(0);
         if (version >= 6)
             out << quint64(0) << quint64(0) << qint64(0);
+        if (version >= 7)
+            out << r.failure << r.failure;
     }
     return bytes;
 }
@@ -233,6 +237,8 @@ private slots:
     void failureOutlivesARestart();
     void stoppedRowsShowWhatIsLeftAfterARestart_data();
     void stoppedRowsShowWhatIsLeftAfterARestart();
+    void failureReadsInTheLanguageInUse_data();
+    void failureReadsInTheLanguageInUse();
 
 private:
     QString Hashcode(const QString &name, qint64 size = 1000);
@@ -392,6 +398,7 @@ void QueueTest::olderVersions_data()
     QTest::newRow("4") << 4 << true << true;
     QTest::newRow("5") << 5 << true << true;
     QTest::newRow("6") << 6 << true << true;
+    QTest::newRow("7") << 7 << true << true;
 }
 
 void QueueTest::olderVersions()
@@ -405,8 +412,8 @@ void QueueTest::olderVersions()
         date };
     records << OldRecord { QStringLiteral("<-hnot-a-hashcode->"), false, QStringLiteral("/y"), Task::Queued, 0, "",
         {} };
-    records << OldRecord { Hashcode(QStringLiteral("b.avi")), false, QStringLiteral("/z"), Task::Queued, 0, "k3", date,
-        4 };
+    records << OldRecord { Hashcode(QStringLiteral("b.avi")), false, QStringLiteral("/z"), Task::Failed, 0, "k3", date,
+        4, QStringLiteral("Unknown error.") };
     WriteFile(QueuePath(), OldQueueFile(version, records));
 
     Tasks *tasks = Tasks::instance();
@@ -421,6 +428,9 @@ void QueueTest::olderVersions()
     QCOMPARE(tasks->tasks.at(1)->deleteKey, hasKey ? QStringLiteral("k3") : QString());
     QCOMPARE(tasks->tasks.at(0)->date, hasDate ? date : QDateTime());
     QCOMPARE(tasks->tasks.at(1)->tries, quint8(version >= 5 ? 4 : 0));
+    // What failed is known only in words, which show as they were kept.
+    if (version >= 7)
+        QCOMPARE(tasks->tasks.at(1)->activeRow->text(Task::StatusColumn), QStringLiteral("Unknown error."));
     QCOMPARE(QDir(QFileInfo(QueuePath()).absolutePath()).entryList({ "*.bad" }).size(), 1);
 }
 
@@ -695,8 +705,11 @@ void QueueTest::localDatesAcrossClockChanges()
         FileIdentity chosenFolder;
         QString failure;
         QString cause;
+        TransferFailure reason;
+        quint8 shape = 0;
         in >> text >> upload >> folder >> status >> elapsed >> key >> date >> tries >> file.device >> file.inode
-            >> file.birthNs >> chosenFolder.device >> chosenFolder.inode >> chosenFolder.birthNs >> failure >> cause;
+            >> file.birthNs >> chosenFolder.device >> chosenFolder.inode >> chosenFolder.birthNs >> failure >> cause
+            >> shape >> reason.code >> reason.cause >> reason.folder;
         QCOMPARE(in.status(), QDataStream::Ok);
         QCOMPARE(date.timeSpec(), Qt::LocalTime);
         QCOMPARE(date, records.at(i).date);
@@ -1328,6 +1341,85 @@ void QueueTest::stoppedRowsShowWhatIsLeftAfterARestart()
     m_tasks->Restart();
     QCOMPARE(StatusesOf(tasks->tasks), QStringList({ shown }));
     QCOMPARE(tasks->tasks.at(0)->activeRow->text(Task::RemainingColumn), Tools::instance()->ReadableSize(size));
+}
+
+void QueueTest::failureReadsInTheLanguageInUse_data()
+{
+    QTest::addColumn<int>("code"); // AbstractProvider::Error
+    QTest::addColumn<QString>("cause"); // as the program or the system words it
+    QTest::addColumn<bool>("ownWords"); // a text of the program's, else the system's
+    QTest::addColumn<bool>("local"); // a local fault, with its folder
+    QTest::addColumn<bool>("known"); // the queue keeps what it was, else only its words
+    const int local = AbstractProvider::LocalOpenError;
+    QTest::newRow("read-only folder") << local << "Read-only file system" << false << true << true;
+    QTest::newRow("full disk") << int(AbstractProvider::TransferError) << "the disk is full" << true << true << true;
+    QTest::newRow("file not found") << int(AbstractProvider::FileNotFound) << "" << false << false << true;
+    QTest::newRow("connection closed") << int(AbstractProvider::ConnectionError)
+                                       << "The remote host closed the connection" << false << false << true;
+    QTest::newRow("server closed") << int(AbstractProvider::ConnectionError) << "the server closed the connection"
+                                   << true << false << true;
+    QTest::newRow("folder replaced") << local << "Chosen folder replaced" << true << true << true;
+    QTest::newRow("words only, as an older file")
+        << int(AbstractProvider::TransferError) << "the disk is full" << true << true << false;
+}
+
+// A download that failed in English, with its failure kept in the queue,
+// tells it in Polish after a start in Polish, cause and all; a failure the
+// queue holds only in words shows those words.
+void QueueTest::failureReadsInTheLanguageInUse()
+{
+    QFETCH(int, code);
+    QFETCH(QString, cause);
+    QFETCH(bool, ownWords);
+    QFETCH(bool, local);
+    QFETCH(bool, known);
+    const bool replaced = cause == QLatin1String("Chosen folder replaced");
+    const QString folder = QStringLiteral("/home/jan/dl");
+    const auto tr = [](const char *context, const QString &text) {
+        return QCoreApplication::translate(context, text.toUtf8().constData());
+    };
+    // The failure's words in the language in use, as the transfer words them.
+    const auto words = [&] {
+        const QString why = ownWords ? tr("ZFSProvider", cause) : cause;
+        if (replaced)
+            return QStringList { why + QStringLiteral(": ") + folder, why };
+        const QString detail = local ? tr("ZFSProvider", QStringLiteral("%1, folder %2")).arg(why, folder) : why;
+        const QString text = TransferManager::ErrorText(AbstractProvider::Error(code), detail);
+        return QStringList { text, why.isEmpty() ? text : why };
+    };
+
+    m_tasks->Load();
+    Task *failed = AddTask(QStringLiteral("failed.bin"), Task::Queued);
+    failed->tries = quint8(TransferManager::MaxTries);
+    failed->status = Task::Transferring;
+    AbstractProvider *provider = failed->Transfer().provider;
+    const QString why = ownWords ? provider->Said(cause.toUtf8().constData()) : cause;
+    if (replaced) {
+        provider->errorCause = why;
+        provider->errorFolder = folder;
+        provider->errorText = why + QStringLiteral(": ") + folder;
+    } else if (local) {
+        provider->errorCause = why;
+        provider->errorFolder = folder;
+        provider->errorDetail = tr("ZFSProvider", QStringLiteral("%1, folder %2")).arg(why, folder);
+    } else {
+        provider->errorDetail = why;
+    }
+    failed->Transfer().handleError(AbstractProvider::Error(code));
+    const QStringList english = words();
+    QCOMPARE(failed->activeRow->text(Task::StatusColumn), english.at(0));
+    if (!known)
+        failed->failureReason = TransferFailure();
+    Tasks::instance()->Save(false);
+
+    const SpokenLanguage polish(QLocale::Polish);
+    m_tasks->Restart();
+    const QStringList shown = known ? words() : english;
+    if (known)
+        QVERIFY(shown.at(0) != english.at(0));
+    const QTreeWidgetItem *row = Tasks::instance()->tasks.at(0)->activeRow;
+    QCOMPARE(row->text(Task::StatusColumn), shown.at(0));
+    QCOMPARE(row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), shown.at(1));
 }
 
 QTEST_MAIN(QueueTest)

@@ -1,0 +1,172 @@
+#include "ColumnFitter.h"
+
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QStyleOptionHeader>
+#include <QTreeWidget>
+
+#include <cmath>
+
+ColumnFitter::ColumnFitter(QTreeWidget *list, const QList<int> &figureColumns)
+    : QObject(list)
+    , list(list)
+    , again(this)
+{
+    QHeaderView *header = list->header();
+    for (int column = 0; column < list->columnCount(); ++column)
+        chosen << header->sectionSize(column);
+    for (int column : figureColumns)
+        figures.insert(column, Figures());
+
+    again.setSingleShot(true);
+    again.setInterval(0);
+    connect(&again, &QTimer::timeout, this, &ColumnFitter::MeasureStale);
+    const QAbstractItemModel *model = list->model();
+    connect(model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex &from, const QModelIndex &to, const QVector<int> &roles) {
+            if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                Measure(from.row(), to.row(), from.column(), to.column());
+        });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex &, int first, int last) { Measure(first, last, 0, this->list->columnCount() - 1); });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+        [this](const QModelIndex &, int first, int last) { RowsGoing(first, last); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { RowsGoing(0, INT_MAX); });
+    // A header's text changes with the language, and a sort arrow takes room.
+    connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnFitter::Apply);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &ColumnFitter::Apply);
+    connect(
+        header, &QHeaderView::sectionResized, this, [this](int column, int, int width) { UserResized(column, width); });
+
+    Measure(0, list->topLevelItemCount() - 1, 0, list->columnCount() - 1);
+    Apply();
+}
+
+int ColumnFitter::Needed(int column) const
+{
+    return qMax(HeaderWidth(column), figures.value(column).widest);
+}
+
+ColumnFitter::Measurer::Measurer(const QTreeWidget *list)
+    : metrics(list->font())
+    // The style draws a cell's text a focus frame's margin and a pixel
+    // inside each edge.
+    , margins(2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1))
+{ }
+
+int ColumnFitter::Measurer::Width(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    // Most cells of a long list show one of a few figures.
+    auto known = measured.find(text);
+    if (known == measured.end()) {
+        // The style cuts a text whose exact width is a fraction of a pixel
+        // more than it has.
+        known = measured.insert(text, int(std::ceil(metrics.horizontalAdvance(text))) + margins);
+    }
+    return known.value();
+}
+
+int ColumnFitter::HeaderWidth(int column) const
+{
+    // As the header's style lays its text out, beside the sort arrow where
+    // the list is sorted by the column, also while the arrow is hidden: a
+    // list loading its rows hides it for a while.
+    const QHeaderView *header = list->header();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.state |= QStyle::State_Horizontal;
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.text = list->headerItem()->text(column);
+    if (header->sortIndicatorSection() == column)
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+    option.rect = QRect(0, 0, 1000, header->sizeHint().height());
+    const int label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+    return header->fontMetrics().horizontalAdvance(option.text) + option.rect.width() - label;
+}
+
+void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    const QAbstractItemModel *model = list->model();
+    Measurer measurer(list);
+    bool wider = false;
+    for (auto it = figures.begin(); it != figures.end(); ++it) {
+        const int column = it.key();
+        if (column < firstColumn || column > lastColumn)
+            continue;
+        Figures &shown = it.value();
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const QModelIndex cell = model->index(row, column);
+            const int width = measurer.Width(cell.data(Qt::DisplayRole).toString());
+            if (width > shown.widest) {
+                shown.widest = width;
+                shown.at = cell;
+                wider = true;
+            } else if (width < shown.widest && cell == shown.at) {
+                // The widest figure narrowed: another may now be the widest.
+                shown.stale = true;
+                again.start();
+            }
+        }
+    }
+    if (wider)
+        Apply();
+}
+
+void ColumnFitter::RowsGoing(int firstRow, int lastRow)
+{
+    for (Figures &shown : figures) {
+        if (shown.at.isValid() && shown.at.row() >= firstRow && shown.at.row() <= lastRow) {
+            shown.stale = true;
+            again.start();
+        }
+    }
+}
+
+void ColumnFitter::MeasureStale()
+{
+    const QAbstractItemModel *model = list->model();
+    Measurer measurer(list);
+    for (auto it = figures.begin(); it != figures.end(); ++it) {
+        Figures &shown = it.value();
+        if (!shown.stale)
+            continue;
+        shown = Figures();
+        for (int row = 0, rows = model->rowCount(); row < rows; ++row) {
+            const QModelIndex cell = model->index(row, it.key());
+            const int width = measurer.Width(cell.data(Qt::DisplayRole).toString());
+            if (width > shown.widest) {
+                shown.widest = width;
+                shown.at = cell;
+            }
+        }
+    }
+    Apply();
+}
+
+void ColumnFitter::Apply()
+{
+    QHeaderView *header = list->header();
+    resizing = true;
+    for (int column = 0; column < chosen.size(); ++column) {
+        if (header->isSectionHidden(column) || header->sectionResizeMode(column) == QHeaderView::Stretch
+            || (header->stretchLastSection() && column == header->count() - 1))
+            continue;
+        const int width = qMax(chosen.at(column), Needed(column));
+        if (header->sectionSize(column) != width)
+            header->resizeSection(column, width);
+    }
+    resizing = false;
+}
+
+void ColumnFitter::UserResized(int column, int width)
+{
+    if (resizing || column < 0 || column >= chosen.size() || width == 0)
+        return;
+    chosen[column] = width;
+    // Narrower than it needs, it widens again once the drag is over.
+    if (width < Needed(column))
+        QMetaObject::invokeMethod(this, &ColumnFitter::Apply, Qt::QueuedConnection);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QTimer>
+#include <QVector>
+
+class QTreeWidget;
+
+// Keeps every column of a list at least as wide as its header text needs in
+// the language in use, and each of its columns of figures as wide as the
+// widest figure its rows show, so that no header and no figure is cut. A
+// column of figures widens as soon as a wider figure shows, and narrows
+// again, to what its rows then show, once its widest figure changed or went.
+// A wider width that the list had when the fitter was made, or that the user
+// gives a column, stays. Columns that stretch are the header's to size.
+class ColumnFitter : public QObject
+{
+    Q_OBJECT
+
+public:
+    ColumnFitter(QTreeWidget *list, const QList<int> &figureColumns);
+
+    // What `column` needs: its header text and, in a column of figures, the
+    // widest figure shown.
+    int Needed(int column) const;
+
+private:
+    struct Figures
+    {
+        int widest = 0; // the widest figure's cell width, 0 with none
+        QPersistentModelIndex at; // the cell that shows it
+        bool stale = false; // it may show no more: measure the column again
+    };
+
+    // The widths of cells' texts, in the list's font as it is now.
+    class Measurer
+    {
+    public:
+        explicit Measurer(const QTreeWidget *list);
+        int Width(const QString &text);
+
+    private:
+        QFontMetricsF metrics;
+        int margins;
+        QHash<QString, int> measured;
+    };
+
+    int HeaderWidth(int column) const;
+    void Measure(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void RowsGoing(int firstRow, int lastRow);
+    void MeasureStale();
+    void Apply();
+    void UserResized(int column, int width);
+
+    QTreeWidget *list;
+    QHash<int, Figures> figures;
+    // The widths the list had, or the user gave; a column may be wider.
+    QVector<int> chosen;
+    QTimer again; // measures stale columns once the changes of a pass are in
+    bool resizing = false;
+};
