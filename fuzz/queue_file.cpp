@@ -17,7 +17,7 @@ bool Same(const QueueFile::Record &a, const QueueFile::Record &b)
     return a.hashcode == b.hashcode && a.isUpload == b.isUpload && a.folder == b.folder && a.status == b.status
         && std::memcmp(&a.elapsedMs, &b.elapsedMs, sizeof(double)) == 0 && a.deleteKey == b.deleteKey && sameDate
         && a.tries == b.tries && a.ownFile == b.ownFile && a.chosenFolder == b.chosenFolder && a.failure == b.failure
-        && a.failureCause == b.failureCause;
+        && a.failureCause == b.failureCause && a.moveLeftovers == b.moveLeftovers;
 }
 } // namespace
 

@@ -80,6 +80,17 @@ int ReadRecords(WireReader reader, int version, UtcConverter &converter, QList<Q
             record.failure = reader.String();
             record.failureCause = reader.String();
         }
+        if (version >= 8) {
+            const int count = reader.Integer<quint8>();
+            if (count > QueueFile::MaxMoveLeftovers)
+                break;
+            for (int i = 0; i < count; ++i) {
+                MoveLeftover left;
+                left.path = reader.String();
+                ReadIdentity(reader, left.identity);
+                record.moveLeftovers.append(left);
+            }
+        }
         if (!reader.Ok())
             break;
         records->append(record);
@@ -179,7 +190,9 @@ QByteArray QueueFile::Write(const QList<Record> &records)
     bytes.reserve(int(qMin<qint64>(size, std::numeric_limits<int>::max() / 2)));
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(WireStreamVersion);
-    stream << CurrentVersion;
+    const bool moving = std::any_of(
+        records.cbegin(), records.cend(), [](const Record &record) { return !record.moveLeftovers.isEmpty(); });
+    stream << (moving ? CurrentVersion : PlainVersion);
     UtcConverter converter;
     for (const Record &record : records) {
         stream << record.hashcode << record.isUpload << record.folder << record.status << record.elapsedMs
@@ -188,6 +201,11 @@ QByteArray QueueFile::Write(const QList<Record> &records)
         stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs
                << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs
                << record.failure << record.failureCause;
+        if (!moving)
+            continue;
+        stream << quint8(record.moveLeftovers.size());
+        for (const MoveLeftover &left : record.moveLeftovers)
+            stream << left.path << left.identity.device << left.identity.inode << left.identity.birthNs;
     }
     return bytes;
 }

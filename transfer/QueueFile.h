@@ -13,12 +13,18 @@
 // from the tasks so that any bytes can be read safely, also by a fuzzer.
 // Version 5 adds the tries and the identity of the file a download wrote,
 // version 6 that of the folder it was given, version 7 the text of the
-// task's failure and its cause; the older versions are read as they were
-// written.
+// task's failure and its cause, version 8 what a move of a download's file
+// would leave behind; the older versions are read as they were written.
+// A queue with no move under way is written as version 7, which the
+// versions before 8 read too.
 class QueueFile
 {
 public:
-    static constexpr qint8 CurrentVersion = 7;
+    static constexpr qint8 CurrentVersion = 8;
+    // Written when no record has a move's leftovers.
+    static constexpr qint8 PlainVersion = 7;
+    // A move leaves at most two files behind at a time.
+    static constexpr int MaxMoveLeftovers = 4;
 
     struct Record
     {
@@ -34,6 +40,7 @@ public:
         FileIdentity chosenFolder;
         QString failure;
         QString failureCause;
+        QList<MoveLeftover> moveLeftovers;
     };
 
     enum class Outcome {

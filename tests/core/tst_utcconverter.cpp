@@ -60,7 +60,7 @@ QByteArray PlainQueueFile(const QList<QueueFile::Record> &records)
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(13);
-    stream << QueueFile::CurrentVersion;
+    stream << QueueFile::PlainVersion;
     for (const QueueFile::Record &r : records) {
         stream << r.hashcode << r.isUpload << r.folder << r.status << r.elapsedMs << r.deleteKey << r.date << r.tries
                << r.ownFile.device << r.ownFile.inode << r.ownFile.birthNs << r.chosenFolder.device

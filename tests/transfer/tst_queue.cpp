@@ -293,7 +293,7 @@ void QueueTest::roundTrip()
     tasks->Save(false);
 
     const QByteArray bytes = ReadFile(QueuePath());
-    QCOMPARE(bytes.at(0), char(QueueFile::CurrentVersion));
+    QCOMPARE(bytes.at(0), char(QueueFile::PlainVersion));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
         | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(QFile::permissions(QueuePath()) & others, QFile::Permissions());
