@@ -202,6 +202,11 @@ void QueueFileSeeds()
     upload.date = QDateTime(QDate(2026, 5, 18), QTime(8, 0), Qt::LocalTime);
     Write(QStringLiteral("queue_file"), QStringLiteral("two"), QueueFile::Write({ download, upload }));
     Write(QStringLiteral("queue_file"), QStringLiteral("empty"), QueueFile::Write({}));
+    // A download whose file was being moved.
+    QueueFile::Record moving = download;
+    moving.moveLeftovers = { { QStringLiteral("/media/jan/.zevra-move-0123456789abcdef.part"), download.ownFile },
+        { QStringLiteral("/media/jan/file.bin"), download.ownFile } };
+    Write(QStringLiteral("queue_file"), QStringLiteral("moving"), QueueFile::Write({ download, moving }));
     // A file of version 2, from before the dates: the older stream, no date.
     Write(QStringLiteral("queue_file"), QStringLiteral("version-2"), Stream([&](QDataStream &out) {
         out.setVersion(11);

@@ -18,7 +18,8 @@ bool Same(const QueueFile::Record &a, const QueueFile::Record &b)
         && std::memcmp(&a.elapsedMs, &b.elapsedMs, sizeof(double)) == 0 && a.deleteKey == b.deleteKey && sameDate
         && a.tries == b.tries && a.ownFile == b.ownFile && a.chosenFolder == b.chosenFolder && a.failure == b.failure
         && a.failureCause == b.failureCause && a.failureShape == b.failureShape && a.failureCode == b.failureCode
-        && a.failureSource == b.failureSource && a.failureFolder == b.failureFolder;
+        && a.failureSource == b.failureSource && a.failureFolder == b.failureFolder
+        && a.moveLeftovers == b.moveLeftovers;
 }
 } // namespace
 

@@ -120,7 +120,7 @@ bool CopyBytes(int in, int out, const std::function<bool(qint64)> &going, QStrin
 
 bool Synced(int fd, QString *error)
 {
-    if (::fsync(fd) == 0)
+    if (OwnFile::Sync(fd) == 0)
         return true;
     *error = SystemError(errno);
     return false;
@@ -264,11 +264,11 @@ OwnFile::Moved OwnFile::Move(const QString &from, const FileIdentity &own, const
     return Moved::Elsewhere;
 }
 
-OwnFile::Moved OwnFile::Copy(const QString &from, const FileIdentity &own, const QString &to,
+OwnFile::Moved OwnFile::CopyAside(const QString &from, const FileIdentity &own, const QString &aside,
     const FileIdentity &folder, const std::function<bool(qint64 copied)> &going, FileIdentity *identity, QString *error)
 {
     const Entry source(from);
-    const Entry target(to);
+    const Entry target(aside);
     const Moved begins = Begins(source, target, folder, error);
     if (begins != Moved::Moved)
         return begins;
@@ -279,9 +279,7 @@ OwnFile::Moved OwnFile::Copy(const QString &from, const FileIdentity &own, const
             ::close(in);
         return Moved::Other;
     }
-    const qint64 size = qint64(status.stx_size);
-    // Made where nothing was: a file or a link put at the new name is
-    // neither replaced nor written through.
+    // Made where nothing was: nothing put at the name is written through.
     const int out
         = ::openat(target.folder, target.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) {
@@ -292,32 +290,79 @@ OwnFile::Moved OwnFile::Copy(const QString &from, const FileIdentity &own, const
         *error = SystemError(code);
         return Moved::Unknown;
     }
-    // The copy and its name reach the disk before the original goes: a
-    // power loss leaves a whole file behind, never a short copy alone.
-    bool copied = CopyBytes(in, out, going, error) && Synced(out, error) && StatOpen(out, &status);
+    // Known from the start, so that a copy that goes no further is removed
+    // as the move's own.
+    if (!StatOpen(out, &status)) {
+        *error = SystemError(errno);
+        ::close(in);
+        ::close(out);
+        ::unlinkat(target.folder, target.name.constData(), 0);
+        return Moved::Unknown;
+    }
+    *identity = IdentityOf(status);
+    // The copy is on the disk before it takes the file's name: a power loss
+    // never leaves a short copy under it.
+    bool copied = CopyBytes(in, out, going, error) && Synced(out, error);
     ::close(in);
-    if (copied)
-        *identity = IdentityOf(status);
     if (::close(out) != 0 && copied) {
         *error = SystemError(errno);
         copied = false;
     }
-    Moved outcome = copied && FolderSynced(target, error) ? Moved::Moved : Moved::Unknown;
-    // The last moment to call it off, and the original must still be the
-    // file copied: nothing else at its name is removed.
-    if (outcome == Moved::Moved && !going(size)) {
-        *error = QStringLiteral("the move was called off");
-        outcome = Moved::Unknown;
-    } else if (outcome == Moved::Moved
-        && (!StatEntry(source.folder, source.name.constData(), &status) || IdentityOf(status) != own)) {
-        outcome = Moved::Other;
-    } else if (outcome == Moved::Moved && ::unlinkat(source.folder, source.name.constData(), 0) != 0) {
-        *error = SystemError(errno);
-        outcome = Moved::Unknown;
-    }
-    if (outcome != Moved::Moved) {
-        // The original stays the download's file.
-        ::unlinkat(target.folder, target.name.constData(), 0);
-    }
-    return outcome;
+    return copied ? Moved::Moved : Moved::Unknown;
 }
+
+OwnFile::Moved OwnFile::Place(
+    const QString &aside, const FileIdentity &copy, const QString &to, const FileIdentity &folder, QString *error)
+{
+    const Entry source(aside);
+    const Entry target(to);
+    Moved placed = Begins(source, target, folder, error);
+    if (placed != Moved::Moved)
+        return placed;
+    struct statx status = {};
+    if (!source.In(folder) || !StatEntry(source.folder, source.name.constData(), &status) || !S_ISREG(status.stx_mode)
+        || IdentityOf(status) != copy)
+        return Moved::Other;
+    const char *from = source.name.constData();
+    const char *name = target.name.constData();
+    int renamed = ::renameat2(source.folder, from, target.folder, name, RENAME_NOREPLACE);
+    // A file system that cannot rename without replacing (a network one)
+    // can still give a second name only where none is; the first goes then.
+    if (renamed != 0 && errno == EINVAL) {
+        renamed = ::linkat(source.folder, from, target.folder, name, 0);
+        if (renamed == 0)
+            ::unlinkat(source.folder, from, 0);
+    }
+    if (renamed != 0) {
+        if (errno == EEXIST)
+            return Moved::Other;
+        *error = SystemError(errno);
+        return Moved::Unknown;
+    }
+    return FolderSynced(target, error) ? Moved::Moved : Moved::Unknown;
+}
+
+bool OwnFile::Remove(const QString &path, const FileIdentity &identity, QString *error)
+{
+    const Entry entry(path);
+    struct statx status = {};
+    int code = entry.error;
+    // Nothing there, or not the file named, is nothing to remove.
+    if (entry.folder >= 0) {
+        if (!StatEntry(entry.folder, entry.name.constData(), &status))
+            code = errno;
+        else if (!S_ISREG(status.stx_mode) || (!identity.isNull() && IdentityOf(status) != identity))
+            return true;
+        else if (::unlinkat(entry.folder, entry.name.constData(), 0) != 0)
+            code = errno;
+        else
+            return true;
+    }
+    if (code == ENOENT || code == ENOTDIR)
+        return true;
+    if (error)
+        *error = SystemError(code);
+    return false;
+}
+
+int (*OwnFile::Sync)(int fd) = ::fsync;

@@ -24,6 +24,19 @@ struct FileIdentity
     bool operator!=(const FileIdentity &other) const { return !(*this == other); }
 };
 
+// A file that a move of a download's file to another folder leaves behind
+// should it go no further: its copy (under a name of the move's own, or
+// already under the new name), or the original once the queue names the
+// new place. A null identity is a copy still being written, known by the
+// name the move gave it alone.
+struct MoveLeftover
+{
+    QString path;
+    FileIdentity identity;
+
+    bool operator==(const MoveLeftover &other) const { return path == other.path && identity == other.identity; }
+};
+
 // The local file of a download. A download writes only into a regular file
 // it made itself, inside the folder it was given: never through a symbolic
 // link, never into a file, folder or anything else that was put at its
@@ -63,18 +76,37 @@ Opened Open(QFile *file, const FileIdentity &folder, const FileIdentity &own, Fi
 // Moves the file `own` names from `from` to `to`, whose folder must be the
 // folder `folder` names, by renaming it; nothing at `to` is replaced or
 // followed. `identity` gets the moved file's identity. Across file systems
-// a rename cannot move it and nothing is done: `Elsewhere`, for Copy.
+// a rename cannot move it and nothing is done: `Elsewhere`, for CopyAside.
 enum class Moved { Moved, Other, FolderChanged, Unknown, Elsewhere };
 Moved Move(const QString &from, const FileIdentity &own, const QString &to, const FileIdentity &folder,
     FileIdentity *identity, QString *error);
 
-// Moves the file as Move does, to another file system: copied into a new
-// file of its own made at `to`, which reaches the disk with its folder
-// entry before the original is removed. It takes as long as the copy and
-// touches nothing but the files, so that it may run on a thread of its
-// own. `going` is told the bytes copied so far, before each step, and the
-// copy stops when it answers false. On any failure the original stays
-// whole and nothing of the copy is left; `error` says why.
-Moved Copy(const QString &from, const FileIdentity &own, const QString &to, const FileIdentity &folder,
+// A move to another file system copies the file first, as Move cannot.
+// Its steps touch nothing but the files, so that they may run on a thread
+// of their own. Every file a step makes is the caller's to remove when the
+// move goes no further; none of them removes the original.
+
+// Copies the file `own` names at `from` into a new file made at `aside`,
+// whose folder must be the folder `folder` names, and flushes it to the
+// disk. `going` is told the bytes copied so far before each step, and the
+// copy stops when it answers false. `identity` gets the copy's identity as
+// soon as it is made: whatever the outcome, a copy of that identity is the
+// caller's.
+Moved CopyAside(const QString &from, const FileIdentity &own, const QString &aside, const FileIdentity &folder,
     const std::function<bool(qint64 copied)> &going, FileIdentity *identity, QString *error);
+
+// Gives the copy `copy` names at `aside` the name `to` beside it, replacing
+// nothing there, and flushes the folder, so that the name is on the disk.
+Moved Place(
+    const QString &aside, const FileIdentity &copy, const QString &to, const FileIdentity &folder, QString *error);
+
+// Removes the regular file at `path` when it is the one `identity` names,
+// or, with a null identity, whatever regular file is there; a link is
+// never followed. False, with `error` set, only when the system refused:
+// the file may still be there.
+bool Remove(const QString &path, const FileIdentity &identity, QString *error = nullptr);
+
+// How a file or folder open as `fd` reaches the disk: fsync. A test puts a
+// recorder of its own here.
+extern int (*Sync)(int fd);
 } // namespace OwnFile

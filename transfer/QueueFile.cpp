@@ -85,6 +85,15 @@ int ReadRecords(WireReader reader, int version, UtcConverter &converter, QList<Q
             record.failureCode = reader.Integer<qint32>();
             record.failureSource = reader.String();
             record.failureFolder = reader.String();
+            const int count = reader.Integer<quint8>();
+            if (count > QueueFile::MaxMoveLeftovers)
+                break;
+            for (int i = 0; i < count; ++i) {
+                MoveLeftover left;
+                left.path = reader.String();
+                ReadIdentity(reader, left.identity);
+                record.moveLeftovers.append(left);
+            }
         }
         if (!reader.Ok())
             break;
@@ -194,7 +203,9 @@ QByteArray QueueFile::Write(const QList<Record> &records)
         stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs
                << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs
                << record.failure << record.failureCause << record.failureShape << record.failureCode
-               << record.failureSource << record.failureFolder;
+               << record.failureSource << record.failureFolder << quint8(record.moveLeftovers.size());
+        for (const MoveLeftover &left : record.moveLeftovers)
+            stream << left.path << left.identity.device << left.identity.inode << left.identity.birthNs;
     }
     return bytes;
 }

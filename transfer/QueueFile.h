@@ -14,12 +14,14 @@
 // Version 5 adds the tries and the identity of the file a download wrote,
 // version 6 that of the folder it was given, version 7 the text of the
 // task's failure and its cause, version 8 what the failure was, from which
-// its words are made again; the older versions are read as they were
-// written.
+// its words are made again, and what a move of a download's file would
+// leave behind; the older versions are read as they were written.
 class QueueFile
 {
 public:
     static constexpr qint8 CurrentVersion = 8;
+    // A move leaves at most two files behind at a time.
+    static constexpr int MaxMoveLeftovers = 4;
 
     struct Record
     {
@@ -41,6 +43,7 @@ public:
         qint32 failureCode = 0;
         QString failureSource;
         QString failureFolder;
+        QList<MoveLeftover> moveLeftovers;
     };
 
     enum class Outcome {

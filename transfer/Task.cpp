@@ -4,7 +4,7 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
-#include "transfer/OwnFileCopy.h"
+#include "transfer/FileMove.h"
 #include "transfer/Servers.h"
 #include "transfer/Tasks.h"
 #include "transfer/ZFSProvider.h"
@@ -34,8 +34,8 @@ Task::Task(QObject *parent)
 
 Task::~Task()
 {
-    // A copy of its file that still runs is called off before the task goes.
-    delete fileCopy;
+    // A move of its file that still runs is called off before the task goes.
+    delete fileMove;
     SetActive(false);
     // A task that goes before its stop does lets its batch end without it.
     stopBatch.reset();
@@ -159,7 +159,7 @@ void Task::WhenStopped(std::function<void()> handler)
     stopHandler = std::move(handler);
     // The file is on its way to another folder: the handler runs once it
     // has arrived, or stayed. The batch is not held that long.
-    if (fileCopy)
+    if (fileMove)
         return;
     if (!stopBatch && Tasks::instance()->batch > 0)
         stopBatch = std::make_unique<StopBatch>();
@@ -200,7 +200,7 @@ void Task::Start()
     if (status == Awaiting || status == Transferring || status == Removed || status == Done)
         return;
     // The transfer writes the file once it is in its new folder.
-    if (fileCopy) {
+    if (fileMove) {
         status = Starting;
         return;
     }
@@ -227,7 +227,7 @@ void Task::PostStart()
 
 bool Task::Moving() const
 {
-    return startPosted || fileCopy || stopGrace.isActive() || (transfer && transfer->Busy());
+    return startPosted || fileMove || stopGrace.isActive() || (transfer && transfer->Busy());
 }
 
 void Task::Changed()
@@ -335,7 +335,7 @@ void Task::ChangeDownloadFolder(const QString &dir)
     // An upload's folder is where its source file lives: never move it.
     if (isUpload)
         return;
-    if (fileCopy) {
+    if (fileMove) {
         qCWarning(lcTransfer) << "The download's file is still being moved; it cannot move again before it is there";
         QTimer::singleShot(0, this, [this] { ChangeDownloadFolderError(tr("the file is still being moved")); });
         return;
@@ -376,50 +376,45 @@ void Task::ChangeDownloadFolder(const QString &dir)
 
 void Task::MoveOwnFile(const QString &dir, const FileIdentity &chosen, const QString &shownText)
 {
-    FileMove move { LocalPath(), Tasks::instance()->FreePath(this, dir), dir, chosen, QString(), shownText };
-    // Whether the hashcode can name the file there is known before anything
-    // moves: nothing has to move back.
-    if (!CanTake(dir, move.to, &move.named)) {
-        EndMove(move, OwnFile::Moved::Other, FileIdentity(), QString());
-        return;
-    }
+    const QString to = Tasks::instance()->FreePath(this, dir);
+    QString named;
     FileIdentity moved;
     QString reason;
-    const OwnFile::Moved outcome = OwnFile::Move(move.from, ownFile, move.to, chosen, &moved, &reason);
-    if (outcome != OwnFile::Moved::Elsewhere) {
-        EndMove(move, outcome, moved, reason);
+    // Whether the hashcode can name the file there is known before anything
+    // moves: nothing has to move back.
+    const OwnFile::Moved outcome = CanTake(dir, to, &named)
+        ? OwnFile::Move(LocalPath(), ownFile, to, chosen, &moved, &reason)
+        : OwnFile::Moved::Other;
+    const auto take = [this, dir, chosen, named](const FileIdentity &file) {
+        ownFile = file;
+        TakePath(dir, chosen, named);
+    };
+    if (outcome == OwnFile::Moved::Elsewhere) {
+        // Across file systems the file is copied, as long as its size takes.
+        fileMove = new FileMove(this, to, chosen, shownText, take);
+        connect(fileMove, &FileMove::ended, this, [this, to](OwnFile::Moved copied, const QString &why) {
+            // Later: this runs in its signal.
+            std::exchange(fileMove, nullptr)->deleteLater();
+            EndMove(to, copied, why);
+        });
         return;
     }
-    // Across file systems the file is copied, as long as its size takes:
-    // on a thread of its own, while the row shows how far it came.
-    qint64 size = 0;
-    OwnFile::Look(move.from, ownFile, &size);
-    const auto showProgress = [this](int percent) { ShowStatusText(tr("Moving the file... %1%").arg(percent)); };
-    showProgress(0);
-    fileCopy = new OwnFileCopy(move.from, ownFile, size, move.to, chosen, this);
-    connect(fileCopy, &OwnFileCopy::progressed, this, showProgress);
-    connect(fileCopy, &OwnFileCopy::ended, this, [this, move] {
-        OwnFileCopy *copy = std::exchange(fileCopy, nullptr);
-        // Later: this runs in its signal.
-        copy->deleteLater();
-        EndMove(move, copy->outcome, copy->identity, copy->error);
-    });
+    if (outcome == OwnFile::Moved::Moved)
+        take(moved);
+    ShowStatusText(shownText);
+    EndMove(to, outcome, reason);
 }
 
-void Task::EndMove(const FileMove &move, OwnFile::Moved outcome, const FileIdentity &moved, QString reason)
+void Task::EndMove(const QString &to, OwnFile::Moved outcome, QString reason)
 {
-    if (outcome == OwnFile::Moved::Moved) {
-        ownFile = moved;
-        TakePath(move.dir, move.chosen, move.named);
-    } else {
+    if (outcome != OwnFile::Moved::Moved) {
         if (outcome == OwnFile::Moved::FolderChanged)
             reason = tr("the folder was replaced since it was chosen");
         else if (outcome == OwnFile::Moved::Other)
             reason = tr("the file or its new name is taken");
-        qCWarning(lcTransfer) << "Cannot move" << move.from << "to" << move.to << ":" << reason;
+        qCWarning(lcTransfer) << "Cannot move" << LocalPath() << "to" << to << ":" << reason;
         QTimer::singleShot(0, this, [this, reason] { ChangeDownloadFolderError(reason); });
     }
-    ShowStatusText(move.shownText);
     // What was asked while the file was copied happens now: a stop, or else
     // the start that waited for the move.
     if (stopHandler)

@@ -15,7 +15,7 @@
 #include <memory>
 
 class MyListWidget;
-class OwnFileCopy;
+class FileMove;
 class QTreeWidgetItem;
 
 // One download or upload: its file, local folder, progress, state and the
@@ -173,14 +173,21 @@ public:
     // writes its file only there. Null for an upload, and for a download
     // given no folder that is there.
     FileIdentity chosenFolder;
+    // What a move of its file to another folder would leave behind if the
+    // program ended now; the queue keeps it, and the next start removes it.
+    QList<MoveLeftover> moveLeftovers;
     QMutex mutex;
 
     // Marks the task Starting and starts it on the next event-loop pass,
     // after the caller has finished with the lists.
     void ScheduleStart();
     // Whether something under way will move the task on: a start on its
-    // way, a stop, a countdown, a slot request or a connection.
+    // way, a stop, a countdown, a slot request, a connection, or its file's
+    // move to another folder.
     bool Moving() const;
+    // Whether its file is on its way to another folder: the transfer does
+    // not start, and a stop's handler waits, until it has arrived or stayed.
+    bool MovingFile() const { return fileMove; }
     // Whether the task counts as running: started, waiting for its slot or
     // retrying.
     bool Running() const;
@@ -237,23 +244,13 @@ private:
     // Takes the path in `dir`, the folder `chosen` names, that CanTake
     // allowed with `named`.
     void TakePath(const QString &dir, const FileIdentity &chosen, const QString &named);
-    // A move of the download's own file into another folder, as asked.
-    struct FileMove
-    {
-        QString from;
-        QString to;
-        QString dir;
-        FileIdentity chosen;
-        QString named; // the hashcode's text as it names `to`, empty where the name stays
-        QString shownText; // what the row said before the move
-    };
     // Moves the download's own file into `dir`, the folder `chosen` names,
-    // under a free name there: at once by a rename, or by a copy that runs
-    // while the task waits.
+    // under a free name there: at once by a rename, or by a FileMove that
+    // runs while the task waits. The row shows `shownText` again after.
     void MoveOwnFile(const QString &dir, const FileIdentity &chosen, const QString &shownText);
-    // The move has ended with `outcome`: the task takes the new path or
-    // says why not, and what was asked of it meanwhile happens now.
-    void EndMove(const FileMove &move, OwnFile::Moved outcome, const FileIdentity &moved, QString reason);
+    // The move to `to` has ended with `outcome`: the task says why it did
+    // not move, and what was asked of it meanwhile happens now.
+    void EndMove(const QString &to, OwnFile::Moved outcome, QString reason);
     void SetRowText(int column, const QString &text);
     void StopCountingTime();
     // The next speed sample measures from the bytes held now, and from now.
@@ -261,10 +258,8 @@ private:
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;
-    // The copy of the download's file to another file system while it
-    // runs: the transfer does not start, and a stop's handler waits,
-    // until it has ended.
-    OwnFileCopy *fileCopy = nullptr;
+    // The move of the download's file to another file system while it runs.
+    FileMove *fileMove = nullptr;
     bool active = false;
     // Up to when the running transfer's time has been counted, in
     // milliseconds since the epoch; 0 while its time does not count.

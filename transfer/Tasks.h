@@ -104,6 +104,10 @@ public:
     // Writes nothing before Load has run: a queue not yet read must never
     // replace the one on disk.
     void Save(bool stopActive);
+    // Writes the queue file now, whatever batch holds it back, and returns
+    // once it is on the disk: true when it is. What must not happen before
+    // the queue names it (a moved file's original removed) waits for this.
+    bool SaveCommitted();
     // Starts reading the queue file on a thread of its own, so that the
     // reading overlaps the rest of the window's start; Load takes what it
     // read.
@@ -195,6 +199,8 @@ private:
     // --- The queue file (TasksQueueFile.cpp) ---
     // Where the queue file is kept.
     static QString QueueFilePath();
+    // Writes the queue file; false when it could not be saved.
+    bool Write(bool stopActive);
     // Puts the queued tasks of each direction in the order of their rows,
     // within the places they hold; every other task keeps its place.
     void SortQueue();

@@ -7,6 +7,7 @@
 #include "core/Logging.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
+#include "transfer/FileMove.h"
 #include "transfer/OwnFile.h"
 #include "widgets/MyListWidget.h"
 
@@ -151,6 +152,7 @@ void Tasks::Load(QObject *window)
     // Looked at once per folder: a queue holds thousands of downloads in
     // a few folders.
     QHash<QString, FileIdentity> foundFolders;
+    bool movesCleared = false;
     for (int i = 0; i < records.size(); ++i) {
         const QueueFile::Record &record = records.at(i);
         Task *task = readings[size_t(i)].task;
@@ -171,6 +173,13 @@ void Tasks::Load(QObject *window)
         task->tries = record.tries;
         task->ownFile = record.ownFile;
         task->chosenFolder = record.chosenFolder;
+        // A move that the program's end cut short is undone, or finished
+        // where the queue names the new place already.
+        if (!record.moveLeftovers.isEmpty()) {
+            task->moveLeftovers = record.moveLeftovers;
+            FileMove::RemoveLeftovers(&task->moveLeftovers, task->ownFile);
+            movesCleared = true;
+        }
         // A download queued by an older version kept no record of its
         // folder: it takes the folder there now, but never a link, which
         // may have been put in the folder's place since.
@@ -206,8 +215,9 @@ void Tasks::Load(QObject *window)
     Resume(interrupted);
 
     // What could be read is written at once, beside the file set aside, so
-    // that the next start finds it even if this one ends abruptly.
-    if (!damage.isEmpty() && SetAside(path, damage.join(QStringLiteral("; "))))
+    // that the next start finds it even if this one ends abruptly; so is a
+    // queue that no longer names what moves left behind.
+    if ((!damage.isEmpty() && SetAside(path, damage.join(QStringLiteral("; ")))) || movesCleared)
         Save(false);
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
 }

@@ -85,7 +85,16 @@ void Tasks::Save(bool stopActive)
 {
     if (!loaded || (batch > 0 && !stopActive))
         return;
+    Write(stopActive);
+}
 
+bool Tasks::SaveCommitted()
+{
+    return loaded && Write(false);
+}
+
+bool Tasks::Write(bool stopActive)
+{
     QList<QueueFile::Record> records;
     QList<Task *> toPause;
     QList<Task *> rowless;
@@ -128,6 +137,7 @@ void Tasks::Save(bool stopActive)
             record.tries = task->tries;
             record.ownFile = task->ownFile;
             record.chosenFolder = task->chosenFolder;
+            record.moveLeftovers = task->moveLeftovers;
             records.append(record);
         }
     }
@@ -146,6 +156,7 @@ void Tasks::Save(bool stopActive)
         failure = SaveFile(path, QueueFile::Write(records));
     if (!failure.isEmpty())
         qCWarning(lcQueue) << "Cannot save the queue to" << path << ":" << failure;
+    return failure.isEmpty();
 }
 
 Tasks::Batch::Batch(Ending ending)

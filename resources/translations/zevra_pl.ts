@@ -1480,6 +1480,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <translation>plik lub jego nowa nazwa są zajęte</translation>
     </message>
     <message>
+        <source>the queue cannot be saved</source>
+        <translation>nie można zapisać kolejki</translation>
+    </message>
+    <message>
         <source>Deleting...</source>
         <translation>Usuwanie...</translation>
     </message>

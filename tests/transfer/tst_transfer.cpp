@@ -1148,8 +1148,14 @@ void TransferTest::moveTakesNothingAtItsNewName()
     OwnFile::Moved outcome = OwnFile::Move(from, own, to, OwnFile::FolderAt(folder), &moved, &error);
     QCOMPARE(outcome == OwnFile::Moved::Elsewhere, otherDisk);
     if (outcome == OwnFile::Moved::Elsewhere) {
-        outcome = OwnFile::Copy(
-            from, own, to, OwnFile::FolderAt(folder), [](qint64) { return true; }, &moved, &error);
+        // Copied beside it, the copy cannot take the name either.
+        const QString aside = folder + QStringLiteral("/.aside");
+        FileIdentity copy;
+        QVERIFY(OwnFile::CopyAside(
+                    from, own, aside, OwnFile::FolderAt(folder), [](qint64) { return true; }, &copy, &error)
+            == OwnFile::Moved::Moved);
+        outcome = OwnFile::Place(aside, copy, to, OwnFile::FolderAt(folder), &error);
+        QVERIFY(OwnFile::Remove(aside, copy) && !QFile::exists(aside));
     }
     QVERIFY(outcome == OwnFile::Moved::Other);
     QCOMPARE(ReadFile(from), QByteArray("the download's"));
