@@ -93,9 +93,10 @@ bool ZFSProvider::OpenOwnFile()
         return false;
     }
     if (opened == OwnFile::Opened::Created) {
-        // Saved before a byte goes in: after any ending of the program, only
-        // this file is taken for the download's own.
+        // Saved, and in the file, before a byte goes in: after any ending of
+        // the program, only this file is taken for the download's own.
         Tasks::instance()->Save(false);
+        Tasks::instance()->WaitForSaves();
     } else if (opened != OwnFile::Opened::Own) {
         errorDetail = LocalFault(opened == OwnFile::Opened::Other ? tr("the file name is taken") : reason);
         qCWarning(lcTransfer).noquote() << "Cannot open the download's file" << file->fileName() << ":" << errorDetail;
