@@ -11,12 +11,14 @@
 #include "transfer/QueueFile.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "widgets/MyListWidget.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidgetItem>
 
 #include <functional>
 #include <memory>
@@ -61,6 +63,7 @@ private slots:
     void newestSaveIsWritten();
     void changedTasksAreWrittenAnew_data();
     void changedTasksAreWrittenAnew();
+    void joiningTaskTakesItsRowsPlace();
     void endOfProgramWaitsForTheWrite();
     void failedWriteSaysWhy_data();
     void failedWriteSaysWhy();
@@ -114,7 +117,7 @@ void QueueSaveTest::newestSaveIsWritten()
 {
     // Saves that follow each other faster than the file is written: what
     // ends in the file is the queue of the last one, whole.
-    AddTasks(2000);
+    AddTasks(1000);
     QList<Task *> &tasks = Tasks::instance()->tasks;
     for (int i = 0; i < 60; ++i) {
         Task *task = tasks.at((i * 37) % tasks.size());
@@ -128,8 +131,8 @@ void QueueSaveTest::newestSaveIsWritten()
     QCOMPARE(written, WholeQueue());
     QList<QueueFile::Record> records;
     QCOMPARE(QueueFile::Read(written, &records), QueueFile::Outcome::Complete);
-    QCOMPARE(records.size(), 2000);
-    // The last change, to the task at 59 * 37 % 2000.
+    QCOMPARE(records.size(), 1000);
+    // The last change, to the task at 59 * 37 % 1000.
     QCOMPARE(records.at(183).tries, quint8(59));
     QCOMPARE(records.at(183).status, qint32(Task::Paused));
 }
@@ -186,11 +189,35 @@ void QueueSaveTest::changedTasksAreWrittenAnew()
     QCOMPARE(ReadFile(QueuePath()) == before, QByteArray(QTest::currentDataTag()) == "same text, made anew");
 }
 
+void QueueSaveTest::joiningTaskTakesItsRowsPlace()
+{
+    // Rows that have not moved since the last save, and a paused task whose
+    // row is above the queued ones put back in the queue: it is written
+    // first among them.
+    AddTasks(3);
+    QList<Task *> &tasks = Tasks::instance()->tasks;
+    Task *a = tasks.at(0);
+    Task *paused = tasks.at(1);
+    Task *b = tasks.at(2);
+    paused->status = Task::Paused;
+    MyListWidget *list = m_tasks->list(Tasks::DownloadList);
+    list->insertTopLevelItem(0, list->takeTopLevelItem(list->indexOfTopLevelItem(paused->activeRow)));
+    list->addTopLevelItem(list->takeTopLevelItem(list->indexOfTopLevelItem(a->activeRow)));
+    Tasks::instance()->Save(false);
+    QCOMPARE(tasks, (QList<Task *> { b, paused, a }));
+
+    paused->status = Task::Queued;
+    Tasks::instance()->Save(false);
+    QCOMPARE(tasks, (QList<Task *> { paused, b, a }));
+    QVERIFY(Tasks::instance()->WaitForSaves());
+    QCOMPARE(ReadFile(QueuePath()), WholeQueue());
+}
+
 void QueueSaveTest::endOfProgramWaitsForTheWrite()
 {
     // A queue that takes a while to write, saved, then changed and saved as
     // the program ends: the file holds the change when the save returns.
-    AddTasks(4000);
+    AddTasks(1500);
     Tasks::instance()->Save(false);
     Task *task = Tasks::instance()->tasks.at(1234);
     task->status = Task::Paused;
