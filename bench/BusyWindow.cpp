@@ -1,5 +1,6 @@
 #include "BusyWindow.h"
 
+#include "AnswerProbe.h"
 #include "BenchSetup.h"
 #include "core/UserAuth.h"
 #include "mainwindow/Zevra.h"
@@ -40,15 +41,6 @@ constexpr int IdleMs = 3000;
 constexpr int BusyMs = 20000;
 // An event whose handling takes this long is listed among the slow ones.
 constexpr qint64 SlowEventNs = 2000000;
-
-double Percentile(std::vector<double> values, double share)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t rank = size_t(std::ceil(share * double(values.size())));
-    return values[std::min(values.size(), std::max<size_t>(rank, 1)) - 1];
-}
 
 // Times every event the window's thread delivers from its event loop, by
 // receiver and kind, while `timing` is on.
@@ -102,44 +94,6 @@ public:
 
 private:
     int depth = 0;
-};
-
-// Posts a zero-length timer to the window's thread every 10 ms from a
-// thread of its own, and notes how long each waited to run.
-class AnswerProbe : public QObject
-{
-public:
-    void Start()
-    {
-        delays.clear();
-        running = true;
-        poster = std::thread([this] {
-            while (running) {
-                const qint64 posted = clock.nsecsElapsed();
-                QTimer::singleShot(
-                    0, this, [this, posted] { delays.push_back((clock.nsecsElapsed() - posted) / 1e6); });
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-    }
-    // The delays noted since Start, the last posted timers included.
-    std::vector<double> Stop()
-    {
-        running = false;
-        poster.join();
-        QCoreApplication::processEvents();
-        return delays;
-    }
-
-private:
-    QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    std::atomic<bool> running { false };
-    std::thread poster;
-    std::vector<double> delays; // the window's thread alone writes them
 };
 
 void Wait(int ms)

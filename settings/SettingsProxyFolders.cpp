@@ -141,6 +141,7 @@ bool Settings::moveSettingsFiles(const QString &from, const QString &to)
     if (store->status() != QSettings::NoError)
         qCWarning(lcSettings) << "Cannot write the settings before moving them:" << store->status();
     Tasks::instance()->Save(false);
+    Tasks::instance()->WaitForSaves();
 
     const QString fromPath = QDir::fromNativeSeparators(from);
     const QString toPath = QDir::fromNativeSeparators(to);

@@ -182,30 +182,67 @@ QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
 
 QByteArray QueueFile::Write(const QList<Record> &records)
 {
-    // Sized at once: a queue of thousands of tasks is megabytes, grown by
-    // every field otherwise.
-    qint64 size = 1;
+    UtcConverter converter;
+    QVector<QByteArray> bytes;
+    bytes.reserve(records.size());
     for (const Record &record : records)
-        size += RecordSize
-            + 2
-                * (record.hashcode.size() + record.folder.size() + record.deleteKey.size() + record.failure.size()
-                    + record.failureCause.size() + record.failureSource.size() + record.failureFolder.size());
+        bytes.append(WriteRecord(record, converter));
+    return Join(bytes);
+}
+
+QByteArray QueueFile::WriteRecord(const Record &record, UtcConverter &converter)
+{
     QByteArray bytes;
-    bytes.reserve(int(qMin<qint64>(size, std::numeric_limits<int>::max() / 2)));
+    bytes.reserve(RecordSize
+        + 2
+            * (record.hashcode.size() + record.folder.size() + record.deleteKey.size() + record.failure.size()
+                + record.failureCause.size() + record.failureSource.size() + record.failureFolder.size()));
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(WireStreamVersion);
-    stream << CurrentVersion;
-    UtcConverter converter;
-    for (const Record &record : records) {
-        stream << record.hashcode << record.isUpload << record.folder << record.status << record.elapsedMs
-               << record.deleteKey;
-        WriteDate(stream, record.date, converter);
-        stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs
-               << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs
-               << record.failure << record.failureCause << record.failureShape << record.failureCode
-               << record.failureSource << record.failureFolder << quint8(record.moveLeftovers.size());
-        for (const MoveLeftover &left : record.moveLeftovers)
-            stream << left.path << left.identity.device << left.identity.inode << left.identity.birthNs;
-    }
+    stream << record.hashcode << record.isUpload << record.folder << record.status << record.elapsedMs
+           << record.deleteKey;
+    WriteDate(stream, record.date, converter);
+    stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs
+           << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs << record.failure
+           << record.failureCause << record.failureShape << record.failureCode << record.failureSource
+           << record.failureFolder << quint8(record.moveLeftovers.size());
+    for (const MoveLeftover &left : record.moveLeftovers)
+        stream << left.path << left.identity.device << left.identity.inode << left.identity.birthNs;
     return bytes;
+}
+
+QByteArray QueueFile::Join(const QVector<QByteArray> &records)
+{
+    // Sized at once: a queue of thousands of tasks is megabytes.
+    qint64 size = 1;
+    for (const QByteArray &record : records)
+        size += record.size();
+    if (size > std::numeric_limits<int>::max())
+        return QByteArray();
+    QByteArray bytes;
+    bytes.reserve(int(size));
+    bytes.append(char(CurrentVersion));
+    for (const QByteArray &record : records)
+        bytes.append(record);
+    return bytes;
+}
+
+bool QueueFile::Same(const Record &a, const Record &b)
+{
+    // A text or date that shares its data is the same without a look at it.
+    const auto same = [](const QString &x, const QString &y) { return x.isSharedWith(y) || x == y; };
+    // A date's copy holds the very bytes of the original, whereas comparing
+    // two dates of a zone of their own costs Qt a look-up of the zone each.
+    // Otherwise two dates are written alike when they name the same instant
+    // in the same kind of time.
+    const auto sameDate = [](const QDateTime &x, const QDateTime &y) {
+        return std::memcmp(static_cast<const void *>(&x), static_cast<const void *>(&y), sizeof(QDateTime)) == 0
+            || (x.isValid() && y.isValid() && x.timeSpec() == y.timeSpec() && x == y);
+    };
+    return a.status == b.status && a.isUpload == b.isUpload && a.elapsedMs == b.elapsedMs && a.tries == b.tries
+        && a.ownFile == b.ownFile && a.chosenFolder == b.chosenFolder && same(a.hashcode, b.hashcode)
+        && same(a.folder, b.folder) && same(a.deleteKey, b.deleteKey) && same(a.failure, b.failure)
+        && same(a.failureCause, b.failureCause) && sameDate(a.date, b.date) && a.failureShape == b.failureShape
+        && a.failureCode == b.failureCode && same(a.failureSource, b.failureSource)
+        && same(a.failureFolder, b.failureFolder) && a.moveLeftovers == b.moveLeftovers;
 }

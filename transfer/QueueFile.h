@@ -7,6 +7,9 @@
 #include <QIODevice>
 #include <QList>
 #include <QString>
+#include <QVector>
+
+class UtcConverter;
 
 // The bytes of the queue file "tasks.bin": a version byte, then one record
 // per task until the end, with no count. Reading and writing are kept apart
@@ -23,6 +26,7 @@ public:
     // A move leaves at most two files behind at a time.
     static constexpr int MaxMoveLeftovers = 4;
 
+    // A field added here needs its place in Same, WriteRecord and the reader.
     struct Record
     {
         QString hashcode;
@@ -57,4 +61,13 @@ public:
     static Outcome Read(const QByteArray &bytes, QList<Record> *records);
     static Outcome Read(QIODevice *device, QList<Record> *records);
     static QByteArray Write(const QList<Record> &records);
+    // The bytes of one record, which Join puts after the version byte; the
+    // converter is shared among many dates.
+    static QByteArray WriteRecord(const Record &record, UtcConverter &converter);
+    static QByteArray Join(const QVector<QByteArray> &records);
+    // Whether the two records are written alike. Cheap for a copy of a
+    // record, whose texts and date share their data with the original: the
+    // queue compares every task's record with its last written one at each
+    // save.
+    static bool Same(const Record &a, const Record &b);
 };

@@ -2,6 +2,7 @@
 
 #include "transfer/Hashcode.h"
 #include "transfer/OwnFile.h"
+#include "transfer/QueueFile.h"
 #include "transfer/TransferFailure.h"
 #include "transfer/TransferManager.h"
 
@@ -177,6 +178,11 @@ public:
     // program ended now; the queue keeps it, and the next start removes it.
     QList<MoveLeftover> moveLeftovers;
     QMutex mutex;
+    // The task's record as the queue file last took it, and its bytes: a
+    // save makes them again only when the record has changed since
+    // (Tasks::Save).
+    QueueFile::Record savedFields;
+    QByteArray savedRecord;
 
     // Marks the task Starting and starts it on the next event-loop pass,
     // after the caller has finished with the lists.

@@ -155,6 +155,8 @@ bool Tasks::HasActiveTasks(bool download) const
 
 void Tasks::ResetLoaded()
 {
+    // As at the end of a run: the queue saved so far is in its file.
+    WaitForSaves();
     loaded = false;
     tasksBySuffix.clear();
     strandCheck.stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/QueueFile.h"
+#include "transfer/QueueWriter.h"
 #include "transfer/Task.h"
 
 #include <QHash>
@@ -75,7 +76,9 @@ public:
     void RescueStranded();
     // A task has started: the check runs until no task runs any more.
     void WatchRunning();
-    // For tests: forgets that Load has run, and the running tasks it watched.
+    // For tests: as a run of the program ends, waits for the queue file to be
+    // written, then forgets that Load has run, and the running tasks it
+    // watched.
     void ResetLoaded();
 
     // --- Free names (TasksPaths.cpp) ---
@@ -100,14 +103,26 @@ public:
 
     // --- The queue file and its save batch (TasksQueueFile.cpp) ---
     static bool queueSorting(Task *a, Task *b);
-    // Writes the queue file, unless `batch` is held and `stopActive` is not.
-    // Writes nothing before Load has run: a queue not yet read must never
-    // replace the one on disk.
+    // How long the program waits for the queue file to be written when it
+    // needs it on disk before it goes on.
+    static constexpr int SaveWaitMs = 10000;
+    // Saves the queue, unless `batch` is held and `stopActive` is not: the
+    // queue as it is now is handed to a thread that writes the file, and
+    // with `stopActive` (the program ends) the call waits for it to be
+    // written. Writes nothing before Load has run: a queue not yet read must
+    // never replace the one on disk.
     void Save(bool stopActive);
     // Writes the queue file now, whatever batch holds it back, and returns
     // once it is on the disk: true when it is. What must not happen before
     // the queue names it (a moved file's original removed) waits for this.
     bool SaveCommitted();
+    // Waits (SaveWaitMs at most) until the queue saved so far is in the
+    // file, and logs the writes that failed; false, logged, when it is not
+    // written in time.
+    bool WaitForSaves();
+    // What the queue file keeps of the task, as of its last save: every
+    // field of its record.
+    static QueueFile::Record RecordOf(const Task *task);
     // Starts reading the queue file on a thread of its own, so that the
     // reading overlaps the rest of the window's start; Load takes what it
     // read.
@@ -199,8 +214,12 @@ private:
     // --- The queue file (TasksQueueFile.cpp) ---
     // Where the queue file is kept.
     static QString QueueFilePath();
-    // Writes the queue file; false when it could not be saved.
+    // Hands the queue as it is now to the writer; with `stopActive`, waits
+    // for it to be written. False when it was not.
     bool Write(bool stopActive);
+    // Logs the writes of the queue file that failed, with their reason;
+    // true when none did.
+    bool LogSaveFailures();
     // Puts the queued tasks of each direction in the order of their rows,
     // within the places they hold; every other task keeps its place.
     void SortQueue();
@@ -263,4 +282,7 @@ private:
     // The thread reading ahead and, once it has ended, what it read.
     std::unique_ptr<QThread> reader;
     QueueRead readAhead;
+    // Last, so that its thread has ended before the rest goes. What fails
+    // there is logged here, on the window's thread.
+    QueueWriter writer { [this] { QMetaObject::invokeMethod(this, &Tasks::LogSaveFailures, Qt::QueuedConnection); } };
 };

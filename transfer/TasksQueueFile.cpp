@@ -1,18 +1,21 @@
-// Tasks: the queue file "tasks.bin": its save, in the order of the rows and
-// held back by a batch, and its reading, ahead of the load on a thread of
-// its own.
+// Tasks: the queue file "tasks.bin": its save, in the order of the rows,
+// held back by a batch, made of the records kept from the last save and
+// written on a thread of its own, and its reading, ahead of the load on a
+// thread of its own.
 #include "Tasks.h"
 
 #include "core/Clock.h"
 #include "core/Logging.h"
-#include "core/SaveFile.h"
 #include "core/Tools.h"
+#include "core/UtcConverter.h"
 #include "transfer/QueueFile.h"
 #include "widgets/MyListWidget.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
@@ -20,6 +23,31 @@
 namespace {
 // A queue of many thousand tasks stays far below this.
 const qint64 MaxQueueFileSize = 256 * 1024 * 1024;
+
+// The order the queued tasks of one direction were last put in, and whether
+// rows of that direction's active list were added, moved or sorted since.
+// Kept beside the one collection of tasks of the program.
+struct QueueOrder
+{
+    QPointer<MyListWidget> list;
+    bool rowsMoved = true;
+    QVector<Task *> queued;
+};
+QueueOrder queueOrders[2];
+
+// Whether `now` is `before` with some tasks left out, in the same order.
+bool KeptOrder(const QVector<Task *> &before, const QVector<Task *> &now)
+{
+    int at = 0;
+    for (Task *task : now) {
+        while (at < before.size() && before.at(at) != task)
+            ++at;
+        if (at == before.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
 } // namespace
 
 QString Tasks::QueueFilePath()
@@ -50,17 +78,25 @@ void Tasks::SortQueue()
     // on (a queued task and a finished one are "equal", two queued tasks are
     // not), and each row index costs a walk of its list. Instead the queued
     // tasks of each direction are put in row order among the places they
-    // already hold, with each list walked once.
-    QHash<const QTreeWidgetItem *, int> rowIndex;
-    for (MyListWidget *list : qAsConst(tables)) {
-        if (!list)
-            continue;
-        for (int i = 0, n = list->topLevelItemCount(); i < n; ++i)
-            rowIndex.insert(list->topLevelItem(i), i);
-    }
+    // already hold. Queued tasks have their rows in the two active lists.
     for (const bool upload : { false, true }) {
+        MyListWidget *list = tables.value(upload ? UploadList : DownloadList);
+        QueueOrder &order = queueOrders[upload];
+        if (order.list != list) {
+            // Told of every change of the rows' order from now on.
+            order.list = list;
+            order.rowsMoved = true;
+            if (list) {
+                const auto moved = [&order] { order.rowsMoved = true; };
+                QAbstractItemModel *rows = list->model();
+                connect(rows, &QAbstractItemModel::rowsInserted, this, moved);
+                connect(rows, &QAbstractItemModel::rowsMoved, this, moved);
+                connect(rows, &QAbstractItemModel::layoutChanged, this, moved);
+                connect(rows, &QAbstractItemModel::modelReset, this, moved);
+            }
+        }
         QList<int> places;
-        QList<Task *> queued;
+        QVector<Task *> queued;
         for (int i = 0; i < tasks.size(); ++i) {
             Task *task = tasks.at(i);
             if (task->status == Task::Queued && task->isUpload == upload && task->activeRow
@@ -68,6 +104,19 @@ void Tasks::SortQueue()
                 places.append(i);
                 queued.append(task);
             }
+        }
+        // While no row moved, queued tasks that kept their order since it
+        // was last made keep the order of their rows: a long queue is
+        // sorted again only when its rows are.
+        if (!order.rowsMoved && KeptOrder(order.queued, queued)) {
+            order.queued = queued;
+            continue;
+        }
+        QHash<const QTreeWidgetItem *, int> rowIndex;
+        if (list) {
+            rowIndex.reserve(list->topLevelItemCount());
+            for (int i = 0, n = list->topLevelItemCount(); i < n; ++i)
+                rowIndex.insert(list->topLevelItem(i), i);
         }
         std::stable_sort(queued.begin(), queued.end(), [&rowIndex](Task *a, Task *b) {
             return rowIndex.value(a->activeRow, -1) < rowIndex.value(b->activeRow, -1);
@@ -78,7 +127,35 @@ void Tasks::SortQueue()
             if (tasks.at(places.at(i)) != queued.at(i))
                 tasks[places.at(i)] = queued.at(i);
         }
+        order.queued = queued;
+        order.rowsMoved = false;
     }
+}
+
+QueueFile::Record Tasks::RecordOf(const Task *task)
+{
+    QueueFile::Record record;
+    record.hashcode = task->hashcode.text;
+    record.isUpload = task->isUpload;
+    record.folder = task->folder;
+    record.status = task->savedStatus;
+    record.elapsedMs = task->elapsedMs;
+    record.deleteKey = task->deleteKey;
+    // Only a failed row tells of its failure after a restart.
+    if (task->status == Task::Reconnecting || task->status == Task::Failed) {
+        record.failure = task->failure;
+        record.failureCause = task->failureCause;
+        record.failureShape = task->failureReason.shape;
+        record.failureCode = task->failureReason.code;
+        record.failureSource = task->failureReason.cause;
+        record.failureFolder = task->failureReason.folder;
+    }
+    record.date = task->date;
+    record.tries = task->tries;
+    record.ownFile = task->ownFile;
+    record.chosenFolder = task->chosenFolder;
+    record.moveLeftovers = task->moveLeftovers;
+    return record;
 }
 
 void Tasks::Save(bool stopActive)
@@ -90,12 +167,12 @@ void Tasks::Save(bool stopActive)
 
 bool Tasks::SaveCommitted()
 {
-    return loaded && Write(false);
+    return loaded && Write(false) && WaitForSaves();
 }
 
 bool Tasks::Write(bool stopActive)
 {
-    QList<QueueFile::Record> records;
+    QVector<QByteArray> records;
     QList<Task *> toPause;
     QList<Task *> rowless;
     {
@@ -109,6 +186,7 @@ bool Tasks::Write(bool stopActive)
         }
         SortQueue();
         records.reserve(tasks.size());
+        UtcConverter converter;
         for (Task *task : qAsConst(tasks)) {
             // A transfer that runs on is saved with all the time it ran so far.
             task->CountTime();
@@ -117,28 +195,14 @@ bool Tasks::Write(bool stopActive)
                 && (task->status == Task::Transferring || task->status == Task::Awaiting
                     || task->status == Task::Reconnecting))
                 toPause.append(task);
-            QueueFile::Record record;
-            record.hashcode = task->hashcode.text;
-            record.isUpload = task->isUpload;
-            record.folder = task->folder;
-            record.status = task->savedStatus;
-            record.elapsedMs = task->elapsedMs;
-            record.deleteKey = task->deleteKey;
-            // Only a failed row tells of its failure after a restart.
-            if (task->status == Task::Reconnecting || task->status == Task::Failed) {
-                record.failure = task->failure;
-                record.failureCause = task->failureCause;
-                record.failureShape = task->failureReason.shape;
-                record.failureCode = task->failureReason.code;
-                record.failureSource = task->failureReason.cause;
-                record.failureFolder = task->failureReason.folder;
+            // The record's bytes are made again only when it has changed:
+            // in a long queue, few tasks change between two saves.
+            const QueueFile::Record record = RecordOf(task);
+            if (task->savedRecord.isEmpty() || !QueueFile::Same(record, task->savedFields)) {
+                task->savedRecord = QueueFile::WriteRecord(record, converter);
+                task->savedFields = record;
             }
-            record.date = task->date;
-            record.tries = task->tries;
-            record.ownFile = task->ownFile;
-            record.chosenFolder = task->chosenFolder;
-            record.moveLeftovers = task->moveLeftovers;
-            records.append(record);
+            records.append(task->savedRecord);
         }
     }
     // Outside the lock: a pause or a listener may come back here.
@@ -149,14 +213,31 @@ bool Tasks::Write(bool stopActive)
     for (Task *task : qAsConst(toPause))
         task->Pause(Task::PauseImmediate);
 
-    const QString path = QueueFilePath();
-    // A portable copy's queue may be the first file of the per-user folder.
-    QString failure = Tools::MakePrivateFolder(QFileInfo(path).absolutePath());
-    if (failure.isEmpty())
-        failure = SaveFile(path, QueueFile::Write(records));
-    if (!failure.isEmpty())
-        qCWarning(lcQueue) << "Cannot save the queue to" << path << ":" << failure;
-    return failure.isEmpty();
+    // A version still being written when the program ends is waited for.
+    static const bool waitedForAtEnd = [] {
+        qAddPostRoutine([] { instance()->WaitForSaves(); });
+        return true;
+    }();
+    Q_UNUSED(waitedForAtEnd)
+    writer.Write(QueueFilePath(), records);
+    return !stopActive || WaitForSaves();
+}
+
+bool Tasks::WaitForSaves()
+{
+    const bool written = writer.Wait(SaveWaitMs);
+    if (!written)
+        qCWarning(lcQueue) << "The queue file is still being written after" << SaveWaitMs << "ms";
+    // Said now: the program may end before its event loop runs again.
+    return LogSaveFailures() && written;
+}
+
+bool Tasks::LogSaveFailures()
+{
+    const QList<QPair<QString, QString>> failures = writer.TakeFailures();
+    for (const auto &failure : failures)
+        qCWarning(lcQueue) << "Cannot save the queue to" << failure.first << ":" << failure.second;
+    return failures.isEmpty();
 }
 
 Tasks::Batch::Batch(Ending ending)

@@ -83,6 +83,7 @@ bool ZFSProvider::OpenOwnFile()
         if (making) {
             Tasks::MarkMakingFile(task);
             Tasks::instance()->Save(false);
+            Tasks::instance()->WaitForSaves();
         }
         const OwnFile::Opened opened = OwnFile::Open(file, task->chosenFolder, task->ownFile, &task->ownFile, &reason);
         if (making && opened != OwnFile::Opened::Created)
@@ -107,9 +108,10 @@ bool ZFSProvider::OpenOwnFile()
         return false;
     }
     if (opened == OwnFile::Opened::Created) {
-        // Saved before a byte goes in: after any ending of the program, only
-        // this file is taken for the download's own.
+        // Saved, and in the file, before a byte goes in: after any ending of
+        // the program, only this file is taken for the download's own.
         Tasks::instance()->Save(false);
+        Tasks::instance()->WaitForSaves();
     } else if (opened != OwnFile::Opened::Own) {
         errorDetail
             = LocalFault(opened == OwnFile::Opened::Other ? Said(QT_TR_NOOP("the file name is taken")) : reason);

@@ -662,6 +662,7 @@ void FeedsTest::downloadHandsOverTheSelected()
     });
     controller.Download();
     QVERIFY(!tasks->batch);
+    QVERIFY(tasks->WaitForSaves());
     // Once for the whole hand-over, none or many codes.
     QCOMPARE(queueWrites.count(), 1);
     const QString how = automatic ? "start" : "queue";

@@ -465,6 +465,8 @@ void TestActions::bulkActionsWriteTheQueueOnce()
     const QString elsewhere = Tools::instance()->FixPath(world->Path("elsewhere"));
     ModalAnswerer answerer;
     const QString queueFile = Tools::instance()->GetSettingsFile("tasks.bin");
+    // The saves made so far are in the file before the writes are counted.
+    QVERIFY(Tasks::instance()->WaitForSaves());
     WriteCounter writes(queueFile);
 
     Select(world->DownloadList(), selected + waiting);
@@ -507,6 +509,7 @@ void TestActions::bulkActionsWriteTheQueueOnce()
             QTRY_COMPARE_WITH_TIMEOUT(savedStatus("running.bin"), runningAfter, 10000);
         QTest::qWait(300);
     }
+    QVERIFY(Tasks::instance()->WaitForSaves());
     QCOMPARE(writes.Take(), 1);
     savedStatus(QString());
     for (const QString name : { "w1.bin", "w2.bin" }) {

@@ -244,6 +244,12 @@ private:
     QString Hashcode(const QString &name, qint64 size = 1000);
     Task *AddTask(const QString &name, Task::TaskStatus status, bool upload = false, qint64 size = 1000);
     QString QueuePath() const { return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")); }
+    // The queue file once every save made so far is written.
+    QByteArray WrittenQueue() const
+    {
+        Tasks::instance()->WaitForSaves();
+        return ReadFile(QueuePath());
+    }
 
     std::unique_ptr<TestDataFolder> m_data;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -300,7 +306,7 @@ void QueueTest::roundTrip()
     queued->ownFile = { 2049, 123456, Q_INT64_C(1700000000123456789) };
     tasks->Save(false);
 
-    const QByteArray bytes = ReadFile(QueuePath());
+    const QByteArray bytes = WrittenQueue();
     QCOMPARE(bytes.at(0), char(QueueFile::CurrentVersion));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
         | QFile::WriteOther | QFile::ExeOther;
@@ -324,9 +330,9 @@ void QueueTest::roundTrip()
     QVERIFY(tasks->tasks.at(2)->isUpload);
     QCOMPARE(tasks->tasks.at(2)->deleteKey, QStringLiteral("key-1"));
     QCOMPARE(tasks->tasks.at(2)->activeRow->text(5), QStringLiteral("Paused"));
-    QCOMPARE(ReadFile(QueuePath()), bytes); // nothing changed on the way
+    QCOMPARE(WrittenQueue(), bytes); // nothing changed on the way
     tasks->Save(false);
-    QCOMPARE(ReadFile(QueuePath()), bytes);
+    QCOMPARE(WrittenQueue(), bytes);
 }
 
 void QueueTest::portableQueueMakesAPrivateFolder()
@@ -343,6 +349,7 @@ void QueueTest::portableQueueMakesAPrivateFolder()
     m_tasks->Load();
     AddTask(QStringLiteral("first.avi"), Task::Queued);
     Tasks::instance()->Save(false);
+    QVERIFY(Tasks::instance()->WaitForSaves());
     QCOMPARE(QFileInfo(QueuePath()).absolutePath(), m_data->dataFolder());
     for (const QString &folder : { m_data->dataHome(), m_data->dataFolder() })
         QCOMPARE(QFile::permissions(folder) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
@@ -353,10 +360,10 @@ void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
 {
     Tasks *tasks = Tasks::instance();
     WriteFile(QueuePath(), OldQueueFile(4, { Queued(Hashcode(QStringLiteral("kept.avi"))) }));
-    const QByteArray before = ReadFile(QueuePath());
+    const QByteArray before = WrittenQueue();
     // A forced log-out during start-up saves before the queue was read.
     tasks->Save(true);
-    QCOMPARE(ReadFile(QueuePath()), before);
+    QCOMPARE(WrittenQueue(), before);
 
     m_tasks->Load();
     QCOMPARE(tasks->tasks.size(), 1);
@@ -369,9 +376,9 @@ void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
             const Tasks::Batch inner;
         }
         tasks->Save(false);
-        QCOMPARE(ReadFile(QueuePath()), before);
+        QCOMPARE(WrittenQueue(), before);
         tasks->Save(true);
-        QVERIFY(ReadFile(QueuePath()) != before);
+        QVERIFY(WrittenQueue() != before);
     }
     QCOMPARE(tasks->batch, 0);
 
@@ -382,7 +389,7 @@ void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
     tasks->Save(false);
     QCOMPARE(tasks->tasks.size(), 2);
     QList<QueueFile::Record> records;
-    QCOMPARE(QueueFile::Read(ReadFile(QueuePath()), &records), QueueFile::Outcome::Complete);
+    QCOMPARE(QueueFile::Read(WrittenQueue(), &records), QueueFile::Outcome::Complete);
     QCOMPARE(records.size(), 2);
 }
 
@@ -491,12 +498,12 @@ void QueueTest::damagedFilesAreKeptAside()
     if (QByteArray(QTest::currentDataTag()).contains("hashcode"))
         QVERIFY2(log.lines.first().text.contains("record 2 of 3"), qPrintable(log.lines.first().text));
     QList<QueueFile::Record> written;
-    QCOMPARE(QueueFile::Read(ReadFile(QueuePath()), &written), QueueFile::Outcome::Complete);
+    QCOMPARE(QueueFile::Read(WrittenQueue(), &written), QueueFile::Outcome::Complete);
     QCOMPARE(written.size(), loaded);
     tasks->Save(false);
     QCOMPARE(ReadFile(folder.filePath(aside.first())), bytes);
     QList<QueueFile::Record> records;
-    QCOMPARE(QueueFile::Read(ReadFile(QueuePath()), &records), QueueFile::Outcome::Complete);
+    QCOMPARE(QueueFile::Read(WrittenQueue(), &records), QueueFile::Outcome::Complete);
     QCOMPARE(records.size(), tasks->tasks.size());
 }
 
@@ -688,7 +695,7 @@ void QueueTest::localDatesAcrossClockChanges()
 
     // Read back by Qt's own reader of dates.
     tasks->Save(false);
-    QDataStream in(ReadFile(QueuePath()));
+    QDataStream in(WrittenQueue());
     in.setVersion(13);
     qint8 version = 0;
     in >> version;

@@ -902,6 +902,8 @@ void TransferTest::writesOnlyIntoTheFolderChosen()
         record.hashcode = task->hashcode.text;
         record.folder = chosen;
         record.status = Task::Queued;
+        // The queue's own save is in the file first, not after this one.
+        QVERIFY(Tasks::instance()->WaitForSaves());
         WriteFile(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")), Version5QueueFile({ record }));
         m_tasks->Restart();
         task = Tasks::instance()->tasks.first();

@@ -1,0 +1,261 @@
+// The queue file as saves write it on their own thread: what is written is
+// the queue as it was at the newest save, each task's record made anew
+// whenever anything it holds has changed, the end of the program waits for
+// the last write, and a write that fails says why.
+#include "core/Tools.h"
+#include "standin/HashcodeMaker.h"
+#include "support/ProgramState.h"
+#include "support/TaskLists.h"
+#include "support/TestDataFolder.h"
+#include "support/TestFiles.h"
+#include "transfer/QueueFile.h"
+#include "transfer/Task.h"
+#include "transfer/Tasks.h"
+#include "widgets/MyListWidget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <functional>
+#include <memory>
+
+using Change = std::function<void(Task *)>;
+Q_DECLARE_METATYPE(Change)
+
+// The warnings logged while it lives.
+class Warnings
+{
+public:
+    Warnings()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler(&Warnings::Record);
+    }
+    ~Warnings() { qInstallMessageHandler(previous); }
+    Q_DISABLE_COPY(Warnings)
+
+    static QStringList lines;
+
+private:
+    static void Record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            lines.append(text);
+        previous(type, context, text);
+    }
+    static QtMessageHandler previous;
+};
+QStringList Warnings::lines;
+QtMessageHandler Warnings::previous = nullptr;
+
+class QueueSaveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newestSaveIsWritten();
+    void changedTasksAreWrittenAnew_data();
+    void changedTasksAreWrittenAnew();
+    void joiningTaskTakesItsRowsPlace();
+    void endOfProgramWaitsForTheWrite();
+    void failedWriteSaysWhy_data();
+    void failedWriteSaysWhy();
+
+private:
+    QString QueuePath() const { return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")); }
+    // `count` queued downloads, added in one batch.
+    void AddTasks(int count);
+    // The queue file as a whole write of the queue as it is now would make it.
+    static QByteArray WholeQueue();
+
+    std::unique_ptr<TestDataFolder> m_data;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TaskLists> m_tasks;
+};
+
+void QueueSaveTest::init()
+{
+    m_data.reset(new TestDataFolder);
+    m_dir.reset(new QTemporaryDir);
+    ResetProgramState();
+    m_tasks = std::make_unique<TaskLists>();
+    m_tasks->Load();
+}
+
+void QueueSaveTest::cleanup()
+{
+    m_tasks.reset();
+    m_dir.reset();
+    m_data.reset();
+}
+
+void QueueSaveTest::AddTasks(int count)
+{
+    const Tasks::Batch batch;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("file %1.avi").arg(Tasks::instance()->tasks.size());
+        QVERIFY(m_tasks->AddTask(HashcodeMaker::ForFile(name, 1000 + i, 1).Text(), m_dir->path()));
+    }
+}
+
+QByteArray QueueSaveTest::WholeQueue()
+{
+    QList<QueueFile::Record> records;
+    for (const Task *task : qAsConst(Tasks::instance()->tasks))
+        records.append(Tasks::RecordOf(task));
+    return QueueFile::Write(records);
+}
+
+void QueueSaveTest::newestSaveIsWritten()
+{
+    // Saves that follow each other faster than the file is written: what
+    // ends in the file is the queue of the last one, whole.
+    AddTasks(1000);
+    QList<Task *> &tasks = Tasks::instance()->tasks;
+    for (int i = 0; i < 60; ++i) {
+        Task *task = tasks.at((i * 37) % tasks.size());
+        task->status = i % 2 ? Task::Paused : Task::Failed;
+        task->elapsedMs += 10;
+        task->tries = quint8(i);
+        Tasks::instance()->Save(false);
+    }
+    QVERIFY(Tasks::instance()->WaitForSaves());
+    const QByteArray written = ReadFile(QueuePath());
+    QCOMPARE(written, WholeQueue());
+    QList<QueueFile::Record> records;
+    QCOMPARE(QueueFile::Read(written, &records), QueueFile::Outcome::Complete);
+    QCOMPARE(records.size(), 1000);
+    // The last change, to the task at 59 * 37 % 1000.
+    QCOMPARE(records.at(183).tries, quint8(59));
+    QCOMPARE(records.at(183).status, qint32(Task::Paused));
+}
+
+void QueueSaveTest::changedTasksAreWrittenAnew_data()
+{
+    QTest::addColumn<Change>("change");
+    // Each row changes one thing the task's record holds, after the task
+    // was written once. The task failed before, so that its record holds
+    // its failure.
+    QTest::newRow("status") << Change([](Task *t) { t->status = Task::Paused; });
+    QTest::newRow("folder") << Change([](Task *t) { t->folder += QStringLiteral("/elsewhere"); });
+    QTest::newRow("time spent") << Change([](Task *t) { t->elapsedMs += 0.5; });
+    QTest::newRow("deletion key") << Change([](Task *t) { t->deleteKey = QStringLiteral("key-2"); });
+    QTest::newRow("failure") << Change([](Task *t) { t->failure = QStringLiteral("Refused: now"); });
+    QTest::newRow("failure's cause") << Change([](Task *t) { t->failureCause = QStringLiteral("Refused"); });
+    QTest::newRow("date") << Change([](Task *t) { t->date = t->date.addMSecs(1); });
+    QTest::newRow("date's kind of time") << Change([](Task *t) { t->date = t->date.toUTC(); });
+    QTest::newRow("no date") << Change([](Task *t) { t->date = QDateTime(); });
+    QTest::newRow("tries") << Change([](Task *t) { t->tries += 1; });
+    QTest::newRow("own file") << Change([](Task *t) { t->ownFile.birthNs += 1; });
+    QTest::newRow("chosen folder") << Change([](Task *t) { t->chosenFolder.inode += 1; });
+    QTest::newRow("direction") << Change([](Task *t) { t->isUpload = true; });
+    QTest::newRow("hashcode") << Change([](Task *t) {
+        QVERIFY(t->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("other.avi"), 1000, 1).Text()));
+    });
+    QTest::newRow("same text, made anew")
+        << Change([](Task *t) { t->deleteKey = QString::fromUtf16(t->deleteKey.utf16(), t->deleteKey.size()); });
+}
+
+void QueueSaveTest::changedTasksAreWrittenAnew()
+{
+    QFETCH(Change, change);
+    AddTasks(3);
+    Task *task = Tasks::instance()->tasks.at(1);
+    task->status = Task::Failed;
+    task->failure = QStringLiteral("Timed out: no answer");
+    task->failureCause = QStringLiteral("Timed out");
+    task->deleteKey = QStringLiteral("key-1");
+    task->date = QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 8));
+    task->tries = 2;
+    task->ownFile = { 2049, 77, 1000 };
+    task->chosenFolder = { 2049, 12, 2000 };
+    Tasks::instance()->Save(false);
+    QVERIFY(Tasks::instance()->WaitForSaves());
+    const QByteArray before = ReadFile(QueuePath());
+    QCOMPARE(before, WholeQueue());
+
+    change(task);
+    Tasks::instance()->Save(false);
+    QVERIFY(Tasks::instance()->WaitForSaves());
+    QCOMPARE(ReadFile(QueuePath()), WholeQueue());
+    // A text made anew with the same characters is written alike.
+    QCOMPARE(ReadFile(QueuePath()) == before, QByteArray(QTest::currentDataTag()) == "same text, made anew");
+}
+
+void QueueSaveTest::joiningTaskTakesItsRowsPlace()
+{
+    // Rows that have not moved since the last save, and a paused task whose
+    // row is above the queued ones put back in the queue: it is written
+    // first among them.
+    AddTasks(3);
+    QList<Task *> &tasks = Tasks::instance()->tasks;
+    Task *a = tasks.at(0);
+    Task *paused = tasks.at(1);
+    Task *b = tasks.at(2);
+    paused->status = Task::Paused;
+    MyListWidget *list = m_tasks->list(Tasks::DownloadList);
+    list->insertTopLevelItem(0, list->takeTopLevelItem(list->indexOfTopLevelItem(paused->activeRow)));
+    list->addTopLevelItem(list->takeTopLevelItem(list->indexOfTopLevelItem(a->activeRow)));
+    Tasks::instance()->Save(false);
+    QCOMPARE(tasks, (QList<Task *> { b, paused, a }));
+
+    paused->status = Task::Queued;
+    Tasks::instance()->Save(false);
+    QCOMPARE(tasks, (QList<Task *> { paused, b, a }));
+    QVERIFY(Tasks::instance()->WaitForSaves());
+    QCOMPARE(ReadFile(QueuePath()), WholeQueue());
+}
+
+void QueueSaveTest::endOfProgramWaitsForTheWrite()
+{
+    // A queue that takes a while to write, saved, then changed and saved as
+    // the program ends: the file holds the change when the save returns.
+    AddTasks(1500);
+    Tasks::instance()->Save(false);
+    Task *task = Tasks::instance()->tasks.at(1234);
+    task->status = Task::Paused;
+    task->elapsedMs = 4321;
+    Tasks::instance()->Save(true);
+    const QByteArray written = ReadFile(QueuePath());
+    QCOMPARE(written, WholeQueue());
+}
+
+void QueueSaveTest::failedWriteSaysWhy_data()
+{
+    QTest::addColumn<bool>("waited");
+    QTest::newRow("the program waits for the write") << true;
+    QTest::newRow("the program goes on") << false;
+}
+
+void QueueSaveTest::failedWriteSaysWhy()
+{
+    QFETCH(bool, waited);
+    AddTasks(2);
+    Tasks::instance()->Save(false);
+    QVERIFY(Tasks::instance()->WaitForSaves());
+    // A folder in the file's place: no write can replace it.
+    QVERIFY(QFile::remove(QueuePath()));
+    QVERIFY(QDir().mkpath(QueuePath()));
+    const Warnings warnings;
+    Tasks::instance()->Save(false);
+    if (waited)
+        QVERIFY(Tasks::instance()->WaitForSaves());
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(Warnings::lines.size(), 1, 10000);
+    QVERIFY(Tasks::instance()->WaitForSaves());
+    QCOMPARE(Warnings::lines.size(), 1);
+    const QRegularExpression said(
+        QStringLiteral("^Cannot save the queue to \"%1\" : \".+\"$").arg(QRegularExpression::escape(QueuePath())));
+    QVERIFY2(said.match(Warnings::lines.first()).hasMatch(), qPrintable(Warnings::lines.first()));
+    QVERIFY(QFileInfo(QueuePath()).isDir());
+}
+
+QTEST_MAIN(QueueSaveTest)
+#include "tst_queuesave.moc"

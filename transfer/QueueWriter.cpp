@@ -1,0 +1,86 @@
+#include "QueueWriter.h"
+
+#include "core/SaveFile.h"
+#include "core/Tools.h"
+#include "transfer/QueueFile.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <utility>
+
+QueueWriter::QueueWriter(Failed failed)
+    : failed(std::move(failed))
+{ }
+
+QueueWriter::~QueueWriter()
+{
+    if (!thread)
+        return;
+    {
+        QMutexLocker locker(&mutex);
+        ending = true;
+        waiting.reset();
+        changed.wakeAll();
+    }
+    thread->wait();
+}
+
+void QueueWriter::Write(const QString &path, const QVector<QByteArray> &records)
+{
+    QMutexLocker locker(&mutex);
+    waiting.reset(new Version { path, records });
+    if (!thread) {
+        thread.reset(QThread::create([this] { Run(); }));
+        thread->start();
+    }
+    changed.wakeAll();
+}
+
+bool QueueWriter::Wait(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker locker(&mutex);
+    while (waiting || writing) {
+        if (!changed.wait(&mutex, deadline))
+            return !waiting && !writing;
+    }
+    return true;
+}
+
+QList<QPair<QString, QString>> QueueWriter::TakeFailures()
+{
+    QMutexLocker locker(&mutex);
+    return std::exchange(failures, {});
+}
+
+void QueueWriter::Run()
+{
+    QMutexLocker locker(&mutex);
+    for (;;) {
+        while (!waiting && !ending)
+            changed.wait(&mutex);
+        if (ending)
+            return;
+        const std::unique_ptr<Version> version = std::move(waiting);
+        writing = true;
+        locker.unlock();
+
+        // A portable copy's queue may be the first file of the per-user folder.
+        QString failure = Tools::MakePrivateFolder(QFileInfo(version->path).absolutePath());
+        if (failure.isEmpty()) {
+            const QByteArray bytes = QueueFile::Join(version->records);
+            failure = bytes.isEmpty() ? QStringLiteral("the queue is too large to be written")
+                                      : SaveFile(version->path, bytes);
+        }
+        locker.relock();
+        writing = false;
+        if (!failure.isEmpty()) {
+            failures.append({ version->path, failure });
+            failed();
+        }
+        changed.wakeAll();
+    }
+}

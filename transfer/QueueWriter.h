@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// Writes the queue file on a thread of its own, so that a save costs the
+// window's thread only the records that changed. Each write is one whole
+// version of the queue as it was when it was handed over; versions handed
+// over while one is written are taken as one, the newest.
+class QueueWriter
+{
+public:
+    // Called on the writing thread when a write has failed; TakeFailures
+    // says which.
+    using Failed = std::function<void()>;
+
+    explicit QueueWriter(Failed failed);
+    // Waits for the version being written, drops any still waiting.
+    ~QueueWriter();
+    Q_DISABLE_COPY(QueueWriter)
+
+    // Writes `records` (each one record's bytes) as the queue file at
+    // `path`, in place of any version still waiting.
+    void Write(const QString &path, const QVector<QByteArray> &records);
+    // Waits up to `timeoutMs` until every version handed over is written;
+    // false when one still is not.
+    bool Wait(int timeoutMs);
+    // The writes that failed since the last call: each file's path and why.
+    QList<QPair<QString, QString>> TakeFailures();
+
+private:
+    void Run();
+
+    const Failed failed;
+    QMutex mutex;
+    // Woken when a version is handed over, when one is written and when the
+    // thread is to end.
+    QWaitCondition changed;
+    struct Version
+    {
+        QString path;
+        QVector<QByteArray> records;
+    };
+    std::unique_ptr<Version> waiting;
+    bool writing = false;
+    QList<QPair<QString, QString>> failures;
+    bool ending = false;
+    std::unique_ptr<QThread> thread;
+};
