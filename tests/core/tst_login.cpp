@@ -617,6 +617,10 @@ void LoginTest::startupUpdate()
     const QByteArray program = recorder.readAll();
     site->SetPage("/updates/Zevra-mac", program);
     site->pathKnobs["/updates/Zevra-mac"].status = httpStatus;
+    // The recorder ends as soon as it has noted its arguments, where a new
+    // version would take this program's place: how a start is watched is
+    // tst_startup's matter, so the start is not watched here.
+    folder->settings()->setValue("Connection/UpdateStartTimeout", 0);
     if (fault == "cut")
         site->cutAfter = program.size() / 2;
     if (fault == "silent") {

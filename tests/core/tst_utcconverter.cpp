@@ -64,7 +64,8 @@ QByteArray PlainQueueFile(const QList<QueueFile::Record> &records)
     for (const QueueFile::Record &r : records) {
         stream << r.hashcode << r.isUpload << r.folder << r.status << r.elapsedMs << r.deleteKey << r.date << r.tries
                << r.ownFile.device << r.ownFile.inode << r.ownFile.birthNs << r.chosenFolder.device
-               << r.chosenFolder.inode << r.chosenFolder.birthNs << r.failure << r.failureCause;
+               << r.chosenFolder.inode << r.chosenFolder.birthNs << r.failure << r.failureCause << r.failureShape
+               << r.failureCode << r.failureSource << r.failureFolder << quint8(0);
     }
     return bytes;
 }

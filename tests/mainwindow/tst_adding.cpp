@@ -553,6 +553,7 @@ void TestAdding::tooLongHashcodeIsRefused()
     QCOMPARE(world->Downloads().first()->hashcode.text, good);
 
     QList<QueueFile::Record> records;
+    QVERIFY(Tasks::instance()->WaitForSaves());
     QCOMPARE(QueueFile::Read(ReadFile(Tools::instance()->GetSettingsFile("tasks.bin")), &records),
         QueueFile::Outcome::Complete);
     QCOMPARE(records.size(), 1);

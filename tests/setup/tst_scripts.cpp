@@ -324,8 +324,8 @@ void ScriptsTest::everyBenchmarkBuildsWithoutTheTests()
     int benchmarks = 0;
     while (sources.hasNext()) {
         const QString name = QFileInfo(sources.next()).completeBaseName();
-        // Helpers the benchmarks share.
-        if (name == "BenchSetup" || name == "WindowBench" || name == "BusyWindow")
+        // Helpers the benchmarks share are named as classes are, with a capital.
+        if (name.at(0).isUpper())
             continue;
         ++benchmarks;
         QVERIFY2(run.output.contains("... bench_" + name.toUtf8() + '\n'), qPrintable("no target bench_" + name));

@@ -714,9 +714,10 @@ void QueueTest::localDatesAcrossClockChanges()
         QString cause;
         TransferFailure reason;
         quint8 shape = 0;
+        quint8 leftovers = 0;
         in >> text >> upload >> folder >> status >> elapsed >> key >> date >> tries >> file.device >> file.inode
             >> file.birthNs >> chosenFolder.device >> chosenFolder.inode >> chosenFolder.birthNs >> failure >> cause
-            >> shape >> reason.code >> reason.cause >> reason.folder;
+            >> shape >> reason.code >> reason.cause >> reason.folder >> leftovers;
         QCOMPARE(in.status(), QDataStream::Ok);
         QCOMPARE(date.timeSpec(), Qt::LocalTime);
         QCOMPARE(date, records.at(i).date);
@@ -1240,6 +1241,7 @@ void QueueTest::timeCountsWhatRan()
                 return;
             at(saveAtMs);
             Tasks::instance()->Save(false);
+            Tasks::instance()->WaitForSaves();
             QFile file(QueuePath());
             QList<QueueFile::Record> records;
             if (file.open(QIODevice::ReadOnly) && QueueFile::Read(&file, &records) == QueueFile::Outcome::Complete

@@ -245,8 +245,9 @@ void QueueSaveTest::failedWriteSaysWhy()
     QVERIFY(QDir().mkpath(QueuePath()));
     const Warnings warnings;
     Tasks::instance()->Save(false);
+    // The wait tells that the queue did not reach the disk.
     if (waited)
-        QVERIFY(Tasks::instance()->WaitForSaves());
+        QVERIFY(!Tasks::instance()->WaitForSaves());
     else
         QTRY_COMPARE_WITH_TIMEOUT(Warnings::lines.size(), 1, 10000);
     QVERIFY(Tasks::instance()->WaitForSaves());
