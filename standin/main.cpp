@@ -125,6 +125,71 @@ bool AddAccount(const QString &text, StandinLoginService &logins, StandinWebSite
     site.AddAccount(parts.at(0), account.password);
     return true;
 }
+
+// The account every client may log in with when it has none of its own.
+void AddAnonymous(StandinLoginService &logins, StandinWebSite &site)
+{
+    StandinLoginService::AccountRecord anonymous;
+    anonymous.password = QLatin1String(ServiceSecrets::AnonymousPassword);
+    anonymous.maxUploadSize = MaxUploadSize;
+    // An account without pages of its own: the client offers its login form
+    // for the other accounts instead of the account information.
+    anonymous.accountFlags = 0x04;
+    logins.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous);
+    site.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous.password);
+}
+
+// The pages and pictures the client's browser and ads are sent to, and the
+// ads the login answer names.
+void ServePages(StandinWebSite &site, StandinLoginService &logins, quint16 webListening)
+{
+    // Small pages where the program sends the browser: an ad's click and the
+    // account pages.
+    const QList<QPair<QString, QString>> pages {
+        { QStringLiteral("/click.php"), QStringLiteral("The ad's advertiser") },
+        { QStringLiteral("/payments.html"), QStringLiteral("Buy premium or transfer") },
+        { QStringLiteral("/give_transfer.html"), QStringLiteral("Hand over transfer") },
+        { QStringLiteral("/give_points.html"), QStringLiteral("Hand over points") },
+        { QStringLiteral("/redeem_points.html"), QStringLiteral("Redeem points") },
+    };
+    for (const auto &page : pages) {
+        site.SetPage(page.first,
+            QStringLiteral("<html><head><title>%1</title></head><body><h1>%1</h1><p>A page of the stand-in "
+                           "service.</p></body></html>")
+                .arg(page.second)
+                .toUtf8());
+    }
+
+    // Free accounts see a still banner in the tool bar and an animated one
+    // in the pop-up, shown at once after the login and every 10 minutes.
+    site.SetFile(QStringLiteral("/ads/banner.png"), StandinAdPictures::StillBanner(468, 60), "image/png");
+    site.SetFile(QStringLiteral("/ads/popup.gif"), StandinAdPictures::AnimatedBanner(300, 250, 12), "image/gif");
+    const QString webSite = QStringLiteral("http://127.0.0.1:%1").arg(webListening);
+    logins.toolbarAd = { webSite + QStringLiteral("/ads/banner.png"), 1, 468, 60, 0 };
+    logins.popupAd = { webSite + QStringLiteral("/ads/popup.gif"), 2, 300, 250, 1 };
+    logins.popupInterval = 10;
+    logins.popupAtStart = true;
+}
+
+// Stores the sample files on the file server, prints their hashcodes and
+// serves a feed page that lists them.
+void ServeSamples(StandinFileServer &files, StandinWebSite &site, qint32 serverId, QTextStream &out)
+{
+    QList<QPair<QString, QString>> namedCodes;
+    for (const SampleFile &sample : SampleFiles) {
+        const QByteArray content = SampleContent(sample);
+        const HashcodeMaker maker = HashcodeMaker::ForFile(QLatin1String(sample.name), content.size(), serverId);
+        files.Store(maker.remoteName, content, maker.FileKey(), maker.FileIv());
+        out << "hashcode " << sample.name << ' ' << maker.Text() << '\n';
+        namedCodes.append({ QLatin1String(sample.name), maker.Text() });
+    }
+    StandinFeedPages::Page feed;
+    feed.body = SamplesFeedPage(namedCodes);
+    site.feeds.Set(QLatin1String(SamplesFeedPath), feed);
+    QUrl feedUrl = site.Url();
+    feedUrl.setPath(QLatin1String(SamplesFeedPath));
+    out << "feed " << feedUrl.toString() << '\n';
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -166,14 +231,7 @@ int main(int argc, char *argv[])
     StandinWebSite site;
     StandinFileServer files;
 
-    StandinLoginService::AccountRecord anonymous;
-    anonymous.password = QLatin1String(ServiceSecrets::AnonymousPassword);
-    anonymous.maxUploadSize = MaxUploadSize;
-    // An account without pages of its own: the client offers its login form
-    // for the other accounts instead of the account information.
-    anonymous.accountFlags = 0x04;
-    logins.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous);
-    site.AddAccount(QLatin1String(ServiceSecrets::AnonymousLogin), anonymous.password);
+    AddAnonymous(logins, site);
     site.ServeTranslations();
     const QStringList accounts = parser.values(account);
     for (const QString &text : accounts) {
@@ -183,28 +241,6 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-
-    // Small pages where the program sends the browser: an ad's click and the
-    // account pages.
-    const QList<QPair<QString, QString>> pages {
-        { QStringLiteral("/click.php"), QStringLiteral("The ad's advertiser") },
-        { QStringLiteral("/payments.html"), QStringLiteral("Buy premium or transfer") },
-        { QStringLiteral("/give_transfer.html"), QStringLiteral("Hand over transfer") },
-        { QStringLiteral("/give_points.html"), QStringLiteral("Hand over points") },
-        { QStringLiteral("/redeem_points.html"), QStringLiteral("Redeem points") },
-    };
-    for (const auto &page : pages) {
-        site.SetPage(page.first,
-            QStringLiteral("<html><head><title>%1</title></head><body><h1>%1</h1><p>A page of the stand-in "
-                           "service.</p></body></html>")
-                .arg(page.second)
-                .toUtf8());
-    }
-
-    // Free accounts see a still banner in the tool bar and an animated one
-    // in the pop-up, shown at once after the login and every 10 minutes.
-    site.SetFile(QStringLiteral("/ads/banner.png"), StandinAdPictures::StillBanner(468, 60), "image/png");
-    site.SetFile(QStringLiteral("/ads/popup.gif"), StandinAdPictures::AnimatedBanner(300, 250, 12), "image/gif");
 
     const quint16 hostListening = host.Listen(quint16(parser.value(hostPort).toUInt()));
     const quint16 webListening = site.Listen(quint16(parser.value(webPort).toUInt()));
@@ -233,11 +269,7 @@ int main(int argc, char *argv[])
     fileServer.freeSpace = files.freeSpace;
     logins.fileServers.append(fileServer);
 
-    const QString webSite = QStringLiteral("http://127.0.0.1:%1").arg(webListening);
-    logins.toolbarAd = { webSite + QStringLiteral("/ads/banner.png"), 1, 468, 60, 0 };
-    logins.popupAd = { webSite + QStringLiteral("/ads/popup.gif"), 2, 300, 250, 1 };
-    logins.popupInterval = 10;
-    logins.popupAtStart = true;
+    ServePages(site, logins, webListening);
 
     out << "host-port " << hostListening << '\n';
     out << "web-port " << webListening << '\n';
@@ -251,21 +283,7 @@ int main(int argc, char *argv[])
         out << "tunnel-port " << tunnel << '\n';
     }
     if (parser.isSet(samples)) {
-        QList<QPair<QString, QString>> namedCodes;
-        for (const SampleFile &sample : SampleFiles) {
-            const QByteArray content = SampleContent(sample);
-            const HashcodeMaker maker
-                = HashcodeMaker::ForFile(QLatin1String(sample.name), content.size(), fileServer.id);
-            files.Store(maker.remoteName, content, maker.FileKey(), maker.FileIv());
-            out << "hashcode " << sample.name << ' ' << maker.Text() << '\n';
-            namedCodes.append({ QLatin1String(sample.name), maker.Text() });
-        }
-        StandinFeedPages::Page feed;
-        feed.body = SamplesFeedPage(namedCodes);
-        site.feeds.Set(QLatin1String(SamplesFeedPath), feed);
-        QUrl feedUrl = site.Url();
-        feedUrl.setPath(QLatin1String(SamplesFeedPath));
-        out << "feed " << feedUrl.toString() << '\n';
+        ServeSamples(files, site, fileServer.id, out);
     }
     out.flush();
     QObject::connect(&files, &StandinFileServer::stored, &app, [&out](const QString &remoteName) {

@@ -104,6 +104,37 @@ void TakeFailure(Task *task, const QueueFile::Record &record)
     task->failure = known ? reason.Text() : record.failure;
     task->failureCause = known ? reason.Cause() : record.failureCause;
 }
+
+// Gives `task` what its record holds; true when it cleared what a move cut
+// short left behind, which the queue must then stop naming.
+bool TakeRecord(Task *task, const QueueFile::Record &record, QHash<QString, FileIdentity> *foundFolders)
+{
+    task->isUpload = record.isUpload;
+    task->folder = record.folder;
+    task->elapsedMs = record.elapsedMs;
+    task->deleteKey = record.deleteKey;
+    TakeFailure(task, record);
+    task->date = record.date;
+    task->tries = record.tries;
+    task->ownFile = record.ownFile;
+    task->chosenFolder = record.chosenFolder;
+    // A move that the program's end cut short is undone, or finished
+    // where the queue names the new place already.
+    if (!record.moveLeftovers.isEmpty()) {
+        task->moveLeftovers = record.moveLeftovers;
+        FileMove::RemoveLeftovers(&task->moveLeftovers, task->ownFile);
+    }
+    // A download queued by an older version kept no record of its
+    // folder: it takes the folder there now, but never a link, which
+    // may have been put in the folder's place since.
+    if (task->chosenFolder.isNull() && !task->isUpload && record.status != Task::Done) {
+        auto found = foundFolders->find(record.folder);
+        if (found == foundFolders->end())
+            found = foundFolders->insert(record.folder, OwnFile::RealFolderAt(record.folder));
+        task->chosenFolder = *found;
+    }
+    return !record.moveLeftovers.isEmpty();
+}
 } // namespace
 
 void Tasks::Load(QObject *window)
@@ -164,31 +195,7 @@ void Tasks::Load(QObject *window)
                           .arg(records.size());
             continue;
         }
-        task->isUpload = record.isUpload;
-        task->folder = record.folder;
-        task->elapsedMs = record.elapsedMs;
-        task->deleteKey = record.deleteKey;
-        TakeFailure(task, record);
-        task->date = record.date;
-        task->tries = record.tries;
-        task->ownFile = record.ownFile;
-        task->chosenFolder = record.chosenFolder;
-        // A move that the program's end cut short is undone, or finished
-        // where the queue names the new place already.
-        if (!record.moveLeftovers.isEmpty()) {
-            task->moveLeftovers = record.moveLeftovers;
-            FileMove::RemoveLeftovers(&task->moveLeftovers, task->ownFile);
-            movesCleared = true;
-        }
-        // A download queued by an older version kept no record of its
-        // folder: it takes the folder there now, but never a link, which
-        // may have been put in the folder's place since.
-        if (task->chosenFolder.isNull() && !task->isUpload && record.status != Task::Done) {
-            auto found = foundFolders.find(record.folder);
-            if (found == foundFolders.end())
-                found = foundFolders.insert(record.folder, OwnFile::RealFolderAt(record.folder));
-            task->chosenFolder = *found;
-        }
+        movesCleared |= TakeRecord(task, record, &foundFolders);
         task->id = nextId++;
         tasksBySuffix[SuffixOf(task->hashcode.fileName)].append(task);
 
