@@ -11,6 +11,7 @@
 #include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 #include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
 #include "transfer/Task.h"
@@ -32,24 +33,6 @@
 
 namespace {
 const int ServerId = StandinTransferService::FileServerId;
-const int Wait = 60000;
-
-// Runs the event loop until `done` holds or `timeout` ms passed.
-template<typename Predicate>
-bool WaitUntil(Predicate done, int timeout = Wait)
-{
-    QEventLoop loop;
-    QTimer check;
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(5);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 QString QueueFilePath()
 {

@@ -19,6 +19,7 @@
 #include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 #include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
 #include "transfer/RateController.h"
@@ -65,25 +66,6 @@ QByteArray Fields(bool startNow, qint32 wait)
     out.setVersion(13);
     out << qint8(0) << startNow << wait;
     return bytes;
-}
-
-// Runs the event loop freely until `done` holds or `timeout` ms passed.
-// (QTest::qWaitFor sleeps between turns, which a server writing one byte
-// per turn cannot bear.)
-template<typename Predicate>
-bool WaitUntil(Predicate done, int timeout = Wait)
-{
-    QEventLoop loop;
-    QTimer check;
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(5);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 bool IsEmptyFolder(const QString &path)
