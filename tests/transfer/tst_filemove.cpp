@@ -207,6 +207,8 @@ void FileMoveTest::StopAt(FileMove::Step step, bool kill)
 
 QList<QueueFile::Record> FileMoveTest::SavedQueue() const
 {
+    // The queue is written on a thread of its own.
+    Tasks::instance()->WaitForSaves();
     QList<QueueFile::Record> records;
     QueueFile::Read(ReadFile(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))), &records);
     return records;
