@@ -106,6 +106,8 @@ void TestShutdownWarning::LoadTasks()
 
 QList<QueueFile::Record> TestShutdownWarning::SavedQueue() const
 {
+    // The queue is written on a thread of its own.
+    Tasks::instance()->WaitForSaves();
     QList<QueueFile::Record> records;
     QFile file(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")));
     if (file.open(QIODevice::ReadOnly))

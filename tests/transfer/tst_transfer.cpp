@@ -836,6 +836,7 @@ void TransferTest::leavesWhatItDidNotWrite()
         QVERIFY(ReadFile(path) == theirs);
     }
     // The new name is the task's for good: the queue keeps it.
+    QVERIFY(Tasks::instance()->WaitForSaves());
     QList<QueueFile::Record> records;
     QueueFile::Read(ReadFile(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))), &records);
     Hashcode saved;
@@ -878,7 +879,11 @@ void TransferTest::writesOnlyIntoTheFolderChosen()
         QVERIFY(chosenLink ? QFile::remove(chosen) : QDir().rmdir(chosen));
         QVERIFY(QFile::link(elsewhere, chosen));
     } else if (then == QLatin1String("folder")) {
-        QVERIFY(QDir().rmdir(chosen) && QDir().mkpath(chosen));
+        // Made before the old one goes: a folder made right after the old
+        // one's removal may take its inode within the same tick of the
+        // file system's clock, and be the same folder to anyone.
+        const QString replacement = chosen + QStringLiteral("-new");
+        QVERIFY(QDir().mkpath(replacement) && QDir().rmdir(chosen) && QDir().rename(replacement, chosen));
     } else if (then == QLatin1String("old")) {
         QueueFile::Record record;
         record.hashcode = task->hashcode.text;
