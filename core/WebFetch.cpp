@@ -1,14 +1,13 @@
 #include "WebFetch.h"
 
 #include "core/CurlLoop.h"
+#include "core/WebHeader.h"
 
 #include <QDeadlineTimer>
-#include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
-#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -36,45 +35,6 @@ QString &Authorities()
     return file;
 }
 
-// A control character can end a header line early or smuggle in one of its
-// own when the cookie is sent back; a tab is no such character.
-bool HasControl(const QByteArray &text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](char c) { return (uchar(c) < 0x20 && c != '\t') || c == 0x7f; });
-}
-
-// The size of a jar, which only a jar's subclass may ask for; the pointer to
-// the member is taken through one and used on any jar.
-struct JarSize : QNetworkCookieJar
-{
-    static int Of(const QNetworkCookieJar &jar) { return (jar.*(&JarSize::allCookies))().size(); }
-};
-
-// Keeps in `jar` the cookies an answer from `url` set, by the lines of its
-// Set-Cookie fields: no more than a few from one answer and up to the jar's
-// bound, and none holding a control character, marked Secure over plain
-// http, or set for a domain by a site on an address of numbers (whose
-// "parent domains" are other addresses).
-void KeepCookies(QNetworkCookieJar &jar, const QUrl &url, const QList<QByteArray> &lines)
-{
-    const bool https = url.scheme() == QLatin1String("https");
-    const bool numbers = !QHostAddress(url.host()).isNull();
-    QList<QNetworkCookie> kept;
-    for (const QByteArray &line : lines) {
-        if (HasControl(line))
-            continue;
-        for (const QNetworkCookie &cookie : QNetworkCookie::parseCookies(line.trimmed())) {
-            if ((cookie.isSecure() && !https) || (numbers && !cookie.domain().isEmpty()))
-                continue;
-            if (kept.size() < WebFetch::MaxCookiesPerAnswer)
-                kept << cookie;
-        }
-    }
-    const int room = WebFetch::MaxJarCookies - JarSize::Of(jar);
-    if (!kept.isEmpty() && room > 0)
-        jar.setCookiesFromUrl(kept.mid(0, room), url);
-}
-
 // The Cookie field for a request to `url`, without a cookie that holds a
 // control character (one set by hand, as a feed's are, could hold one).
 QByteArray CookieField(const QNetworkCookieJar &jar, const QUrl &url)
@@ -82,7 +42,7 @@ QByteArray CookieField(const QNetworkCookieJar &jar, const QUrl &url)
     QList<QByteArray> pairs;
     for (const QNetworkCookie &cookie : jar.cookiesForUrl(url)) {
         const QByteArray pair = cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
-        if (!HasControl(pair))
+        if (!WebHeader::HasControl(pair))
             pairs << pair;
     }
     return pairs.join("; ");
@@ -146,7 +106,7 @@ private:
     static size_t OnBody(char *data, size_t, size_t size, void *exchange);
     static int OnTransfer(void *exchange, curl_off_t, curl_off_t received, curl_off_t toSend, curl_off_t sent);
     void Prepare(const QByteArray *post, const QByteArray &contentType);
-    bool TakeHeaderLine(QByteArray line);
+    bool TakeHeaderLine(const QByteArray &line);
     bool Judge(int status);
     bool TakeBody(const QByteArray &piece);
     void Finish(CURLcode code);
@@ -170,10 +130,7 @@ private:
     // The answer's header, as far as it came: its size, and the fields of
     // its last block that count here.
     int m_headerBytes = 0;
-    QList<QByteArray> m_cookieLines;
-    QByteArray m_location;
-    QSet<QByteArray> m_lengths;
-    QByteArray m_codings;
+    WebHeader m_header;
     bool m_headerRead = false;
     bool m_keep = false;
     QUrl m_target;
@@ -316,7 +273,7 @@ int WebFetch::Exchange::OnTransfer(void *exchange, curl_off_t, curl_off_t receiv
 
 // The header is read up to its cap, every interim answer (such as "100
 // Continue") and every challenge before the real one counted in.
-bool WebFetch::Exchange::TakeHeaderLine(QByteArray line)
+bool WebFetch::Exchange::TakeHeaderLine(const QByteArray &line)
 {
     m_headerBytes += line.size();
     if (m_headerBytes > MaxHeaderBytes) {
@@ -324,37 +281,13 @@ bool WebFetch::Exchange::TakeHeaderLine(QByteArray line)
         return false;
     }
     Moved();
-    if (line.startsWith("HTTP/")) {
-        // The status line of another answer: an interim one came before.
-        m_cookieLines.clear();
-        m_location.clear();
-        m_lengths.clear();
-        m_codings.clear();
+    if (!m_header.Take(line))
         return true;
-    }
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.isEmpty()) {
-        long status = 0;
-        curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
-        // A challenge that the credentials will answer is no answer yet.
-        const bool challenge = (status == 401 && m_siteCredentials) || (status == 407 && m_proxyCredentials);
-        return status < 200 || challenge || Judge(int(status));
-    }
-    const int colon = line.indexOf(':');
-    const QByteArray name = line.left(qMax(0, colon)).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1);
-    if (name == "set-cookie" && m_cookieLines.size() < MaxCookiesPerAnswer)
-        m_cookieLines << value;
-    else if (name == "location")
-        m_location = value.trimmed();
-    else if (name == "content-length")
-        m_lengths << value.trimmed();
-    else if (name == "transfer-encoding")
-        m_codings += (m_codings.isEmpty() ? "" : ", ") + value.trimmed().toLower();
-    return true;
+    long status = 0;
+    curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    // A challenge that the credentials will answer is no answer yet.
+    const bool challenge = (status == 401 && m_siteCredentials) || (status == 407 && m_proxyCredentials);
+    return status < 200 || challenge || Judge(int(status));
 }
 
 // Judged as soon as the header is in: an answer that is refused, or a
@@ -363,16 +296,16 @@ bool WebFetch::Exchange::TakeHeaderLine(QByteArray line)
 // of a redirect that is followed.
 bool WebFetch::Exchange::Judge(int status)
 {
-    KeepCookies(m_jar, m_url, m_cookieLines);
+    WebHeader::KeepCookies(m_jar, m_url, m_header.CookieLines());
     result.status = status;
     // Lengths that differ, or a coding other than chunks, leave the end of
     // the body in doubt.
-    if (m_lengths.size() > 1 || (!m_codings.isEmpty() && m_codings != "chunked")) {
+    if (m_header.Lengths().size() > 1 || (!m_header.Codings().isEmpty() && m_header.Codings() != "chunked")) {
         Fail(Failure::Network, Unreadable);
         return false;
     }
     const bool redirect = m_fetch.m_redirects > 0 && IsRedirect(status);
-    if (redirect && m_location.isEmpty()) {
+    if (redirect && m_header.Location().isEmpty()) {
         Fail(Failure::Redirect, QStringLiteral("it redirects without naming where to"));
         return false;
     }
@@ -380,13 +313,13 @@ bool WebFetch::Exchange::Judge(int status)
         Fail(Failure::Status, QStringLiteral("the site answered %1").arg(status));
         return false;
     }
-    if (!redirect && m_fetch.m_knownLength && m_lengths.isEmpty() && m_codings.isEmpty()) {
+    if (!redirect && m_fetch.m_knownLength && m_header.Lengths().isEmpty() && m_header.Codings().isEmpty()) {
         Fail(Failure::Network, QStringLiteral("the site does not say how long its answer is"));
         return false;
     }
-    m_target = QUrl(QString::fromUtf8(m_location));
+    m_target = QUrl(QString::fromUtf8(m_header.Location()));
     if (!m_target.isValid())
-        m_target = QUrl(QString::fromLatin1(m_location));
+        m_target = QUrl(QString::fromLatin1(m_header.Location()));
     m_keep = !redirect;
     m_headerRead = true;
     return true;

@@ -234,6 +234,25 @@ void FileReplySeeds()
             + reply(ZFSProtocol::Delete, ZFSProtocol::Success, QByteArray())
             + reply(ZFSProtocol::Size, ZFSProtocol::Failure, QByteArray()));
 }
+// Answers as a feed site sends them, written by hand: the first byte picks
+// the address and whether the jar starts nearly full.
+void WebHeaderSeeds()
+{
+    Write(QStringLiteral("web_header"), QStringLiteral("feed"),
+        QByteArray(1, '\0')
+            + "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 12\r\n"
+              "Set-Cookie: session=abc; Path=/; HttpOnly\r\n\r\n");
+    Write(QStringLiteral("web_header"), QStringLiteral("redirect"),
+        QByteArray(1, '\1')
+            + "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 302 Found\r\nLocation: /next\r\n"
+              "Set-Cookie: token=1; Secure\r\nSet-Cookie: site=2; Domain=example.test; Expires=Wed, 09 Jun 2038 "
+              "10:18:14 GMT\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n");
+    // More cookies than one answer may set, into a jar with room for three.
+    QByteArray many = QByteArray(1, '\6') + "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 60; ++i)
+        many += "Set-Cookie: n" + QByteArray::number(i) + "=v" + QByteArray(i % 2 ? "; Domain=192.0.2.7" : "") + "\r\n";
+    Write(QStringLiteral("web_header"), QStringLiteral("many-cookies"), many + "\r\n");
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,5 +273,6 @@ int main(int argc, char **argv)
     MessageSeeds();
     QueueFileSeeds();
     FileReplySeeds();
+    WebHeaderSeeds();
     return g_failures == 0 ? 0 : 1;
 }
