@@ -359,8 +359,10 @@ void StartupTest::repeatedTextIsIgnoredForAWhile()
     QCOMPARE(received.at(0).at(0).toString(), QString("download a"));
     QCOMPARE(received.at(1).at(0).toString(), QString("download b"));
 
-    // Later, the same text is a new request.
-    QTest::qWait(int(interval - sinceFirst.elapsed()) + 100);
+    // Later, the same text is a new request. The while runs from the first
+    // text's arrival, which came before now; the sending side's clock started
+    // earlier and a busy machine may take long to deliver.
+    QTest::qWait(interval + 200);
     QVERIFY(send("download a"));
     QTRY_COMPARE(received.count(), 3);
     QCOMPARE(received.at(2).at(0).toString(), QString("download a"));
