@@ -1,6 +1,7 @@
 #include "BenchSetup.h"
 
 #include "core/Tools.h"
+#include "core/UserAuth.h"
 #include "mainwindow/Zevra.h"
 #include "standin/HashcodeMaker.h"
 #include "transfer/Tasks.h"
@@ -168,6 +169,12 @@ void WindowProcess::PrepareFolder(
 
     WriteQueueFile(root + QStringLiteral("/data/Zevra/tasks.bin"),
         QueueRecords(queued, root + QStringLiteral("/downloads"), { status }));
+}
+
+void WindowProcess::StoreAccount(const QString &root, const QString &login, const QString &password)
+{
+    QSettings settings(root + QStringLiteral("/data/Zevra/settings.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Main/UserData"), UserAuth(login, password).Encrypt());
 }
 
 void WindowProcess::Start(QProcess &process, const QString &root, const QStringList &arguments)

@@ -89,6 +89,9 @@ public:
     // Writes the settings and the queue file the window will find.
     static void PrepareFolder(
         const QString &root, const StandinProcess &standin, int queued, Task::TaskStatus status = Task::Queued);
+    // Stores the account the window in `root` logs in with, instead of the
+    // anonymous one.
+    static void StoreAccount(const QString &root, const QString &login, const QString &password);
     // Starts this program again in `root` with `arguments` after
     // WindowArgument; what it logs goes to "window.log" there.
     static void Start(QProcess &process, const QString &root, const QStringList &arguments);

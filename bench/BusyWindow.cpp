@@ -2,7 +2,6 @@
 
 #include "AnswerProbe.h"
 #include "BenchSetup.h"
-#include "core/UserAuth.h"
 #include "mainwindow/Zevra.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
@@ -17,7 +16,6 @@
 #include <QMetaEnum>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -231,11 +229,7 @@ bool MeasureBusyWindow(int megabytes, int queued, AnswerFigures *figures)
         return false;
     const QString root = home.path() + QStringLiteral("/window");
     WindowProcess::PrepareFolder(root, standin, queued);
-    {
-        QSettings settings(root + QStringLiteral("/data/Zevra/settings.ini"), QSettings::IniFormat);
-        settings.setValue(
-            QStringLiteral("Main/UserData"), UserAuth(QLatin1String(Login), QLatin1String(Password)).Encrypt());
-    }
+    WindowProcess::StoreAccount(root, QLatin1String(Login), QLatin1String(Password));
     const QString files = root + QStringLiteral("/files");
     QDir(root).mkpath(QStringLiteral("files"));
     const QString first = files + QStringLiteral("/first.bin");

@@ -10,7 +10,6 @@
 //                        [seconds, default 20]
 #include "AnswerProbe.h"
 #include "BenchSetup.h"
-#include "core/UserAuth.h"
 #include "mainwindow/Zevra.h"
 #include "transfer/Tasks.h"
 
@@ -21,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -113,11 +111,7 @@ int main(int argc, char **argv)
         return 1;
     const QString root = home.path() + QStringLiteral("/window");
     WindowProcess::PrepareFolder(root, standin, queued);
-    {
-        QSettings settings(root + QStringLiteral("/data/Zevra/settings.ini"), QSettings::IniFormat);
-        settings.setValue(
-            QStringLiteral("Main/UserData"), UserAuth(QLatin1String(Login), QLatin1String(Password)).Encrypt());
-    }
+    WindowProcess::StoreAccount(root, QLatin1String(Login), QLatin1String(Password));
     const QString files = root + QStringLiteral("/files");
     QDir(root).mkpath(QStringLiteral("files"));
     for (int i = 0; i < uploads; ++i) {
