@@ -10,6 +10,7 @@
 //                        [seconds, default 20]
 #include "AnswerProbe.h"
 #include "BenchSetup.h"
+#include "core/SettingKeys.h"
 #include "mainwindow/Zevra.h"
 #include "transfer/Tasks.h"
 
@@ -61,6 +62,8 @@ int RunWindow(int argc, char **argv)
     const std::unique_ptr<Zevra> window = ShowWindow();
     if (!window)
         return 1;
+    // The close is timed, not answered.
+    SettingKeys::AskBeforeClose.setValue(false);
     QStringList paths;
     for (const QString &name : files.entryList(QDir::Files, QDir::Name))
         paths << files.filePath(name);

@@ -23,13 +23,37 @@ void TellSaved(const QString &path, const QByteArray &bytes)
 
 QString SaveFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions)
 {
+    return SaveFile(path, bytes, permissions, {});
+}
+
+QString SaveFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions,
+    const std::function<bool()> &wanted, bool *abandoned)
+{
+    // Small enough that a write no longer wanted ends soon.
+    constexpr int PieceSize = 4 * 1024 * 1024;
+    if (abandoned)
+        *abandoned = false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     // Set on the temporary file, so the file never exists with wider rights.
     if (!file.setPermissions(permissions))
         return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    for (int at = 0; at < bytes.size(); at += PieceSize) {
+        if (wanted && !wanted()) {
+            file.cancelWriting();
+            if (abandoned)
+                *abandoned = true;
+            return QString();
+        }
+        const int size = qMin(PieceSize, bytes.size() - at);
+        if (file.write(bytes.constData() + at, size) != size) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+    }
+    if (!file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return reason;

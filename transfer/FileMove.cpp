@@ -44,6 +44,7 @@ FileMove::FileMove(Task *task, const QString &to, const FileIdentity &chosen, co
     // that ends while it is copied leaves nothing the next start does not
     // know.
     task->moveLeftovers = { { aside, FileIdentity() } };
+    task->RecordChanged();
     if (!Tasks::instance()->SaveCommitted()) {
         // Later: the task hears ended() once this has been made.
         QMetaObject::invokeMethod(
@@ -120,6 +121,7 @@ void FileMove::Copied()
     // Recorded before the copy takes the file's new name: a program that
     // ends then leaves a copy the next start knows by its identity.
     task->moveLeftovers = { { aside, copy }, { to, copy } };
+    task->RecordChanged();
     if (!Tasks::instance()->SaveCommitted()) {
         End(OwnFile::Moved::Unknown, Task::tr("the queue cannot be saved"));
         return;
@@ -147,6 +149,7 @@ void FileMove::Renamed()
     }
     place(copy);
     task->moveLeftovers = { { from, own } };
+    task->RecordChanged();
     placed = true;
     // The original goes only once the queue on the disk names the new place.
     if (!Tasks::instance()->SaveCommitted()) {
@@ -169,11 +172,13 @@ void FileMove::Removed()
 {
     if (dead)
         return;
-    if (outcome == OwnFile::Moved::Moved)
+    if (outcome == OwnFile::Moved::Moved) {
         task->moveLeftovers.clear();
-    else
+        task->RecordChanged();
+    } else {
         qCWarning(lcTransfer) << "Cannot remove the moved file's original" << from << ":" << error
                               << "; the next start tries again";
+    }
     End(OwnFile::Moved::Moved, QString());
 }
 
@@ -187,6 +192,7 @@ void FileMove::End(OwnFile::Moved moved, const QString &reason)
     if (moved != OwnFile::Moved::Moved) {
         RemoveCopy();
         task->moveLeftovers.clear();
+        task->RecordChanged();
     }
     task->ShowStatusText(shownText);
     emit ended(moved, reason);

@@ -187,7 +187,7 @@ QByteArray QueueFile::Write(const QList<Record> &records)
     bytes.reserve(records.size());
     for (const Record &record : records)
         bytes.append(WriteRecord(record, converter));
-    return Join(bytes);
+    return Join({ bytes });
 }
 
 QByteArray QueueFile::WriteRecord(const Record &record, UtcConverter &converter)
@@ -211,19 +211,23 @@ QByteArray QueueFile::WriteRecord(const Record &record, UtcConverter &converter)
     return bytes;
 }
 
-QByteArray QueueFile::Join(const QVector<QByteArray> &records)
+QByteArray QueueFile::Join(const Parts &parts)
 {
     // Sized at once: a queue of thousands of tasks is megabytes.
     qint64 size = 1;
-    for (const QByteArray &record : records)
-        size += record.size();
+    for (const QVector<QByteArray> &part : parts) {
+        for (const QByteArray &record : part)
+            size += record.size();
+    }
     if (size > std::numeric_limits<int>::max())
         return QByteArray();
     QByteArray bytes;
     bytes.reserve(int(size));
     bytes.append(char(CurrentVersion));
-    for (const QByteArray &record : records)
-        bytes.append(record);
+    for (const QVector<QByteArray> &part : parts) {
+        for (const QByteArray &record : part)
+            bytes.append(record);
+    }
     return bytes;
 }
 

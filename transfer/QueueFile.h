@@ -64,7 +64,12 @@ public:
     // The bytes of one record, which Join puts after the version byte; the
     // converter is shared among many dates.
     static QByteArray WriteRecord(const Record &record, UtcConverter &converter);
-    static QByteArray Join(const QVector<QByteArray> &records);
+    // Records' bytes kept in parts of at most PartSize: a change copies the
+    // part it falls in, not the whole list, where a copy of it is written.
+    using Parts = QVector<QVector<QByteArray>>;
+    static constexpr int PartSize = 1024;
+    // The file of the records of all parts, in their order.
+    static QByteArray Join(const Parts &parts);
     // Whether the two records are written alike. Cheap for a copy of a
     // record, whose texts and date share their data with the original: the
     // queue compares every task's record with its last written one at each

@@ -28,7 +28,7 @@ QueueWriter::~QueueWriter()
     thread->wait();
 }
 
-void QueueWriter::Write(const QString &path, const QVector<QByteArray> &records)
+void QueueWriter::Write(const QString &path, const QueueFile::Parts &records)
 {
     QMutexLocker locker(&mutex);
     waiting.reset(new Version { path, records });
@@ -43,11 +43,10 @@ bool QueueWriter::Wait(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     QMutexLocker locker(&mutex);
-    while (waiting || writing) {
-        if (!changed.wait(&mutex, deadline))
-            return !waiting && !writing;
-    }
-    return true;
+    ++waiters;
+    while ((waiting || writing) && changed.wait(&mutex, deadline)) { }
+    --waiters;
+    return !waiting && !writing;
 }
 
 QList<QPair<QString, QString>> QueueWriter::TakeFailures()
@@ -72,8 +71,15 @@ void QueueWriter::Run()
         QString failure = Tools::MakePrivateFolder(QFileInfo(version->path).absolutePath());
         if (failure.isEmpty()) {
             const QByteArray bytes = QueueFile::Join(version->records);
-            failure = bytes.isEmpty() ? QStringLiteral("the queue is too large to be written")
-                                      : SaveFile(version->path, bytes);
+            // A write that a waiting caller would have to sit through before
+            // the newer version it waits for is given up.
+            const auto wanted = [this] {
+                QMutexLocker locker(&mutex);
+                return !(waiting && waiters > 0);
+            };
+            failure = bytes.isEmpty()
+                ? QStringLiteral("the queue is too large to be written")
+                : SaveFile(version->path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner, wanted);
         }
         locker.relock();
         writing = false;

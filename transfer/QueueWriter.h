@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/QueueFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -31,9 +33,10 @@ public:
 
     // Writes `records` (each one record's bytes) as the queue file at
     // `path`, in place of any version still waiting.
-    void Write(const QString &path, const QVector<QByteArray> &records);
+    void Write(const QString &path, const QueueFile::Parts &records);
     // Waits up to `timeoutMs` until every version handed over is written;
-    // false when one still is not.
+    // false when one still is not. A version being written while a newer
+    // one waits is given up meanwhile: only the newest is waited for.
     bool Wait(int timeoutMs);
     // The writes that failed since the last call: each file's path and why.
     QList<QPair<QString, QString>> TakeFailures();
@@ -49,10 +52,12 @@ private:
     struct Version
     {
         QString path;
-        QVector<QByteArray> records;
+        QueueFile::Parts records;
     };
     std::unique_ptr<Version> waiting;
     bool writing = false;
+    // Callers in Wait.
+    int waiters = 0;
     QList<QPair<QString, QString>> failures;
     bool ending = false;
     std::unique_ptr<QThread> thread;

@@ -39,6 +39,7 @@ Task::~Task()
     SetActive(false);
     // A task that goes before its stop does lets its batch end without it.
     stopBatch.reset();
+    Tasks::instance()->Forget(this);
 }
 
 TransferManager &Task::Transfer()
@@ -131,6 +132,7 @@ bool Task::TakeName(const QString &name)
     if (text.isEmpty())
         return false;
     hashcode.Decrypt(text);
+    RecordChanged();
     SetRowText(NameColumn, hashcode.fileName);
     return true;
 }
@@ -143,6 +145,7 @@ void Task::TakePath(const QString &dir, const FileIdentity &chosen, const QStrin
     }
     folder = dir;
     chosenFolder = chosen;
+    RecordChanged();
     Tasks::instance()->PathChanged();
 }
 
@@ -233,7 +236,14 @@ bool Task::Moving() const
 void Task::Changed()
 {
     ++changes;
-    Tasks::instance()->TellQueueChanged();
+    Tasks *tasks = Tasks::instance();
+    tasks->TellQueueChanged();
+    tasks->Unsaved(this);
+}
+
+void Task::RecordChanged()
+{
+    Tasks::instance()->Unsaved(this);
 }
 
 void Task::SetActive(bool on)
@@ -348,6 +358,7 @@ void Task::ChangeDownloadFolder(const QString &dir)
         // chosen, for which the download stopped, is the user's choice now.
         if (chosen != chosenFolder) {
             chosenFolder = chosen;
+            RecordChanged();
             Tasks::instance()->Save(false);
         }
         return;

@@ -50,19 +50,20 @@ public:
 
     // A task's status, read and written as a TaskStatus. Statuses are set in
     // many places; every change passes through here, so that a figure
-    // counted over the whole queue can tell when to count again.
+    // counted over the whole queue can tell when to count again, and the
+    // next save writes the task anew.
     class Status
     {
     public:
-        Status(TaskStatus value)
-            : m_value(value)
+        Status(Task *owner, TaskStatus value)
+            : m_owner(owner)
+            , m_value(value)
         { }
-        Status(const Status &) = default;
         Status &operator=(TaskStatus value)
         {
             if (value != m_value) {
                 m_value = value;
-                Changed();
+                m_owner->Changed();
             }
             return *this;
         }
@@ -70,15 +71,20 @@ public:
         operator TaskStatus() const { return m_value; }
 
     private:
+        Task *const m_owner;
         TaskStatus m_value;
     };
     // Counts the changes of any task that figures over the whole queue
     // depend on: a status, a row made or taken away, a transfer that
     // starts or stops moving data.
     static quint64 changes;
-    // Counts one such change; Tasks::queueChanged tells of it once the
-    // code that made it is done.
-    static void Changed();
+    // Counts one such change of this task; Tasks::queueChanged tells of it
+    // once the code that made it is done.
+    void Changed();
+    // A field its record in the queue file keeps has changed: the next save
+    // makes the record anew. A save looks only at the tasks told so (also
+    // by Changed) and at those whose transfer or move runs.
+    void RecordChanged();
 
     explicit Task(QObject *parent = nullptr);
     ~Task() override;
@@ -141,7 +147,7 @@ public:
     Hashcode hashcode;
     QTreeWidgetItem *activeRow = nullptr;
     QTreeWidgetItem *finishedRow = nullptr;
-    Status status = Queued;
+    Status status { this, Queued };
     TaskStatus savedStatus = Queued;
     double elapsedMs = 0;
     QString folder;
@@ -180,9 +186,10 @@ public:
     QMutex mutex;
     // The task's record as the queue file last took it, and its bytes: a
     // save makes them again only when the record has changed since
-    // (Tasks::Save).
+    // (Tasks::Save); and where the bytes are among the queue's records.
     QueueFile::Record savedFields;
     QByteArray savedRecord;
+    int savedAt = -1;
 
     // Marks the task Starting and starts it on the next event-loop pass,
     // after the caller has finished with the lists.

@@ -191,6 +191,7 @@ void Task::ShowFailure(const QString &text, const QString &cause)
 {
     failure = text;
     failureCause = cause;
+    RecordChanged();
     setTableStatus(Reconnecting, text);
     if (activeRow && activeRow->treeWidget())
         activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, cause);
@@ -206,7 +207,7 @@ void Task::ShowFailed(const QString &unknown)
 void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
 {
     QMutexLocker locker(&mutex);
-    const auto take = [](QTreeWidgetItem *&row) {
+    const auto take = [this](QTreeWidgetItem *&row) {
         if (row && qobject_cast<MyListWidget *>(row->treeWidget())) {
             delete row;
             row = nullptr;
@@ -236,6 +237,7 @@ void Task::DoneActions()
                 Q_ARG(Task::RowType, FinishedRow), Q_ARG(QIcon, icon), Q_ARG(bool, false));
     }
     date = Clock::Now();
+    RecordChanged();
 
     // Both replacements at once, so that a "%1" in the file name stays.
     const QString message

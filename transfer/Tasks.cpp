@@ -59,6 +59,7 @@ bool Tasks::Add(Task *task)
         pathIndex.insert(QFile::encodeName(task->LocalPath()), task);
     highestId = task->id;
     indexedTasks = tasks;
+    unsaved.insert(task);
     locker.unlock();
     Save(false);
     return true;

@@ -18,6 +18,7 @@
 
 class MyListWidget;
 class QTreeWidgetItem;
+class UtcConverter;
 template<typename T>
 class Singleton;
 
@@ -112,6 +113,11 @@ public:
     // written. Writes nothing before Load has run: a queue not yet read must
     // never replace the one on disk.
     void Save(bool stopActive);
+    // The task has changed since the last save (Task::Changed,
+    // Task::RecordChanged): the next save looks at it.
+    void Unsaved(Task *task) { unsaved.insert(task); }
+    // The task goes: no save looks at it any more.
+    void Forget(Task *task) { unsaved.remove(task); }
     // Writes the queue file now, whatever batch holds it back, and returns
     // once it is on the disk: true when it is. What must not happen before
     // the queue names it (a moved file's original removed) waits for this.
@@ -221,8 +227,14 @@ private:
     // true when none did.
     bool LogSaveFailures();
     // Puts the queued tasks of each direction in the order of their rows,
-    // within the places they hold; every other task keeps its place.
-    void SortQueue();
+    // within the places they hold; every other task keeps its place. Only
+    // needed once rows moved or one of the `changed` tasks was queued.
+    void SortQueue(const QList<Task *> &changed);
+    // Makes the task's record, and its bytes, anew where a field changed
+    // since the last save; whether one did.
+    static bool MakeRecord(Task *task, UtcConverter &converter);
+    // The tasks told changed since the last save, which it now looks at.
+    QList<Task *> TakeUnsaved();
     // Keeps a queue file that could not be read whole beside it, dated;
     // false when it cannot be moved.
     static bool SetAside(const QString &path, const QString &reason);
@@ -279,6 +291,13 @@ private:
     QList<Task *> indexedTasks;
 
     // The queue file.
+    // The tasks changed since the last save.
+    QSet<Task *> unsaved;
+    // The bytes of every task's record, in the order of `recordedTasks`,
+    // the collection as it was when they were put in; each task knows its
+    // place (Task::savedAt) while the collection keeps that order.
+    QueueFile::Parts records;
+    QList<Task *> recordedTasks;
     // The thread reading ahead and, once it has ended, what it read.
     std::unique_ptr<QThread> reader;
     QueueRead readAhead;

@@ -100,6 +100,7 @@ bool Tasks::GiveFreeName(Task *task)
 void Tasks::MarkMakingFile(Task *task)
 {
     task->ownFile = MakingFile;
+    task->RecordChanged();
 }
 
 void Tasks::TakeMadeFile(Task *task)
@@ -115,5 +116,6 @@ void Tasks::TakeMadeFile(Task *task)
     if (found.isNull() || OwnFile::Look(path, found, &size) != OwnFile::Found::Own || size != 0)
         return;
     task->ownFile = found;
+    task->RecordChanged();
     qCInfo(lcQueue) << "A download takes up the empty file it had made at" << path;
 }

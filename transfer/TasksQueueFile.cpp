@@ -72,7 +72,7 @@ bool Tasks::queueSorting(Task *a, Task *b)
     return index(a->activeRow) < index(b->activeRow);
 }
 
-void Tasks::SortQueue()
+void Tasks::SortQueue(const QList<Task *> &changed)
 {
     // Comparing everything with queueSorting is no ordering a sort may rely
     // on (a queued task and a finished one are "equal", two queued tasks are
@@ -95,6 +95,15 @@ void Tasks::SortQueue()
                 connect(rows, &QAbstractItemModel::modelReset, this, moved);
             }
         }
+        // While no row moved, the queued tasks keep the order of their rows
+        // unless a task was queued again since, whose place among the
+        // tasks may be anywhere.
+        const bool queuedAgain = std::any_of(changed.cbegin(), changed.cend(), [upload](const Task *task) {
+            return task->isUpload == upload && task->status == Task::Queued
+                && (task->savedRecord.isEmpty() || task->savedFields.status != Task::Queued);
+        });
+        if (!order.rowsMoved && !queuedAgain)
+            continue;
         QList<int> places;
         QVector<Task *> queued;
         for (int i = 0; i < tasks.size(); ++i) {
@@ -172,22 +181,38 @@ bool Tasks::SaveCommitted()
 
 bool Tasks::Write(bool stopActive)
 {
-    QVector<QByteArray> records;
+    QueueFile::Parts version;
     QList<Task *> toPause;
     QList<Task *> rowless;
     {
         QMutexLocker locker(&mutex);
-        const auto hasRow = [](Task *task) { return task && (task->activeRow || task->finishedRow); };
-        // Read first: a write would detach `tasks` from the path index's copy.
-        if (!std::all_of(tasks.cbegin(), tasks.cend(), hasRow)) {
-            const auto firstRowless = std::stable_partition(tasks.begin(), tasks.end(), hasRow);
-            rowless = QList<Task *>(firstRowless, tasks.end());
-            tasks.erase(firstRowless, tasks.end());
+        // Only the tasks told changed since the last save are looked at: in a
+        // long queue, few change between two saves. The end of the program
+        // looks at every task, for it pauses the running ones.
+        const QList<Task *> changed = stopActive ? tasks : TakeUnsaved();
+        const auto hasRow = [](Task *task) { return task->activeRow || task->finishedRow; };
+        // A row is taken away only through its task, which counts as changed.
+        for (Task *task : changed) {
+            if (!hasRow(task))
+                rowless.append(task);
         }
-        SortQueue();
-        records.reserve(tasks.size());
+        if (!rowless.isEmpty()) {
+            const QSet<Task *> leaving(rowless.cbegin(), rowless.cend());
+            tasks.erase(
+                std::remove_if(tasks.begin(), tasks.end(), [&leaving](Task *task) { return leaving.contains(task); }),
+                tasks.end());
+        }
+        SortQueue(changed);
         UtcConverter converter;
-        for (Task *task : qAsConst(tasks)) {
+        // While the collection keeps the order the records were put in, a
+        // changed record takes the place of the one it replaces.
+        const bool sameOrder = recordedTasks.isSharedWith(tasks);
+        for (Task *task : changed) {
+            // A task told changed may be out of the collection, or not yet in.
+            const bool placed
+                = task->savedAt >= 0 && task->savedAt < recordedTasks.size() && recordedTasks.at(task->savedAt) == task;
+            if (task->status == Task::Removed || !hasRow(task) || (sameOrder && !placed))
+                continue;
             // A transfer that runs on is saved with all the time it ran so far.
             task->CountTime();
             task->savedStatus = task->status;
@@ -195,21 +220,29 @@ bool Tasks::Write(bool stopActive)
                 && (task->status == Task::Transferring || task->status == Task::Awaiting
                     || task->status == Task::Reconnecting))
                 toPause.append(task);
-            // The record's bytes are made again only when it has changed:
-            // in a long queue, few tasks change between two saves.
-            const QueueFile::Record record = RecordOf(task);
-            if (task->savedRecord.isEmpty() || !QueueFile::Same(record, task->savedFields)) {
-                task->savedRecord = QueueFile::WriteRecord(record, converter);
-                task->savedFields = record;
-            }
-            records.append(task->savedRecord);
+            if (MakeRecord(task, converter) && sameOrder)
+                records[task->savedAt / QueueFile::PartSize][task->savedAt % QueueFile::PartSize] = task->savedRecord;
+            // A transfer or a move changes its task as it goes, and is
+            // looked at again at every save until it is over.
+            if (task->transfer || task->MovingFile())
+                unsaved.insert(task);
         }
+        if (!sameOrder) {
+            records = QueueFile::Parts((tasks.size() + QueueFile::PartSize - 1) / QueueFile::PartSize);
+            for (int i = 0; i < tasks.size(); ++i) {
+                Task *task = tasks.at(i);
+                if (task->savedRecord.isEmpty())
+                    MakeRecord(task, converter);
+                task->savedAt = i;
+                records[i / QueueFile::PartSize].append(task->savedRecord);
+            }
+            recordedTasks = tasks;
+        }
+        version = records;
     }
     // Outside the lock: a pause or a listener may come back here.
-    for (Task *task : qAsConst(rowless)) {
-        if (task)
-            emit taskLeft(task);
-    }
+    for (Task *task : qAsConst(rowless))
+        emit taskLeft(task);
     for (Task *task : qAsConst(toPause))
         task->Pause(Task::PauseImmediate);
 
@@ -219,8 +252,27 @@ bool Tasks::Write(bool stopActive)
         return true;
     }();
     Q_UNUSED(waitedForAtEnd)
-    writer.Write(QueueFilePath(), records);
+    writer.Write(QueueFilePath(), version);
     return !stopActive || WaitForSaves();
+}
+
+bool Tasks::MakeRecord(Task *task, UtcConverter &converter)
+{
+    // The record's bytes are made again only when it has changed: a task
+    // told changed may have come back to what was saved.
+    const QueueFile::Record record = RecordOf(task);
+    if (!task->savedRecord.isEmpty() && QueueFile::Same(record, task->savedFields))
+        return false;
+    task->savedRecord = QueueFile::WriteRecord(record, converter);
+    task->savedFields = record;
+    return true;
+}
+
+QList<Task *> Tasks::TakeUnsaved()
+{
+    QList<Task *> taken(unsaved.cbegin(), unsaved.cend());
+    unsaved.clear();
+    return taken;
 }
 
 bool Tasks::WaitForSaves()

@@ -304,6 +304,9 @@ void QueueTest::roundTrip()
     upload->deleteKey = QStringLiteral("key-1");
     queued->tries = 7;
     queued->ownFile = { 2049, 123456, Q_INT64_C(1700000000123456789) };
+    // Told, as the program tells every change of a saved field.
+    for (Task *task : { queued, done, upload })
+        task->RecordChanged();
     tasks->Save(false);
 
     const QByteArray bytes = WrittenQueue();
@@ -386,6 +389,7 @@ void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
     Task *rowless = new Task(m_tasks->owner());
     rowless->hashcode.Decrypt(Hashcode(QStringLiteral("rowless.avi")));
     tasks->tasks.append(rowless);
+    rowless->RecordChanged();
     tasks->Save(false);
     QCOMPARE(tasks->tasks.size(), 2);
     QList<QueueFile::Record> records;
@@ -1345,6 +1349,7 @@ void QueueTest::stoppedRowsShowWhatIsLeftAfterARestart()
         WriteFile(m_dir->path() + QStringLiteral("/stopped.bin"), QByteArray(size, 'x'));
     Task *task = AddTask(QStringLiteral("stopped.bin"), Task::TaskStatus(status), upload, size);
     task->tries = quint8(TransferManager::MaxTries);
+    task->RecordChanged();
     tasks->Save(false);
 
     m_tasks->Restart();

@@ -63,6 +63,7 @@ private slots:
     void newestSaveIsWritten();
     void changedTasksAreWrittenAnew_data();
     void changedTasksAreWrittenAnew();
+    void recordsFollowTheCollection();
     void joiningTaskTakesItsRowsPlace();
     void endOfProgramWaitsForTheWrite();
     void failedWriteSaysWhy_data();
@@ -182,11 +183,41 @@ void QueueSaveTest::changedTasksAreWrittenAnew()
     QCOMPARE(before, WholeQueue());
 
     change(task);
+    // As every change the program makes to a record's field is told.
+    task->RecordChanged();
     Tasks::instance()->Save(false);
     QVERIFY(Tasks::instance()->WaitForSaves());
     QCOMPARE(ReadFile(QueuePath()), WholeQueue());
     // A text made anew with the same characters is written alike.
     QCOMPARE(ReadFile(QueuePath()) == before, QByteArray(QTest::currentDataTag()) == "same text, made anew");
+}
+
+void QueueSaveTest::recordsFollowTheCollection()
+{
+    // Between saves tasks change, leave and join: each change lands in the
+    // place of its task's record, whichever of them moved.
+    AddTasks(6);
+    Tasks *queue = Tasks::instance();
+    QList<Task *> &tasks = queue->tasks;
+    queue->Save(false);
+    tasks.at(4)->status = Task::Paused;
+    queue->Save(false);
+    queue->RemoveFromList(tasks.at(1), false);
+    tasks.at(3)->status = Task::Failed;
+    queue->Save(false);
+    AddTasks(2);
+    tasks.at(0)->status = Task::Paused;
+    tasks.at(6)->status = Task::Paused;
+    queue->Save(false);
+    QVERIFY(queue->WaitForSaves());
+    QCOMPARE(ReadFile(QueuePath()), WholeQueue());
+    QList<QueueFile::Record> records;
+    QCOMPARE(QueueFile::Read(ReadFile(QueuePath()), &records), QueueFile::Outcome::Complete);
+    QCOMPARE(records.size(), 7);
+    const QVector<qint32> statuses { Task::Paused, Task::Queued, Task::Queued, Task::Failed, Task::Queued, Task::Queued,
+        Task::Paused };
+    for (int i = 0; i < records.size(); ++i)
+        QCOMPARE(records.at(i).status, statuses.at(i));
 }
 
 void QueueSaveTest::joiningTaskTakesItsRowsPlace()
