@@ -1,5 +1,5 @@
-// The rows that show a task in the transfer lists, and what a completed
-// transfer does to them.
+// The rows that show a task in the transfer lists, what a completed
+// transfer does to them, and the speed and time spent they show.
 #include "Task.h"
 
 #include "core/Clock.h"
@@ -267,4 +267,82 @@ void Task::DoneActions()
     if (SettingKeys::AutoCleanup.value().toBool())
         Remove(0, false);
     tasks->Save(false);
+}
+
+float Task::speed()
+{
+    const double now = Clock::NowMs() / 1000.0;
+    const double sampleGap = now - lastSampleTime;
+    const double stallGap = now - lastStallCheck;
+
+    CountTime();
+    if (sampleGap >= 1.0)
+        lastSampleTime = now;
+
+    float result = 0;
+    if (lastDoneBytes != 0) {
+        const double moved = double(qint64(doneBytes - lastDoneBytes));
+        result = float(moved / (sampleGap > 0 ? sampleGap : 1.0));
+        if (result < 0)
+            result = 0;
+    }
+    lastDoneBytes = doneBytes;
+
+    if (stallGap > 30.0) {
+        if (doneBytes == stallDoneBytes && doneBytes > 10 && status == Transferring) {
+            lastStallCheck = now;
+            return -1;
+        }
+        stallDoneBytes = doneBytes;
+        lastStallCheck = now;
+    }
+
+    lastSpeed = result;
+    return result;
+}
+
+void Task::RestartSpeedSample()
+{
+    // What moved before a stop, and the time the task stood still, are no
+    // part of the next sample: it measures from here, once there was one.
+    lastDoneBytes = doneBytes;
+    if (lastSampleTime > 0)
+        lastSampleTime = Clock::NowMs() / 1000.0;
+}
+
+void Task::StartCountingTime()
+{
+    // The bytes held when the server takes the transfer are where it
+    // resumes, not what it moved.
+    RestartSpeedSample();
+    countedToMs = Clock::NowMs();
+    // Until it has counted time, this run starts here.
+    if (runElapsedMs <= 0)
+        runStartBytes = doneBytes;
+}
+
+void Task::CountTime()
+{
+    if (countedToMs == 0)
+        return;
+    const qint64 now = Clock::NowMs();
+    // A clock set back counts nothing rather than less than nothing.
+    const double ms = double(qMax<qint64>(now - countedToMs, 0));
+    elapsedMs += ms;
+    runElapsedMs += ms;
+    countedToMs = now;
+}
+
+void Task::StopCountingTime()
+{
+    if (countedToMs == 0)
+        return;
+    CountTime();
+    countedToMs = 0;
+    // The clock counts whole milliseconds: data moved in less took one, so
+    // that the transfer shows a time and an average.
+    if (runElapsedMs <= 0 && doneBytes > runStartBytes) {
+        elapsedMs += 1;
+        runElapsedMs = 1;
+    }
 }
