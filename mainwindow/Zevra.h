@@ -11,6 +11,7 @@
 #include "widgets/TransparentToolBar.h"
 #include "widgets/TrayIcon.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QList>
 #include <QMainWindow>
@@ -326,22 +327,31 @@ private:
         void Add(const Task *task);
         // Only its bytes left, unless it runs.
         void AddIdle(const Task *task);
+        FileFigures &operator+=(const FileFigures &other);
+        FileFigures &operator-=(const FileFigures &other);
     };
     // The figures of the tasks the label counts while nothing is selected:
     // the finished ones of a direction, or its queued ones with what the
-    // other unfinished ones still lack. Kept until a
-    // task or the collection changes, so that the speed tick does not walk
-    // a queue of many thousands every time. Called under the Tasks mutex.
+    // other unfinished ones still lack. Kept for both directions and both
+    // kinds of list, and counted again only for the tasks that changed
+    // since (Tasks::TakeUncounted), so that a queue of many thousands is
+    // not walked at every change. Called under the Tasks mutex.
     const FileFigures &UnselectedFigures(bool upload, bool finished);
+    // What one task adds to the figures of its direction's lists.
+    struct FiguresShare
+    {
+        bool upload = false;
+        FileFigures finished;
+        FileFigures active;
+    };
+    static FiguresShare ShareOf(const Task *task);
     struct KeptFigures
     {
-        FileFigures figures;
         bool counted = false;
-        bool upload = false;
-        bool finished = false;
-        quint64 changes = 0; // Task::changes when counted
-        // The collection as counted: any change of it detaches it from this.
-        QList<Task *> tasks;
+        FileFigures figures[2][2]; // by upload, then finished
+        // What each task of the collection was counted with.
+        QHash<const Task *, FiguresShare> shares;
+        void Add(const FiguresShare &share, int sign);
     };
     KeptFigures keptFigures;
     // The figures of the selected tasks of `list`; none when no task row is

@@ -7,19 +7,6 @@
 
 #include <QMutexLocker>
 
-namespace {
-// Whether the files label counts a task while nothing is selected: the
-// tasks of a finished list, the queued ones of an active list. A task's
-// rows live in the lists of its direction, so its own fields tell, and the
-// 2 s tick need not read every row of a list of 100,000. The fields that
-// rule out most tasks come first.
-bool Unselected(const Task *task, bool upload, bool finished)
-{
-    return (finished ? task->finishedRow != nullptr : task->status == Task::Queued && task->activeRow)
-        && task->isUpload == upload;
-}
-} // namespace
-
 void Zevra::FileFigures::Add(const Task *task)
 {
     ++count;
@@ -33,27 +20,88 @@ void Zevra::FileFigures::AddIdle(const Task *task)
         remainingIdle += quint64(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
 }
 
+Zevra::FileFigures &Zevra::FileFigures::operator+=(const FileFigures &other)
+{
+    count += other.count;
+    total += other.total;
+    remainingIdle += other.remainingIdle;
+    return *this;
+}
+
+Zevra::FileFigures &Zevra::FileFigures::operator-=(const FileFigures &other)
+{
+    count -= other.count;
+    total -= other.total;
+    remainingIdle -= other.remainingIdle;
+    return *this;
+}
+
+Zevra::FiguresShare Zevra::ShareOf(const Task *task)
+{
+    // A task's rows live in the lists of its direction, so its own fields
+    // tell which lists count it: a finished list all its tasks, an active
+    // list its queued ones, and what a paused or failed one still lacks.
+    FiguresShare share;
+    share.upload = task->isUpload;
+    if (task->status == Task::Removed)
+        return share;
+    if (task->finishedRow)
+        share.finished.Add(task);
+    if (task->activeRow) {
+        if (task->status == Task::Queued)
+            share.active.Add(task);
+        else
+            share.active.AddIdle(task);
+    }
+    return share;
+}
+
+void Zevra::KeptFigures::Add(const FiguresShare &share, int sign)
+{
+    for (const bool finished : { false, true }) {
+        FileFigures &figure = figures[share.upload][finished];
+        const FileFigures &part = finished ? share.finished : share.active;
+        if (sign > 0)
+            figure += part;
+        else
+            figure -= part;
+    }
+}
+
 const Zevra::FileFigures &Zevra::UnselectedFigures(bool upload, bool finished)
 {
-    const QList<Task *> &tasks = Tasks::instance()->tasks;
+    Tasks *tasks = Tasks::instance();
     KeptFigures &kept = keptFigures;
-    if (kept.counted && kept.upload == upload && kept.finished == finished && kept.changes == Task::changes
-        && kept.tasks.isSharedWith(tasks))
-        return kept.figures;
-    kept.figures = FileFigures();
-    for (const Task *task : tasks) {
-        if (Unselected(task, upload, finished))
-            kept.figures.Add(task);
-        // What a paused or failed transfer still lacks is left too.
-        else if (!finished && task->activeRow && task->isUpload == upload)
-            kept.figures.AddIdle(task);
+    const QList<Task *> changed = tasks->TakeUncounted();
+    if (kept.counted) {
+        for (const Task *task : changed) {
+            const auto known = kept.shares.find(task);
+            if (known != kept.shares.end())
+                kept.Add(*known, -1);
+            if (task->status == Task::Removed) {
+                if (known != kept.shares.end())
+                    kept.shares.erase(known);
+                continue;
+            }
+            const FiguresShare share = ShareOf(task);
+            kept.Add(share, +1);
+            kept.shares.insert(task, share);
+        }
     }
-    kept.counted = true;
-    kept.upload = upload;
-    kept.finished = finished;
-    kept.changes = Task::changes;
-    kept.tasks = tasks;
-    return kept.figures;
+    // Every task of the collection is counted once: a task that went
+    // without being told (its status set Removed) is counted anew with the
+    // rest, as is the collection the first time.
+    if (!kept.counted || kept.shares.size() != tasks->tasks.size()) {
+        kept = KeptFigures();
+        kept.shares.reserve(tasks->tasks.size());
+        for (const Task *task : qAsConst(tasks->tasks)) {
+            const FiguresShare share = ShareOf(task);
+            kept.Add(share, +1);
+            kept.shares.insert(task, share);
+        }
+        kept.counted = true;
+    }
+    return kept.figures[upload][finished];
 }
 
 const Zevra::FileFigures &Zevra::SelectedFigures(MyListWidget *list)

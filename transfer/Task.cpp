@@ -239,6 +239,7 @@ void Task::Changed()
     Tasks *tasks = Tasks::instance();
     tasks->TellQueueChanged();
     tasks->Unsaved(this);
+    tasks->Uncounted(this);
 }
 
 void Task::RecordChanged()

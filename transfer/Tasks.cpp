@@ -96,6 +96,13 @@ void Tasks::RemoveFromList(Task *task, bool keep)
     Save(false);
 }
 
+QList<Task *> Tasks::TakeUncounted()
+{
+    QList<Task *> taken(uncounted.cbegin(), uncounted.cend());
+    uncounted.clear();
+    return taken;
+}
+
 void Tasks::TellQueueChanged()
 {
     if (queueChangeTold)

@@ -116,8 +116,18 @@ public:
     // The task has changed since the last save (Task::Changed,
     // Task::RecordChanged): the next save looks at it.
     void Unsaved(Task *task) { unsaved.insert(task); }
-    // The task goes: no save looks at it any more.
-    void Forget(Task *task) { unsaved.remove(task); }
+    // The task's status, rows or transfer changed (Task::Changed): figures
+    // kept over the whole queue count it again.
+    void Uncounted(Task *task) { uncounted.insert(task); }
+    // The tasks changed so since the last call, for such figures to count
+    // again; one may have left the collection since.
+    QList<Task *> TakeUncounted();
+    // The task goes: no save or count looks at it any more.
+    void Forget(Task *task)
+    {
+        unsaved.remove(task);
+        uncounted.remove(task);
+    }
     // Writes the queue file now, whatever batch holds it back, and returns
     // once it is on the disk: true when it is. What must not happen before
     // the queue names it (a moved file's original removed) waits for this.
@@ -233,8 +243,11 @@ private:
     // Makes the task's record, and its bytes, anew where a field changed
     // since the last save; whether one did.
     static bool MakeRecord(Task *task, UtcConverter &converter);
-    // The tasks told changed since the last save, which it now looks at.
-    QList<Task *> TakeUnsaved();
+    // The tasks told changed since the last save, which it now looks at,
+    // and with `stopActive` those StopsAtTheEnd.
+    QList<Task *> TakeUnsaved(bool stopActive);
+    // Whether the end of the program pauses the task.
+    static bool StopsAtTheEnd(const Task *task);
     // Keeps a queue file that could not be read whole beside it, dated;
     // false when it cannot be moved.
     static bool SetAside(const QString &path, const QString &reason);
@@ -291,8 +304,9 @@ private:
     QList<Task *> indexedTasks;
 
     // The queue file.
-    // The tasks changed since the last save.
+    // The tasks changed since the last save, and since the last count.
     QSet<Task *> unsaved;
+    QSet<Task *> uncounted;
     // The bytes of every task's record, in the order of `recordedTasks`,
     // the collection as it was when they were put in; each task knows its
     // place (Task::savedAt) while the collection keeps that order.

@@ -187,9 +187,8 @@ bool Tasks::Write(bool stopActive)
     {
         QMutexLocker locker(&mutex);
         // Only the tasks told changed since the last save are looked at: in a
-        // long queue, few change between two saves. The end of the program
-        // looks at every task, for it pauses the running ones.
-        const QList<Task *> changed = stopActive ? tasks : TakeUnsaved();
+        // long queue, few change between two saves.
+        const QList<Task *> changed = TakeUnsaved(stopActive);
         const auto hasRow = [](Task *task) { return task->activeRow || task->finishedRow; };
         // A row is taken away only through its task, which counts as changed.
         for (Task *task : changed) {
@@ -216,9 +215,7 @@ bool Tasks::Write(bool stopActive)
             // A transfer that runs on is saved with all the time it ran so far.
             task->CountTime();
             task->savedStatus = task->status;
-            if (stopActive
-                && (task->status == Task::Transferring || task->status == Task::Awaiting
-                    || task->status == Task::Reconnecting))
+            if (stopActive && StopsAtTheEnd(task))
                 toPause.append(task);
             if (MakeRecord(task, converter) && sameOrder)
                 records[task->savedAt / QueueFile::PartSize][task->savedAt % QueueFile::PartSize] = task->savedRecord;
@@ -268,8 +265,21 @@ bool Tasks::MakeRecord(Task *task, UtcConverter &converter)
     return true;
 }
 
-QList<Task *> Tasks::TakeUnsaved()
+bool Tasks::StopsAtTheEnd(const Task *task)
 {
+    return task->status == Task::Transferring || task->status == Task::Awaiting || task->status == Task::Reconnecting;
+}
+
+QList<Task *> Tasks::TakeUnsaved(bool stopActive)
+{
+    // The end of the program also pauses every transfer that runs or waits
+    // for its next try, changed or not.
+    if (stopActive) {
+        for (Task *task : qAsConst(tasks)) {
+            if (StopsAtTheEnd(task))
+                unsaved.insert(task);
+        }
+    }
     QList<Task *> taken(unsaved.cbegin(), unsaved.cend());
     unsaved.clear();
     return taken;
