@@ -223,7 +223,6 @@ QList<QTreeWidgetItem *> Task::TakeRows(Task::RowType type)
 
 void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
 {
-    QMutexLocker locker(&mutex);
     qDeleteAll(TakeRows(type));
     if (removeFromList)
         Tasks::instance()->RemoveFromList(this, false);
