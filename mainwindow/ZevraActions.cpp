@@ -27,6 +27,8 @@
 #include <QTextDocument>
 #include <QTreeWidgetItem>
 
+#include <functional>
+
 namespace {
 // The bulk delete question names at most so many files: a taller box would
 // push its buttons off the screen.
@@ -48,6 +50,19 @@ void ReadyForRemoval(const QList<QTreeWidgetItem *> &rows)
     }
     for (auto list = byList.cbegin(); list != byList.cend(); ++list)
         list.key()->ReadyForRemoval(list.value());
+}
+
+// Runs `change`, which writes into `count` rows of `list`. Where they are a
+// good part of the list, it is told of them once, and sorted once, after all
+// of them (MyListWidget::ChangeAllRows): row by row, each would cost an
+// update, and in a sorted list a search for its place. A few rows are told
+// one by one, which costs less than a look at every row of a long list.
+void ChangeRows(MyListWidget *list, int count, const std::function<void()> &change)
+{
+    if (count * 4 >= list->topLevelItemCount())
+        MyListWidget::ChangeAllRows({ list }, change);
+    else
+        change();
 }
 
 bool Resumable(const Task *task)
@@ -176,8 +191,12 @@ void Zevra::on_actionPrzenie_do_kolejki_triggered()
     MyListWidget *list = ui.tab->isVisibleTo(this) ? ui.DownloadList : ui.UploadList;
     const QList<Task *> tasks = list->getSelectedTasks();
     const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
-    for (Task *task : tasks)
-        task->Queue();
+    // The rows are told, and sorted, once, before the queue is written in
+    // their order.
+    ChangeRows(list, tasks.size(), [&tasks] {
+        for (Task *task : tasks)
+            task->Queue();
+    });
 }
 
 void Zevra::on_actionDelAllDone_triggered()
@@ -211,8 +230,10 @@ void Zevra::on_actionWstrzymaj_triggered()
         }
     }
     const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
-    for (Task *task : qAsConst(tasks))
-        task->Pause(Task::PauseGraceful);
+    ChangeRows(list, tasks.size(), [&tasks] {
+        for (Task *task : qAsConst(tasks))
+            task->Pause(Task::PauseGraceful);
+    });
 }
 
 void Zevra::on_actionWznow_triggered()
@@ -306,14 +327,17 @@ void Zevra::on_actionUsun_triggered()
     }
     ReadyForRemoval(rows);
     const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
-    for (const QPointer<Task> &task : qAsConst(confirmed)) {
-        if (!task || task->status == Task::Removed)
-            continue;
-        const int type = removal(task);
-        // Only a download's own file is ever deleted: an upload's file
-        // is the user's.
-        task->Remove(type, type == 1 && fromDisk && !task->isUpload);
-    }
+    // The rows go on the next pass; until then they say so, told once.
+    ChangeRows(list, confirmed.size(), [&confirmed, &removal, fromDisk] {
+        for (const QPointer<Task> &task : qAsConst(confirmed)) {
+            if (!task || task->status == Task::Removed)
+                continue;
+            const int type = removal(task);
+            // Only a download's own file is ever deleted: an upload's file
+            // is the user's.
+            task->Remove(type, type == 1 && fromDisk && !task->isUpload);
+        }
+    });
 }
 
 void Zevra::on_actionZmie_folder_docelowy_triggered()

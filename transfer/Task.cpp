@@ -450,8 +450,7 @@ void Task::Remove(int type, bool fromDisk)
     case 0:
         if (transfer)
             transfer->Stop(false);
-        QMetaObject::invokeMethod(
-            this, "DeleteWholeRow", Qt::QueuedConnection, Q_ARG(Task::RowType, ActiveRow), Q_ARG(bool, status != Done));
+        DeleteWholeRowLater(ActiveRow, status != Done);
         break;
     case 1:
         if (!activeRow || status == Done)
@@ -462,8 +461,7 @@ void Task::Remove(int type, bool fromDisk)
     case 2:
         if (transfer)
             transfer->Stop(false);
-        QMetaObject::invokeMethod(
-            this, "DeleteWholeRow", Qt::QueuedConnection, Q_ARG(Task::RowType, BothRows), Q_ARG(bool, true));
+        DeleteWholeRowLater(BothRows, true);
         break;
     default: break;
     }
@@ -514,8 +512,7 @@ void Task::RemovalHandler(bool fromDisk)
         }
     }
 
-    QMetaObject::invokeMethod(
-        this, "DeleteWholeRow", Qt::QueuedConnection, Q_ARG(Task::RowType, BothRows), Q_ARG(bool, false));
+    DeleteWholeRowLater(BothRows, false);
 
     if (fromDisk) {
         // A download removes only the file it wrote; an upload's is the file

@@ -213,6 +213,12 @@ public:
     // The rows Remove(type) takes away, at once or once the transfer has
     // stopped.
     QList<QTreeWidgetItem *> RowsRemovedBy(int type) const;
+    // Lets go of the rows of `type` that are in a list, for the caller to
+    // delete, and returns them.
+    QList<QTreeWidgetItem *> TakeRows(Task::RowType type);
+    // DeleteWholeRow on a later pass of the event loop, together with the
+    // rows of every other task asked for until then.
+    void DeleteWholeRowLater(Task::RowType type, bool removeFromList);
 
 public slots:
     void Start();

@@ -14,6 +14,7 @@
 #include <QMutexLocker>
 
 #include <limits>
+#include <utility>
 
 namespace {
 void SetSortKind(QTreeWidgetItem *row, int column, MyListWidgetItem::ItemType kind)
@@ -204,13 +205,13 @@ void Task::ShowFailed(const QString &unknown)
         activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause);
 }
 
-void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
+QList<QTreeWidgetItem *> Task::TakeRows(Task::RowType type)
 {
     QMutexLocker locker(&mutex);
-    const auto take = [this](QTreeWidgetItem *&row) {
+    QList<QTreeWidgetItem *> rows;
+    const auto take = [this, &rows](QTreeWidgetItem *&row) {
         if (row && qobject_cast<MyListWidget *>(row->treeWidget())) {
-            delete row;
-            row = nullptr;
+            rows << std::exchange(row, nullptr);
             Changed();
         }
     };
@@ -218,8 +219,19 @@ void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
         take(activeRow);
     if (type == FinishedRow || type == BothRows)
         take(finishedRow);
+    return rows;
+}
+
+void Task::DeleteWholeRow(Task::RowType type, bool removeFromList)
+{
+    qDeleteAll(TakeRows(type));
     if (removeFromList)
         Tasks::instance()->RemoveFromList(this, false);
+}
+
+void Task::DeleteWholeRowLater(Task::RowType type, bool removeFromList)
+{
+    Tasks::instance()->DeleteRowsLater(this, type, removeFromList);
 }
 
 void Task::DoneActions()

@@ -14,6 +14,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <utility>
 
 Tasks *Tasks::instance()
 {
@@ -115,6 +116,37 @@ void Tasks::TellQueueChanged()
             emit queueChanged();
         },
         Qt::QueuedConnection);
+}
+
+void Tasks::DeleteRowsLater(Task *task, Task::RowType type, bool removeFromList)
+{
+    // Later: the removal may be asked for in a handler of the row's list,
+    // or of the task's transfer.
+    if (rowsGoing.isEmpty())
+        QMetaObject::invokeMethod(this, &Tasks::DeleteGoingRows, Qt::QueuedConnection);
+    rowsGoing.append({ task, type, removeFromList });
+}
+
+void Tasks::DeleteGoingRows()
+{
+    const QList<GoingRows> going = std::exchange(rowsGoing, {});
+    QHash<MyListWidget *, QList<QTreeWidgetItem *>> byList;
+    QList<Task *> leaving;
+    for (const GoingRows &rows : going) {
+        if (!rows.task)
+            continue;
+        for (QTreeWidgetItem *row : rows.task->TakeRows(rows.type))
+            byList[static_cast<MyListWidget *>(row->treeWidget())] << row;
+        if (rows.removeFromList)
+            leaving << rows.task;
+    }
+    for (auto list = byList.cbegin(); list != byList.cend(); ++list)
+        list.key()->DeleteRows(list.value());
+    if (leaving.isEmpty())
+        return;
+    const Batch batch(Batch::SaveAtEnd);
+    for (Task *task : qAsConst(leaving))
+        RemoveFromList(task, false);
 }
 
 int Tasks::maxId() const

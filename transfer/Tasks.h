@@ -52,6 +52,10 @@ public:
     // Has queueChanged tell of a change of a task (Task::Changed) once the
     // code that made it is done.
     void TellQueueChanged();
+    // Task::DeleteWholeRowLater: the rows asked for go on the next pass of
+    // the event loop, all in one go, and then their tasks that are to leave
+    // the collection, with one write of the queue.
+    void DeleteRowsLater(Task *task, Task::RowType type, bool removeFromList);
 
     // --- Running (Tasks.cpp) ---
     int GetActiveTasks(bool download, int serverId = -1) const;
@@ -210,6 +214,15 @@ private:
     Tasks() = default;
     // A change is told, and queueChanged not emitted yet.
     bool queueChangeTold = false;
+    // The rows DeleteRowsLater was asked for, to go on the next pass.
+    struct GoingRows
+    {
+        QPointer<Task> task;
+        Task::RowType type;
+        bool removeFromList;
+    };
+    QList<GoingRows> rowsGoing;
+    void DeleteGoingRows();
     // Ends a reading ahead (TasksQueueFile.cpp).
     ~Tasks() override;
     friend class Singleton<Tasks>;

@@ -343,15 +343,17 @@ void Tasks::FetchIcons()
             icon = DesktopTools::instance()->GetFileIcon(group.key(), false);
         icons.insert(group.key(), icon);
     }
-    MyListWidget::ChangeAllRows(tables, [this, &icons] {
-        for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
-            const QIcon icon = icons.value(group.key());
-            for (Task *task : group.value()) {
-                if (QTreeWidgetItem *row = task->activeRow ? task->activeRow : task->finishedRow)
-                    row->setData(0, Qt::DecorationRole, icon);
+    MyListWidget::ChangeAllRows(tables,
+        [this, &icons] {
+            for (auto group = tasksBySuffix.cbegin(); group != tasksBySuffix.cend(); ++group) {
+                const QIcon icon = icons.value(group.key());
+                for (Task *task : group.value()) {
+                    if (QTreeWidgetItem *row = task->activeRow ? task->activeRow : task->finishedRow)
+                        row->setData(0, Qt::DecorationRole, icon);
+                }
             }
-        }
-    });
+        },
+        { Qt::DecorationRole });
     tasksBySuffix.clear();
     for (MyListWidget *list : qAsConst(tables)) {
         if (list)

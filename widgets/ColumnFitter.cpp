@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <utility>
 
 ColumnFitter::ColumnFitter(QTreeWidget *list, const QList<int> &figureColumns)
     : QObject(list)
@@ -89,24 +90,30 @@ int ColumnFitter::HeaderWidth(int column) const
 
 void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
-    const QAbstractItemModel *model = list->model();
+    QVector<std::pair<int, Figures *>> measured;
+    for (auto it = figures.begin(); it != figures.end(); ++it) {
+        if (it.key() >= firstColumn && it.key() <= lastColumn)
+            measured.append({ it.key(), &it.value() });
+    }
+    if (measured.isEmpty())
+        return;
     Measurer measurer(list);
     bool wider = false;
-    for (auto it = figures.begin(); it != figures.end(); ++it) {
-        const int column = it.key();
-        if (column < firstColumn || column > lastColumn)
-            continue;
-        Figures &shown = it.value();
-        for (int row = firstRow; row <= lastRow; ++row) {
-            const QModelIndex cell = model->index(row, column);
-            const int width = measurer.Width(cell.data(Qt::DisplayRole).toString());
-            if (width > shown.widest) {
-                shown.widest = width;
-                shown.at = cell;
+    // Row by row, each row's cells at once: the cells of a row lie together,
+    // and a list of many rows is far larger than the cache.
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const QTreeWidgetItem *item = list->topLevelItem(row);
+        if (!item)
+            break;
+        for (const auto &[column, shown] : qAsConst(measured)) {
+            const int width = measurer.Width(item->text(column));
+            if (width > shown->widest) {
+                shown->widest = width;
+                shown->at = list->model()->index(row, column);
                 wider = true;
-            } else if (width < shown.widest && cell == shown.at) {
+            } else if (width < shown->widest && shown->at.row() == row && shown->at.column() == column) {
                 // The widest figure narrowed: another may now be the widest.
-                shown.stale = true;
+                shown->stale = true;
                 again.start();
             }
         }

@@ -196,19 +196,67 @@ void MyListWidget::setSortingEnabled(bool enable)
     QTreeView::setSortingEnabled(enable);
 }
 
-void MyListWidget::ChangeAllRows(const QList<MyListWidget *> &lists, const std::function<void()> &change)
+void MyListWidget::ChangeAllRows(
+    const QList<MyListWidget *> &lists, const std::function<void()> &change, const QVector<int> &roles)
 {
+    // Unsorted while the views hear nothing, and until they have heard of
+    // the change: told of every row at once, a sorted list would look for
+    // the place of each row in turn.
+    QList<MyListWidget *> sorted;
+    for (MyListWidget *list : lists) {
+        if (!list)
+            continue;
+        list->firstWritten = INT_MAX;
+        list->lastWritten = -1;
+        if (list->isSortingEnabled()) {
+            list->setSortingEnabled(false);
+            sorted << list;
+        }
+    }
     {
         std::vector<QSignalBlocker> blockers;
         for (MyListWidget *list : lists) {
             if (list)
                 blockers.emplace_back(list->model());
         }
+        ++rowsChanging;
         change();
+        --rowsChanging;
     }
     for (MyListWidget *list : lists) {
-        if (list)
-            list->scheduleDelayedItemsLayout();
+        if (!list)
+            continue;
+        // Of the columns written only: a column of figures is measured
+        // again for what its rows show.
+        QAbstractItemModel *rows = list->model();
+        const int last = qMin(list->lastWritten, rows->columnCount() - 1);
+        if (rows->rowCount() > 0 && list->firstWritten <= last)
+            emit rows->dataChanged(rows->index(0, list->firstWritten), rows->index(rows->rowCount() - 1, last), roles);
+        list->scheduleDelayedItemsLayout();
+    }
+    for (MyListWidget *list : qAsConst(sorted))
+        list->setSortingEnabled(true);
+}
+
+void MyListWidget::DeleteRows(QList<QTreeWidgetItem *> rows)
+{
+    QMutexLocker locker(&mutex);
+    // Looked up among the rows ordered in memory, which takes no table of
+    // its own to make and free.
+    std::sort(rows.begin(), rows.end());
+    const auto going
+        = [&rows](const QTreeWidgetItem *row) { return std::binary_search(rows.cbegin(), rows.cend(), row); };
+    // From the bottom up: the rows above a run keep their numbers.
+    for (int last = topLevelItemCount() - 1; last >= 0;) {
+        if (!going(topLevelItem(last))) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && going(topLevelItem(first - 1)))
+            --first;
+        model()->removeRows(first, last - first + 1);
+        last = first - 1;
     }
 }
 

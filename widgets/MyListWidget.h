@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <climits>
 #include <functional>
 
 class MyHeaderView;
@@ -50,10 +51,27 @@ public:
     void ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows);
 
     // Runs `change`, which writes into many rows of `lists`, with their
-    // views told once afterwards to lay out and paint every row anew. Told
-    // cell by cell, each cell would cost an update, and finding a row in a
-    // list of many can cost a search of the list.
-    static void ChangeAllRows(const QList<MyListWidget *> &lists, const std::function<void()> &change);
+    // views and watchers told once afterwards that every row may have
+    // changed in `roles` (empty: in any), and a sorted list sorted once, as
+    // a whole. Told cell by cell, each cell would cost an update, a measure
+    // of its column and, in the sort column, a search for its new place;
+    // finding a row in a list of many can cost a search of the list too.
+    // `change` may write cells only: rows that come or go while the views
+    // hear nothing would leave them out of step with the list.
+    static void ChangeAllRows(const QList<MyListWidget *> &lists, const std::function<void()> &change,
+        const QVector<int> &roles = QVector<int>());
+    // Whether a ChangeAllRows runs, on any list: only then need a row tell
+    // its list of a cell written, with CellWritten.
+    static bool ChangingRows() { return rowsChanging > 0; }
+    void CellWritten(int column)
+    {
+        firstWritten = qMin(firstWritten, column);
+        lastWritten = qMax(lastWritten, column);
+    }
+    // Deletes `rows`, rows of this list, in one go: each run of neighbouring
+    // rows is taken out at once, where row by row each would tell the views
+    // and move the rows below it.
+    void DeleteRows(QList<QTreeWidgetItem *> rows);
 
     void setDragDropEnabled(bool on);
     void selectRow(int row);
@@ -102,6 +120,12 @@ protected:
 private:
     // Reads for the running sort what `item` and the rows below it need.
     void StartSort(QTreeWidgetItem *item, int column) const;
+
+    // The ChangeAllRows that run, and the columns written in this list
+    // within them.
+    static inline int rowsChanging = 0;
+    int firstWritten = INT_MAX;
+    int lastWritten = -1;
 
     quint64 runningSort = 0;
     // The running sort is of all rows, not of one row placed after a change:

@@ -100,6 +100,10 @@ void MyListWidgetItem::setData(int column, int role, const QVariant &value)
     // from within it.
     if (column == sortKey.column)
         sortKey.column = -1;
+    if (MyListWidget::ChangingRows()) {
+        if (auto *list = qobject_cast<MyListWidget *>(treeWidget()))
+            list->CellWritten(column);
+    }
     if (role == Qt::ForegroundRole && column < 8)
         greyColumns &= quint8(~(1u << column));
     if (column == 0 && role == Qt::UserRole)
@@ -214,18 +218,22 @@ bool MyListWidgetItem::PlaceRows(const QVector<QTreeWidgetItem *> &rows, int col
             continue;
         }
         const SortKey &key = row->KeyOf(column);
-        if (key.kind == TextItem || (kind >= 0 && key.kind != kind))
+        if (kind >= 0 && key.kind != kind)
             return false;
         kind = key.kind;
         keyed.push_back({ key, row });
     }
     // Stable, as the list's own sort is: equal keys keep their list order.
     const auto less = [](const Keyed &left, const Keyed &right) { return Less(left.key, right.key); };
-    if (order == Qt::AscendingOrder)
+    if (kind == TextItem) {
+        if (!SortByText(&keyed, column, order))
+            return false;
+    } else if (order == Qt::AscendingOrder) {
         std::stable_sort(keyed.begin(), keyed.end(), less);
-    else
+    } else {
         std::stable_sort(
             keyed.begin(), keyed.end(), [&less](const Keyed &left, const Keyed &right) { return less(right, left); });
+    }
 
     // A descending sort keeps the row that compares greater first.
     const quint32 last = quint32(rows.size() - 1);
@@ -238,6 +246,36 @@ bool MyListWidgetItem::PlaceRows(const QVector<QTreeWidgetItem *> &rows, int col
         put(row.row);
     for (MyListWidgetItem *row : queuedRows)
         put(row);
+    return true;
+}
+
+template<typename Keyed>
+bool MyListWidgetItem::SortByText(std::vector<Keyed> *keyed, int column, Qt::SortOrder order)
+{
+    // As the rows compare texts (QTreeWidgetItem::operator<), as the
+    // locale orders them, no text as an empty one. A row showing a number
+    // there is compared as the rows compare it.
+    struct Text
+    {
+        QString text;
+        MyListWidgetItem *row;
+    };
+    std::vector<Text> texts;
+    texts.reserve(keyed->size());
+    for (const Keyed &row : *keyed) {
+        const QVariant value = row.row->QTreeWidgetItem::data(column, Qt::DisplayRole);
+        if (value.isValid() && value.userType() != QMetaType::QString)
+            return false;
+        texts.push_back({ value.toString(), row.row });
+    }
+    const auto less = [](const Text &left, const Text &right) { return left.text.localeAwareCompare(right.text) < 0; };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(texts.begin(), texts.end(), less);
+    else
+        std::stable_sort(
+            texts.begin(), texts.end(), [&less](const Text &left, const Text &right) { return less(right, left); });
+    for (size_t i = 0; i < texts.size(); ++i)
+        (*keyed)[i].row = texts[i].row;
     return true;
 }
 

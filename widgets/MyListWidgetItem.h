@@ -6,6 +6,8 @@
 #include <QMetaType>
 #include <QTreeWidgetItem>
 
+#include <vector>
+
 class Task;
 
 // A row of a MyListWidget. Column 0 may hold the row's Task* under
@@ -74,6 +76,11 @@ private:
     // times, and reading its cells each time would touch far more memory
     // than the comparison does, which makes large lists sort slowly.
     const SortKey &KeyOf(int column) const;
+    // Orders `keyed`, the rows of a sort by the text column `column`, by
+    // their texts; false, with nothing ordered, where a row shows another
+    // value than a text there.
+    template<typename Keyed>
+    static bool SortByText(std::vector<Keyed> *keyed, int column, Qt::SortOrder order);
     static bool Less(const SortKey &left, const SortKey &right)
     {
         return left.rank != right.rank ? left.rank < right.rank : left.value < right.value;

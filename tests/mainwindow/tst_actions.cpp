@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QMenu>
 #include <QPainter>
@@ -109,6 +110,8 @@ private slots:
     void bulkActionsWriteTheQueueOnce();
     void removalsMoveSelectionAndCurrentOnce_data();
     void removalsMoveSelectionAndCurrentOnce();
+    void bulkActionsLeaveRowsInOrder_data();
+    void bulkActionsLeaveRowsInOrder();
     void doubleClickOpensTheFile();
     void keys();
     void contextMenus_data();
@@ -612,6 +615,88 @@ void TestActions::removalsMoveSelectionAndCurrentOnce()
     QCOMPARE(number(list->currentItem()), currentAfter);
     QVERIFY2(selectionChanges <= 1, qPrintable(QString::number(selectionChanges)));
     QVERIFY2(currentChanges <= 1, qPrintable(QString::number(currentChanges)));
+}
+
+void TestActions::bulkActionsLeaveRowsInOrder_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("paused"); // before the action; the others are queued
+    QTest::addColumn<QStringList>("done"); // finished, with a row in the finished list too
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("expected"); // the downloads list after, top to bottom
+
+    // Downloads c, a, e, b and d, added in that order, in a list sorted by
+    // name: queued rows follow the others, in their queue order.
+    QTest::newRow("pause") << "pause" << QStringList() << QStringList() << QStringList { "a", "e", "b" }
+                           << QStringList { "a", "b", "e", "c", "d" };
+    QTest::newRow("move to queue") << "queue" << QStringList { "a", "b", "e" } << QStringList()
+                                   << QStringList { "a", "e" } << QStringList { "b", "a", "e", "c", "d" };
+    QTest::newRow("delete") << "delete" << QStringList { "b" } << QStringList() << QStringList { "a", "e", "b" }
+                            << QStringList { "c", "d" };
+    // Both rows of a finished download go, and the download with them.
+    QTest::newRow("delete finished") << "delete finished" << QStringList() << QStringList { "a", "e" }
+                                     << QStringList { "a", "e" } << QStringList { "c", "b", "d" };
+}
+
+// Many rows change at once and their list is told once: it is sorted right
+// afterwards, and the rows deleted are gone from every list, their
+// downloads from the queue.
+void TestActions::bulkActionsLeaveRowsInOrder()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, paused);
+    QFETCH(QStringList, done);
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, expected);
+    QVERIFY(Start());
+    world->data->settings()->setValue(
+        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    MyListWidget *list = world->DownloadList();
+    // The list sorts itself once the window is up.
+    QTRY_VERIFY(list->isSortingEnabled());
+    QMap<QString, Task *> byName;
+    for (const QString name : { "c", "a", "e", "b", "d" }) {
+        Task *task = Download(name + ".bin");
+        QVERIFY(task);
+        byName.insert(name, task);
+        if (paused.contains(name))
+            task->setStatus(Task::Paused, true);
+        if (done.contains(name)) {
+            task->setStatus(Task::Done, true);
+            task->PrepareRow(world->DownloadedList(), Task::FinishedRow, QIcon(), false);
+        }
+    }
+    const auto shown = [list] {
+        QStringList names;
+        for (QTreeWidgetItem *row : list->getAllItems(true))
+            names << QFileInfo(row->text(Task::NameColumn)).baseName();
+        return names;
+    };
+    list->sortByColumn(Task::NameColumn, Qt::AscendingOrder);
+    MyListWidget *acted = action == "delete finished" ? world->DownloadedList() : list;
+    world->ShowPage(acted);
+    acted->clearSelection();
+    for (const QString &name : qAsConst(selected)) {
+        Task *task = byName.value(name);
+        (acted == list ? task->activeRow : task->finishedRow)->setSelected(true);
+    }
+
+    if (action == "pause")
+        world->window->ui.actionWstrzymaj->trigger();
+    else if (action == "queue")
+        world->window->ui.actionPrzenie_do_kolejki->trigger();
+    else
+        world->window->ui.actionUsun->trigger();
+    // Sorted as the action ends; deleted rows go on a later pass.
+    if (action.startsWith("delete"))
+        QTRY_COMPARE(shown(), expected);
+    else
+        QCOMPARE(shown(), expected);
+    for (auto task = byName.cbegin(); task != byName.cend(); ++task) {
+        const bool gone = action.startsWith("delete") && selected.contains(task.key());
+        QCOMPARE(Tasks::instance()->tasks.contains(task.value()), !gone);
+    }
+    QCOMPARE(world->DownloadedList()->topLevelItemCount(), action == "delete finished" ? 0 : done.size());
 }
 
 void TestActions::doubleClickOpensTheFile()

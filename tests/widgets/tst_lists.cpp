@@ -66,6 +66,8 @@ void MouseMove(QWidget *target, const QPoint &pos, Qt::MouseButtons buttons)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(Row)
+
 class ListsTest : public QObject
 {
     Q_OBJECT
@@ -88,6 +90,10 @@ private slots:
     void fullSortWithAForeignRow();
     void fullSortKeepsTies_data();
     void fullSortKeepsTies();
+    void fullSortByText_data();
+    void fullSortByText();
+    void changeAllRows_data();
+    void changeAllRows();
     void dragRowsInTheirList_data();
     void dragRowsInTheirList();
     void rowsFromAnotherList();
@@ -545,6 +551,115 @@ void ListsTest::fullSortKeepsTies()
     list->sortItems(SizeColumn, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
     list->sortItems(SizeColumn, Qt::SortOrder(order));
     QCOMPARE(Names(*list), expected);
+}
+
+void ListsTest::fullSortByText_data()
+{
+    QTest::addColumn<QList<Row>>("rows");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("expected"); // column 1 of the rows, top to bottom
+
+    // Column 1 names the row. Ties keep their list order, a row without
+    // text sorts as an empty one, queued rows follow in their queue order.
+    const QList<Row> tasks
+        = { { "b", Task::Transferring, "b" }, { "q", Task::Queued, "q2" }, { "a", Task::Paused, "a1" },
+              { "", Task::Transferring, "none" }, { "a", Task::Failed, "a2" }, { "a", Task::Queued, "q1" } };
+    QTest::newRow("tasks ascending") << tasks << int(Qt::AscendingOrder)
+                                     << QStringList { "none", "a1", "a2", "b", "q2", "q1" };
+    QTest::newRow("tasks descending") << tasks << int(Qt::DescendingOrder)
+                                      << QStringList { "b", "a1", "a2", "none", "q2", "q1" };
+    // Without tasks, as a list of plain rows sorts the same texts; cases
+    // and accents as the locale orders them.
+    const QList<Row> plain = { { "b", -1, "b" }, { "B", -1, "B" }, { "\u00e1", -1, "accent" }, { "a", -1, "a1" },
+        { "", -1, "none" }, { "a", -1, "a2" }, { "A", -1, "A" } };
+    QTest::newRow("plain ascending") << plain << int(Qt::AscendingOrder) << QStringList();
+    QTest::newRow("plain descending") << plain << int(Qt::DescendingOrder) << QStringList();
+}
+
+// A full sort by a column of texts places the rows ahead of its
+// comparisons, as the rows compare them.
+void ListsTest::fullSortByText()
+{
+    QFETCH(QList<Row>, rows);
+    QFETCH(int, order);
+    QFETCH(QStringList, expected);
+
+    MyListWidget *list = MakeList(rows, false);
+    const auto ids = [](const QTreeWidget &tree) {
+        QStringList shown;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            shown << tree.topLevelItem(i)->text(SizeColumn);
+        return shown;
+    };
+    if (expected.isEmpty()) {
+        QTreeWidget plainList;
+        plainList.setColumnCount(2);
+        for (const Row &row : qAsConst(rows))
+            new QTreeWidgetItem(&plainList, { row.name, row.value });
+        plainList.sortItems(0, Qt::SortOrder(order));
+        expected = ids(plainList);
+    }
+    list->sortItems(0, Qt::SortOrder(order));
+    QCOMPARE(ids(*list), expected);
+    // Again, from the order of a sort the other way.
+    list->sortItems(0, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    list->sortItems(0, Qt::SortOrder(order));
+    QCOMPARE(ids(*list), expected);
+}
+
+void ListsTest::changeAllRows_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("sorting");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("told"); // dataChanged signals after the change
+
+    // a 1 KB, b 2 KB, c 3 KB, d 4 KB queued, sorted by size.
+    QTest::newRow("sizes") << "sizes" << true << QStringList { "c", "b", "a", "d" } << 1;
+    QTest::newRow("queue states") << "queue" << true << QStringList { "b", "c", "a", "d" } << 0;
+    QTest::newRow("nothing") << "nothing" << true << QStringList { "a", "b", "c", "d" } << 0;
+    QTest::newRow("unsorted list") << "sizes" << false << QStringList { "a", "b", "c", "d" } << 1;
+}
+
+// Many rows written at once: the list's views hear of it once, and a list
+// that sorts itself is in order afterwards, whatever changed the order.
+void ListsTest::changeAllRows()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, sorting);
+    QFETCH(QStringList, expected);
+    QFETCH(int, told);
+
+    MyListWidget *list = MakeList({ { "a", Task::Paused, "1.00 KB" }, { "b", Task::Paused, "2.00 KB" },
+                                      { "c", Task::Paused, "3.00 KB" }, { "d", Task::Queued, "4.00 KB" } },
+        false);
+    list->header()->setSortIndicator(SizeColumn, Qt::AscendingOrder);
+    list->setSortingEnabled(sorting);
+    QCOMPARE(Names(*list), QStringList({ "a", "b", "c", "d" }));
+    const QList<QTreeWidgetItem *> rows = list->getAllItems(true);
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+
+    MyListWidget::ChangeAllRows({ list }, [&] {
+        if (change == "sizes") {
+            rows.at(0)->setText(SizeColumn, "9.00 KB");
+            rows.at(2)->setText(SizeColumn, "0.50 KB");
+        } else if (change == "queue") {
+            MyListWidgetItem::TaskOf(rows.at(0))->status = Task::Queued;
+        }
+        // Unsorted while it runs: the rows keep their places.
+        QCOMPARE(Names(*list), QStringList({ "a", "b", "c", "d" }));
+        QCOMPARE(changed.count(), 0);
+    });
+    QCOMPARE(Names(*list), expected);
+    QCOMPARE(list->isSortingEnabled(), sorting);
+    QCOMPARE(changed.count(), told);
+    if (told > 0) {
+        // Every row, in the column written.
+        const auto from = changed.first().at(0).value<QModelIndex>();
+        const auto to = changed.first().at(1).value<QModelIndex>();
+        QCOMPARE(QList<int>({ from.row(), from.column(), to.row(), to.column() }),
+            QList<int>({ 0, SizeColumn, 3, SizeColumn }));
+    }
 }
 
 void ListsTest::dragRowsInTheirList_data()
