@@ -50,9 +50,10 @@ struct Outcome
     int stale = 0;
 };
 
-// The records of the queue file as it is now.
+// The records of the queue file once what was saved so far is written.
 QList<QueueFile::Record> SavedRecords()
 {
+    Tasks::instance()->WaitForSaves();
     QFile queue(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")));
     queue.open(QIODevice::ReadOnly);
     QList<QueueFile::Record> records;
