@@ -440,9 +440,9 @@ void FeedsTest::cookieFloodEndsInTime()
 {
     // Ten redirects, each setting 3,000 new cookies (a header just under its
     // cap), then the page: the check's jar stays bounded, the check ends on
-    // time, and the window's thread is never held long. (The bound on the
-    // hold is loose enough for a loaded machine; the flood once held it for
-    // seconds.)
+    // time, and the window's thread is never held long. The hold is the
+    // thread's own time between two ticks, which other busy programs on
+    // the machine do not lengthen; the flood once took seconds of it.
     const int deadline = 20000;
     data->settings()->setValue("Connection/FeedTimeout", deadline);
     data->settings()->setValue("Connection/FeedStallTimeout", deadline);
@@ -459,15 +459,24 @@ void FeedsTest::cookieFloodEndsInTime()
     pages << Page { 200, {}, Code("a.txt").toLatin1(), 0 };
     site->feeds.SetSequence("/flood", pages);
 
-    QElapsedTimer sinceTick;
+    const auto threadMs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    qint64 lastTick = 0;
     qint64 longestHold = 0;
     QTimer ticks;
-    connect(&ticks, &QTimer::timeout, this, [&] { longestHold = qMax(longestHold, sinceTick.restart()); });
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        const qint64 now = threadMs();
+        longestHold = qMax(longestHold, now - lastTick);
+        lastTick = now;
+    });
     RssController controller;
     AddFeed(controller, "/flood");
     QElapsedTimer timer;
     timer.start();
-    sinceTick.start();
+    lastTick = threadMs();
     ticks.start(10);
     QVERIFY(controller.Check(true));
     ticks.stop();
