@@ -391,6 +391,11 @@ void TestEndToEnd::failuresAreReadable()
         QRegularExpression::escape(translated("TransferManager", "Requested file doesn't exist.")));
     if (QTest::currentTestFailed())
         return;
+    // The countdown to its next try shows whole beside it, also at its
+    // widest, a second into the wait.
+    QTreeWidgetItem *gone = world.Downloads().last()->activeRow;
+    QTRY_VERIFY_WITH_TIMEOUT(gone->text(Task::StatusColumn).endsWith(" " + Tools::instance()->ReadableTime(599)), Wait);
+    QCOMPARE(ShownStatus(world.DownloadList(), gone), gone->text(Task::StatusColumn));
     // The folder chosen, replaced by a link before the download starts.
     const QString swapped = world.Path("swapped");
     QVERIFY(QDir().mkpath(swapped) && QDir().mkpath(world.Path("elsewhere")));
