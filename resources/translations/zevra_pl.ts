@@ -1445,7 +1445,7 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
     </message>
     <message>
         <source>Connection lost... Reconnect in %1</source>
-        <translation>Utracono połączenie... Ponowna próba za %1</translation>
+        <translation>Utracono połączenie... Ponowienie za %1</translation>
     </message>
     <message>
         <source>Pausing...</source>
@@ -1654,7 +1654,7 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
     </message>
     <message>
         <source>Reconnect in %1</source>
-        <translation>Ponowna próba za %1</translation>
+        <translation>Ponowienie za %1</translation>
     </message>
     <message>
         <source>the transfer ended before the file was complete</source>
