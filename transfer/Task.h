@@ -190,6 +190,10 @@ public:
     QueueFile::Record savedFields;
     QByteArray savedRecord;
     int savedAt = -1;
+    // Its places among the tasks changed since the last save and since
+    // the last count (Tasks::ChangedTasks); -1 where it is not there.
+    int unsavedAt = -1;
+    int uncountedAt = -1;
 
     // Marks the task Starting and starts it on the next event-loop pass,
     // after the caller has finished with the lists.

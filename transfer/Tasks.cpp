@@ -60,7 +60,7 @@ bool Tasks::Add(Task *task)
         pathIndex.insert(QFile::encodeName(task->LocalPath()), task);
     highestId = task->id;
     indexedTasks = tasks;
-    unsaved.insert(task);
+    unsaved.Add(task);
     locker.unlock();
     Save(false);
     return true;
@@ -97,10 +97,17 @@ void Tasks::RemoveFromList(Task *task, bool keep)
     Save(false);
 }
 
-QList<Task *> Tasks::TakeUncounted()
+QList<Task *> Tasks::ChangedTasks::Take()
 {
-    QList<Task *> taken(uncounted.cbegin(), uncounted.cend());
-    uncounted.clear();
+    QList<Task *> taken;
+    taken.reserve(listed.size());
+    for (Task *task : qAsConst(listed)) {
+        if (task) {
+            task->*place = -1;
+            taken.append(task);
+        }
+    }
+    listed.clear();
     return taken;
 }
 

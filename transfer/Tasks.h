@@ -119,18 +119,18 @@ public:
     void Save(bool stopActive);
     // The task has changed since the last save (Task::Changed,
     // Task::RecordChanged): the next save looks at it.
-    void Unsaved(Task *task) { unsaved.insert(task); }
+    void Unsaved(Task *task) { unsaved.Add(task); }
     // The task's status, rows or transfer changed (Task::Changed): figures
     // kept over the whole queue count it again.
-    void Uncounted(Task *task) { uncounted.insert(task); }
+    void Uncounted(Task *task) { uncounted.Add(task); }
     // The tasks changed so since the last call, for such figures to count
     // again; one may have left the collection since.
-    QList<Task *> TakeUncounted();
+    QList<Task *> TakeUncounted() { return uncounted.Take(); }
     // The task goes: no save or count looks at it any more.
     void Forget(Task *task)
     {
-        unsaved.remove(task);
-        uncounted.remove(task);
+        unsaved.Remove(task);
+        uncounted.Remove(task);
     }
     // Writes the queue file now, whatever batch holds it back, and returns
     // once it is on the disk: true when it is. What must not happen before
@@ -318,8 +318,38 @@ private:
 
     // The queue file.
     // The tasks changed since the last save, and since the last count.
-    QSet<Task *> unsaved;
-    QSet<Task *> uncounted;
+    // A set of tasks as a list, each task knowing its place there through
+    // `place`: a bulk action changes 100,000 tasks at once, which a hash
+    // would allocate, walk and free one node at a time.
+    class ChangedTasks
+    {
+    public:
+        explicit ChangedTasks(int Task::*place)
+            : place(place)
+        { }
+        void Add(Task *task)
+        {
+            if (task->*place < 0) {
+                task->*place = listed.size();
+                listed.append(task);
+            }
+        }
+        void Remove(Task *task)
+        {
+            if (task->*place >= 0) {
+                listed[task->*place] = nullptr;
+                task->*place = -1;
+            }
+        }
+        // The tasks added since the last call, each once.
+        QList<Task *> Take();
+
+    private:
+        int Task::*const place;
+        QVector<Task *> listed;
+    };
+    ChangedTasks unsaved { &Task::unsavedAt };
+    ChangedTasks uncounted { &Task::uncountedAt };
     // The bytes of every task's record, in the order of `recordedTasks`,
     // the collection as it was when they were put in; each task knows its
     // place (Task::savedAt) while the collection keeps that order.

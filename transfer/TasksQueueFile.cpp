@@ -222,7 +222,7 @@ bool Tasks::Write(bool stopActive)
             // A transfer or a move changes its task as it goes, and is
             // looked at again at every save until it is over.
             if (task->transfer || task->MovingFile())
-                unsaved.insert(task);
+                unsaved.Add(task);
         }
         if (!sameOrder) {
             records = QueueFile::Parts((tasks.size() + QueueFile::PartSize - 1) / QueueFile::PartSize);
@@ -277,12 +277,10 @@ QList<Task *> Tasks::TakeUnsaved(bool stopActive)
     if (stopActive) {
         for (Task *task : qAsConst(tasks)) {
             if (StopsAtTheEnd(task))
-                unsaved.insert(task);
+                unsaved.Add(task);
         }
     }
-    QList<Task *> taken(unsaved.cbegin(), unsaved.cend());
-    unsaved.clear();
-    return taken;
+    return unsaved.Take();
 }
 
 bool Tasks::WaitForSaves()
