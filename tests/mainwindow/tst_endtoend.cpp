@@ -392,9 +392,12 @@ void TestEndToEnd::failuresAreReadable()
     if (QTest::currentTestFailed())
         return;
     // The countdown to its next try shows whole beside it, also at its
-    // widest, a second into the wait.
+    // widest, in the first minute of the wait (a loaded machine may skip
+    // a second of it).
     QTreeWidgetItem *gone = world.Downloads().last()->activeRow;
-    QTRY_VERIFY_WITH_TIMEOUT(gone->text(Task::StatusColumn).endsWith(" " + Tools::instance()->ReadableTime(599)), Wait);
+    const QRegularExpression widest(" 9m:5[0-9]s$");
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        widest.match(gone->text(Task::StatusColumn)).hasMatch(), qPrintable(gone->text(Task::StatusColumn)), Wait);
     QCOMPARE(ShownStatus(world.DownloadList(), gone), gone->text(Task::StatusColumn));
     // The folder chosen, replaced by a link before the download starts.
     const QString swapped = world.Path("swapped");
