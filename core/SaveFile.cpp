@@ -27,12 +27,10 @@ QString SaveFile(const QString &path, const QByteArray &bytes, QFileDevice::Perm
 }
 
 QString SaveFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions,
-    const std::function<bool()> &wanted, bool *abandoned)
+    const std::function<bool()> &wanted)
 {
     // Small enough that a write no longer wanted ends soon.
     constexpr int PieceSize = 4 * 1024 * 1024;
-    if (abandoned)
-        *abandoned = false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -42,8 +40,6 @@ QString SaveFile(const QString &path, const QByteArray &bytes, QFileDevice::Perm
     for (int at = 0; at < bytes.size(); at += PieceSize) {
         if (wanted && !wanted()) {
             file.cancelWriting();
-            if (abandoned)
-                *abandoned = true;
             return QString();
         }
         const int size = qMin(PieceSize, bytes.size() - at);

@@ -15,10 +15,9 @@ QString SaveFile(const QString &path, const QByteArray &bytes,
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 // As SaveFile, for large files that a newer version may make pointless while
 // they are written: `wanted` is asked between pieces of the bytes, and when
-// it says no the old file stays as it was (and `*abandoned`, where given, is
-// set); that is no failure.
+// it says no the old file stays as it was; that is no failure.
 QString SaveFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions,
-    const std::function<bool()> &wanted, bool *abandoned = nullptr);
+    const std::function<bool()> &wanted);
 
 // Told of every file SaveFile has put in place, with the bytes it holds from
 // then on, on the thread that saved it. A test reads each version of a file

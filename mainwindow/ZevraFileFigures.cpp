@@ -43,8 +43,6 @@ Zevra::FiguresShare Zevra::ShareOf(const Task *task)
     // list its queued ones, and what a paused or failed one still lacks.
     FiguresShare share;
     share.upload = task->isUpload;
-    if (task->status == Task::Removed)
-        return share;
     if (task->finishedRow)
         share.finished.Add(task);
     if (task->activeRow) {

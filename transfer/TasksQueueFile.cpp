@@ -191,15 +191,23 @@ bool Tasks::Write(bool stopActive)
         const QList<Task *> changed = TakeUnsaved(stopActive);
         const auto hasRow = [](Task *task) { return task->activeRow || task->finishedRow; };
         // A row is taken away only through its task, which counts as changed.
+        // Such a task leaves the collection, where it still is: one removed
+        // or not yet added has left, or never joined.
+        QSet<Task *> leaving;
         for (Task *task : changed) {
-            if (!hasRow(task))
-                rowless.append(task);
+            if (!hasRow(task) && task->status != Task::Removed)
+                leaving.insert(task);
         }
-        if (!rowless.isEmpty()) {
-            const QSet<Task *> leaving(rowless.cbegin(), rowless.cend());
-            tasks.erase(
-                std::remove_if(tasks.begin(), tasks.end(), [&leaving](Task *task) { return leaving.contains(task); }),
-                tasks.end());
+        if (!leaving.isEmpty()) {
+            // Read first: a write would detach `tasks` from its copies.
+            for (Task *task : qAsConst(tasks)) {
+                if (leaving.contains(task))
+                    rowless.append(task);
+            }
+            if (!rowless.isEmpty())
+                tasks.erase(std::remove_if(
+                                tasks.begin(), tasks.end(), [&leaving](Task *task) { return leaving.contains(task); }),
+                    tasks.end());
         }
         SortQueue(changed);
         UtcConverter converter;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -64,6 +65,7 @@ private slots:
     void changedTasksAreWrittenAnew_data();
     void changedTasksAreWrittenAnew();
     void recordsFollowTheCollection();
+    void onlyTasksOfTheCollectionLeave();
     void joiningTaskTakesItsRowsPlace();
     void endOfProgramWaitsForTheWrite();
     void failedWriteSaysWhy_data();
@@ -218,6 +220,31 @@ void QueueSaveTest::recordsFollowTheCollection()
         Task::Paused };
     for (int i = 0; i < records.size(); ++i)
         QCOMPARE(records.at(i).status, statuses.at(i));
+}
+
+void QueueSaveTest::onlyTasksOfTheCollectionLeave()
+{
+    // Three tasks without rows are told changed: one of the collection,
+    // which leaves it; one removed before its row went, and one never
+    // added, which are not told to leave again or at all.
+    AddTasks(3);
+    Tasks *queue = Tasks::instance();
+    QList<Task *> &tasks = queue->tasks;
+    Task *rowless = tasks.at(0);
+    Task *removed = tasks.at(1);
+    queue->RemoveFromList(removed, true);
+    auto *outsider = new Task(m_tasks->owner());
+    outsider->RecordChanged();
+    QSignalSpy left(queue, &Tasks::taskLeft);
+    removed->DeleteWholeRow(Task::ActiveRow, false);
+    rowless->DeleteWholeRow(Task::ActiveRow, false);
+    queue->Save(false);
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(left.at(0).at(0).value<Task *>(), rowless);
+    QCOMPARE(tasks.size(), 1);
+    QVERIFY(queue->WaitForSaves());
+    QCOMPARE(ReadFile(QueuePath()), WholeQueue());
+    delete removed;
 }
 
 void QueueSaveTest::joiningTaskTakesItsRowsPlace()
