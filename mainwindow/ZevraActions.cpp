@@ -27,6 +27,7 @@
 #include <QTextDocument>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -327,8 +328,11 @@ void Zevra::on_actionUsun_triggered()
     }
     ReadyForRemoval(rows);
     const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
-    // The rows go on the next pass; until then they say so, told once.
-    ChangeRows(list, confirmed.size(), [&confirmed, &removal, fromDisk] {
+    // The rows go on the next pass. Until then those of tasks that have yet
+    // to stop say so, told once; the others stay as they are.
+    const int saying = int(std::count_if(confirmed.cbegin(), confirmed.cend(),
+        [](const QPointer<Task> &task) { return task && task->status != Task::Removed && task->StopWaits(); }));
+    ChangeRows(list, saying, [&confirmed, &removal, fromDisk] {
         for (const QPointer<Task> &task : qAsConst(confirmed)) {
             if (!task || task->status == Task::Removed)
                 continue;

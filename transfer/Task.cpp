@@ -155,6 +155,15 @@ void Task::SetRowText(int column, const QString &text)
         activeRow->setText(column, text);
 }
 
+void Task::ShowWhileStopping(const QString &text)
+{
+    // Only while there is something to wait for: otherwise what follows the
+    // stop replaces the text before it is ever seen, and written into many
+    // rows at once, each would cost the list.
+    if (StopWaits())
+        ShowStatusText(text);
+}
+
 void Task::WhenStopped(std::function<void()> handler)
 {
     if (transfer)
@@ -316,7 +325,7 @@ void Task::Pause(Task::PauseType type)
         break;
     }
     default:
-        ShowStatusText(tr("Pausing..."));
+        ShowWhileStopping(tr("Pausing..."));
         WhenStopped([this] {
             // Paused before the save: the queue keeps what the task became.
             setStatus(Paused, true);
@@ -332,7 +341,7 @@ void Task::Queue()
 {
     if (!activeRow || status == Queued || status == Done)
         return;
-    ShowStatusText(tr("Pausing..."));
+    ShowWhileStopping(tr("Pausing..."));
     WhenStopped([this] {
         status = Queued;
         setTableStatus(Queued, QString());
@@ -455,7 +464,7 @@ void Task::Remove(int type, bool fromDisk)
     case 1:
         if (!activeRow || status == Done)
             return;
-        ShowStatusText(tr("Deleting..."));
+        ShowWhileStopping(tr("Deleting..."));
         WhenStopped([this, fromDisk] { RemovalHandler(fromDisk); });
         break;
     case 2:

@@ -205,6 +205,9 @@ public:
     // Whether its file is on its way to another folder: the transfer does
     // not start, and a stop's handler waits, until it has arrived or stayed.
     bool MovingFile() const { return fileMove; }
+    // Whether a stop asked for now has to wait: for a transfer to stop or a
+    // file to arrive. Otherwise the task has stopped already.
+    bool StopWaits() const { return transfer || fileMove; }
     // Whether the task counts as running: started, waiting for its slot or
     // retrying.
     bool Running() const;
@@ -254,6 +257,8 @@ public:
 private:
     // WriteStatus, with the mutex held.
     void WriteStatusLocked(Task::TaskStatus status, const QString &text);
+    // Shows `text` as the status while a stop asked for now takes a while.
+    void ShowWhileStopping(const QString &text);
     // Waits for the transfer to stop, then runs `handler` once.
     void WhenStopped(std::function<void()> handler);
     void RunStopHandler();

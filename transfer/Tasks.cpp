@@ -129,14 +129,14 @@ void Tasks::DeleteRowsLater(Task *task, Task::RowType type, bool removeFromList)
 {
     // Later: the removal may be asked for in a handler of the row's list,
     // or of the task's transfer.
-    if (rowsGoing.isEmpty())
+    if (rowsGoing.empty())
         QMetaObject::invokeMethod(this, &Tasks::DeleteGoingRows, Qt::QueuedConnection);
-    rowsGoing.append({ task, type, removeFromList });
+    rowsGoing.push_back({ task, type, removeFromList });
 }
 
 void Tasks::DeleteGoingRows()
 {
-    const QList<GoingRows> going = std::exchange(rowsGoing, {});
+    const std::vector<GoingRows> going = std::exchange(rowsGoing, {});
     QHash<MyListWidget *, QList<QTreeWidgetItem *>> byList;
     QList<Task *> leaving;
     for (const GoingRows &rows : going) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class MyListWidget;
 class QTreeWidgetItem;
@@ -221,7 +222,8 @@ private:
         Task::RowType type;
         bool removeFromList;
     };
-    QList<GoingRows> rowsGoing;
+    // In one block: a list of many would allocate each entry on its own.
+    std::vector<GoingRows> rowsGoing;
     void DeleteGoingRows();
     // Ends a reading ahead (TasksQueueFile.cpp).
     ~Tasks() override;

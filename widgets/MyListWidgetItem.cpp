@@ -96,6 +96,11 @@ QVariant MyListWidgetItem::data(int column, int role) const
 
 void MyListWidgetItem::setData(int column, int role, const QVariant &value)
 {
+    // A value written again changes nothing, as the row itself decides: the
+    // list is not told of it, and the cell keeps its sort key. A bulk change
+    // of many rows then tells, measures and sorts only what moved.
+    if (role != Qt::ForegroundRole && role != SortKindRole && QTreeWidgetItem::data(column, role) == value)
+        return;
     // Before the change is made: a list that sorts itself places the row
     // from within it.
     if (column == sortKey.column)

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -624,18 +625,23 @@ void TestActions::bulkActionsLeaveRowsInOrder_data()
     QTest::addColumn<QStringList>("done"); // finished, with a row in the finished list too
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QStringList>("expected"); // the downloads list after, top to bottom
+    // What the acted list's views are told by the action: cells changed,
+    // and sorts.
+    QTest::addColumn<int>("told");
+    QTest::addColumn<int>("sorts");
 
     // Downloads c, a, e, b and d, added in that order, in a list sorted by
     // name: queued rows follow the others, in their queue order.
     QTest::newRow("pause") << "pause" << QStringList() << QStringList() << QStringList { "a", "e", "b" }
-                           << QStringList { "a", "b", "e", "c", "d" };
+                           << QStringList { "a", "b", "e", "c", "d" } << 1 << 1;
     QTest::newRow("move to queue") << "queue" << QStringList { "a", "b", "e" } << QStringList()
-                                   << QStringList { "a", "e" } << QStringList { "b", "a", "e", "c", "d" };
+                                   << QStringList { "a", "e" } << QStringList { "b", "a", "e", "c", "d" } << 1 << 1;
+    // Rows of downloads that run nothing go as they are, unsorted.
     QTest::newRow("delete") << "delete" << QStringList { "b" } << QStringList() << QStringList { "a", "e", "b" }
-                            << QStringList { "c", "d" };
+                            << QStringList { "c", "d" } << 0 << 0;
     // Both rows of a finished download go, and the download with them.
     QTest::newRow("delete finished") << "delete finished" << QStringList() << QStringList { "a", "e" }
-                                     << QStringList { "a", "e" } << QStringList { "c", "b", "d" };
+                                     << QStringList { "a", "e" } << QStringList { "c", "b", "d" } << 0 << 0;
 }
 
 // Many rows change at once and their list is told once: it is sorted right
@@ -648,6 +654,8 @@ void TestActions::bulkActionsLeaveRowsInOrder()
     QFETCH(QStringList, done);
     QFETCH(QStringList, selected);
     QFETCH(QStringList, expected);
+    QFETCH(int, told);
+    QFETCH(int, sorts);
     QVERIFY(Start());
     world->data->settings()->setValue(
         QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
@@ -681,12 +689,16 @@ void TestActions::bulkActionsLeaveRowsInOrder()
         (acted == list ? task->activeRow : task->finishedRow)->setSelected(true);
     }
 
+    QSignalSpy changed(acted->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy sorted(acted->model(), &QAbstractItemModel::layoutChanged);
     if (action == "pause")
         world->window->ui.actionWstrzymaj->trigger();
     else if (action == "queue")
         world->window->ui.actionPrzenie_do_kolejki->trigger();
     else
         world->window->ui.actionUsun->trigger();
+    QCOMPARE(changed.count(), told);
+    QCOMPARE(sorted.count(), sorts);
     // Sorted as the action ends; deleted rows go on a later pass.
     if (action.startsWith("delete"))
         QTRY_COMPARE(shown(), expected);

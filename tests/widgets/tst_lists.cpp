@@ -618,6 +618,8 @@ void ListsTest::changeAllRows_data()
     QTest::newRow("sizes") << "sizes" << true << QStringList { "c", "b", "a", "d" } << 1;
     QTest::newRow("queue states") << "queue" << true << QStringList { "b", "c", "a", "d" } << 0;
     QTest::newRow("nothing") << "nothing" << true << QStringList { "a", "b", "c", "d" } << 0;
+    // A cell written as it was is no change to tell of.
+    QTest::newRow("sizes as they were") << "same sizes" << true << QStringList { "a", "b", "c", "d" } << 0;
     QTest::newRow("unsorted list") << "sizes" << false << QStringList { "a", "b", "c", "d" } << 1;
 }
 
@@ -643,6 +645,9 @@ void ListsTest::changeAllRows()
         if (change == "sizes") {
             rows.at(0)->setText(SizeColumn, "9.00 KB");
             rows.at(2)->setText(SizeColumn, "0.50 KB");
+        } else if (change == "same sizes") {
+            rows.at(0)->setText(SizeColumn, "1.00 KB");
+            rows.at(2)->setText(SizeColumn, "3.00 KB");
         } else if (change == "queue") {
             MyListWidgetItem::TaskOf(rows.at(0))->status = Task::Queued;
         }
