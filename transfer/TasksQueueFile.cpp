@@ -19,6 +19,8 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace {
 // A queue of many thousand tasks stays far below this.
@@ -121,15 +123,28 @@ void Tasks::SortQueue(const QList<Task *> &changed)
             order.queued = queued;
             continue;
         }
-        QHash<const QTreeWidgetItem *, int> rowIndex;
+        // Each row's number, looked up among the rows ordered in memory: a
+        // table of a long list's rows would cost a node for each.
+        std::vector<std::pair<const QTreeWidgetItem *, int>> rowIndex;
         if (list) {
-            rowIndex.reserve(list->topLevelItemCount());
+            rowIndex.reserve(size_t(list->topLevelItemCount()));
             for (int i = 0, n = list->topLevelItemCount(); i < n; ++i)
-                rowIndex.insert(list->topLevelItem(i), i);
+                rowIndex.emplace_back(list->topLevelItem(i), i);
+            std::sort(rowIndex.begin(), rowIndex.end());
         }
-        std::stable_sort(queued.begin(), queued.end(), [&rowIndex](Task *a, Task *b) {
-            return rowIndex.value(a->activeRow, -1) < rowIndex.value(b->activeRow, -1);
-        });
+        // Each task by the number of its row, looked up once; one in no row
+        // of the list goes first.
+        std::vector<std::pair<int, Task *>> byRow;
+        byRow.reserve(size_t(queued.size()));
+        for (Task *task : qAsConst(queued)) {
+            const auto found = std::lower_bound(rowIndex.cbegin(), rowIndex.cend(),
+                std::make_pair(static_cast<const QTreeWidgetItem *>(task->activeRow), std::numeric_limits<int>::min()));
+            byRow.emplace_back(found != rowIndex.cend() && found->first == task->activeRow ? found->second : -1, task);
+        }
+        std::stable_sort(byRow.begin(), byRow.end(),
+            [](const std::pair<int, Task *> &a, const std::pair<int, Task *> &b) { return a.first < b.first; });
+        for (int i = 0; i < queued.size(); ++i)
+            queued[i] = byRow[size_t(i)].second;
         // Only a changed place is written: a write detaches `tasks` from the
         // path index's copy, which is then made anew.
         for (int i = 0; i < places.size(); ++i) {

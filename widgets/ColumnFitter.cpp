@@ -98,7 +98,14 @@ void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastC
     if (measured.isEmpty())
         return;
     Measurer measurer(list);
-    bool wider = false;
+    bool resized = false;
+    // Every row at once is a measure of the columns anew: what they showed
+    // widest before is no more known to show, and needs no second look.
+    if (firstRow <= 0 && lastRow >= list->topLevelItemCount() - 1) {
+        for (const auto &column : qAsConst(measured))
+            *column.second = Figures();
+        resized = true;
+    }
     // Row by row, each row's cells at once: the cells of a row lie together,
     // and a list of many rows is far larger than the cache.
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -110,7 +117,7 @@ void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastC
             if (width > shown->widest) {
                 shown->widest = width;
                 shown->at = list->model()->index(row, column);
-                wider = true;
+                resized = true;
             } else if (width < shown->widest && shown->at.row() == row && shown->at.column() == column) {
                 // The widest figure narrowed: another may now be the widest.
                 shown->stale = true;
@@ -118,7 +125,7 @@ void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastC
             }
         }
     }
-    if (wider)
+    if (resized)
         Apply();
 }
 

@@ -6,6 +6,7 @@
 #include "support/Screenshot.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Task.h"
+#include "widgets/ColumnFitter.h"
 #include "widgets/ItemProgressBar.h"
 #include "widgets/MyDragDropMimeData.h"
 #include "widgets/MyHeaderView.h"
@@ -94,6 +95,8 @@ private slots:
     void fullSortByText();
     void changeAllRows_data();
     void changeAllRows();
+    void figuresFollowAChangeOfRows_data();
+    void figuresFollowAChangeOfRows();
     void dragRowsInTheirList_data();
     void dragRowsInTheirList();
     void rowsFromAnotherList();
@@ -665,6 +668,41 @@ void ListsTest::changeAllRows()
         QCOMPARE(QList<int>({ from.row(), from.column(), to.row(), to.column() }),
             QList<int>({ 0, SizeColumn, 3, SizeColumn }));
     }
+}
+
+void ListsTest::figuresFollowAChangeOfRows_data()
+{
+    QTest::addColumn<bool>("bulk"); // written within a change of all rows
+    QTest::addColumn<bool>("atOnce"); // the column narrows before the next pass
+
+    // Told of every row, the column is measured anew; told of one, the
+    // others are looked at once the pass is over.
+    QTest::newRow("all rows told") << true << true;
+    QTest::newRow("one row told") << false << false;
+}
+
+// A column of figures narrows to what its rows show once its widest figure
+// is written narrower.
+void ListsTest::figuresFollowAChangeOfRows()
+{
+    QFETCH(bool, bulk);
+    QFETCH(bool, atOnce);
+    QList<Row> rows { { "a", Task::Paused, "1,023.99 MB" } };
+    for (int i = 0; i < 5; ++i)
+        rows << Row { QStringLiteral("r%1").arg(i), Task::Paused, QStringLiteral("1.00 KB") };
+    MyListWidget *list = MakeList(rows);
+    ColumnFitter fitter(list, { SizeColumn });
+    const int wide = fitter.Needed(SizeColumn);
+    QTreeWidgetItem *widest = list->topLevelItem(0);
+    if (bulk)
+        MyListWidget::ChangeAllRows({ list }, [widest] { widest->setText(SizeColumn, "1.00 B"); });
+    else
+        widest->setText(SizeColumn, "1.00 B");
+    // What the column needs now, as a fitter made now measures it.
+    const int narrow = ColumnFitter(list, { SizeColumn }).Needed(SizeColumn);
+    QVERIFY(narrow < wide);
+    QCOMPARE(fitter.Needed(SizeColumn), atOnce ? narrow : wide);
+    QTRY_COMPARE(fitter.Needed(SizeColumn), narrow);
 }
 
 void ListsTest::dragRowsInTheirList_data()
