@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QTextDocument>
 #include <QTreeWidgetItem>
+#include <QVector>
 
 #include <algorithm>
 #include <functional>
@@ -278,8 +279,11 @@ void Zevra::on_actionUsun_triggered()
     if (!list)
         return;
     // Tasks may leave while a question is open: each is held by a guard.
-    QList<QPointer<Task>> tasks;
-    for (Task *task : list->getSelectedTasks())
+    // In one block: a list of many would allocate each guard on its own.
+    const QList<Task *> selected = list->getSelectedTasks();
+    QVector<QPointer<Task>> tasks;
+    tasks.reserve(selected.size());
+    for (Task *task : selected)
         tasks << task;
     if (tasks.isEmpty())
         return;
@@ -291,14 +295,19 @@ void Zevra::on_actionUsun_triggered()
     bool askEach = true;
     if (activeList && tasks.size() >= 2) {
         askEach = false;
+        // Only the names asked about are gathered; the rest are counted.
         QStringList names;
+        int more = 0;
         for (const Task *task : qAsConst(tasks)) {
-            if (task->status != Task::Done)
+            if (task->status == Task::Done)
+                continue;
+            if (names.size() < MaxNamesAsked)
                 names << task->hashcode.fileName;
+            else
+                ++more;
         }
         if (!names.isEmpty()) {
-            const int more = names.size() - MaxNamesAsked;
-            QString text = names.mid(0, MaxNamesAsked).join(QLatin1String(",\n"));
+            QString text = names.join(QLatin1String(",\n"));
             if (more > 0)
                 text += QLatin1String(",\n") + tr("and %n more", "", more);
             if (!desktop->Question(title,
@@ -307,7 +316,8 @@ void Zevra::on_actionUsun_triggered()
         }
     }
 
-    QList<QPointer<Task>> confirmed;
+    QVector<QPointer<Task>> confirmed;
+    confirmed.reserve(tasks.size());
     for (const QPointer<Task> &task : qAsConst(tasks)) {
         if (!task)
             continue;
