@@ -6,6 +6,7 @@
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 
+#include <QCollator>
 #include <QColor>
 #include <QMutex>
 #include <QRegularExpression>
@@ -273,7 +274,16 @@ bool MyListWidgetItem::SortByText(std::vector<Keyed> *keyed, int column, Qt::Sor
             return false;
         texts.push_back({ value.toString(), row.row });
     }
-    const auto less = [](const Text &left, const Text &right) { return left.text.localeAwareCompare(right.text) < 0; };
+    // The default locale's collator, as QString::localeAwareCompare uses it,
+    // made once for the sort: that call looks its thread's own up at every
+    // comparison, which costs a third of a long sort. As there, an empty
+    // text comes before any other.
+    QCollator collator;
+    const auto less = [&collator](const Text &left, const Text &right) {
+        if (left.text.isEmpty() || right.text.isEmpty())
+            return left.text.isEmpty() && !right.text.isEmpty();
+        return collator.compare(left.text, right.text) < 0;
+    };
     if (order == Qt::AscendingOrder)
         std::stable_sort(texts.begin(), texts.end(), less);
     else
