@@ -173,13 +173,14 @@ void Task::WhenStopped(std::function<void()> handler)
     // has arrived, or stayed. The batch is not held that long.
     if (fileMove)
         return;
-    if (!stopBatch && Tasks::instance()->batch > 0)
-        stopBatch = std::make_unique<StopBatch>();
     // With no transfer objects nothing runs: the task has stopped already.
     if (!transfer) {
         RunStopHandler();
         return;
     }
+    // The batch the stop was asked for in ends with the stop.
+    if (!stopBatch && Tasks::instance()->batch > 0)
+        stopBatch = std::make_unique<StopBatch>();
     connect(
         transfer, &TransferManager::stopped, transfer, [this] { RunStopHandler(); }, Qt::DirectConnection);
     stopGrace.start(ServiceConfig::StopGrace(), this);
