@@ -50,7 +50,8 @@ struct Outcome
     int stale = 0;
 };
 
-// The records of the queue file once what was saved so far is written.
+// The records of the queue file once what was saved so far is written,
+// which a count of the writes waits for too.
 QList<QueueFile::Record> SavedRecords()
 {
     Tasks::instance()->WaitForSaves();
@@ -80,10 +81,10 @@ Outcome Run(WindowWorld &world, QAction *action, Task::TaskStatus status, WriteC
         },
         10000);
     QCoreApplication::sendPostedEvents();
-    outcome.writes = writes.Take();
 
     QHash<QString, int> saved;
     const QList<QueueFile::Record> records = SavedRecords();
+    outcome.writes = writes.Take();
     for (const QueueFile::Record &record : records)
         saved.insert(record.hashcode, record.status);
     for (const Task *task : tasks)
@@ -115,8 +116,8 @@ Outcome Delete(WindowWorld &world, WriteCounter &writes)
     outcome.settled = QTest::qWaitFor(
         [&world] { return world.Downloads().isEmpty() && world.DownloadList()->topLevelItemCount() == 0; }, 10000);
     QCoreApplication::sendPostedEvents();
-    outcome.writes = writes.Take();
     outcome.stale = SavedRecords().size();
+    outcome.writes = writes.Take();
     return outcome;
 }
 
@@ -174,8 +175,8 @@ LargeOutcome RunLarge(
     outcome.action.cpuMs = (ThreadCpuSeconds() - cpu) * 1000;
     outcome.action.settled = QTest::qWaitFor(settled, 60000);
     QCoreApplication::sendPostedEvents();
-    outcome.action.writes = writes.Take();
     const QList<QueueFile::Record> records = SavedRecords();
+    outcome.action.writes = writes.Take();
     if (status == AnyRecord)
         outcome.action.stale = records.size();
     else if (status != NoStatus)

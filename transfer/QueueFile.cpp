@@ -117,6 +117,29 @@ void WriteDate(QDataStream &stream, const QDateTime &date, UtcConverter &convert
     const QDateTime utc = converter.ToUtc(date);
     stream << utc.date() << utc.time() << qint8(date.timeSpec() == Qt::TimeZone ? Qt::LocalTime : date.timeSpec());
 }
+
+// The bytes of one record, which Join puts after the version byte.
+QByteArray WriteRecord(const QueueFile::Record &record, UtcConverter &converter)
+{
+    QByteArray bytes;
+    bytes.reserve(RecordSize
+        + 2
+            * (record.hashcode.size() + record.folder.size() + record.deleteKey.size() + record.failure.size()
+                + record.failureCause.size() + record.failureSource.size() + record.failureFolder.size()));
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(WireStreamVersion);
+    stream << record.hashcode << record.isUpload << record.folder << record.status << record.elapsedMs
+           << record.deleteKey;
+    WriteDate(stream, record.date, converter);
+    stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs
+           << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs << record.failure
+           << record.failureCause << record.failureShape << record.failureCode << record.failureSource
+           << record.failureFolder << quint8(record.moveLeftovers.size());
+    for (const MoveLeftover &left : record.moveLeftovers)
+        stream << left.path << left.identity.device << left.identity.inode << left.identity.birthNs;
+    return bytes;
+}
+
 } // namespace
 
 QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *records)
@@ -182,51 +205,40 @@ QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
 
 QByteArray QueueFile::Write(const QList<Record> &records)
 {
-    UtcConverter converter;
-    QVector<QByteArray> bytes;
-    bytes.reserve(records.size());
+    QVector<std::shared_ptr<const Entry>> entries;
+    entries.reserve(records.size());
     for (const Record &record : records)
-        bytes.append(WriteRecord(record, converter));
-    return Join({ bytes });
+        entries.append(std::make_shared<const Entry>(record));
+    return Join({ entries });
 }
 
-QByteArray QueueFile::WriteRecord(const Record &record, UtcConverter &converter)
+const QByteArray &QueueFile::Entry::Bytes(UtcConverter &converter) const
 {
-    QByteArray bytes;
-    bytes.reserve(RecordSize
-        + 2
-            * (record.hashcode.size() + record.folder.size() + record.deleteKey.size() + record.failure.size()
-                + record.failureCause.size() + record.failureSource.size() + record.failureFolder.size()));
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(WireStreamVersion);
-    stream << record.hashcode << record.isUpload << record.folder << record.status << record.elapsedMs
-           << record.deleteKey;
-    WriteDate(stream, record.date, converter);
-    stream << record.tries << record.ownFile.device << record.ownFile.inode << record.ownFile.birthNs
-           << record.chosenFolder.device << record.chosenFolder.inode << record.chosenFolder.birthNs << record.failure
-           << record.failureCause << record.failureShape << record.failureCode << record.failureSource
-           << record.failureFolder << quint8(record.moveLeftovers.size());
-    for (const MoveLeftover &left : record.moveLeftovers)
-        stream << left.path << left.identity.device << left.identity.inode << left.identity.birthNs;
+    // No record is written as no bytes.
+    if (bytes.isEmpty())
+        bytes = WriteRecord(fields, converter);
     return bytes;
 }
 
 QByteArray QueueFile::Join(const Parts &parts)
 {
-    // Sized at once: a queue of thousands of tasks is megabytes.
+    // Sized at once: a queue of thousands of tasks is megabytes. The
+    // converter is shared among all the dates the records' bytes still
+    // need.
+    UtcConverter converter;
     qint64 size = 1;
-    for (const QVector<QByteArray> &part : parts) {
-        for (const QByteArray &record : part)
-            size += record.size();
+    for (const auto &part : parts) {
+        for (const auto &entry : part)
+            size += entry->Bytes(converter).size();
     }
     if (size > std::numeric_limits<int>::max())
         return QByteArray();
     QByteArray bytes;
     bytes.reserve(int(size));
     bytes.append(char(CurrentVersion));
-    for (const QVector<QByteArray> &part : parts) {
-        for (const QByteArray &record : part)
-            bytes.append(record);
+    for (const auto &part : parts) {
+        for (const auto &entry : part)
+            bytes.append(entry->Bytes(converter));
     }
     return bytes;
 }

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+#include <utility>
+
 class UtcConverter;
 
 // The bytes of the queue file "tasks.bin": a version byte, then one record
@@ -61,14 +64,34 @@ public:
     static Outcome Read(const QByteArray &bytes, QList<Record> *records);
     static Outcome Read(QIODevice *device, QList<Record> *records);
     static QByteArray Write(const QList<Record> &records);
-    // The bytes of one record, which Join puts after the version byte; the
-    // converter is shared among many dates.
-    static QByteArray WriteRecord(const Record &record, UtcConverter &converter);
-    // Records' bytes kept in parts of at most PartSize: a change copies the
-    // part it falls in, not the whole list, where a copy of it is written.
-    using Parts = QVector<QVector<QByteArray>>;
+
+    // A record as the queue keeps it from one save to the next, shared by
+    // the versions of the file waiting to be written. Its fields never
+    // change once it is made, and may be read on any thread; its bytes are
+    // made the first time a version holding it is written and reused by
+    // every later one, so that they are made once per change, on the
+    // writing thread, which alone makes and reads them.
+    class Entry
+    {
+    public:
+        explicit Entry(Record fields)
+            : fields(std::move(fields))
+        { }
+
+        const Record fields;
+
+        // Made on the first call; only ever called on one thread at a time.
+        const QByteArray &Bytes(UtcConverter &converter) const;
+
+    private:
+        mutable QByteArray bytes;
+    };
+    // Records kept in parts of at most PartSize: a change copies the part
+    // it falls in, not the whole list, where a copy of it is written.
+    using Parts = QVector<QVector<std::shared_ptr<const Entry>>>;
     static constexpr int PartSize = 1024;
-    // The file of the records of all parts, in their order.
+    // The file of the records of all parts, in their order; makes the bytes
+    // of those that have none yet.
     static QByteArray Join(const Parts &parts);
     // Whether the two records are written alike. Cheap for a copy of a
     // record, whose texts and date share their data with the original: the

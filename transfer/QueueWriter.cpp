@@ -70,6 +70,8 @@ void QueueWriter::Run()
         // A portable copy's queue may be the first file of the per-user folder.
         QString failure = Tools::MakePrivateFolder(QFileInfo(version->path).absolutePath());
         if (failure.isEmpty()) {
+            // The records' bytes made here serve a newer version too, which
+            // shares every record that did not change since.
             const QByteArray bytes = QueueFile::Join(version->records);
             // A write that a waiting caller would have to sit through before
             // the newer version it waits for is given up.

@@ -16,9 +16,10 @@
 class QThread;
 
 // Writes the queue file on a thread of its own, so that a save costs the
-// window's thread only the records that changed. Each write is one whole
-// version of the queue as it was when it was handed over; versions handed
-// over while one is written are taken as one, the newest.
+// window's thread only the records that changed, and not even their bytes,
+// which are made here. Each write is one whole version of the queue as it
+// was when it was handed over; versions handed over while one is written
+// are taken as one, the newest.
 class QueueWriter
 {
 public:
@@ -31,8 +32,9 @@ public:
     ~QueueWriter();
     Q_DISABLE_COPY(QueueWriter)
 
-    // Writes `records` (each one record's bytes) as the queue file at
-    // `path`, in place of any version still waiting.
+    // Writes `records` as the queue file at `path`, in place of any version
+    // still waiting. The records may be shared with later versions: their
+    // bytes are made on the writing thread, once.
     void Write(const QString &path, const QueueFile::Parts &records);
     // Waits up to `timeoutMs` until every version handed over is written;
     // false when one still is not. A version being written while a newer

@@ -184,11 +184,10 @@ public:
     // program ended now; the queue keeps it, and the next start removes it.
     QList<MoveLeftover> moveLeftovers;
     QMutex mutex;
-    // The task's record as the queue file last took it, and its bytes: a
-    // save makes them again only when the record has changed since
-    // (Tasks::Save); and where the bytes are among the queue's records.
-    QueueFile::Record savedFields;
-    QByteArray savedRecord;
+    // The task's record as the queue file last took it: a save makes it
+    // again only when the record has changed since (Tasks::Save); and where
+    // it is among the queue's records.
+    std::shared_ptr<const QueueFile::Entry> savedRecord;
     int savedAt = -1;
     // Its places among the tasks changed since the last save and since
     // the last count (Tasks::ChangedTasks); -1 where it is not there.

@@ -19,7 +19,6 @@
 
 class MyListWidget;
 class QTreeWidgetItem;
-class UtcConverter;
 template<typename T>
 class Singleton;
 
@@ -255,9 +254,9 @@ private:
     // within the places they hold; every other task keeps its place. Only
     // needed once rows moved or one of the `changed` tasks was queued.
     void SortQueue(const QList<Task *> &changed);
-    // Makes the task's record, and its bytes, anew where a field changed
-    // since the last save; whether one did.
-    static bool MakeRecord(Task *task, UtcConverter &converter);
+    // Makes the task's record anew where a field changed since the last
+    // save; whether one did. Its bytes are made on the writing thread.
+    static bool MakeRecord(Task *task);
     // The tasks told changed since the last save, which it now looks at,
     // and with `stopActive` those StopsAtTheEnd.
     QList<Task *> TakeUnsaved(bool stopActive);
@@ -352,7 +351,7 @@ private:
     };
     ChangedTasks unsaved { &Task::unsavedAt };
     ChangedTasks uncounted { &Task::uncountedAt };
-    // The bytes of every task's record, in the order of `recordedTasks`,
+    // Every task's record, in the order of `recordedTasks`,
     // the collection as it was when they were put in; each task knows its
     // place (Task::savedAt) while the collection keeps that order.
     QueueFile::Parts records;

@@ -7,7 +7,6 @@
 #include "core/Clock.h"
 #include "core/Logging.h"
 #include "core/Tools.h"
-#include "core/UtcConverter.h"
 #include "transfer/QueueFile.h"
 #include "widgets/MyListWidget.h"
 
@@ -20,6 +19,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,7 +103,7 @@ void Tasks::SortQueue(const QList<Task *> &changed)
         // tasks may be anywhere.
         const bool queuedAgain = std::any_of(changed.cbegin(), changed.cend(), [upload](const Task *task) {
             return task->isUpload == upload && task->status == Task::Queued
-                && (task->savedRecord.isEmpty() || task->savedFields.status != Task::Queued);
+                && (!task->savedRecord || task->savedRecord->fields.status != Task::Queued);
         });
         if (!order.rowsMoved && !queuedAgain)
             continue;
@@ -225,7 +226,6 @@ bool Tasks::Write(bool stopActive)
                     tasks.end());
         }
         SortQueue(changed);
-        UtcConverter converter;
         // While the collection keeps the order the records were put in, a
         // changed record takes the place of the one it replaces.
         const bool sameOrder = recordedTasks.isSharedWith(tasks);
@@ -240,7 +240,7 @@ bool Tasks::Write(bool stopActive)
             task->savedStatus = task->status;
             if (stopActive && StopsAtTheEnd(task))
                 toPause.append(task);
-            if (MakeRecord(task, converter) && sameOrder)
+            if (MakeRecord(task) && sameOrder)
                 records[task->savedAt / QueueFile::PartSize][task->savedAt % QueueFile::PartSize] = task->savedRecord;
             // A transfer or a move changes its task as it goes, and is
             // looked at again at every save until it is over.
@@ -251,8 +251,8 @@ bool Tasks::Write(bool stopActive)
             records = QueueFile::Parts((tasks.size() + QueueFile::PartSize - 1) / QueueFile::PartSize);
             for (int i = 0; i < tasks.size(); ++i) {
                 Task *task = tasks.at(i);
-                if (task->savedRecord.isEmpty())
-                    MakeRecord(task, converter);
+                if (!task->savedRecord)
+                    MakeRecord(task);
                 task->savedAt = i;
                 records[i / QueueFile::PartSize].append(task->savedRecord);
             }
@@ -276,15 +276,14 @@ bool Tasks::Write(bool stopActive)
     return !stopActive || WaitForSaves();
 }
 
-bool Tasks::MakeRecord(Task *task, UtcConverter &converter)
+bool Tasks::MakeRecord(Task *task)
 {
-    // The record's bytes are made again only when it has changed: a task
-    // told changed may have come back to what was saved.
-    const QueueFile::Record record = RecordOf(task);
-    if (!task->savedRecord.isEmpty() && QueueFile::Same(record, task->savedFields))
+    // The record is made again only when it has changed: a task told
+    // changed may have come back to what was saved.
+    QueueFile::Record record = RecordOf(task);
+    if (task->savedRecord && QueueFile::Same(record, task->savedRecord->fields))
         return false;
-    task->savedRecord = QueueFile::WriteRecord(record, converter);
-    task->savedFields = record;
+    task->savedRecord = std::make_shared<const QueueFile::Entry>(std::move(record));
     return true;
 }
 
