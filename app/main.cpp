@@ -1,3 +1,4 @@
+#include "core/Allocator.h"
 #include "core/ExitSignals.h"
 #include "core/Logging.h"
 #include "core/QtSingleApplication.h"
@@ -151,6 +152,7 @@ int main(int argc, char *argv[])
     // still chooses the form; the crash log keeps its own.
     qSetMessagePattern(
         QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{type} %{if-category}%{category}: %{endif}%{message}"));
+    TuneAllocator();
     const int result = run(argc, argv);
     // Settings written after the last turn of the event loop would be lost.
     QSettings *settings = Tools::instance()->Settings();

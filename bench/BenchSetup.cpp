@@ -1,5 +1,6 @@
 #include "BenchSetup.h"
 
+#include "core/Allocator.h"
 #include "core/Tools.h"
 #include "core/UserAuth.h"
 #include "mainwindow/Zevra.h"
@@ -227,6 +228,8 @@ qint64 ResidentBytes()
 
 std::unique_ptr<Zevra> ShowWindow()
 {
+    // As the program's start does.
+    TuneAllocator();
     QCoreApplication::setApplicationName(QStringLiteral("Zevra"));
     RegisterStartTypes();
     auto window = std::make_unique<Zevra>();

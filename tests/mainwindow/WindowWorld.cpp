@@ -1,5 +1,6 @@
 #include "WindowWorld.h"
 
+#include "core/Allocator.h"
 #include "core/Global.h"
 #include "core/ServiceConfig.h"
 #include "core/Tools.h"
@@ -23,6 +24,8 @@
 WindowWorld::WindowWorld()
     : data(std::make_unique<TestDataFolder>())
 {
+    // As the program's start does.
+    TuneAllocator();
     ResetProgramState();
     Global::UserAccount.hardwareHash = TestMachineHash;
     Tasks::instance()->ResetLoaded();
