@@ -97,19 +97,19 @@ QVariant MyListWidgetItem::data(int column, int role) const
 
 void MyListWidgetItem::setData(int column, int role, const QVariant &value)
 {
-    // A value written again changes nothing, as the row itself decides: the
-    // list is not told of it, and the cell keeps its sort key. A bulk change
-    // of many rows then tells, measures and sorts only what moved.
-    if (role != Qt::ForegroundRole && role != SortKindRole && QTreeWidgetItem::data(column, role) == value)
-        return;
+    if (MyListWidget::ChangingRows()) {
+        // A value written again changes nothing, as the row itself decides:
+        // the list is not told of it, and a change of many rows tells,
+        // measures and sorts only what moved.
+        if (role != Qt::ForegroundRole && role != SortKindRole && QTreeWidgetItem::data(column, role) == value)
+            return;
+        if (auto *list = qobject_cast<MyListWidget *>(treeWidget()))
+            list->CellWritten(column);
+    }
     // Before the change is made: a list that sorts itself places the row
     // from within it.
     if (column == sortKey.column)
         sortKey.column = -1;
-    if (MyListWidget::ChangingRows()) {
-        if (auto *list = qobject_cast<MyListWidget *>(treeWidget()))
-            list->CellWritten(column);
-    }
     if (role == Qt::ForegroundRole && column < 8)
         greyColumns &= quint8(~(1u << column));
     if (column == 0 && role == Qt::UserRole)
