@@ -28,10 +28,14 @@ QueueWriter::~QueueWriter()
     thread->wait();
 }
 
-void QueueWriter::Write(const QString &path, const QueueFile::Parts &records)
+void QueueWriter::Write(const QString &path, const QueueFile::Parts &records, QueueFile::Parts released)
 {
     QMutexLocker locker(&mutex);
-    waiting.reset(new Version { path, records });
+    // A version replaced before it was written goes with the new one: the
+    // writing thread lets go of its records too.
+    if (waiting)
+        released += waiting->records + waiting->released;
+    waiting.reset(new Version { path, records, std::move(released) });
     if (!thread) {
         thread.reset(QThread::create([this] { Run(); }));
         thread->start();
@@ -63,7 +67,7 @@ void QueueWriter::Run()
             changed.wait(&mutex);
         if (ending)
             return;
-        const std::unique_ptr<Version> version = std::move(waiting);
+        std::unique_ptr<Version> version = std::move(waiting);
         writing = true;
         locker.unlock();
 
@@ -90,5 +94,10 @@ void QueueWriter::Run()
             failed();
         }
         changed.wakeAll();
+        // Let go of once the write is told done, and outside the lock: the
+        // records a bulk change released take a while to free.
+        locker.unlock();
+        version.reset();
+        locker.relock();
     }
 }

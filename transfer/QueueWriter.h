@@ -35,7 +35,9 @@ public:
     // Writes `records` as the queue file at `path`, in place of any version
     // still waiting. The records may be shared with later versions: their
     // bytes are made on the writing thread, once.
-    void Write(const QString &path, const QueueFile::Parts &records);
+    // `released` holds records that no version needs any more: they are let
+    // go of on the writing thread.
+    void Write(const QString &path, const QueueFile::Parts &records, QueueFile::Parts released = {});
     // Waits up to `timeoutMs` until every version handed over is written;
     // false when one still is not. A version being written while a newer
     // one waits is given up meanwhile: only the newest is waited for.
@@ -55,6 +57,7 @@ private:
     {
         QString path;
         QueueFile::Parts records;
+        QueueFile::Parts released;
     };
     std::unique_ptr<Version> waiting;
     bool writing = false;

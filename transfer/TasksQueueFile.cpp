@@ -198,6 +198,10 @@ bool Tasks::SaveCommitted()
 bool Tasks::Write(bool stopActive)
 {
     QueueFile::Parts version;
+    // The records this version no longer holds, handed to the writing
+    // thread to let go of: freeing those of a bulk change of many tasks
+    // would hold the window.
+    QueueFile::Parts released;
     QList<Task *> toPause;
     QList<Task *> rowless;
     {
@@ -229,6 +233,7 @@ bool Tasks::Write(bool stopActive)
         // While the collection keeps the order the records were put in, a
         // changed record takes the place of the one it replaces.
         const bool sameOrder = recordedTasks.isSharedWith(tasks);
+        QVector<std::shared_ptr<const QueueFile::Entry>> replaced;
         for (Task *task : changed) {
             // A task told changed may be out of the collection, or not yet in.
             const bool placed
@@ -240,15 +245,20 @@ bool Tasks::Write(bool stopActive)
             task->savedStatus = task->status;
             if (stopActive && StopsAtTheEnd(task))
                 toPause.append(task);
-            if (MakeRecord(task) && sameOrder)
-                records[task->savedAt / QueueFile::PartSize][task->savedAt % QueueFile::PartSize] = task->savedRecord;
+            if (MakeRecord(task) && sameOrder) {
+                replaced.append(
+                    std::exchange(records[task->savedAt / QueueFile::PartSize][task->savedAt % QueueFile::PartSize],
+                        task->savedRecord));
+            }
             // A transfer or a move changes its task as it goes, and is
             // looked at again at every save until it is over.
             if (task->transfer || task->MovingFile())
                 unsaved.Add(task);
         }
+        released.append(replaced);
         if (!sameOrder) {
-            records = QueueFile::Parts((tasks.size() + QueueFile::PartSize - 1) / QueueFile::PartSize);
+            released += std::exchange(
+                records, QueueFile::Parts((tasks.size() + QueueFile::PartSize - 1) / QueueFile::PartSize));
             for (int i = 0; i < tasks.size(); ++i) {
                 Task *task = tasks.at(i);
                 if (!task->savedRecord)
@@ -272,7 +282,7 @@ bool Tasks::Write(bool stopActive)
         return true;
     }();
     Q_UNUSED(waitedForAtEnd)
-    writer.Write(QueueFilePath(), version);
+    writer.Write(QueueFilePath(), version, std::move(released));
     return !stopActive || WaitForSaves();
 }
 
