@@ -97,7 +97,10 @@ void Task::ShowStopped()
     bar.percent = quint8(qBound<qint64>(0, qint64(doneBytes) * 100 / qMax<qint64>(hashcode.fileSize, 1), 100));
     activeRow->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
     activeRow->setText(DoneColumn, tools->ReadableSize(qint64(doneBytes)));
-    activeRow->setText(SpeedColumn, QString());
+    // A row that shows no speed is left so: an empty text written where
+    // none was would count as a change of the row.
+    if (!activeRow->text(SpeedColumn).isEmpty())
+        activeRow->setText(SpeedColumn, QString());
     activeRow->setText(RemainingColumn, RemainingText(hashcode.fileSize - qint64(doneBytes), 0));
 }
 
