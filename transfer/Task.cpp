@@ -155,13 +155,13 @@ void Task::SetRowText(int column, const QString &text)
         activeRow->setText(column, text);
 }
 
-void Task::ShowWhileStopping(const QString &text)
+void Task::ShowWhileStopping(const char *text)
 {
     // Only while there is something to wait for: otherwise what follows the
     // stop replaces the text before it is ever seen, and written into many
-    // rows at once, each would cost the list.
+    // rows at once, each would cost the list, as would its translation.
     if (StopWaits())
-        ShowStatusText(text);
+        ShowStatusText(tr(text));
 }
 
 void Task::WhenStopped(std::function<void()> handler)
@@ -326,7 +326,7 @@ void Task::Pause(Task::PauseType type)
         break;
     }
     default:
-        ShowWhileStopping(tr("Pausing..."));
+        ShowWhileStopping(QT_TR_NOOP("Pausing..."));
         WhenStopped([this] {
             // Paused before the save: the queue keeps what the task became.
             setStatus(Paused, true);
@@ -342,7 +342,7 @@ void Task::Queue()
 {
     if (!activeRow || status == Queued || status == Done)
         return;
-    ShowWhileStopping(tr("Pausing..."));
+    ShowWhileStopping(QT_TR_NOOP("Pausing..."));
     WhenStopped([this] {
         status = Queued;
         setTableStatus(Queued, QString());
@@ -465,7 +465,7 @@ void Task::Remove(int type, bool fromDisk)
     case 1:
         if (!activeRow || status == Done)
             return;
-        ShowWhileStopping(tr("Deleting..."));
+        ShowWhileStopping(QT_TR_NOOP("Deleting..."));
         WhenStopped([this, fromDisk] { RemovalHandler(fromDisk); });
         break;
     case 2:

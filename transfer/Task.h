@@ -256,8 +256,9 @@ public:
 private:
     // WriteStatus, with the mutex held.
     void WriteStatusLocked(Task::TaskStatus status, const QString &text);
-    // Shows `text` as the status while a stop asked for now takes a while.
-    void ShowWhileStopping(const QString &text);
+    // Shows `text`, translated, as the status while a stop asked for now
+    // takes a while.
+    void ShowWhileStopping(const char *text);
     // Waits for the transfer to stop, then runs `handler` once.
     void WhenStopped(std::function<void()> handler);
     void RunStopHandler();
