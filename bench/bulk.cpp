@@ -165,6 +165,8 @@ LargeOutcome RunLarge(
     LargeOutcome outcome;
     world.DownloadList()->selectAll();
     QCoreApplication::processEvents();
+    // Writes asked for before are done and counted out.
+    Tasks::instance()->WaitForSaves();
     writes.Take();
     const double cpu = ThreadCpuSeconds();
     QElapsedTimer timer;
@@ -187,6 +189,7 @@ LargeOutcome RunLarge(
     Tasks::instance()->Save(false);
     outcome.saveMs = timer.nsecsElapsed() / 1e6;
     outcome.saveCpuMs = (ThreadCpuSeconds() - saveCpu) * 1000;
+    Tasks::instance()->WaitForSaves();
     writes.Take();
     return outcome;
 }
