@@ -31,10 +31,10 @@ QueueWriter::~QueueWriter()
 void QueueWriter::Write(const QString &path, const QueueFile::Parts &records, QueueFile::Parts released)
 {
     QMutexLocker locker(&mutex);
-    // A version replaced before it was written goes with the new one: the
-    // writing thread lets go of its records too.
+    // A version replaced before it was written is let go of on the writing
+    // thread too: records only it still holds are freed there.
     if (waiting)
-        released += waiting->records + waiting->released;
+        superseded.push_back(std::move(waiting));
     waiting.reset(new Version { path, records, std::move(released) });
     if (!thread) {
         thread.reset(QThread::create([this] { Run(); }));
@@ -68,8 +68,10 @@ void QueueWriter::Run()
         if (ending)
             return;
         std::unique_ptr<Version> version = std::move(waiting);
+        std::vector<std::unique_ptr<Version>> replaced = std::exchange(superseded, {});
         writing = true;
         locker.unlock();
+        replaced.clear();
 
         // A portable copy's queue may be the first file of the per-user folder.
         QString failure = Tools::MakePrivateFolder(QFileInfo(version->path).absolutePath());

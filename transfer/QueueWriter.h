@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
 
@@ -60,6 +61,8 @@ private:
         QueueFile::Parts released;
     };
     std::unique_ptr<Version> waiting;
+    // Versions `waiting` replaced before the writing thread took them.
+    std::vector<std::unique_ptr<Version>> superseded;
     bool writing = false;
     // Callers in Wait.
     int waiters = 0;
