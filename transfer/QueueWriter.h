@@ -38,7 +38,7 @@ public:
     // bytes are made on the writing thread, once.
     // `released` holds records that no version needs any more: they are let
     // go of on the writing thread.
-    void Write(const QString &path, const QueueFile::Parts &records, QueueFile::Parts released = {});
+    void Write(const QString &path, const QueueFile::Parts &records, QueueFile::Parts released);
     // Waits up to `timeoutMs` until every version handed over is written;
     // false when one still is not. A version being written while a newer
     // one waits is given up meanwhile: only the newest is waited for.

@@ -255,7 +255,8 @@ bool Tasks::Write(bool stopActive)
             if (task->transfer || task->MovingFile())
                 unsaved.Add(task);
         }
-        released.append(replaced);
+        if (!replaced.isEmpty())
+            released.append(replaced);
         if (!sameOrder) {
             released += std::exchange(
                 records, QueueFile::Parts((tasks.size() + QueueFile::PartSize - 1) / QueueFile::PartSize));

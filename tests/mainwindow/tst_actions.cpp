@@ -6,6 +6,7 @@
 #include "dialogs/ShowHashcode.h"
 
 #include "core/Global.h"
+#include "core/SettingKeys.h"
 #include "core/Tools.h"
 #include "mainwindow/Zevra.h"
 #include "support/ModalAnswerer.h"
@@ -124,8 +125,16 @@ private:
     bool Start(const WindowWorld::Options &options = WindowWorld::Options());
     // A download of a stored file, queued, in the downloads folder.
     Task *Download(const QString &name, int size = 1000);
+    // The deletion's question is answered Yes once and for all, as its
+    // "do not ask again" box does.
+    static void AnswerDeletionsYes();
     std::unique_ptr<WindowWorld> world;
 };
+
+void TestActions::AnswerDeletionsYes()
+{
+    SettingKeys::QuestionAnswered.setValue(qHash(QStringLiteral("Confirm deletion"), 0), true);
+}
 
 void TestActions::initTestCase()
 {
@@ -301,8 +310,7 @@ void TestActions::bulkQuestionIsBounded()
 void TestActions::deleteFromDiskTouchesOnlyOwnFiles()
 {
     QVERIFY(Start());
-    world->data->settings()->setValue(
-        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    AnswerDeletionsYes();
     // A partial download, paused.
     Task *partial = Download("partial.bin", 300000);
     world->DownloadList()->clearSelection();
@@ -451,8 +459,7 @@ void TestActions::bulkActionsWriteTheQueueOnce()
     QFETCH(int, after);
     QFETCH(int, runningAfter);
     QVERIFY(Start());
-    world->data->settings()->setValue(
-        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    AnswerDeletionsYes();
     QList<Task *> selected;
     if (runningAfter != -2) {
         selected << Download("running.bin", 2000000);
@@ -573,8 +580,7 @@ void TestActions::removalsMoveSelectionAndCurrentOnce()
     QFETCH(QList<int>, selectedAfter);
     QFETCH(int, currentAfter);
     QVERIFY(Start());
-    world->data->settings()->setValue(
-        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    AnswerDeletionsYes();
     MyListWidget *list = finishedList ? world->DownloadedList() : world->DownloadList();
     QList<QTreeWidgetItem *> rows;
     for (int i = 0; i < 6; ++i) {
@@ -657,8 +663,7 @@ void TestActions::bulkActionsLeaveRowsInOrder()
     QFETCH(int, told);
     QFETCH(int, sorts);
     QVERIFY(Start());
-    world->data->settings()->setValue(
-        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    AnswerDeletionsYes();
     MyListWidget *list = world->DownloadList();
     // The list sorts itself once the window is up.
     QTRY_VERIFY(list->isSortingEnabled());
@@ -850,8 +855,7 @@ void TestActions::menusLeaveNothingBehind()
     QCOMPARE(world->window->findChildren<QObject *>().size(), children);
 
     // A picked clone triggers its source: "From list" deletes from the list.
-    world->data->settings()->setValue(
-        QStringLiteral("Questions/%1").arg(qHash(QStringLiteral("Confirm deletion"), 0)), true);
+    AnswerDeletionsYes();
     answerer.pickMenuEntry({ "Delete", "From list" });
     world->window->on_DownloadList_customContextMenuRequested(pos);
     QTRY_VERIFY(world->Downloads().isEmpty());
