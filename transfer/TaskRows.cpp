@@ -80,6 +80,9 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
         SetSortKind(row, SpeedColumn, MyListWidgetItem::SizeItem);
         row->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(ItemProgressBar()));
         SetSortKind(row, ProgressColumn, MyListWidgetItem::ProgressItem);
+        // A narrow column shortens the status; the tooltip gives all of it,
+        // reason and folder included.
+        row->ShowTextAsToolTip(StatusColumn);
         activeRow = row;
     }
     Changed();
@@ -182,9 +185,6 @@ void Task::ShowStatusText(const QString &text)
     if (!activeRow)
         return;
     activeRow->setText(StatusColumn, text);
-    // A narrow column shortens the text; the tooltip gives all of it,
-    // reason and folder included.
-    activeRow->setToolTip(StatusColumn, text);
     // The cause of a failure goes with the last text that tells of it.
     const QVariant cause = activeRow->data(StatusColumn, MyListWidgetItem::KeepWholeRole);
     if (cause.isValid() && !text.contains(cause.toString()))

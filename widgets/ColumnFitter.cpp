@@ -90,14 +90,13 @@ int ColumnFitter::HeaderWidth(int column) const
 
 void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
-    QVector<std::pair<int, Figures *>> measured;
+    Columns measured;
     for (auto it = figures.begin(); it != figures.end(); ++it) {
         if (it.key() >= firstColumn && it.key() <= lastColumn)
             measured.append({ it.key(), &it.value() });
     }
     if (measured.isEmpty())
         return;
-    Measurer measurer(list);
     bool resized = false;
     // Every row at once is a measure of the columns anew: what they showed
     // widest before is no more known to show, and needs no second look.
@@ -106,18 +105,26 @@ void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastC
             *column.second = Figures();
         resized = true;
     }
+    if (MeasureRows(firstRow, lastRow, measured) || resized)
+        Apply();
+}
+
+bool ColumnFitter::MeasureRows(int firstRow, int lastRow, const Columns &measured)
+{
+    Measurer measurer(list);
+    bool widened = false;
     // Row by row, each row's cells at once: the cells of a row lie together,
     // and a list of many rows is far larger than the cache.
     for (int row = firstRow; row <= lastRow; ++row) {
         const QTreeWidgetItem *item = list->topLevelItem(row);
         if (!item)
             break;
-        for (const auto &[column, shown] : qAsConst(measured)) {
+        for (const auto &[column, shown] : measured) {
             const int width = measurer.Width(item->text(column));
             if (width > shown->widest) {
                 shown->widest = width;
                 shown->at = list->model()->index(row, column);
-                resized = true;
+                widened = true;
             } else if (width < shown->widest && shown->at.row() == row && shown->at.column() == column) {
                 // The widest figure narrowed: another may now be the widest.
                 shown->stale = true;
@@ -125,8 +132,7 @@ void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastC
             }
         }
     }
-    if (resized)
-        Apply();
+    return widened;
 }
 
 void ColumnFitter::RowsGoing(int firstRow, int lastRow)
@@ -141,22 +147,14 @@ void ColumnFitter::RowsGoing(int firstRow, int lastRow)
 
 void ColumnFitter::MeasureStale()
 {
-    const QAbstractItemModel *model = list->model();
-    Measurer measurer(list);
+    Columns stale;
     for (auto it = figures.begin(); it != figures.end(); ++it) {
-        Figures &shown = it.value();
-        if (!shown.stale)
-            continue;
-        shown = Figures();
-        for (int row = 0, rows = model->rowCount(); row < rows; ++row) {
-            const QModelIndex cell = model->index(row, it.key());
-            const int width = measurer.Width(cell.data(Qt::DisplayRole).toString());
-            if (width > shown.widest) {
-                shown.widest = width;
-                shown.at = cell;
-            }
+        if (it.value().stale) {
+            it.value() = Figures();
+            stale.append({ it.key(), &it.value() });
         }
     }
+    MeasureRows(0, list->topLevelItemCount() - 1, stale);
     Apply();
 }
 

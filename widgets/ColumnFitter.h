@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <utility>
+
 class QTreeWidget;
 
 // Keeps every column of a list at least as wide as its header text needs in
@@ -48,8 +50,13 @@ private:
         QHash<QString, int> measured;
     };
 
+    // Columns of figures with what they show widest.
+    using Columns = QVector<std::pair<int, Figures *>>;
+
     int HeaderWidth(int column) const;
     void Measure(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    // Measures `columns` in the rows given; whether one of them widened.
+    bool MeasureRows(int firstRow, int lastRow, const Columns &columns);
     void RowsGoing(int firstRow, int lastRow);
     void MeasureStale();
     void Apply();

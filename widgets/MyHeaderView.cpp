@@ -1,6 +1,7 @@
 #include "MyHeaderView.h"
 
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,18 @@
 MyHeaderView::MyHeaderView(Qt::Orientation orientation, QWidget *parent)
     : QHeaderView(orientation, parent)
 { }
+
+void MyHeaderView::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    if (selectionModel && selectionModel->model() == model()) {
+        if (!ownSelection || ownSelection->model() != model()) {
+            delete ownSelection;
+            ownSelection = new QItemSelectionModel(model(), this);
+        }
+        selectionModel = ownSelection;
+    }
+    QHeaderView::setSelectionModel(selectionModel);
+}
 
 void MyHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {

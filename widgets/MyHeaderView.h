@@ -18,6 +18,13 @@ public:
     bool showCheckBox = false;
     bool controlClickSort = false; // set only while a Control-click is being handled
 
+    // The header draws no section as selected: it keeps an empty selection
+    // of its own over its list's rows, whatever selection it is given. At
+    // each paint Qt asks the header's selection whether the whole column of
+    // each section drawn is selected, which walks every row of a long list
+    // while many of them are selected.
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
+
 signals:
     void checkBoxStateChanged(int checked);
     void sectionAboutToBeHidden(int index, Qt::Orientation orientation);
@@ -33,5 +40,7 @@ protected:
 
 private:
     bool IsOnSectionEdge(int position) const;
+
+    QItemSelectionModel *ownSelection = nullptr;
     void SortByClick(int section, Qt::KeyboardModifiers modifiers);
 };

@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QSet>
-#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -194,96 +193,6 @@ void MyListWidget::setSortingEnabled(bool enable)
 {
     QMutexLocker locker(&mutex);
     QTreeView::setSortingEnabled(enable);
-}
-
-void MyListWidget::ChangeAllRows(
-    const QList<MyListWidget *> &lists, const std::function<void()> &change, const QVector<int> &roles)
-{
-    // Unsorted while the views hear nothing, and until they have heard of
-    // the change: told of every row at once, a sorted list would look for
-    // the place of each row in turn.
-    QList<MyListWidget *> sorted;
-    for (MyListWidget *list : lists) {
-        if (!list)
-            continue;
-        list->firstWritten = INT_MAX;
-        list->lastWritten = -1;
-        if (list->isSortingEnabled()) {
-            list->setSortingEnabled(false);
-            sorted << list;
-        }
-    }
-    {
-        std::vector<QSignalBlocker> blockers;
-        for (MyListWidget *list : lists) {
-            if (list)
-                blockers.emplace_back(list->model());
-        }
-        ++rowsChanging;
-        change();
-        --rowsChanging;
-    }
-    for (MyListWidget *list : lists) {
-        if (!list)
-            continue;
-        // Of the columns written only: a column of figures is measured
-        // again for what its rows show.
-        QAbstractItemModel *rows = list->model();
-        const int last = qMin(list->lastWritten, rows->columnCount() - 1);
-        if (rows->rowCount() > 0 && list->firstWritten <= last)
-            emit rows->dataChanged(rows->index(0, list->firstWritten), rows->index(rows->rowCount() - 1, last), roles);
-        list->scheduleDelayedItemsLayout();
-    }
-    for (MyListWidget *list : qAsConst(sorted))
-        list->setSortingEnabled(true);
-}
-
-void MyListWidget::DeleteRows(QList<QTreeWidgetItem *> rows)
-{
-    QMutexLocker locker(&mutex);
-    // Looked up among the rows ordered in memory, which takes no table of
-    // its own to make and free.
-    std::sort(rows.begin(), rows.end());
-    const auto going
-        = [&rows](const QTreeWidgetItem *row) { return std::binary_search(rows.cbegin(), rows.cend(), row); };
-    // From the bottom up: the rows above a run keep their numbers.
-    for (int last = topLevelItemCount() - 1; last >= 0;) {
-        if (!going(topLevelItem(last))) {
-            --last;
-            continue;
-        }
-        int first = last;
-        while (first > 0 && going(topLevelItem(first - 1)))
-            --first;
-        model()->removeRows(first, last - first + 1);
-        last = first - 1;
-    }
-}
-
-void MyListWidget::ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows)
-{
-    QMutexLocker locker(&mutex);
-    // Only the rows that go leaving the selection would cut it into pieces
-    // between them, and each row deleted moves every piece: the selection
-    // goes as a whole.
-    if (std::any_of(rows.cbegin(), rows.cend(), [](const QTreeWidgetItem *row) { return row->isSelected(); }))
-        clearSelection();
-
-    const QModelIndex current = currentIndex();
-    const auto going = [this, &rows](int row) { return rows.contains(topLevelItem(row)); };
-    if (!current.isValid() || !going(current.row()))
-        return;
-    const int count = topLevelItemCount();
-    int next = current.row() - 1;
-    while (next >= 0 && going(next))
-        --next;
-    if (next < 0) {
-        next = current.row() + 1;
-        while (next < count && going(next))
-            ++next;
-    }
-    selectionModel()->setCurrentIndex(
-        next < count ? model()->index(next, current.column()) : QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 void MyListWidget::setDragDropEnabled(bool on)

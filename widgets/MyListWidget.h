@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include <climits>
 #include <functional>
+#include <vector>
 
 class MyHeaderView;
 class MyListWidgetItem;
@@ -51,11 +51,13 @@ public:
     void ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows);
 
     // Runs `change`, which writes into many rows of `lists`, with their
-    // views and watchers told once afterwards that every row may have
-    // changed in `roles` (empty: in any), and a sorted list sorted once, as
-    // a whole. Told cell by cell, each cell would cost an update, a measure
-    // of its column and, in the sort column, a search for its new place;
-    // finding a row in a list of many can cost a search of the list too.
+    // views and watchers told once afterwards, in `roles` (empty: in any),
+    // and a sorted list sorted once, as a whole. A column written in many
+    // rows is told as a whole: told cell by cell, each cell would cost an
+    // update, a measure of its column and, in the sort column, a search for
+    // its new place, and finding a row in a list of many can cost a search
+    // of the list too. A column written in a few rows only is told of those
+    // cells, so that a column of figures is not measured anew for them.
     // `change` may write cells only: rows that come or go while the views
     // hear nothing would leave them out of step with the list.
     static void ChangeAllRows(const QList<MyListWidget *> &lists, const std::function<void()> &change,
@@ -63,11 +65,7 @@ public:
     // Whether a ChangeAllRows runs, on any list: only then need a row tell
     // its list of a cell written, with CellWritten.
     static bool ChangingRows() { return rowsChanging > 0; }
-    void CellWritten(int column)
-    {
-        firstWritten = qMin(firstWritten, column);
-        lastWritten = qMax(lastWritten, column);
-    }
+    void CellWritten(const QTreeWidgetItem *row, int column);
     // Deletes `rows`, rows of this list, in one go: each run of neighbouring
     // rows is taken out at once, where row by row each would tell the views
     // and move the rows below it.
@@ -121,11 +119,20 @@ private:
     // Reads for the running sort what `item` and the rows below it need.
     void StartSort(QTreeWidgetItem *item, int column) const;
 
-    // The ChangeAllRows that run, and the columns written in this list
-    // within them.
+    // Tells the views of the cells written within a ChangeAllRows.
+    void TellWritten(const QVector<int> &roles);
+
+    // The ChangeAllRows that run, and the cells written in this list within
+    // them, by column: the rows written, up to FewCells writes, beyond which
+    // the column is told as a whole.
     static inline int rowsChanging = 0;
-    int firstWritten = INT_MAX;
-    int lastWritten = -1;
+    static constexpr int FewCells = 32;
+    struct WrittenColumn
+    {
+        int writes = 0;
+        std::vector<const QTreeWidgetItem *> rows;
+    };
+    std::vector<WrittenColumn> written;
 
     quint64 runningSort = 0;
     // The running sort is of all rows, not of one row placed after a change:

@@ -82,8 +82,16 @@ void MyListWidgetItem::setDefaultHeight(int)
     greyColumns = GreyColumns;
 }
 
+void MyListWidgetItem::ShowTextAsToolTip(int column)
+{
+    if (column >= 0 && column < 8)
+        textTipColumns |= quint8(1u << column);
+}
+
 QVariant MyListWidgetItem::data(int column, int role) const
 {
+    if (role == Qt::ToolTipRole && column >= 0 && column < 8 && (textTipColumns & (1u << column)))
+        return QTreeWidgetItem::data(column, Qt::DisplayRole);
     if (role == Qt::ForegroundRole && column < 8 && (greyColumns & (1u << column))) {
         static const QVariant grey = QColor(0, 0, 0, 150);
         return grey;
@@ -104,7 +112,7 @@ void MyListWidgetItem::setData(int column, int role, const QVariant &value)
         if (role != Qt::ForegroundRole && role != SortKindRole && QTreeWidgetItem::data(column, role) == value)
             return;
         if (auto *list = qobject_cast<MyListWidget *>(treeWidget()))
-            list->CellWritten(column);
+            list->CellWritten(this, column);
     }
     // Before the change is made: a list that sorts itself places the row
     // from within it.

@@ -31,6 +31,10 @@ public:
     // Greys the text of columns 1 to 5; the row height itself is fixed by
     // the list's style, so the argument is not used.
     void setDefaultHeight(int height);
+    // Gives `column` (0 to 7) its whole text, whatever it becomes, as its
+    // tooltip, for a column that may be too narrow for it: one bit instead
+    // of a tooltip written with every text.
+    void ShowTextAsToolTip(int column);
 
     // Rows come from blocks of their own, side by side: a sort reads every
     // row many times, and rows spread among the cells' data would take
@@ -107,6 +111,8 @@ private:
     // The columns shown grey until a colour of their own is set: one bit
     // each instead of a colour written into five cells of every row.
     quint8 greyColumns = 0;
+    // The columns whose tooltip is their text, one bit each.
+    quint8 textTipColumns = 0;
     // The sort kinds of columns 0 to 7, four bits each, the kind plus one
     // (0: none set): a row of a transfer list sets five, and each held as
     // cell data of its own would cost the row an allocation per column.

@@ -631,17 +631,17 @@ void TestActions::bulkActionsLeaveRowsInOrder_data()
     QTest::addColumn<QStringList>("done"); // finished, with a row in the finished list too
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QStringList>("expected"); // the downloads list after, top to bottom
-    // What the acted list's views are told by the action: cells changed,
-    // and sorts.
+    // What the acted list's views are told by the action: each cell
+    // changed, once (a few rows are told of cell by cell), and sorts.
     QTest::addColumn<int>("told");
     QTest::addColumn<int>("sorts");
 
     // Downloads c, a, e, b and d, added in that order, in a list sorted by
     // name: queued rows follow the others, in their queue order.
     QTest::newRow("pause") << "pause" << QStringList() << QStringList() << QStringList { "a", "e", "b" }
-                           << QStringList { "a", "b", "e", "c", "d" } << 1 << 1;
+                           << QStringList { "a", "b", "e", "c", "d" } << 6 << 1;
     QTest::newRow("move to queue") << "queue" << QStringList { "a", "b", "e" } << QStringList()
-                                   << QStringList { "a", "e" } << QStringList { "b", "a", "e", "c", "d" } << 1 << 1;
+                                   << QStringList { "a", "e" } << QStringList { "b", "a", "e", "c", "d" } << 4 << 1;
     // Rows of downloads that run nothing go as they are, unsorted.
     QTest::newRow("delete") << "delete" << QStringList { "b" } << QStringList() << QStringList { "a", "e", "b" }
                             << QStringList { "c", "d" } << 0 << 0;

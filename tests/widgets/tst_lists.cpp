@@ -27,6 +27,7 @@
 Q_DECLARE_METATYPE(Task::TaskStatus)
 
 namespace {
+const int NameColumn = 0;
 const int SizeColumn = 1;
 
 // One row of a test list: a name, an optional task in a given state, and a
@@ -37,6 +38,20 @@ struct Row
     int status = -1; // -1: the row has no task
     QString value;
 };
+
+// The cells that `spy` of a model's dataChanged heard of, as "rows:columns",
+// in the order of their texts.
+QStringList Told(const QSignalSpy &spy)
+{
+    QStringList told;
+    for (const QList<QVariant> &signal : spy) {
+        const auto from = signal.at(0).value<QModelIndex>();
+        const auto to = signal.at(1).value<QModelIndex>();
+        told << QStringLiteral("%1-%2:%3-%4").arg(from.row()).arg(to.row()).arg(from.column()).arg(to.column());
+    }
+    told.sort();
+    return told;
+}
 
 QStringList Names(const MyListWidget &list)
 {
@@ -95,6 +110,7 @@ private slots:
     void fullSortByText();
     void changeAllRows_data();
     void changeAllRows();
+    void changeOfManyRowsToldByColumn();
     void figuresFollowAChangeOfRows_data();
     void figuresFollowAChangeOfRows();
     void dragRowsInTheirList_data();
@@ -615,15 +631,18 @@ void ListsTest::changeAllRows_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("sorting");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("told"); // dataChanged signals after the change
+    // The cells the views are told of after the change, as "rows:columns".
+    QTest::addColumn<QStringList>("told");
 
-    // a 1 KB, b 2 KB, c 3 KB, d 4 KB queued, sorted by size.
-    QTest::newRow("sizes") << "sizes" << true << QStringList { "c", "b", "a", "d" } << 1;
-    QTest::newRow("queue states") << "queue" << true << QStringList { "b", "c", "a", "d" } << 0;
-    QTest::newRow("nothing") << "nothing" << true << QStringList { "a", "b", "c", "d" } << 0;
+    // a 1 KB, b 2 KB, c 3 KB, d 4 KB queued, sorted by size. Two rows
+    // written are told of cell by cell.
+    const QStringList sizes { "0-0:1-1", "2-2:1-1" };
+    QTest::newRow("sizes") << "sizes" << true << QStringList { "c", "b", "a", "d" } << sizes;
+    QTest::newRow("queue states") << "queue" << true << QStringList { "b", "c", "a", "d" } << QStringList();
+    QTest::newRow("nothing") << "nothing" << true << QStringList { "a", "b", "c", "d" } << QStringList();
     // A cell written as it was is no change to tell of.
-    QTest::newRow("sizes as they were") << "same sizes" << true << QStringList { "a", "b", "c", "d" } << 0;
-    QTest::newRow("unsorted list") << "sizes" << false << QStringList { "a", "b", "c", "d" } << 1;
+    QTest::newRow("sizes as they were") << "same sizes" << true << QStringList { "a", "b", "c", "d" } << QStringList();
+    QTest::newRow("unsorted list") << "sizes" << false << QStringList { "a", "b", "c", "d" } << sizes;
 }
 
 // Many rows written at once: the list's views hear of it once, and a list
@@ -633,7 +652,7 @@ void ListsTest::changeAllRows()
     QFETCH(QString, change);
     QFETCH(bool, sorting);
     QFETCH(QStringList, expected);
-    QFETCH(int, told);
+    QFETCH(QStringList, told);
 
     MyListWidget *list = MakeList({ { "a", Task::Paused, "1.00 KB" }, { "b", Task::Paused, "2.00 KB" },
                                       { "c", Task::Paused, "3.00 KB" }, { "d", Task::Queued, "4.00 KB" } },
@@ -660,44 +679,62 @@ void ListsTest::changeAllRows()
     });
     QCOMPARE(Names(*list), expected);
     QCOMPARE(list->isSortingEnabled(), sorting);
-    QCOMPARE(changed.count(), told);
-    if (told > 0) {
-        // Every row, in the column written.
-        const auto from = changed.first().at(0).value<QModelIndex>();
-        const auto to = changed.first().at(1).value<QModelIndex>();
-        QCOMPARE(QList<int>({ from.row(), from.column(), to.row(), to.column() }),
-            QList<int>({ 0, SizeColumn, 3, SizeColumn }));
-    }
+    QCOMPARE(Told(changed), told);
+}
+
+// A column written in many rows is told of as a whole, and one written in
+// a few rows only of those cells: a column of figures is then not measured
+// anew, nor is a neighbour of the columns written in many rows.
+void ListsTest::changeOfManyRowsToldByColumn()
+{
+    QList<Row> rows;
+    for (int i = 0; i < 40; ++i)
+        rows << Row { QStringLiteral("r%1").arg(i), Task::Paused, QStringLiteral("1.00 KB") };
+    MyListWidget *list = MakeList(rows, false);
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    MyListWidget::ChangeAllRows({ list }, [list] {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setText(NameColumn, QStringLiteral("renamed %1").arg(i));
+        list->topLevelItem(5)->setText(2, QStringLiteral("Paused"));
+    });
+    QCOMPARE(Told(changed), QStringList({ "0-39:0-0", "5-5:2-2" }));
 }
 
 void ListsTest::figuresFollowAChangeOfRows_data()
 {
-    QTest::addColumn<bool>("bulk"); // written within a change of all rows
+    QTest::addColumn<QString>("written"); // "all rows" or "one row", within a change of rows or not
+    QTest::addColumn<bool>("bulk");
     QTest::addColumn<bool>("atOnce"); // the column narrows before the next pass
 
     // Told of every row, the column is measured anew; told of one, the
     // others are looked at once the pass is over.
-    QTest::newRow("all rows told") << true << true;
-    QTest::newRow("one row told") << false << false;
+    QTest::newRow("all rows told") << "all rows" << true << true;
+    QTest::newRow("one row told") << "one row" << false << false;
+    QTest::newRow("one row of a change") << "one row" << true << false;
 }
 
 // A column of figures narrows to what its rows show once its widest figure
 // is written narrower.
 void ListsTest::figuresFollowAChangeOfRows()
 {
+    QFETCH(QString, written);
     QFETCH(bool, bulk);
     QFETCH(bool, atOnce);
     QList<Row> rows { { "a", Task::Paused, "1,023.99 MB" } };
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 40; ++i)
         rows << Row { QStringLiteral("r%1").arg(i), Task::Paused, QStringLiteral("1.00 KB") };
     MyListWidget *list = MakeList(rows);
     ColumnFitter fitter(list, { SizeColumn });
     const int wide = fitter.Needed(SizeColumn);
-    QTreeWidgetItem *widest = list->topLevelItem(0);
+    const auto write = [list, &written] {
+        list->topLevelItem(0)->setText(SizeColumn, "1.00 B");
+        for (int i = 1; written == "all rows" && i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setText(SizeColumn, "2.00 KB");
+    };
     if (bulk)
-        MyListWidget::ChangeAllRows({ list }, [widest] { widest->setText(SizeColumn, "1.00 B"); });
+        MyListWidget::ChangeAllRows({ list }, write);
     else
-        widest->setText(SizeColumn, "1.00 B");
+        write();
     // What the column needs now, as a fitter made now measures it.
     const int narrow = ColumnFitter(list, { SizeColumn }).Needed(SizeColumn);
     QVERIFY(narrow < wide);

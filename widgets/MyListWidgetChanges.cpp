@@ -1,0 +1,132 @@
+// Changes of many rows of a transfer list at once: cells written in bulk,
+// told to the views once, and rows deleted in runs.
+#include "MyListWidget.h"
+
+#include <QMutexLocker>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <vector>
+
+void MyListWidget::ChangeAllRows(
+    const QList<MyListWidget *> &lists, const std::function<void()> &change, const QVector<int> &roles)
+{
+    // Unsorted while the views hear nothing, and until they have heard of
+    // the change: told of every row at once, a sorted list would look for
+    // the place of each row in turn.
+    QList<MyListWidget *> sorted;
+    for (MyListWidget *list : lists) {
+        if (!list)
+            continue;
+        list->written.assign(size_t(list->columnCount()), WrittenColumn());
+        if (list->isSortingEnabled()) {
+            list->setSortingEnabled(false);
+            sorted << list;
+        }
+    }
+    {
+        std::vector<QSignalBlocker> blockers;
+        for (MyListWidget *list : lists) {
+            if (list)
+                blockers.emplace_back(list->model());
+        }
+        ++rowsChanging;
+        change();
+        --rowsChanging;
+    }
+    for (MyListWidget *list : lists) {
+        if (list)
+            list->TellWritten(roles);
+    }
+    for (MyListWidget *list : qAsConst(sorted))
+        list->setSortingEnabled(true);
+}
+
+void MyListWidget::CellWritten(const QTreeWidgetItem *row, int column)
+{
+    if (column < 0 || size_t(column) >= written.size())
+        return;
+    WrittenColumn &cells = written[size_t(column)];
+    if (++cells.writes <= FewCells)
+        cells.rows.push_back(row);
+    else if (!cells.rows.empty())
+        cells.rows = {};
+}
+
+void MyListWidget::TellWritten(const QVector<int> &roles)
+{
+    QAbstractItemModel *rows = model();
+    const int rowCount = rows->rowCount();
+    const int columns = int(written.size());
+    const auto many = [this](int column) { return written[size_t(column)].writes > FewCells; };
+    for (int column = 0; column < columns && rowCount > 0; ++column) {
+        if (many(column)) {
+            // With its neighbours written in many rows too, told at once.
+            int last = column;
+            while (last + 1 < columns && many(last + 1))
+                ++last;
+            emit rows->dataChanged(rows->index(0, column), rows->index(rowCount - 1, last), roles);
+            column = last;
+            continue;
+        }
+        std::vector<const QTreeWidgetItem *> &cells = written[size_t(column)].rows;
+        // A cell written in several roles is told of once.
+        std::sort(cells.begin(), cells.end());
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        for (const QTreeWidgetItem *row : cells) {
+            const QModelIndex cell = indexFromItem(row, column);
+            if (cell.isValid())
+                emit rows->dataChanged(cell, cell, roles);
+        }
+    }
+    written.clear();
+    scheduleDelayedItemsLayout();
+}
+
+void MyListWidget::DeleteRows(QList<QTreeWidgetItem *> rows)
+{
+    QMutexLocker locker(&mutex);
+    // Looked up among the rows ordered in memory, which takes no table of
+    // its own to make and free.
+    std::sort(rows.begin(), rows.end());
+    const auto going
+        = [&rows](const QTreeWidgetItem *row) { return std::binary_search(rows.cbegin(), rows.cend(), row); };
+    // From the bottom up: the rows above a run keep their numbers.
+    for (int last = topLevelItemCount() - 1; last >= 0;) {
+        if (!going(topLevelItem(last))) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && going(topLevelItem(first - 1)))
+            --first;
+        model()->removeRows(first, last - first + 1);
+        last = first - 1;
+    }
+}
+
+void MyListWidget::ReadyForRemoval(const QSet<const QTreeWidgetItem *> &rows)
+{
+    QMutexLocker locker(&mutex);
+    // Only the rows that go leaving the selection would cut it into pieces
+    // between them, and each row deleted moves every piece: the selection
+    // goes as a whole.
+    if (std::any_of(rows.cbegin(), rows.cend(), [](const QTreeWidgetItem *row) { return row->isSelected(); }))
+        clearSelection();
+
+    const QModelIndex current = currentIndex();
+    const auto going = [this, &rows](int row) { return rows.contains(topLevelItem(row)); };
+    if (!current.isValid() || !going(current.row()))
+        return;
+    const int count = topLevelItemCount();
+    int next = current.row() - 1;
+    while (next >= 0 && going(next))
+        --next;
+    if (next < 0) {
+        next = current.row() + 1;
+        while (next < count && going(next))
+            ++next;
+    }
+    selectionModel()->setCurrentIndex(
+        next < count ? model()->index(next, current.column()) : QModelIndex(), QItemSelectionModel::NoUpdate);
+}
