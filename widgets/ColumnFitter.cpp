@@ -111,6 +111,8 @@ void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastC
 
 bool ColumnFitter::MeasureRows(int firstRow, int lastRow, const Columns &measured)
 {
+    if (measured.isEmpty())
+        return false;
     Measurer measurer(list);
     bool widened = false;
     // Row by row, each row's cells at once: the cells of a row lie together,
