@@ -10,11 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThreadPool>
+
+#include <utility>
 
 namespace {
 // What a download records as its own file while it makes it: no file's, as
 // every file has an inode, and no file at all to whatever else reads it.
 const FileIdentity MakingFile { 0, 0, -1 };
+// From this many downloads on, the path index is freed off the window's
+// thread.
+constexpr int LargePathIndex = 4096;
 } // namespace
 
 bool Tasks::PathTaken(const Task *task, const QString &path) const
@@ -65,7 +71,13 @@ void Tasks::IndexPaths()
 
 void Tasks::ForgetPaths()
 {
-    pathIndex.clear();
+    // The index of a long queue holds a block for every download: freed
+    // here, they would hold the window at the first of many removals. The
+    // pool frees them; the program's end waits for it.
+    if (pathIndex.size() >= LargePathIndex)
+        QThreadPool::globalInstance()->start([index = std::exchange(pathIndex, {})] { Q_UNUSED(index) });
+    else
+        pathIndex.clear();
     indexedTasks = QList<Task *>();
 }
 
