@@ -286,6 +286,12 @@ private:
     void RemovalHandler(bool fromDisk);
 
     std::function<void()> stopHandler;
+    // The bytes done and left as ShowStopped last showed them, for the
+    // bytes done then: made again only when those change, as a bulk action
+    // shows many stopped rows at once. Their data is the rows' own.
+    quint64 stoppedAt = 0;
+    QString stoppedDone;
+    QString stoppedLeft;
     // The move of the download's file to another file system while it runs.
     FileMove *fileMove = nullptr;
     bool active = false;

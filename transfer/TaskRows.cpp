@@ -95,16 +95,20 @@ void Task::ShowStopped()
     lastSpeed = 0;
     if (!activeRow)
         return;
-    Tools *tools = Tools::instance();
     ItemProgressBar bar;
     bar.percent = quint8(qBound<qint64>(0, qint64(doneBytes) * 100 / qMax<qint64>(hashcode.fileSize, 1), 100));
     activeRow->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
-    activeRow->setText(DoneColumn, tools->ReadableSize(qint64(doneBytes)));
+    if (stoppedDone.isNull() || stoppedAt != doneBytes) {
+        stoppedAt = doneBytes;
+        stoppedDone = Tools::instance()->ReadableSize(qint64(doneBytes));
+        stoppedLeft = RemainingText(hashcode.fileSize - qint64(doneBytes), 0);
+    }
+    activeRow->setText(DoneColumn, stoppedDone);
     // A row that shows no speed is left so: an empty text written where
     // none was would count as a change of the row.
     if (!activeRow->text(SpeedColumn).isEmpty())
         activeRow->setText(SpeedColumn, QString());
-    activeRow->setText(RemainingColumn, RemainingText(hashcode.fileSize - qint64(doneBytes), 0));
+    activeRow->setText(RemainingColumn, stoppedLeft);
 }
 
 QString Task::RemainingText(qint64 bytes, double speed)
