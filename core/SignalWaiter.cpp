@@ -3,6 +3,9 @@
 SignalWaiter::SignalWaiter(int timeoutMs)
 {
     m_timer.setSingleShot(true);
+    // A deadline is the least time given: a coarse timer may end the wait
+    // a twentieth of it early.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(timeoutMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
 }

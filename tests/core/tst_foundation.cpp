@@ -3,6 +3,7 @@
 #include "core/DesktopTools.h"
 #include "core/SaveFile.h"
 #include "core/ServiceConfig.h"
+#include "core/SignalWaiter.h"
 #include "core/Singleton.h"
 #include "core/Tools.h"
 #include "standin/StandinWebSite.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QNetworkProxy>
@@ -86,6 +88,7 @@ private slots:
     void saveFile_data();
     void saveFile();
 
+    void signalWaiterWaitsItsWholeTime();
     void readableSize_data();
     void readableSize();
     void fromReadableSize_data();
@@ -444,6 +447,20 @@ void FoundationTest::defaultFolders()
     tools->Settings()->setValue("Main/DownloadsFolder", "/chosen/");
     QCOMPARE(tools->DownloadsFolder(), QStringLiteral("/chosen/"));
     QFile::setPermissions(programDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A wait that no signal ends lasts its whole time, never less: a deadline
+// that came early would give up on a server sooner than it was given, and
+// say it answered nothing within a time that had not passed.
+void FoundationTest::signalWaiterWaitsItsWholeTime()
+{
+    for (int i = 0; i < 8; ++i) {
+        SignalWaiter waiter(100);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!waiter.Wait());
+        QVERIFY2(elapsed.elapsed() >= 100, qPrintable(QString::number(elapsed.elapsed())));
+    }
 }
 
 void FoundationTest::readableSize_data()
