@@ -454,12 +454,12 @@ void FoundationTest::defaultFolders()
 // say it answered nothing within a time that had not passed.
 void FoundationTest::signalWaiterWaitsItsWholeTime()
 {
-    for (int i = 0; i < 8; ++i) {
-        SignalWaiter waiter(100);
+    for (int i = 0; i < 20; ++i) {
+        SignalWaiter waiter(50);
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY(!waiter.Wait());
-        QVERIFY2(elapsed.elapsed() >= 100, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() >= 50, qPrintable(QString::number(elapsed.elapsed())));
     }
 }
 
