@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 void MyListWidget::ChangeAllRows(
@@ -59,6 +60,7 @@ void MyListWidget::TellWritten(const QVector<int> &roles)
     const int rowCount = rows->rowCount();
     const int columns = int(written.size());
     const auto many = [this](int column) { return written[size_t(column)].writes > FewCells; };
+    std::vector<std::pair<const QTreeWidgetItem *, int>> few;
     for (int column = 0; column < columns && rowCount > 0; ++column) {
         if (many(column)) {
             // With its neighbours written in many rows too, told at once.
@@ -69,14 +71,24 @@ void MyListWidget::TellWritten(const QVector<int> &roles)
             column = last;
             continue;
         }
-        std::vector<const QTreeWidgetItem *> &cells = written[size_t(column)].rows;
-        // A cell written in several roles is told of once.
-        std::sort(cells.begin(), cells.end());
-        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-        for (const QTreeWidgetItem *row : cells) {
-            const QModelIndex cell = indexFromItem(row, column);
-            if (cell.isValid())
-                emit rows->dataChanged(cell, cell, roles);
+        for (const QTreeWidgetItem *row : written[size_t(column)].rows)
+            few.emplace_back(row, column);
+    }
+    // By row: a row whose place is not known is searched for in the list,
+    // once for all the cells it had written. A cell written in several
+    // roles is told of once.
+    std::sort(few.begin(), few.end());
+    few.erase(std::unique(few.begin(), few.end()), few.end());
+    const QTreeWidgetItem *found = nullptr;
+    QModelIndex place;
+    for (const auto &[row, column] : few) {
+        if (row != found) {
+            found = row;
+            place = indexFromItem(row);
+        }
+        if (place.isValid()) {
+            const QModelIndex cell = place.siblingAtColumn(column);
+            emit rows->dataChanged(cell, cell, roles);
         }
     }
     written.clear();
