@@ -126,7 +126,7 @@ Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, cons
         || Global::ProgramState.quitting)
         return { Outcome::Ignored, QString() };
 
-    auto task = std::make_unique<Task>(owner);
+    auto task = std::make_unique<Task>(Tasks::instance()->HolderIn(owner));
     task->folder = folder;
     task->isUpload = false;
     // A name that would lead out of the folder ("../x") has no local path:
@@ -242,7 +242,7 @@ Adding::Result Adding::UploadFile(
 std::unique_ptr<Task> Adding::UploadTask(
     QObject *owner, const QFileInfo &info, const Server &server, const QString &password)
 {
-    auto task = std::make_unique<Task>(owner);
+    auto task = std::make_unique<Task>(Tasks::instance()->HolderIn(owner));
     Hashcode &hashcode = task->hashcode;
     hashcode.fileName = info.fileName();
     hashcode.fileSize = info.size();

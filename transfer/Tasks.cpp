@@ -156,6 +156,21 @@ void Tasks::DeleteGoingRows()
         RemoveFromList(task, false);
 }
 
+QObject *Tasks::HolderIn(QObject *window)
+{
+    if (!window)
+        return nullptr;
+    if (!holder || holder->parent() != window) {
+        static const QString name = QStringLiteral("tasks");
+        holder = window->findChild<QObject *>(name, Qt::FindDirectChildrenOnly);
+        if (!holder) {
+            holder = new QObject(window);
+            holder->setObjectName(name);
+        }
+    }
+    return holder;
+}
+
 int Tasks::maxId() const
 {
     int highest = 0;

@@ -164,9 +164,15 @@ public:
     };
 
     // --- Loading at start-up (TasksLoad.cpp) ---
-    // Reads the queue file once at start-up: the tasks become children of
-    // `mainWindow` and get rows in `tables`, which must be registered.
+    // Reads the queue file once at start-up: the tasks become `mainWindow`'s
+    // (HolderIn) and get rows in `tables`, which must be registered.
     void Load(QObject *mainWindow);
+
+    // The object through which `window` owns its tasks, made at the first
+    // call: a plain child of the window rather than the window itself, as a
+    // repaint walks the children of every ancestor of the widget it paints,
+    // and a window that held its tasks would walk the queue with each frame.
+    QObject *HolderIn(QObject *window);
 
     // --- What the collection holds, shared with the lists and the window ---
     QList<Task *> tasks;
@@ -180,6 +186,7 @@ public:
     QHash<QString, QList<Task *>> tasksBySuffix;
     // Guarded: work queued at loading may run after the window is gone.
     QPointer<QObject> mainWindow;
+    QPointer<QObject> holder; // see HolderIn
     QMutex mutex;
     // While above 0, Save(false) writes nothing: the adding or removing of
     // many tasks writes the queue once, when it is over. A count, because

@@ -159,11 +159,7 @@ void Tasks::Load(QObject *window)
         const QString *hashcode;
         bool readable;
     };
-    // The window owns its tasks through one plain object rather than as its
-    // own children: a repaint walks the children of every ancestor of the
-    // widget it paints, and an animated ad would walk the queue with each
-    // frame.
-    QObject *owner = window && !records.isEmpty() ? new QObject(window) : window;
+    QObject *owner = HolderIn(window);
     std::vector<Reading> readings;
     readings.reserve(size_t(records.size()));
     for (const QueueFile::Record &record : records)

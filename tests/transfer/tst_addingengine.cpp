@@ -221,7 +221,9 @@ void TestAddingEngine::addDownload()
     Task *task = result.task;
     QVERIFY(task);
     QCOMPARE(StatusName(task), status);
-    QCOMPARE(task->parent(), m_lists->owner());
+    // Owned by the window, though not among its own children.
+    QVERIFY(m_lists->owner()->findChildren<Task *>().contains(task));
+    QVERIFY(!m_lists->owner()->children().contains(task));
     QCOMPARE(task->folder, path);
     QVERIFY(!task->isUpload);
     QVERIFY(QFileInfo(path).isDir());
@@ -314,6 +316,7 @@ void TestAddingEngine::upload()
     QCOMPARE(seen, expected);
     QCOMPARE(m_lists->list(Tasks::UploadList)->getAllTasks(), added);
     QCOMPARE(m_lists->owner()->findChildren<Task *>().size(), added.size());
+    QCOMPARE(m_lists->owner()->findChildren<Task *>(QString(), Qt::FindDirectChildrenOnly).size(), 0);
 
     // Each added file is registered, with its own key, and has its receipt.
     QTRY_COMPARE_WITH_TIMEOUT(m_service->host.uploads.size(), added.size(), 20000);
