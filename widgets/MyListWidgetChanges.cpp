@@ -60,17 +60,23 @@ void MyListWidget::TellWritten(const QVector<int> &roles)
     const int rowCount = rows->rowCount();
     const int columns = int(written.size());
     const auto many = [this](int column) { return written[size_t(column)].writes > FewCells; };
-    std::vector<std::pair<const QTreeWidgetItem *, int>> few;
-    for (int column = 0; column < columns && rowCount > 0; ++column) {
+    // The columns written in many rows are told at once, with the columns
+    // between them: a listener that reads what it is told of, as a column
+    // fitter measuring figures, walks the rows once for all of them.
+    int firstMany = columns;
+    int lastMany = -1;
+    for (int column = 0; column < columns; ++column) {
         if (many(column)) {
-            // With its neighbours written in many rows too, told at once.
-            int last = column;
-            while (last + 1 < columns && many(last + 1))
-                ++last;
-            emit rows->dataChanged(rows->index(0, column), rows->index(rowCount - 1, last), roles);
-            column = last;
-            continue;
+            firstMany = qMin(firstMany, column);
+            lastMany = column;
         }
+    }
+    if (lastMany >= 0 && rowCount > 0)
+        emit rows->dataChanged(rows->index(0, firstMany), rows->index(rowCount - 1, lastMany), roles);
+    std::vector<std::pair<const QTreeWidgetItem *, int>> few;
+    for (int column = 0; column < columns; ++column) {
+        if (column >= firstMany && column <= lastMany)
+            continue;
         for (const QTreeWidgetItem *row : written[size_t(column)].rows)
             few.emplace_back(row, column);
     }

@@ -110,6 +110,7 @@ private slots:
     void fullSortByText();
     void changeAllRows_data();
     void changeAllRows();
+    void changeOfManyRowsToldByColumn_data();
     void changeOfManyRowsToldByColumn();
     void figuresFollowAChangeOfRows_data();
     void figuresFollowAChangeOfRows();
@@ -685,19 +686,37 @@ void ListsTest::changeAllRows()
 // A column written in many rows is told of as a whole, and one written in
 // a few rows only of those cells: a column of figures is then not measured
 // anew, nor is a neighbour of the columns written in many rows.
+void ListsTest::changeOfManyRowsToldByColumn_data()
+{
+    QTest::addColumn<QList<int>>("manyColumns"); // written in every row
+    QTest::addColumn<QStringList>("told");
+
+    // Column 2 is written in row 5 alone, and told of cell by cell unless
+    // it lies between columns told whole.
+    QTest::newRow("one column") << QList<int> { 0 } << QStringList { "0-39:0-0", "5-5:2-2" };
+    QTest::newRow("the column between told too") << QList<int> { 0, 2 } << QStringList { "0-39:0-2" };
+    QTest::newRow("one cell beyond") << QList<int> { 0, 1 } << QStringList { "0-39:0-1", "5-5:2-2" };
+}
+
+// A column written in many rows is told as a whole, once, with the other
+// such columns: a column fitter walks the rows once for them all.
 void ListsTest::changeOfManyRowsToldByColumn()
 {
+    QFETCH(QList<int>, manyColumns);
+    QFETCH(QStringList, told);
     QList<Row> rows;
     for (int i = 0; i < 40; ++i)
         rows << Row { QStringLiteral("r%1").arg(i), Task::Paused, QStringLiteral("1.00 KB") };
     MyListWidget *list = MakeList(rows, false);
     QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
-    MyListWidget::ChangeAllRows({ list }, [list] {
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            list->topLevelItem(i)->setText(NameColumn, QStringLiteral("renamed %1").arg(i));
+    MyListWidget::ChangeAllRows({ list }, [list, &manyColumns] {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            for (int column : manyColumns)
+                list->topLevelItem(i)->setText(column, QStringLiteral("renamed %1").arg(i));
+        }
         list->topLevelItem(5)->setText(2, QStringLiteral("Paused"));
     });
-    QCOMPARE(Told(changed), QStringList({ "0-39:0-0", "5-5:2-2" }));
+    QCOMPARE(Told(changed), told);
 }
 
 void ListsTest::figuresFollowAChangeOfRows_data()
