@@ -114,7 +114,7 @@ bool ColumnFitter::MeasureRows(int firstRow, int lastRow, const Columns &measure
     if (measured.isEmpty())
         return false;
     Measurer measurer(list);
-    bool widened = false;
+    bool changed = false;
     // Row by row, each row's cells at once: the cells of a row lie together,
     // and a list of many rows is far larger than the cache.
     for (int row = firstRow; row <= lastRow; ++row) {
@@ -123,18 +123,30 @@ bool ColumnFitter::MeasureRows(int firstRow, int lastRow, const Columns &measure
             break;
         for (const auto &[column, shown] : measured) {
             const int width = measurer.Width(item->text(column));
+            const bool widestCell = shown->at.isValid() && shown->at.row() == row && shown->at.column() == column;
             if (width > shown->widest) {
+                if (!widestCell)
+                    shown->runnerUp = qMax(shown->runnerUp, shown->widest);
                 shown->widest = width;
                 shown->at = list->model()->index(row, column);
-                widened = true;
-            } else if (width < shown->widest && shown->at.row() == row && shown->at.column() == column) {
-                // The widest figure narrowed: another may now be the widest.
-                shown->stale = true;
-                again.start();
+                changed = true;
+            } else if (!widestCell) {
+                shown->runnerUp = qMax(shown->runnerUp, width);
+            } else if (width < shown->widest) {
+                if (width >= shown->runnerUp) {
+                    // Narrower, and still the widest: a running transfer's
+                    // time left, as it shortens, walks no other row.
+                    shown->widest = width;
+                    changed = true;
+                } else {
+                    // Another may now be the widest.
+                    shown->stale = true;
+                    again.start();
+                }
             }
         }
     }
-    return widened;
+    return changed;
 }
 
 void ColumnFitter::RowsGoing(int firstRow, int lastRow)

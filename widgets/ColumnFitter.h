@@ -34,6 +34,9 @@ private:
     {
         int widest = 0; // the widest figure's cell width, 0 with none
         QPersistentModelIndex at; // the cell that shows it
+        // At least as wide as every other cell of the column: the widest
+        // cell narrowed to this or more is still the widest.
+        int runnerUp = 0;
         bool stale = false; // it may show no more: measure the column again
     };
 
@@ -55,7 +58,8 @@ private:
 
     int HeaderWidth(int column) const;
     void Measure(int firstRow, int lastRow, int firstColumn, int lastColumn);
-    // Measures `columns` in the rows given; whether one of them widened.
+    // Measures `columns` in the rows given; whether the width one of them
+    // needs changed.
     bool MeasureRows(int firstRow, int lastRow, const Columns &columns);
     void RowsGoing(int firstRow, int lastRow);
     void MeasureStale();

@@ -721,7 +721,7 @@ void ListsTest::changeOfManyRowsToldByColumn()
 
 void ListsTest::figuresFollowAChangeOfRows_data()
 {
-    QTest::addColumn<QString>("written"); // "all rows" or "one row", within a change of rows or not
+    QTest::addColumn<QString>("written"); // "all rows", "one row" or "still widest", within a change of rows or not
     QTest::addColumn<bool>("bulk");
     QTest::addColumn<bool>("atOnce"); // the column narrows before the next pass
 
@@ -730,6 +730,10 @@ void ListsTest::figuresFollowAChangeOfRows_data()
     QTest::newRow("all rows told") << "all rows" << true << true;
     QTest::newRow("one row told") << "one row" << false << false;
     QTest::newRow("one row of a change") << "one row" << true << false;
+    // Narrower, the widest figure is still the widest: no other row is
+    // looked at again.
+    QTest::newRow("still the widest") << "still widest" << false << true;
+    QTest::newRow("still the widest, in a change") << "still widest" << true << true;
 }
 
 // A column of figures narrows to what its rows show once its widest figure
@@ -746,7 +750,7 @@ void ListsTest::figuresFollowAChangeOfRows()
     ColumnFitter fitter(list, { SizeColumn });
     const int wide = fitter.Needed(SizeColumn);
     const auto write = [list, &written] {
-        list->topLevelItem(0)->setText(SizeColumn, "1.00 B");
+        list->topLevelItem(0)->setText(SizeColumn, written == "still widest" ? "100.00 MB" : "1.00 B");
         for (int i = 1; written == "all rows" && i < list->topLevelItemCount(); ++i)
             list->topLevelItem(i)->setText(SizeColumn, "2.00 KB");
     };
