@@ -13,6 +13,9 @@
 
 namespace {
 const double Ln1024 = 6.931471805599453;
+// Sizes below this are written exactly in integers: a hundred times one
+// still fits in 64 bits.
+constexpr quint64 ExactBelow = quint64(1) << 50;
 
 const QStringList &UnitKeys()
 {
@@ -78,17 +81,32 @@ QString Tools::ReadableSize(qint64 bytes)
     const QLocale locale;
     if (bytes == 0 && !m_noBytes.isNull() && m_noBytesLocale == locale)
         return m_noBytes;
-    const double magnitude = std::fabs(double(bytes));
+    const quint64 magnitude = bytes < 0 ? 0 - quint64(bytes) : quint64(bytes);
     int exponent = 0;
-    if (bytes != 0) {
-        exponent = int(std::floor(std::log(magnitude) / Ln1024));
+    QString figure;
+    if (magnitude < ExactBelow) {
+        // In integers: a list writes this for each of many thousands of
+        // rows at once, and the locale's writing of a fraction costs most
+        // of it. The size over a power of two is exact, rounded half up to
+        // hundredths as the locale rounds it; the sign and the grouping of
+        // the whole units are the locale's.
+        while ((magnitude >> (10 * (exponent + 1))) != 0)
+            ++exponent;
+        const int shift = 10 * exponent;
+        const quint64 hundredths = (magnitude * 100 + ((quint64(1) << shift) >> 1)) >> shift;
+        const qint64 whole = qint64(hundredths / 100);
+        const char16_t zero = locale.zeroDigit().unicode();
+        figure = locale.toString(bytes < 0 ? -whole : whole) + locale.decimalPoint()
+            + QChar(char16_t(zero + hundredths / 10 % 10)) + QChar(char16_t(zero + hundredths % 10));
+    } else {
+        exponent = int(std::floor(std::log(double(magnitude)) / Ln1024));
         // The logarithm can land a hair below an exact power of 1024.
-        if (std::pow(1024.0, exponent + 1) <= magnitude)
+        if (std::pow(1024.0, exponent + 1) <= double(magnitude))
             ++exponent;
         exponent = qBound(0, exponent, 8);
+        figure = locale.toString(double(bytes) / std::pow(1024.0, exponent), 'f', 2);
     }
-    const double value = double(bytes) / std::pow(1024.0, exponent);
-    const QString readable = locale.toString(value, 'f', 2) + QLatin1Char(' ') + m_sizeUnits.at(exponent);
+    const QString readable = figure + QLatin1Char(' ') + m_sizeUnits.at(exponent);
     if (bytes == 0) {
         m_noBytes = readable;
         m_noBytesLocale = locale;

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QNetworkProxy>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -94,6 +95,7 @@ private slots:
     void fromReadableSize_data();
     void fromReadableSize();
     void readableSizeRoundTripsUnderOtherLocales();
+    void readableSizeAsTheLocaleWritesIt();
     void readableTime_data();
     void readableTime();
     void readableTimeRoundTrip();
@@ -526,6 +528,53 @@ void FoundationTest::readableSizeRoundTripsUnderOtherLocales()
             const qint64 back = tools->FromReadableSize(text);
             QVERIFY2(qAbs(back - size) <= qMax<qint64>(1, size / 100),
                 qPrintable(locale.name() + ": " + text + " -> " + QString::number(back)));
+        }
+    }
+}
+
+// The size figure reads as the locale writes the size over its unit with
+// two decimals, rounding and all, under languages with other digits, signs
+// and separators: sizes of every magnitude, and those exactly halfway
+// between two hundredths.
+void FoundationTest::readableSizeAsTheLocaleWritesIt()
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    std::vector<qint64> sizes;
+    for (qint64 size = 0; size < 3000; ++size)
+        sizes.push_back(size);
+    QRandomGenerator random(48);
+    for (int i = 0; i < 20000; ++i)
+        sizes.push_back(qint64(random.generate64() >> random.bounded(14, 64)));
+    // Inverse of 25 modulo 2^64: a size times 100 that leaves exactly half
+    // of 1024^e over is (2^(10e - 3) / 25) modulo 2^(10e - 2).
+    quint64 inverse = 25;
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - 25 * inverse;
+    for (int shift = 10; shift <= 40; shift += 10) {
+        const quint64 period = quint64(1) << (shift - 2);
+        const quint64 first = ((quint64(1) << (shift - 3)) * inverse) % period;
+        for (quint64 step : { 0, 1, 2, 77, 1000, 4000 })
+            sizes.push_back(qint64(first + step * period));
+    }
+    const QStringList units { "B", "KB", "MB", "GB", "TB", "PB", "EB" };
+    for (const QLocale &locale : { QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+             QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+             QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Hindi, QLocale::India) }) {
+        QLocale::setDefault(locale);
+        for (qint64 size : sizes) {
+            for (qint64 bytes : { size, -size }) {
+                const quint64 magnitude = quint64(qAbs(bytes));
+                int exponent = 0;
+                while (exponent < 6 && magnitude >= quint64(1) << (10 * (exponent + 1)))
+                    ++exponent;
+                const QString expected = locale.toString(double(bytes) / double(quint64(1) << (10 * exponent)), 'f', 2)
+                    + QLatin1Char(' ') + units.at(exponent);
+                const QString text = tools->ReadableSize(bytes);
+                if (text != expected)
+                    QFAIL(qPrintable(
+                        locale.name() + ": " + QString::number(bytes) + " -> " + text + ", not " + expected));
+            }
         }
     }
 }
