@@ -34,8 +34,12 @@ ColumnFitter::ColumnFitter(QTreeWidget *list, const QList<int> &figureColumns)
         [this](const QModelIndex &, int first, int last) { RowsGoing(first, last); });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { RowsGoing(0, INT_MAX); });
     // A header's text changes with the language, and a sort arrow takes room.
-    connect(model, &QAbstractItemModel::headerDataChanged, this, &ColumnFitter::Apply);
-    connect(header, &QHeaderView::sortIndicatorChanged, this, &ColumnFitter::Apply);
+    const auto headerChanged = [this] {
+        headerWidths.clear();
+        Apply();
+    };
+    connect(model, &QAbstractItemModel::headerDataChanged, this, headerChanged);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, headerChanged);
     connect(
         header, &QHeaderView::sectionResized, this, [this](int column, int, int width) { UserResized(column, width); });
 
@@ -70,6 +74,22 @@ int ColumnFitter::Measurer::Width(const QString &text)
 }
 
 int ColumnFitter::HeaderWidth(int column) const
+{
+    const QHeaderView *header = list->header();
+    if (headerWidths.size() != list->columnCount() || header->font() != headerFont || header->style() != headerStyle) {
+        headerFont = header->font();
+        headerStyle = header->style();
+        headerWidths.fill(-1, list->columnCount());
+    }
+    if (column < 0 || column >= headerWidths.size())
+        return MeasureHeader(column);
+    int &width = headerWidths[column];
+    if (width < 0)
+        width = MeasureHeader(column);
+    return width;
+}
+
+int ColumnFitter::MeasureHeader(int column) const
 {
     // As the header's style lays its text out, beside the sort arrow where
     // the list is sorted by the column, also while the arrow is hidden: a

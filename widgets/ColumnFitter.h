@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <utility>
 
+class QStyle;
 class QTreeWidget;
 
 // Keeps every column of a list at least as wide as its header text needs in
@@ -57,6 +59,7 @@ private:
     using Columns = QVector<std::pair<int, Figures *>>;
 
     int HeaderWidth(int column) const;
+    int MeasureHeader(int column) const;
     void Measure(int firstRow, int lastRow, int firstColumn, int lastColumn);
     // Measures `columns` in the rows given; whether the width one of them
     // needs changed.
@@ -67,6 +70,13 @@ private:
     void UserResized(int column, int width);
 
     QTreeWidget *list;
+    // What each header's text needs, kept while the texts, the sort column
+    // and the header's font and style stay: the header measures each of its
+    // sections for the height it takes, anew after any section was resized,
+    // and a fitter asks of every column after each resize.
+    mutable QVector<int> headerWidths;
+    mutable QFont headerFont;
+    mutable const QStyle *headerStyle = nullptr;
     QHash<int, Figures> figures;
     // The widths the list had, or the user gave; a column may be wider.
     QVector<int> chosen;
