@@ -186,7 +186,6 @@ public:
     QHash<QString, QList<Task *>> tasksBySuffix;
     // Guarded: work queued at loading may run after the window is gone.
     QPointer<QObject> mainWindow;
-    QPointer<QObject> holder; // see HolderIn
     QMutex mutex;
     // While above 0, Save(false) writes nothing: the adding or removing of
     // many tasks writes the queue once, when it is over. A count, because
@@ -219,6 +218,7 @@ public slots:
 
 private:
     Tasks() = default;
+    QPointer<QObject> holder; // see HolderIn
     // A change is told, and queueChanged not emitted yet.
     bool queueChangeTold = false;
     // The rows DeleteRowsLater was asked for, to go on the next pass.

@@ -40,7 +40,7 @@ protected:
 
 private:
     bool IsOnSectionEdge(int position) const;
+    void SortByClick(int section, Qt::KeyboardModifiers modifiers);
 
     QItemSelectionModel *ownSelection = nullptr;
-    void SortByClick(int section, Qt::KeyboardModifiers modifiers);
 };

@@ -683,9 +683,6 @@ void ListsTest::changeAllRows()
     QCOMPARE(Told(changed), told);
 }
 
-// A column written in many rows is told of as a whole, and one written in
-// a few rows only of those cells: a column of figures is then not measured
-// anew, nor is a neighbour of the columns written in many rows.
 void ListsTest::changeOfManyRowsToldByColumn_data()
 {
     QTest::addColumn<QList<int>>("manyColumns"); // written in every row
@@ -698,8 +695,10 @@ void ListsTest::changeOfManyRowsToldByColumn_data()
     QTest::newRow("one cell beyond") << QList<int> { 0, 1 } << QStringList { "0-39:0-1", "5-5:2-2" };
 }
 
-// A column written in many rows is told as a whole, once, with the other
-// such columns: a column fitter walks the rows once for them all.
+// The columns written in many rows are told of as one range, with the
+// columns between them, so that a column fitter walks the rows once for
+// them all; a column written in a few rows only, outside that range, is
+// told of those cells, and a column of figures is then not measured anew.
 void ListsTest::changeOfManyRowsToldByColumn()
 {
     QFETCH(QList<int>, manyColumns);
