@@ -6,6 +6,7 @@
 #include "core/ServiceConfig.h"
 #include "core/SettingKeys.h"
 #include "core/Tools.h"
+#include "transfer/Adding.h"
 #include "transfer/Hashcode.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyListWidget.h"
@@ -23,6 +24,11 @@
 
 namespace {
 const int HistorySize = 25;
+// A paste takes room for the most hashcodes a text may add, each of a
+// usual length, and is cut there: its layout takes the window's thread for
+// a time that grows with its length, about a second for a million
+// characters.
+const int MaxPaste = Adding::MaxCodesFromText * 512;
 
 // The file system a folder is on: that of the folder, or of its nearest
 // existing ancestor when it is still to be made (Download makes it). Invalid
@@ -80,6 +86,18 @@ AddDownloadDialog::AddDownloadDialog(QWidget *parent, QString text)
     const auto refreshSoon = [this] { sizeRefresh.start(); };
     connect(ui.textEdit, &QTextEdit::textChanged, this, refreshSoon);
     connect(ui.lineEdit, &QComboBox::editTextChanged, this, refreshSoon);
+    // The form has the text wrap anywhere: laid out as one word, a long
+    // code took time that grows with the square of its length.
+    ui.textEdit->SetMaxLength(MaxPaste);
+    connect(ui.textEdit, &BoundedTextEdit::insertionCut, this, [this] {
+        // Not modal: what was taken is shown meanwhile.
+        auto *box = new QMessageBox(QMessageBox::Information, tr("Hashcodes"),
+            tr("The text may hold at most %L1 characters; the rest of what was pasted was left out.")
+                .arg(ui.textEdit->MaxLength()),
+            QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
 
     const QString folder = Tools::instance()->DownloadsFolder();
     if (Global::UserAccount.accountFlags & Account::Premium) {

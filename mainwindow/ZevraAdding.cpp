@@ -25,12 +25,10 @@
 #include <QUrlQuery>
 
 namespace {
-// Outside text names at most so many downloads at once.
-const int MaxCodesFromText = 500;
 // The clipboard watcher searches so many characters of a copy: room for the
 // most hashcodes a text may add, each up to about 1,100 characters with a
 // long file name, and the text between them. A longer copy is cut there.
-const int MaxClipboardText = MaxCodesFromText * 2048;
+const int MaxClipboardText = Adding::MaxCodesFromText * 2048;
 // A text not understood is named with at most so many characters.
 const int MaxLinkShown = 100;
 
@@ -132,11 +130,12 @@ bool Zevra::CheckLimit(bool download)
 QStringList Zevra::CodesFromText(const QString &text, bool textCut)
 {
     QStringList codes = Hashcode::Match(text);
-    const bool tooMany = codes.size() > MaxCodesFromText;
+    const bool tooMany = codes.size() > Adding::MaxCodesFromText;
     if (tooMany) {
-        qCWarning(lcTransfer) << "A text names" << codes.size() << "hashcodes; the" << codes.size() - MaxCodesFromText
-                              << "after the first" << MaxCodesFromText << "are dropped";
-        codes = codes.mid(0, MaxCodesFromText);
+        qCWarning(lcTransfer) << "A text names" << codes.size() << "hashcodes; the"
+                              << codes.size() - Adding::MaxCodesFromText << "after the first"
+                              << Adding::MaxCodesFromText << "are dropped";
+        codes = codes.mid(0, Adding::MaxCodesFromText);
     }
     // The codes past the cap or the cut must not go unseen. Not modal: the
     // codes taken are added meanwhile.
@@ -159,6 +158,14 @@ void Zevra::AddCodes(QStringList codes)
 {
     if (codes.isEmpty() || Global::ProgramState.quitting)
         return;
+    const QString tooLong = Adding::TakeTooLong(&codes);
+    if (!tooLong.isEmpty()) {
+        QMessageBox::information(this, tr("Invalid hashcode!"), tooLong, QMessageBox::Ok);
+        // The box ran the event loop, in which the program may have begun
+        // to quit.
+        if (codes.isEmpty() || Global::ProgramState.quitting)
+            return;
+    }
 
     if (SettingKeys::ClipboardAutoDownload.value().toBool()) {
         const QString downloads = Tools::instance()->DownloadsFolder();

@@ -118,6 +118,14 @@ void WriteReceipt(const Task &task, const QString &password)
             qCWarning(lcTransfer) << "Cannot write the upload receipt" << path << ":" << error;
     });
 }
+
+QString TooLongText(int length)
+{
+    return Adding::tr(
+        "This hashcode is too long: %1 characters, where a file's hashcode has at most %2. It was not added.")
+        .arg(length)
+        .arg(Adding::MaxHashcodeLength);
+}
 } // namespace
 
 Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, const QString &folder, bool queueOnly)
@@ -134,10 +142,7 @@ Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, cons
     const bool valid = task->hashcode.Decrypt(hashcode);
     if (task->hashcode.text.size() > MaxHashcodeLength) {
         qCWarning(lcTransfer) << "Refused a hashcode of" << task->hashcode.text.size() << "characters";
-        return { Outcome::InvalidHashcode,
-            tr("This hashcode is too long: %1 characters, where a file's hashcode has at most %2. It was not added.")
-                .arg(task->hashcode.text.size())
-                .arg(MaxHashcodeLength) };
+        return { Outcome::InvalidHashcode, TooLongText(task->hashcode.text.size()) };
     }
     if (!valid || task->LocalPath().isEmpty())
         return { Outcome::InvalidHashcode, tr("Invalid hashcode!") };
@@ -162,6 +167,29 @@ Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, cons
     QueueOrStart(task.get(), queueOnly);
     tasks->Save(false);
     return { Outcome::Added, QString(), QString(), task.release() };
+}
+
+QString Adding::TakeTooLong(QStringList *codes)
+{
+    QStringList kept;
+    int refused = 0;
+    int first = 0;
+    for (const QString &code : qAsConst(*codes)) {
+        if (code.size() <= MaxHashcodeLength)
+            kept << code;
+        else if (refused++ == 0)
+            first = code.size();
+    }
+    if (refused == 0)
+        return QString();
+    *codes = kept;
+    qCWarning(lcTransfer) << "Refused" << refused << "hashcodes of more than" << MaxHashcodeLength
+                          << "characters, the first of" << first;
+    if (refused == 1)
+        return TooLongText(first);
+    return tr("%n hashcodes are too long: a file's hashcode has at most %1 characters. They were not added.", nullptr,
+        refused)
+        .arg(MaxHashcodeLength);
 }
 
 bool Adding::MayUpload()

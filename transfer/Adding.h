@@ -31,6 +31,9 @@ public:
     // saved in the queue in a record too long for the queue's reader, which
     // then loses it and every task saved after it.
     static constexpr int MaxHashcodeLength = 8192;
+    // Outside text (a copy, a link, a paste) names at most so many
+    // downloads at once.
+    static constexpr int MaxCodesFromText = 500;
 
     enum class Outcome {
         Added,
@@ -65,6 +68,11 @@ public:
     // of `owner` with its row in the downloads list. It starts while no
     // download is active, else (and always with `queueOnly`) it is queued.
     static Result AddDownload(QObject *owner, const QString &hashcode, const QString &folder, bool queueOnly);
+    // Takes the codes longer than a download takes out of `codes`, before
+    // anything shows them: they can never be added, and one of megabytes
+    // holds whatever lays it out for minutes. What the user is told of them
+    // all at once; empty when there were none.
+    static QString TakeTooLong(QStringList *codes);
     // Whether this account may upload now; no file chooser opens otherwise.
     static bool MayUpload();
     // Every file as an upload with `password`, a child of `owner` with its

@@ -156,6 +156,14 @@
         <source>&lt;span style=&quot;color: %1;&quot;&gt;%2&lt;/span&gt;</source>
         <translation>&lt;span style=&quot;color: %1;&quot;&gt;%2&lt;/span&gt;</translation>
     </message>
+    <message>
+        <source>Hashcodes</source>
+        <translation>Hashcode’y</translation>
+    </message>
+    <message>
+        <source>The text may hold at most %L1 characters; the rest of what was pasted was left out.</source>
+        <translation>Tekst może mieć najwyżej tyle znaków: %L1; resztę wklejonego tekstu pominięto.</translation>
+    </message>
 </context>
 <context>
     <name>AddDownloadDialogClass</name>
@@ -221,6 +229,14 @@
     <message>
         <source>This hashcode is too long: %1 characters, where a file&apos;s hashcode has at most %2. It was not added.</source>
         <translation>Ten hashcode jest za długi: liczba znaków %1, a hashcode pliku ma ich najwyżej %2. Nie został dodany.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hashcodes are too long: a file&apos;s hashcode has at most %1 characters. They were not added.</source>
+        <translation>
+            <numerusform>%n hashcode jest za długi: hashcode pliku ma najwyżej tyle znaków: %1. Nie został dodany.</numerusform>
+            <numerusform>%n hashcode’y są za długie: hashcode pliku ma najwyżej tyle znaków: %1. Nie zostały dodane.</numerusform>
+            <numerusform>%n hashcode’ów jest za długich: hashcode pliku ma najwyżej tyle znaków: %1. Nie zostały dodane.</numerusform>
+        </translation>
     </message>
     <message>
         <source>File name: %1<byte value="xd"/>

@@ -1,7 +1,7 @@
-// The add-download dialog on its own: its form, the size information, the
-// folder, password and history rules of Download, the chooser and the
-// premium button. What it hands to the main window is tested with the
-// window (tests/mainwindow).
+// The add-download dialog on its own: its form, the size information, a
+// huge paste, the folder, password and history rules of
+// Download, the chooser and the premium button. What it hands to the main
+// window is tested with the window (tests/mainwindow).
 #include "core/Global.h"
 #include "core/Tools.h"
 #include "dialogs/AddDownloadDialog.h"
@@ -12,15 +12,20 @@
 #include "support/Screenshot.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestDataFolder.h"
+#include "support/ThreadCpu.h"
 #include "support/UrlCapture.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "widgets/BoundedTextEdit.h"
 #include "widgets/MyComboEdit.h"
 #include "widgets/MyListWidget.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -57,6 +62,19 @@ T *Child(QWidget *dialog, const char *name)
     return child;
 }
 
+// The texts of the message boxes shown beside the dialog; closes them.
+QStringList BoxTexts(QWidget *dialog)
+{
+    QStringList texts;
+    for (QMessageBox *box : dialog->findChildren<QMessageBox *>()) {
+        if (box->isVisible()) {
+            texts << box->text();
+            box->close();
+        }
+    }
+    return texts;
+}
+
 QString PlainToolTip(const QString &tip)
 {
     QTextDocument document;
@@ -82,6 +100,7 @@ private slots:
     void freeSpaceAndQueued_data();
     void freeSpaceAndQueued();
     void refreshRunsOncePerPass();
+    void hugePasteIsCut();
     void folderCheck_data();
     void folderCheck();
     void historyIsCapped();
@@ -301,6 +320,42 @@ void TestAddDownload::refreshRunsOncePerPass()
     QCoreApplication::processEvents();
     // ... and the last text once the pass is over.
     QCOMPARE(size->text(), Tools::instance()->ReadableSize(50));
+}
+
+void TestAddDownload::hugePasteIsCut()
+{
+    // Two megabytes without a space, pasted: the box takes what can hold
+    // the codes a text may add, says that it left the rest out, and lays it
+    // out as lines, not as one word. That held the window's thread for
+    // minutes.
+    AddDownloadDialog *dialog = Open();
+    auto *edit = Child<BoundedTextEdit>(dialog, "textEdit");
+    const int room = edit->MaxLength();
+    QString text(2 * 1000 * 1000, 'x');
+    for (int i = 0; i < text.size(); i += 7)
+        text[i] = 'Q';
+    QGuiApplication::clipboard()->setText(text);
+    const QString told
+        = QStringLiteral("The text may hold at most %1 characters; the rest of what was pasted was left out.")
+              .arg(QLocale().toString(room));
+    const qint64 before = ThreadCpuMs();
+    edit->paste();
+    QCoreApplication::processEvents();
+    dialog->grab();
+    const qint64 spent = ThreadCpuMs() - before;
+    QCOMPARE(edit->toPlainText(), text.left(room));
+    QCOMPARE(BoxTexts(dialog), QStringList { told });
+    QVERIFY2(spent < 1000, qPrintable(QString("%1 ms of the thread's time").arg(spent)));
+
+    // Full: a paste in place of a part takes no more than that part.
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(10);
+    cursor.setPosition(15, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    edit->paste();
+    QCOMPARE(edit->toPlainText(), text.left(10) + text.left(5) + text.mid(15, room - 15));
+    QCOMPARE(BoxTexts(dialog), QStringList { told });
+    QGuiApplication::clipboard()->clear();
 }
 
 void TestAddDownload::folderCheck_data()

@@ -13,6 +13,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
+#include "support/ThreadCpu.h"
 #include "transfer/Adding.h"
 #include "transfer/QueueFile.h"
 #include "transfer/Task.h"
@@ -99,6 +100,8 @@ private slots:
     void clipboardWatching();
     void clipboardTakesWhatATextMay_data();
     void clipboardTakesWhatATextMay();
+    void tooLongCodesOpenNoDialog_data();
+    void tooLongCodesOpenNoDialog();
     void processMessage_data();
     void processMessage();
     void tooLongHashcodeIsRefused_data();
@@ -415,6 +418,49 @@ void TestAdding::clipboardTakesWhatATextMay()
     QCOMPARE(world->Downloads().last()->hashcode.text, texts.at(qMin(codes, 500) - 1));
     QCOMPARE(TakenTexts(world->window.get()), told);
     QGuiApplication::clipboard()->clear();
+}
+
+void TestAdding::tooLongCodesOpenNoDialog_data()
+{
+    QTest::addColumn<int>("codes"); // copied beside a good one
+    QTest::addColumn<int>("length"); // of each
+    QTest::addColumn<QString>("told");
+    QTest::newRow("one of a million characters")
+        << 1 << 1000 * 1000
+        << "This hashcode is too long: 1000000 characters, where a file's hashcode has at most 8192. It was not "
+           "added.";
+    QTest::newRow("three just too long") << 3 << 8193
+                                         << "3 hashcodes are too long: a file's hashcode has at most 8192 characters. "
+                                            "They were not added.";
+}
+
+void TestAdding::tooLongCodesOpenNoDialog()
+{
+    // A copy shaped like a hashcode longer than any download takes opened
+    // the add-download dialog with it, whose layout of a million characters
+    // held the window's thread for a minute. Such codes are refused before
+    // any dialog, with one box for the copy; a good code beside them still
+    // opens it. The window's thread spends well under a second on it.
+    QFETCH(int, codes);
+    QFETCH(int, length);
+    QFETCH(QString, told);
+    QVERIFY(Start());
+    QStringList texts;
+    for (int i = 0; i < codes; ++i)
+        texts << "<-h" + QString(length - 6, QChar('A' + i)) + "a->";
+    const QString good = WindowWorld::Code("good.bin");
+    texts << good;
+
+    ModalAnswerer answerer;
+    answerer.answer("OK");
+    const qint64 before = ThreadCpuMs();
+    QGuiApplication::clipboard()->setText(texts.join("\n"));
+    QTRY_COMPARE(OpenDialogs().size(), 1);
+    const qint64 spent = ThreadCpuMs() - before;
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(Texts(answerer.seen), QStringList { "Invalid hashcode! / " + told });
+    QCOMPARE(DialogText(OpenDialogs().first()), good);
+    QVERIFY2(spent < 1000, qPrintable(QString("%1 ms of the thread's time").arg(spent)));
 }
 
 void TestAdding::processMessage_data()
