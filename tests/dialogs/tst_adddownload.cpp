@@ -1,5 +1,5 @@
 // The add-download dialog on its own: its form, the size information, a
-// huge paste, the folder, password and history rules of
+// huge paste and long names, the folder, password and history rules of
 // Download, the chooser and the premium button. What it hands to the main
 // window is tested with the window (tests/mainwindow).
 #include "core/Global.h"
@@ -10,6 +10,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
+#include "support/SpokenLanguage.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestDataFolder.h"
 #include "support/ThreadCpu.h"
@@ -17,6 +18,7 @@
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/BoundedTextEdit.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/MyComboEdit.h"
 #include "widgets/MyListWidget.h"
 
@@ -28,6 +30,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -101,6 +104,8 @@ private slots:
     void freeSpaceAndQueued();
     void refreshRunsOncePerPass();
     void hugePasteIsCut();
+    void longTextsKeepDownloadInReach_data();
+    void longTextsKeepDownloadInReach();
     void folderCheck_data();
     void folderCheck();
     void historyIsCapped();
@@ -356,6 +361,58 @@ void TestAddDownload::hugePasteIsCut()
     QCOMPARE(edit->toPlainText(), text.left(10) + text.left(5) + text.mid(15, room - 15));
     QCOMPARE(BoxTexts(dialog), QStringList { told });
     QGuiApplication::clipboard()->clear();
+}
+
+void TestAddDownload::longTextsKeepDownloadInReach_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<int>("folderLength"); // of the folder offered first
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("name of 200") << QLocale::English << 200 << 10 << "adddownload_long_name";
+    QTest::newRow("name of 200, Polish") << QLocale::Polish << 200 << 10 << "adddownload_long_name_pl";
+    QTest::newRow("name of 10,004") << QLocale::English << 10004 << 10 << "";
+    QTest::newRow("folder of 200") << QLocale::English << 20 << 200 << "";
+}
+
+void TestAddDownload::longTextsKeepDownloadInReach()
+{
+    // A long file name, valid on Linux, or a long folder once made the
+    // dialog thousands of pixels wide, with its fields and buttons off the
+    // screen. The name is shortened in its middle; its tooltip holds it.
+    QFETCH(QLocale::Language, language);
+    QFETCH(int, nameLength);
+    QFETCH(int, folderLength);
+    QFETCH(QString, picture);
+    const SpokenLanguage spoken(language);
+    Global::UserAccount.accountFlags = 0;
+    const QString folder = "/" + QString("folder ").repeated(folderLength).left(folderLength - 1);
+    m_data->settings()->setValue("Main/DownloadDirHistory", QStringList { folder });
+    const QString name = "Start " + QString("of a long name ").repeated(nameLength).left(nameLength - 14) + "-end.iso";
+    AddDownloadDialog *dialog = Open(HashcodeMaker::ForFile(name, 1000, 1).Text());
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+    const QRect screen = dialog->screen()->availableGeometry();
+    QVERIFY2(dialog->frameGeometry().width() <= screen.width(), qPrintable(QString::number(dialog->width())));
+    for (const char *field : { "lineEdit", "password", "addToQueue", "downloadButton", "premiumDownloadBtn" }) {
+        QWidget *widget = Child<QWidget>(dialog, field);
+        QVERIFY2(screen.contains(QRect(widget->mapToGlobal(QPoint()), widget->size())), field);
+        QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), field);
+    }
+    auto *label = Child<ElidedLabel>(dialog, "fnameLabel");
+    QVERIFY(label);
+    QCOMPARE(label->text(), name);
+    QCOMPARE(PlainToolTip(label->toolTip()), name);
+    const QString shown = label->ShownText();
+    if (nameLength > 100) {
+        QVERIFY2(shown.startsWith("Start") && shown.endsWith("-end.iso") && shown.contains(QChar(0x2026)),
+            qPrintable(shown));
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
+    } else {
+        QCOMPARE(shown, name);
+    }
+    if (!picture.isEmpty())
+        QVERIFY(!SaveScreenshot(dialog, picture).isEmpty());
 }
 
 void TestAddDownload::folderCheck_data()
