@@ -228,7 +228,7 @@ void AddDownloadDialog::updateSizeInfoLabel()
         ++count;
     }
     tip.chop(1);
-    ui.fnameLabel->setText(names);
+    ui.fnameLabel->SetFullText(names);
     // Names are shown as they are, never as markup.
     ui.fnameLabel->setToolTip(tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal));
     ui.fSizeLabel->setText(tools->ReadableSize(total));

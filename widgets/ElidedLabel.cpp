@@ -1,8 +1,6 @@
 #include "ElidedLabel.h"
 
 #include <QEvent>
-#include <QPainter>
-#include <QStyle>
 
 namespace {
 // The characters of a usual file name, which the label asks room for.
@@ -15,57 +13,47 @@ ElidedLabel::ElidedLabel(QWidget *parent)
     setTextFormat(Qt::PlainText);
 }
 
-int ElidedLabel::Room() const
+void ElidedLabel::SetFullText(const QString &text)
 {
-    return contentsRect().width() - 2 * margin();
+    m_fullText = text;
+    m_fullWidth = fontMetrics().horizontalAdvance(text);
+    Fit();
+    updateGeometry();
+}
+
+void ElidedLabel::Fit()
+{
+    const int room = contentsRect().width() - 2 * margin();
+    setText(m_fullWidth <= room ? m_fullText : fontMetrics().elidedText(m_fullText, Qt::ElideMiddle, room));
 }
 
 QSize ElidedLabel::sizeHint() const
 {
-    QSize size = QLabel::sizeHint();
     const QMargins margins = contentsMargins();
-    const int usual = fontMetrics().averageCharWidth() * UsualLength + margins.left() + margins.right() + 2 * margin();
-    size.setWidth(qMin(size.width(), usual));
-    return size;
+    const int usual = fontMetrics().averageCharWidth() * UsualLength;
+    return QSize(
+        qMin(m_fullWidth, usual) + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height());
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    QSize size = QLabel::minimumSizeHint();
     const QMargins margins = contentsMargins();
-    size.setWidth(qMin(size.width(),
-        fontMetrics().horizontalAdvance(QChar(0x2026)) + margins.left() + margins.right() + 2 * margin()));
-    return size;
-}
-
-QString ElidedLabel::ShownText() const
-{
-    const int room = Room();
-    if (room != m_shownRoom || text() != m_shownFor) {
-        m_shownFor = text();
-        m_shownRoom = room;
-        m_shown = fontMetrics().elidedText(m_shownFor, Qt::ElideMiddle, room);
-    }
-    return m_shown;
+    return QSize(fontMetrics().horizontalAdvance(QChar(0x2026)) + margins.left() + margins.right() + 2 * margin(),
+        QLabel::minimumSizeHint().height());
 }
 
 void ElidedLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        m_shownRoom = -1;
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_fullWidth = fontMetrics().horizontalAdvance(m_fullText);
+        Fit();
+        updateGeometry();
+    }
 }
 
-void ElidedLabel::paintEvent(QPaintEvent *event)
+void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
-    const QString shown = ShownText();
-    if (shown == text()) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    QPainter painter(this);
-    drawFrame(&painter);
-    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-        isEnabled(), shown, foregroundRole());
+    QLabel::resizeEvent(event);
+    Fit();
 }

@@ -6,7 +6,7 @@
 // needs: it then shows the text shortened in its middle, so that a file
 // name keeps its start and its type. It asks for no more than the room of
 // a usual file name, so that a long text neither widens its window past
-// the screen nor squeezes the fields beside it. text() stays whole.
+// the screen nor squeezes the fields beside it.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT
@@ -14,22 +14,22 @@ class ElidedLabel : public QLabel
 public:
     explicit ElidedLabel(QWidget *parent = nullptr);
 
+    // The whole text; text() is what the present width shows of it.
+    QString FullText() const { return m_fullText; }
+    void SetFullText(const QString &text);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    // The text as shown in the label's present width.
-    QString ShownText() const;
 
 protected:
     void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The room the text is drawn in.
-    int Room() const;
+    // Shows what fits of the whole text.
+    void Fit();
 
-    // Shortening shapes the whole text, which may be long: it is done once
-    // for each text, font and width.
-    mutable QString m_shownFor;
-    mutable int m_shownRoom = -1;
-    mutable QString m_shown;
+    QString m_fullText;
+    // The whole text's width, which a long text takes long to measure.
+    int m_fullWidth = 0;
 };

@@ -401,9 +401,9 @@ void TestAddDownload::longTextsKeepDownloadInReach()
     }
     auto *label = Child<ElidedLabel>(dialog, "fnameLabel");
     QVERIFY(label);
-    QCOMPARE(label->text(), name);
+    QCOMPARE(label->FullText(), name);
     QCOMPARE(PlainToolTip(label->toolTip()), name);
-    const QString shown = label->ShownText();
+    const QString shown = label->text();
     if (nameLength > 100) {
         QVERIFY2(shown.startsWith("Start") && shown.endsWith("-end.iso") && shown.contains(QChar(0x2026)),
             qPrintable(shown));
