@@ -36,7 +36,6 @@
 #include <csignal>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace {
 StandinLoginService::AccountRecord Record(const QString &password, quint8 flags = 0, qint8 status = 1)
@@ -694,12 +693,8 @@ void LoginTest::startupUpdate()
         QCOMPARE(QFileInfo(file).isFile(), started);
     if (started) {
         QCOMPARE(QFileInfo(file).size(), qint64(program.size()));
-        struct stat info;
-        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
         // Executable, and readable as any file its user makes.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        QCOMPARE(int(info.st_mode & 0777), int((0666 & ~mask) | 0111));
+        QCOMPARE(UnixMode(file), NewFileMode() | 0111);
         // Started to take this program's place.
         QFile arguments(file + ".args");
         QVERIFY(QTest::qWaitFor([&] { return arguments.size() > 0; }, 10000));

@@ -802,11 +802,7 @@ void StartupTest::processUpdatesItself()
     // The program file is executable and its user may read and copy it, as
     // a file the user makes. (The "user" bits say what the running user may
     // do, root anything: the owner's are what counts.)
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat status = {};
-    QCOMPARE(::stat(QFile::encodeName(old).constData(), &status), 0);
-    QCOMPARE(int(status.st_mode & 0777), int((0666 & ~mask) | 0111));
+    QCOMPARE(UnixMode(old), NewFileMode() | 0111);
     QVERIFY(ReadFile(old).endsWith("\nnew"));
     QVERIFY(!QFileInfo::exists(dir.filePath("app/Zevra_new-v2")));
     const QString channel = root->filePath("runtime/Zevra.instance");

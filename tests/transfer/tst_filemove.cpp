@@ -403,10 +403,6 @@ void FileMoveTest::copyHasTheOriginalsMode_data()
 void FileMoveTest::copyHasTheOriginalsMode()
 {
     QFETCH(int, mode);
-    const auto modeOf = [](const QString &path) {
-        struct stat status = {};
-        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-    };
     Task *task = PartlyDownloaded();
     QCOMPARE(::chmod(QFile::encodeName(task->LocalPath()).constData(), mode_t(mode)), 0);
     StopAt(FileMove::Step::Copying, false);
@@ -414,10 +410,10 @@ void FileMoveTest::copyHasTheOriginalsMode()
     QVERIFY(WaitUntil([&] { return bool(m_held); }));
     const QStringList copying = Entries(m_to);
     QCOMPARE(copying.size(), 1);
-    QCOMPARE(modeOf(m_to + QLatin1Char('/') + copying.first()), mode);
+    QCOMPARE(UnixMode(m_to + QLatin1Char('/') + copying.first()), mode);
     m_release = true;
     QVERIFY(WaitUntil([&] { return task->folder == m_to && !task->MovingFile(); }));
-    QCOMPARE(modeOf(task->LocalPath()), mode);
+    QCOMPARE(UnixMode(task->LocalPath()), mode);
     QVERIFY(ReadFile(task->LocalPath()) == m_plain);
 }
 
