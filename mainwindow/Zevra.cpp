@@ -22,6 +22,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -59,6 +60,16 @@ bool IsSafeUpdateSource(const QUrl &url)
     return url.scheme() == QLatin1String("http")
         && (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
             || QHostAddress(url.host()).isLoopback());
+}
+
+// Removes the file, or link, an update left at `path`; a folder there is
+// none of its own.
+void RemoveLeftover(const QString &path)
+{
+    const QFileInfo found(path);
+    QFile leftover(path);
+    if ((found.isFile() || found.isSymLink()) && !leftover.remove())
+        qCWarning(lcStartup) << "Cannot remove" << path << ", left by an update:" << leftover.errorString();
 }
 
 // Whether the process `pid` still runs: neither gone nor ended and waiting
@@ -247,10 +258,9 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     }
     const QString file = Tools::instance()->FixPath(Tools::instance()->ApplicationDir()) + QLatin1String("Zevra_new-v")
         + QString::number(double(Global::NewestVersion), 'g', 6);
-    if (QFile::exists(file)) {
-        QFile::remove(file + QLatin1String("_old"));
-        QFile::rename(file, file + QLatin1String("_old"));
-    }
+    // What an earlier try left under these names is of no use any more.
+    RemoveLeftover(file);
+    RemoveLeftover(file + QLatin1String("_old"));
     // Written under a temporary name and given its own only when whole: a
     // cut download must never be started as the program.
     QSaveFile program(file);
@@ -290,8 +300,13 @@ void Zevra::SelfUpdate(SplashScreen &splash)
 
     Global::ProgramState.startupAborted = true;
     setDisabled(true);
-    QFile::setPermissions(
-        file, QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    // Made executable, and still readable where it was: its own user must
+    // be able to copy the program.
+    QFile made(file);
+    const QFileDevice::Permissions mode
+        = made.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (!made.setPermissions(mode | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther))
+        qCWarning(lcStartup) << "Cannot make the update file executable:" << made.errorString();
     // The new copy starts while this one is still closing: it must not find
     // this one on the channel between instances and hand its start over.
     auto *app = qobject_cast<QtSingleApplication *>(QCoreApplication::instance());
@@ -302,6 +317,7 @@ void Zevra::SelfUpdate(SplashScreen &splash)
     if (StartNewVersion(file, CrashHandler::instance()->ProgramPath()))
         return;
     qCWarning(lcStartup) << "The new version did not start, or ended at once";
+    RemoveLeftover(file);
     if (app)
         app->resumeListening();
     Global::ProgramState.startupAborted = false;

@@ -308,6 +308,12 @@ void StandinFileConnection::UploadArrived(StandinFileServer::StoredFile &file)
         qCInfo(lcStandin) << "file server: dropped the last piece of an upload";
         return;
     }
+    const qint64 keeps = m_server->uploadKeeps;
+    if (keeps >= 0 && keeps < file.size) {
+        file.cipher.truncate(int(keeps - keeps % StandinFileServer::PieceSize));
+        qCInfo(lcStandin) << "file server: kept" << file.cipher.size() << "bytes of an upload";
+        return;
+    }
     file.uploadTime = QDateTime::currentSecsSinceEpoch();
     emit m_server->stored(name);
 }

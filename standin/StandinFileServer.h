@@ -124,6 +124,11 @@ public:
     // Drops an upload's last piece when it arrives, so that it holds all
     // but that piece; once.
     bool dropLastPiece = false;
+    // Keeps no more of an upload than this many bytes, as whole pieces: the
+    // rest is taken and lost when its last byte arrives, so that every
+    // upload request after the first round is answered with the same count.
+    // -1 keeps all.
+    qint64 uploadKeeps = -1;
     qint32 serverId = 0; // the id the login answer gives this server
     QHash<QString, QString> deleteKeys; // remote name -> the deletion key of its upload
     QHash<QString, qint64> moderators; // login -> the moderator value its deletions carry

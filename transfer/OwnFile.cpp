@@ -1,5 +1,7 @@
 #include "OwnFile.h"
 
+#include "core/Logging.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -13,7 +15,7 @@
 #include <unistd.h>
 
 namespace {
-const unsigned Wanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME;
+const unsigned Wanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_BTIME;
 
 FileIdentity IdentityOf(const struct statx &status)
 {
@@ -280,8 +282,12 @@ OwnFile::Moved OwnFile::CopyAside(const QString &from, const FileIdentity &own, 
         return Moved::Other;
     }
     // Made where nothing was: nothing put at the name is written through.
+    // It has the original's permissions from the start, never wider: the
+    // process's mask may narrow them at the making, and they are set again
+    // before any byte is written.
+    const mode_t mode = status.stx_mode & 0777;
     const int out
-        = ::openat(target.folder, target.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        = ::openat(target.folder, target.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0) {
         const int code = errno;
         ::close(in);
@@ -300,6 +306,11 @@ OwnFile::Moved OwnFile::CopyAside(const QString &from, const FileIdentity &own, 
         return Moved::Unknown;
     }
     *identity = IdentityOf(status);
+    // A file system without permissions of its own (a FAT stick) refuses;
+    // the copy then has what the mask left, which is narrower.
+    if (::fchmod(out, mode) != 0)
+        qCWarning(lcTransfer) << "The moved file's copy" << aside
+                              << "cannot take the original's permissions:" << SystemError(errno);
     // The copy is on the disk before it takes the file's name: a power loss
     // never leaves a short copy under it.
     bool copied = CopyBytes(in, out, going, error) && Synced(out, error);

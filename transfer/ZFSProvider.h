@@ -212,9 +212,14 @@ private:
     QString uploadRemote; // the upload's name on the server
     qint64 uploadSize = 0; // the upload's size when it began
     QDateTime uploadModified; // and its modification time
+    // The count the server held when the upload's last round began; -1
+    // before the first answer of this connection.
+    qint64 roundFrom = -1;
     // Whether data has moved in this attempt: only then does the task's
     // count of failed attempts start afresh.
     bool dataMoved = false;
+    // The task's failed attempts before this one.
+    quint8 triesAtStart = 0;
     // Bytes of the upload were sent and the server has not yet said that it
     // holds them all; kept across connections.
     bool unconfirmedData = false;

@@ -25,6 +25,7 @@ bool ZFSProvider::PrepareTransfer(const QString &remote, const QString &local, D
     }
     task->doneBytes = 0;
     dataMoved = false;
+    triesAtStart = task->tries;
     MakeBuffers();
     delete file;
     file = new QFile(local, this);

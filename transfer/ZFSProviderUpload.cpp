@@ -36,6 +36,7 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
     }
     task->SetActive(true);
     uploadRemote = remote;
+    roundFrom = -1;
     AskHeld();
 }
 
@@ -69,6 +70,19 @@ void ZFSProvider::UploadHeld(qint64 held)
         Fail(TransferError);
         return;
     }
+    // A round that ends where it began left the server nothing it kept:
+    // sent again at once, it would be sent for ever. It is a failed try,
+    // which waits as any other, and the failed tries before it still count.
+    if (held == roundFrom) {
+        task->tries = triesAtStart;
+        task->doneBytes = quint64(held);
+        errorDetail = Said(QT_TR_NOOP("the file server kept none of the data sent"));
+        qCWarning(lcTransfer) << "The file server holds" << held
+                              << "bytes again after the rest was sent:" << Situation();
+        Fail(TransferError);
+        return;
+    }
+    roundFrom = held;
     if (!file->seek(held)) {
         errorDetail = LocalFault(file->errorString());
         qCWarning(lcTransfer) << "Cannot seek in the upload's file:" << errorDetail;
@@ -90,7 +104,8 @@ void ZFSProvider::readyWrite(qint64 sent)
     }
     if (state != StateUploading || !file || !file->isReadable())
         return;
-    task->doneBytes += quint64(sent);
+    // The last piece's padding is no byte of the file.
+    task->doneBytes = quint64(qMin(qint64(task->doneBytes) + sent, uploadSize));
     sentBytes += sent;
     if (sent > 0) {
         DataMoved();

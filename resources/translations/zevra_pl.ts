@@ -1771,6 +1771,10 @@ Dzięki integracji z systemem Zevra może sprawdzać nowe pliki, nawet gdy nie j
         <translation>plik zmienił się podczas wysyłania</translation>
     </message>
     <message>
+        <source>the file server kept none of the data sent</source>
+        <translation>serwer plików nie zachował nic z wysłanych danych</translation>
+    </message>
+    <message>
         <source>Chosen folder replaced</source>
         <translation>Wybrany folder zastąpiony</translation>
     </message>

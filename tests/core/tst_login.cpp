@@ -15,6 +15,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/TestDataFolder.h"
+#include "support/TestFiles.h"
 #include "support/UseStandinHost.h"
 #include "transfer/Servers.h"
 
@@ -35,7 +36,6 @@
 #include <csignal>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace {
 StandinLoginService::AccountRecord Record(const QString &password, quint8 flags = 0, qint8 status = 1)
@@ -653,10 +653,9 @@ void LoginTest::startupUpdate()
         QVERIFY(QDir().mkpath(file));
         QVERIFY(QDir().mkpath(file + "_old/kept"));
     } else if (newest > 1.99f) {
-        // A file of that name from an earlier attempt is kept aside.
-        QFile earlier(file);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier");
+        // Files of earlier tries, which are no use to any later one.
+        WriteFile(file, "earlier");
+        WriteFile(file + "_old", "older");
     }
 
     ModalAnswerer answerer;
@@ -689,32 +688,26 @@ void LoginTest::startupUpdate()
     for (const QByteArray &line : qAsConst(site->requestLines))
         QVERIFY2(!line.contains(farSite) && !(untouched && line.contains("/updates/")), line.constData());
     if (untouched)
-        QCOMPARE(QFile(file).size(), qint64(7)); // "earlier", left as it was
+        QCOMPARE(ReadFile(file), QByteArray("earlier")); // left as it was
     else
         QCOMPARE(QFileInfo(file).isFile(), started);
     if (started) {
         QCOMPARE(QFileInfo(file).size(), qint64(program.size()));
-        struct stat info;
-        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
-        QCOMPARE(int(info.st_mode & 0777), 0111);
+        // Executable, and readable as any file its user makes.
+        QCOMPARE(UnixMode(file), NewFileMode() | 0111);
         // Started to take this program's place.
         QFile arguments(file + ".args");
         QVERIFY(QTest::qWaitFor([&] { return arguments.size() > 0; }, 10000));
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(arguments.readAll()), "update\n" + CrashHandler::instance()->ProgramPath() + "\n");
     }
-    if (newest > 1.99f && fault != "blocked" && !untouched) {
-        QFile old(file + "_old");
-        QVERIFY(old.open(QIODevice::ReadOnly));
-        QCOMPARE(old.readAll(), QByteArray("earlier"));
-    }
-    // Nothing half-written is left behind under any name.
-    // (The started program's notes are the only other file.)
-    QStringList expected { name + (untouched ? "" : "_old") };
+    // Nothing half-written is left behind under any name, nor what earlier
+    // tries left. (The started program's notes are the only other file.)
+    QStringList expected;
     if (started)
-        expected.prepend(name + ".args");
-    if (started || fault == "blocked")
-        expected.prepend(name);
+        expected = QStringList { name, name + ".args" };
+    if (untouched || fault == "blocked")
+        expected = QStringList { name, name + "_old" };
     if (newest > 1.99f)
         QCOMPARE(
             QDir(folder->appDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);

@@ -799,11 +799,10 @@ void StartupTest::processUpdatesItself()
 
     // The new copy logs in once it has replaced the old file.
     QVERIFY(QTest::qWaitFor([&] { return source.service.logins.size() == 2; }, ProcessWait));
-    // The update file is execute-only; its owner may still make it readable.
-    // (The "user" bits say what the running user may do, root anything.)
-    const QFile::Permissions modeBits = QFileInfo(old).permissions() & ~QFile::Permissions(0x0700);
-    QCOMPARE(modeBits, QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-    QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::ExeOwner));
+    // The program file is executable and its user may read and copy it, as
+    // a file the user makes. (The "user" bits say what the running user may
+    // do, root anything: the owner's are what counts.)
+    QCOMPARE(UnixMode(old), NewFileMode() | 0111);
     QVERIFY(ReadFile(old).endsWith("\nnew"));
     QVERIFY(!QFileInfo::exists(dir.filePath("app/Zevra_new-v2")));
     const QString channel = root->filePath("runtime/Zevra.instance");
@@ -856,8 +855,10 @@ void StartupTest::processUpdatesAgainUnderItsOldName()
 void StartupTest::processRunsOnWhenTheUpdateEndsAtOnce()
 {
     // The fetched program ends at once, as a broken one does, without taking
-    // the old one's place: the start says so and goes on with this version
-    // instead of ending.
+    // the old one's place: the start says so, removes it with what an
+    // earlier try left, and goes on with this version instead of ending. The
+    // watch may last far longer than the test: only seeing the new program
+    // end tells it so soon.
     QFile built(ZEVRA_PROGRAM);
     QVERIFY(built.open(QIODevice::ReadOnly));
     const QDir dir(root->path());
@@ -865,6 +866,8 @@ void StartupTest::processRunsOnWhenTheUpdateEndsAtOnce()
     const QString old = dir.filePath("app/Zevra");
     WriteFile(old, built.readAll());
     QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString fetched = dir.filePath("app/Zevra_new-v2");
+    WriteFile(fetched + "_old", "an earlier try");
     const auto endCopies = qScopeGuard([&] { EndProcessesRunningFrom(dir.filePath("app")); });
 
     StandinStartService source;
@@ -874,15 +877,20 @@ void StartupTest::processRunsOnWhenTheUpdateEndsAtOnce()
     const QString settings = dir.filePath("app/settings.ini");
     writeSettings(settings, source.port, source.site.Url());
     QSettings(settings, QSettings::IniFormat).setValue("Main/StartupMessageTimeout", 300);
+    QSettings(settings, QSettings::IniFormat).setValue("Connection/UpdateStartTimeout", 10 * ProcessWait);
 
     QProcess start;
     startProgram(start, old, {});
-    const QString fetched = dir.filePath("app/Zevra_new-v2");
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(fetched); }, ProcessWait));
-    // A start that gave up would have ended by now.
-    QTest::qWait(8000);
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(fetched); }, ProcessWait));
+    QVERIFY(!QFileInfo::exists(fetched + "_old"));
+    // It listens for later starts again, as a running copy does.
+    const QString channel = root->filePath("runtime/Zevra.instance");
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(channel); }, ProcessWait));
+    LocalPeer later("Zevra");
+    QVERIFY(later.isClient());
+    QVERIFY(later.sendMessage("update", ProcessWait));
     QCOMPARE(start.state(), QProcess::Running);
-    QVERIFY(QFileInfo::exists(fetched));
     start.kill();
     QVERIFY(start.waitForFinished(ProcessWait));
 }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
+
 void WriteFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
@@ -14,4 +16,17 @@ QByteArray ReadFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
+}
+
+int UnixMode(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+int NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return int(0666 & ~mask);
 }

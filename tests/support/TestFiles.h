@@ -7,3 +7,8 @@
 void WriteFile(const QString &path, const QByteArray &data = QByteArrayLiteral("data"));
 // The whole content of a file, or "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString &path);
+// The permission bits of a file (setuid, setgid and sticky too), or -1 when
+// it cannot be looked at.
+int UnixMode(const QString &path);
+// The permission bits a file made with 0666 gets under the process's mask.
+int NewFileMode();

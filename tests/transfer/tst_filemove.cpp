@@ -1,7 +1,7 @@
 // A download's file moved to another file system: stopped at each of its
 // steps as a killed or closed program would stop it, and what a restart
 // finds; the window's thread free while it copies; what is asked of the
-// task meanwhile; the original and the disk's flushes.
+// task meanwhile; the original, the disk's flushes and the copy's mode.
 #include "core/Tools.h"
 #include "standin/HashcodeMaker.h"
 #include "support/ModalAnswerer.h"
@@ -119,6 +119,8 @@ private slots:
     void replacedOriginalStays_data();
     void replacedOriginalStays();
     void flushesBeforeEachName();
+    void copyHasTheOriginalsMode_data();
+    void copyHasTheOriginalsMode();
 
 private:
     // A paused download holding Held bytes of its file in "from".
@@ -385,6 +387,34 @@ void FileMoveTest::flushesBeforeEachName()
         QStringLiteral("copied"), QStringLiteral("flush folder ") + IdentityName(OwnFile::FolderAt(m_to)),
         QStringLiteral("renamed"), QStringLiteral("placed") };
     QCOMPARE(m_trace.Events(), expected);
+}
+
+void FileMoveTest::copyHasTheOriginalsMode_data()
+{
+    QTest::addColumn<int>("mode");
+    // Narrower than the process's mask leaves a new file, and wider.
+    QTest::newRow("owner only") << 0600;
+    QTest::newRow("group may read") << 0640;
+    QTest::newRow("group may write") << 0660;
+}
+
+// Nobody the original kept out may read its copy, neither while it is
+// copied nor after: the copy has the original's mode from its first byte.
+void FileMoveTest::copyHasTheOriginalsMode()
+{
+    QFETCH(int, mode);
+    Task *task = PartlyDownloaded();
+    QCOMPARE(::chmod(QFile::encodeName(task->LocalPath()).constData(), mode_t(mode)), 0);
+    StopAt(FileMove::Step::Copying, false);
+    task->ChangeDownloadFolder(m_to);
+    QVERIFY(WaitUntil([&] { return bool(m_held); }));
+    const QStringList copying = Entries(m_to);
+    QCOMPARE(copying.size(), 1);
+    QCOMPARE(UnixMode(m_to + QLatin1Char('/') + copying.first()), mode);
+    m_release = true;
+    QVERIFY(WaitUntil([&] { return task->folder == m_to && !task->MovingFile(); }));
+    QCOMPARE(UnixMode(task->LocalPath()), mode);
+    QVERIFY(ReadFile(task->LocalPath()) == m_plain);
 }
 
 QTEST_MAIN(FileMoveTest)

@@ -133,6 +133,7 @@ private slots:
     void resumesAfterDrop();
     void uploadDoneOnlyWhenServerHoldsIt_data();
     void uploadDoneOnlyWhenServerHoldsIt();
+    void sameHeldCountIsAFailedTry();
     void resumesAfterTheProgramEnds_data();
     void resumesAfterTheProgramEnds();
     void leavesWhatItDidNotWrite_data();
@@ -710,6 +711,9 @@ void TransferTest::uploadDoneOnlyWhenServerHoldsIt()
             QVERIFY(WaitUntil([&] { return errors.size() >= 2 && heldWhole(); }));
         else
             QTest::qWait(300);
+        // Done counts the file's bytes, never the last piece's padding.
+        if (!mute)
+            QCOMPARE(task->doneBytes, quint64(size));
         QVERIFY(task->status != Task::Done);
         QVERIFY(task->activeRow->text(Task::StatusColumn) != QLatin1String("Uploaded"));
         QCOMPARE(Commands(m_service->host).count(report), 0);
@@ -724,6 +728,46 @@ void TransferTest::uploadDoneOnlyWhenServerHoldsIt()
     QVERIFY(WaitUntil([this, report] { return Commands(m_service->host).count(report) == 1; }));
     QTest::qWait(100);
     QCOMPARE(Commands(m_service->host).count(report), 1);
+}
+
+// A server that names the same count again after the rest of the file was
+// sent kept none of it: that round is a failed try, shown with its cause
+// and waited for as any other, and the tries count on to the last.
+void TransferTest::sameHeldCountIsAFailedTry()
+{
+    m_service->files.uploadKeeps = Piece;
+    QByteArray plain;
+    HashcodeMaker maker;
+    Task *task = m_tasks->AddTask(UploadSource(40000, &plain, &maker), m_dir->path(), true);
+    QList<int> triesAtErrors;
+    const QMetaObject::Connection recording
+        = connect(task->Transfer().provider, &AbstractProvider::error, this, [&](AbstractProvider::Error error) {
+              QCOMPARE(error, AbstractProvider::TransferError);
+              triesAtErrors << task->tries;
+          });
+    const auto stopRecording = qScopeGuard([&recording] { disconnect(recording); });
+    Clock::Set(QDateTime::currentDateTime());
+    Begin(task);
+    // The first round brought the server a piece, the second nothing.
+    QVERIFY(WaitUntil([&] { return !triesAtErrors.isEmpty(); }));
+    QCOMPARE(RequestsFor(maker.remoteName), 3);
+    QCOMPARE(task->doneBytes, quint64(Piece));
+    QCOMPARE(task->status, Task::Reconnecting);
+    const QString shown = task->activeRow->text(Task::StatusColumn);
+    QVERIFY2(
+        shown.startsWith(QStringLiteral("Transfer error (the file server kept none of the data sent). Reconnect in")),
+        qPrintable(shown));
+    // Each later try waits its turn and sends the rest once.
+    QVERIFY(WaitUntil([&] {
+        Clock::Set(Clock::Now().addSecs(601));
+        return triesAtErrors.size() > TransferManager::MaxTries;
+    }));
+    QList<int> counted;
+    for (int tries = 0; tries <= TransferManager::MaxTries; ++tries)
+        counted << tries;
+    QCOMPARE(triesAtErrors, counted);
+    QCOMPARE(RequestsFor(maker.remoteName), 1 + 2 * (TransferManager::MaxTries + 1));
+    QVERIFY(!task->Running());
 }
 
 void TransferTest::resumesAfterTheProgramEnds_data()
