@@ -17,8 +17,9 @@ class QSocketNotifier;
 // transfer is waited for in a nested event loop, so the thread goes on
 // serving its other events meanwhile and every callback of the transfer
 // runs on it. Once the loop is gone, so are the transfer's connections: a
-// multi handle of its own holds them, and no resolver thread is left behind
-// for a numeric address.
+// multi handle of its own holds them. A lookup of a name still running then
+// is waited for, unless the transfer set CURLOPT_QUICK_EXIT: its thread then
+// ends on its own once the name server answers.
 class CurlLoop : public QObject
 {
 public:

@@ -5,9 +5,8 @@
 #include <QTimer>
 
 // Waits for a signal in a nested event loop, for a bounded time: the start's
-// login, every web fetch (WebFetch) and the free-space round wait this way,
-// so that a service that takes a connection and then says nothing cannot hold
-// the program for ever.
+// login and the free-space round wait this way, so that a service that takes
+// a connection and then says nothing cannot hold the program for ever.
 // Connect the signals, start the work, then Wait(): a signal that comes
 // before Wait() is not missed.
 class SignalWaiter
@@ -20,14 +19,6 @@ public:
     void EndOn(const typename QtPrivate::FunctionPointer<Func>::Object *sender, Func signal)
     {
         QObject::connect(sender, signal, &m_loop, [this] { End(); });
-    }
-
-    // Each time `sender` emits `signal` the wait gets its whole time again:
-    // a transfer that still moves is not cut off.
-    template<typename Func>
-    void RestartOn(const typename QtPrivate::FunctionPointer<Func>::Object *sender, Func signal)
-    {
-        QObject::connect(sender, signal, &m_timer, [this] { m_timer.start(); });
     }
 
     // Ends the wait now, or the next one at once: for an end that no single

@@ -1,9 +1,11 @@
 #include "WebFetch.h"
 
 #include "core/CurlLoop.h"
+#include "core/Logging.h"
 #include "core/WebHeader.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -20,8 +22,6 @@ WebFetch::Result Failed(WebFetch::Failure failure, const QString &why)
     result.why = why;
     return result;
 }
-
-const QString Unreadable = QStringLiteral("the site's answer is no readable HTTP");
 
 // The statuses that send the client elsewhere, with or without a target.
 bool IsRedirect(int status)
@@ -48,17 +48,30 @@ QByteArray CookieField(const QNetworkCookieJar &jar, const QUrl &url)
     return pairs.join("; ");
 }
 
-// Every fetch goes through the application's proxy: an HTTP proxy fetches a
-// plain http address itself and tunnels https, a SOCKS proxy carries both.
-// Its credentials go to it only once it asks, in the way it asks.
+// An address of this machine: numbers of the loopback, or a name that
+// libcurl answers with them itself, without asking a name server
+// ("localhost" and the names under it, unlike "localhost.example.org").
+bool IsLoopback(const QString &host)
+{
+    return QHostAddress(host).isLoopback() || host == QLatin1String("localhost")
+        || host.endsWith(QLatin1String(".localhost"));
+}
+
+// Every fetch but one to this machine goes through the user's proxy, as the
+// settings install it: hiding the user's address can be its purpose, so
+// neither Qt's rule for names that begin with "localhost." nor a NO_PROXY of
+// the environment sends a fetch past it. An HTTP proxy fetches a plain http
+// address itself and tunnels https, a SOCKS proxy carries both. Its
+// credentials go to it only once it asks, in the way it asks.
 bool UseProxy(CURL *easy, const QUrl &url)
 {
-    const QNetworkProxy proxy
-        = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url)).value(0, QNetworkProxy(QNetworkProxy::NoProxy));
-    if (proxy.type() != QNetworkProxy::HttpProxy && proxy.type() != QNetworkProxy::Socks5Proxy) {
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    if ((proxy.type() != QNetworkProxy::HttpProxy && proxy.type() != QNetworkProxy::Socks5Proxy)
+        || IsLoopback(url.host())) {
         curl_easy_setopt(easy, CURLOPT_PROXY, ""); // nor one the environment names
         return false;
     }
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     QUrl address;
     address.setScheme(proxy.type() == QNetworkProxy::HttpProxy ? QStringLiteral("http") : QStringLiteral("socks5h"));
     address.setHost(proxy.hostName());
@@ -70,6 +83,17 @@ bool UseProxy(CURL *easy, const QUrl &url)
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
     curl_easy_setopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM));
     return true;
+}
+
+// The values of every field `name` of the answer's header, as libcurl read
+// them: the fields it frames the body by are read once, by libcurl.
+QList<QByteArray> Fields(CURL *easy, const char *name)
+{
+    QList<QByteArray> values;
+    curl_header *field = nullptr;
+    for (size_t index = 0; curl_easy_header(easy, name, index, CURLH_HEADER, -1, &field) == CURLHE_OK; ++index)
+        values << QByteArray(field->value);
+    return values;
 }
 
 struct EasyDeleter
@@ -110,6 +134,7 @@ private:
     bool Judge(int status);
     bool TakeBody(const QByteArray &piece);
     void Finish(CURLcode code);
+    QString Error(CURLcode code) const;
     void Fail(Failure failure, const QString &why);
     void Moved();
     qint64 Total() const;
@@ -127,13 +152,16 @@ private:
     bool m_proxyCredentials = false;
     qint64 m_sent = 0;
     curl_off_t m_moved = 0;
-    // The answer's header, as far as it came: its size, and the fields of
-    // its last block that count here.
+    // libcurl's own words for a failure, which say more than its code.
+    char m_error[CURL_ERROR_SIZE] = {};
+    // The answer's header, as far as it came: its size, and what of it is
+    // read here.
     int m_headerBytes = 0;
     WebHeader m_header;
     bool m_headerRead = false;
     bool m_keep = false;
-    QUrl m_target;
+    bool m_chunked = false;
+    qint64 m_kept = 0; // bytes of the body of the answer taken
 };
 
 void WebFetch::Exchange::Prepare(const QByteArray *post, const QByteArray &contentType)
@@ -143,6 +171,11 @@ void WebFetch::Exchange::Prepare(const QByteArray *post, const QByteArray &conte
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A fetch given up while libcurl's resolver thread still waits for a
+    // name server leaves the thread to end on its own, instead of waiting
+    // for the lookup past every deadline of the fetch.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
     // A connection serves one fetch and is closed when it returns.
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
@@ -272,7 +305,8 @@ int WebFetch::Exchange::OnTransfer(void *exchange, curl_off_t, curl_off_t receiv
 }
 
 // The header is read up to its cap, every interim answer (such as "100
-// Continue") and every challenge before the real one counted in.
+// Continue") and every challenge before the real one counted in, and so is a
+// chunked body's trailer, which nothing here reads.
 bool WebFetch::Exchange::TakeHeaderLine(const QByteArray &line)
 {
     m_headerBytes += line.size();
@@ -281,7 +315,7 @@ bool WebFetch::Exchange::TakeHeaderLine(const QByteArray &line)
         return false;
     }
     Moved();
-    if (!m_header.Take(line))
+    if (m_headerRead || !m_header.Take(line))
         return true;
     long status = 0;
     curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -300,12 +334,16 @@ bool WebFetch::Exchange::Judge(int status)
     result.status = status;
     // Lengths that differ, or a coding other than chunks, leave the end of
     // the body in doubt.
-    if (m_header.Lengths().size() > 1 || (!m_header.Codings().isEmpty() && m_header.Codings() != "chunked")) {
-        Fail(Failure::Network, Unreadable);
+    CURL *const easy = m_easy.get();
+    const QList<QByteArray> lengths = Fields(easy, "Content-Length");
+    const QByteArray codings = Fields(easy, "Transfer-Encoding").join(", ").toLower();
+    if (lengths.count(lengths.value(0)) != lengths.size() || (!codings.isEmpty() && codings != "chunked")) {
+        Fail(Failure::Network, QStringLiteral("the site's answer is no readable HTTP"));
         return false;
     }
+    m_chunked = !codings.isEmpty();
     const bool redirect = m_fetch.m_redirects > 0 && IsRedirect(status);
-    if (redirect && m_header.Location().isEmpty()) {
+    if (redirect && Fields(easy, "Location").value(0).isEmpty()) {
         Fail(Failure::Redirect, QStringLiteral("it redirects without naming where to"));
         return false;
     }
@@ -313,13 +351,12 @@ bool WebFetch::Exchange::Judge(int status)
         Fail(Failure::Status, QStringLiteral("the site answered %1").arg(status));
         return false;
     }
-    if (!redirect && m_fetch.m_knownLength && m_header.Lengths().isEmpty() && m_header.Codings().isEmpty()) {
+    // The length libcurl frames the body by, which a field it could not
+    // read ("Content-Length : 5", a length past 64 bits) is not.
+    if (!redirect && m_fetch.m_knownLength && !m_chunked && Total() < 0) {
         Fail(Failure::Network, QStringLiteral("the site does not say how long its answer is"));
         return false;
     }
-    m_target = QUrl(QString::fromUtf8(m_header.Location()));
-    if (!m_target.isValid())
-        m_target = QUrl(QString::fromLatin1(m_header.Location()));
     m_keep = !redirect;
     m_headerRead = true;
     return true;
@@ -338,6 +375,8 @@ bool WebFetch::Exchange::TakeBody(const QByteArray &piece)
     }
     Moved();
     result.received += piece.size();
+    if (m_keep)
+        m_kept += piece.size();
     if (m_fetch.m_cap > 0 && result.received > m_fetch.m_cap)
         Fail(Failure::TooLarge, QStringLiteral("larger than %1 bytes").arg(m_fetch.m_cap));
     else if (!m_keep)
@@ -359,8 +398,11 @@ void WebFetch::Exchange::Finish(CURLcode code)
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         Fail(Failure::TooSlow, QStringLiteral("not done within %1 ms").arg(m_fetch.m_deadlineMs));
     } else if (code != CURLE_OK) {
-        // libcurl's words for the code quote no address.
-        Fail(Failure::Network, QStringLiteral("network error: ") + QLatin1String(curl_easy_strerror(code)));
+        Fail(Failure::Network, QStringLiteral("network error: ") + Error(code));
+    } else if (!m_header.Ended()) {
+        // libcurl takes a connection that ends inside the header for a
+        // whole answer.
+        Fail(Failure::Network, QStringLiteral("the answer broke off inside its header"));
     } else if (!m_headerRead) {
         // A challenge the credentials did not answer.
         long status = 0;
@@ -368,10 +410,25 @@ void WebFetch::Exchange::Finish(CURLcode code)
         if (Judge(int(status)))
             Finish(code);
     } else if (!m_keep) {
-        redirect = m_target;
+        // Resolved by libcurl once the answer is in; a target on the same
+        // site keeps the address's credentials, as libcurl keeps them.
+        char *target = nullptr;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_URL, &target);
+        redirect = QUrl::fromEncoded(QByteArray(target));
+        if (redirect.isEmpty())
+            Fail(Failure::Redirect, QStringLiteral("it redirects to no address that can be read"));
+    } else if (m_fetch.m_knownLength && !m_chunked && m_kept != Total()) {
+        Fail(Failure::Network, QStringLiteral("the answer is not as long as the site said"));
     } else if (m_fetch.m_progress && m_download && Total() < 0) {
         m_fetch.m_progress(result.received, result.received); // the total is known now
     }
+}
+
+QString WebFetch::Exchange::Error(CURLcode code) const
+{
+    // libcurl's own words name the fault, such as which check a certificate
+    // failed; they can quote an address, whose secrets are masked.
+    return MaskSecrets(m_error[0] ? QString::fromUtf8(m_error) : QString::fromLatin1(curl_easy_strerror(code)));
 }
 
 WebFetch::WebFetch(const QUrl &url)

@@ -17,11 +17,13 @@ class QNetworkCookieJar;
 // last byte, an answer of a refused status or a redirect without a target
 // given up at its header, redirects followed only between web addresses and
 // never from https down to plain http, and a bounded share of cookies. An
-// answer is whole only as its framing says; https trusts the system's
-// certificate authorities. Nothing of a fetch runs on once it returned: its
-// connection is closed by then. The failure it returns says why without the
-// address, which may carry cookies or a guid; the caller logs it under its
-// own category.
+// answer is whole only once its header ended, as libcurl ends it, and as its
+// framing says; https trusts the system's certificate authorities. Nothing of
+// a fetch runs on once it returned: its connection is closed by then, and a
+// name lookup is not waited for. The failure it returns says why, in
+// libcurl's words where they are its, without the address's secrets (the
+// address may carry cookies or a guid); the caller logs it under its own
+// category.
 //
 //     const WebFetch::Result page = WebFetch(url).Deadline(30000).Cap(MaxBytes).Get();
 //     if (!page.Ok())
@@ -88,8 +90,9 @@ public:
     // ... or is written to `device`; a write that fails stops the fetch.
     WebFetch &Into(QIODevice &device);
     WebFetch &OnProgress(const Progress &progress);
-    // Takes only an answer that says how long it is (a Content-Length, or
-    // chunks up to the last one), so that one cut short cannot pass as whole.
+    // Takes only an answer that says how long it is, in a length libcurl
+    // frames the body by or in chunks up to the last one, and arrived that
+    // long, so that one cut short cannot pass as whole.
     WebFetch &KnownLength();
 
     // The certificate authorities https trusts: a file of them in PEM, or
@@ -98,7 +101,8 @@ public:
 
     // Sends the cookies of `cookies` that belong to each address asked and
     // keeps there those the answers set; the others use a jar of their own,
-    // for the fetch only. Every fetch goes through the application's proxy.
+    // for the fetch only. Every fetch but one to this machine goes through
+    // the user's proxy, whatever the environment names.
     Result Get(QNetworkCookieJar &cookies) const;
     Result Get() const;
     Result Post(const QByteArray &body, const QByteArray &contentType) const;

@@ -10,40 +10,55 @@
 #include <algorithm>
 
 namespace {
-// The size of a jar, which only a jar's subclass may ask for; the pointer to
-// the member is taken through one and used on any jar.
-struct JarSize : QNetworkCookieJar
+// A jar's cookies, oldest first, which only a jar's subclass may ask for; the
+// pointer to the member is taken through one and used on any jar.
+struct JarCookies : QNetworkCookieJar
 {
-    static int Of(const QNetworkCookieJar &jar) { return (jar.*(&JarSize::allCookies))().size(); }
+    static QList<QNetworkCookie> Of(const QNetworkCookieJar &jar) { return (jar.*(&JarCookies::allCookies))(); }
 };
+
+// Whether `cookie` goes to `host`: set by it, or for a domain it lies in.
+bool OfHost(const QNetworkCookie &cookie, const QString &host)
+{
+    const QString domain = cookie.domain();
+    return domain == host || (domain.startsWith(QLatin1Char('.')) && (QLatin1Char('.') + host).endsWith(domain));
+}
+
+// Deletes up to `count` of the oldest cookies in `jar` that do not go to
+// `host`; returns how many it deleted.
+int MakeRoom(QNetworkCookieJar &jar, const QString &host, int count)
+{
+    int deleted = 0;
+    for (const QNetworkCookie &cookie : JarCookies::Of(jar)) {
+        if (deleted == count)
+            break;
+        if (!OfHost(cookie, host) && jar.deleteCookie(cookie))
+            ++deleted;
+    }
+    return deleted;
+}
 } // namespace
 
-bool WebHeader::Take(QByteArray line)
+bool WebHeader::Take(const QByteArray &line)
 {
-    if (line.startsWith("HTTP/")) {
+    if (m_ended) {
         m_cookieLines.clear();
-        m_location.clear();
-        m_lengths.clear();
-        m_codings.clear();
-        return false;
+        m_ended = false;
     }
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (line.isEmpty())
+    if (line.startsWith('\r') || line.startsWith('\n')) {
+        m_ended = true;
         return true;
+    }
     const int colon = line.indexOf(':');
-    const QByteArray name = line.left(qMax(0, colon)).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1);
-    if (name == "set-cookie" && m_cookieLines.size() < WebFetch::MaxCookiesPerAnswer)
-        m_cookieLines << value;
-    else if (name == "location")
-        m_location = value.trimmed();
-    else if (name == "content-length")
-        m_lengths << value.trimmed();
-    else if (name == "transfer-encoding")
-        m_codings += (m_codings.isEmpty() ? "" : ", ") + value.trimmed().toLower();
+    if (colon < 0 || line.left(colon).trimmed().toLower() != "set-cookie"
+        || m_cookieLines.size() == WebFetch::MaxCookiesPerAnswer)
+        return false;
+    QByteArray value = line.mid(colon + 1);
+    if (value.endsWith('\n'))
+        value.chop(1);
+    if (value.endsWith('\r'))
+        value.chop(1);
+    m_cookieLines << value;
     return false;
 }
 
@@ -67,7 +82,11 @@ void WebHeader::KeepCookies(QNetworkCookieJar &jar, const QUrl &url, const QList
                 kept << cookie;
         }
     }
-    const int room = WebFetch::MaxJarCookies - JarSize::Of(jar);
-    if (!kept.isEmpty() && room > 0)
+    if (kept.isEmpty())
+        return;
+    int room = WebFetch::MaxJarCookies - JarCookies::Of(jar).size();
+    if (room < kept.size())
+        room += MakeRoom(jar, url.host(), kept.size() - room);
+    if (room > 0)
         jar.setCookiesFromUrl(kept.mid(0, room), url);
 }

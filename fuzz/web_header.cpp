@@ -1,8 +1,8 @@
 // The header lines of the answers to a web fetch, as libcurl hands them over,
 // and the cookies the fetch keeps of them. The first byte picks the address
 // asked and whether the jar is nearly full already; the rest, split on
-// "\n", is the lines of one answer after another, each judged at its empty
-// line into one jar, as a fetch that follows redirects does.
+// "\n", is the lines of one answer after another, each judged at the line
+// that ends its header into one jar, as a fetch that follows redirects does.
 
 #include "FuzzSupport.h"
 
@@ -79,11 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(kept.size() - before <= WebFetch::MaxCookiesPerAnswer);
         for (const QNetworkCookie &cookie : kept) {
             if (cookie.domain() == OtherSite)
-                continue; // one of the jar's first, which no answer here may change
+                continue; // one of the jar's first, which an answer may only push out
             FUZZ_CHECK(!WebHeader::HasControl(cookie.toRawForm(QNetworkCookie::NameAndValueOnly)));
             FUZZ_CHECK(!cookie.isSecure() || url.scheme() == QLatin1String("https"));
         }
-        header = WebHeader(); // the next answer, to a redirect followed
     }
     return 0;
 }

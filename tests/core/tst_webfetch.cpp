@@ -7,6 +7,7 @@
 #include "support/PeakMemory.h"
 #include "support/RawWebSite.h"
 #include "support/SilentPort.h"
+#include "support/StalledLookup.h"
 #include "support/TestCertificates.h"
 #include "support/TunnelProxy.h"
 
@@ -22,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include <time.h>
@@ -108,6 +110,32 @@ QStringList CookieNames(const QNetworkCookieJar &jar, int port)
     names.sort();
     return names;
 }
+
+// A jar whose cookies a test may set and count, up front filled with
+// `count` cookies of another site, the oldest first.
+class Jar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::allCookies;
+
+    explicit Jar(int count)
+    {
+        QList<QNetworkCookie> cookies;
+        for (int i = 0; i < count; ++i) {
+            QNetworkCookie cookie("o" + QByteArray::number(i), "v");
+            cookie.setDomain("other.test");
+            cookie.setPath("/");
+            cookies << cookie;
+        }
+        setAllCookies(cookies);
+    }
+
+    bool Holds(const QByteArray &name) const
+    {
+        const QList<QNetworkCookie> cookies = allCookies();
+        return std::any_of(cookies.cbegin(), cookies.cend(), [&](const QNetworkCookie &c) { return c.name() == name; });
+    }
+};
 } // namespace
 
 Q_DECLARE_METATYPE(StandinFeedPages::Page)
@@ -128,7 +156,8 @@ private slots:
     void answerArrivesWhole_data();
     void answerArrivesWhole();
     void postSendsItsBody();
-    void plainHttpGoesThroughAnHttpProxy();
+    void proxyTakesEveryFetch_data();
+    void proxyTakesEveryFetch();
     void failures_data();
     void failures();
     void heldMemoryStaysUnderTheCap_data();
@@ -137,6 +166,7 @@ private slots:
     void endlessHeaderLeavesNothingRunning();
     void framing_data();
     void framing();
+    void everyAnswerCutShortFails();
     void tls_data();
     void tls();
     void credentials_data();
@@ -145,8 +175,11 @@ private slots:
     void postRedirected();
     void cookiesTaken_data();
     void cookiesTaken();
+    void cookieOfARedirectKeptInAFullJar();
     void connectionClosesOnReturn();
     void connectionThatNeverCompletesStalls();
+    void lookupThatNeverAnswers_data();
+    void lookupThatNeverAnswers();
 
 private:
     std::unique_ptr<StandinWebSite> site;
@@ -244,18 +277,51 @@ void WebFetchTest::postSendsItsBody()
         QVERIFY2(total == 0 || total == body.size(), qPrintable(QString::number(total)));
 }
 
-void WebFetchTest::plainHttpGoesThroughAnHttpProxy()
+void WebFetchTest::proxyTakesEveryFetch_data()
 {
-    // The stand-in site plays the proxy: it is asked for the whole address.
+    QTest::addColumn<QString>("host"); // of the address asked
+    QTest::addColumn<bool>("proxySet"); // in the settings
+    QTest::addColumn<QByteArray>("environment"); // a variable set meanwhile, "name=value"
+    QTest::addColumn<bool>("proxied");
+    QTest::newRow("a far host") << "far.test" << true << QByteArray() << true;
+    QTest::newRow("a far host, NO_PROXY=*") << "far.test" << true << QByteArray("NO_PROXY=*") << true;
+    QTest::newRow("a far host, no_proxy naming it") << "far.test" << true << QByteArray("no_proxy=far.test") << true;
+    QTest::newRow("a name that begins with localhost.") << "localhost.example.test" << true << QByteArray() << true;
+    QTest::newRow("the loopback address") << "127.0.0.1" << true << QByteArray() << false;
+    QTest::newRow("localhost") << "localhost" << true << QByteArray() << false;
+    // The site itself would be the proxy the environment names.
+    QTest::newRow("none set, one in the environment")
+        << "127.0.0.1" << false << QByteArray("http_proxy=http://127.0.0.1:%1") << false;
+}
+
+void WebFetchTest::proxyTakesEveryFetch()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, proxySet);
+    QFETCH(QByteArray, environment);
+    QFETCH(bool, proxied);
+    // The stand-in site plays the proxy too: a proxy is asked for the whole
+    // address.
+    const int port = site->Url().port();
     site->feeds.Set("/page", { 200, {}, "the page", 0 });
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", site->Url().port()));
-    const auto noProxy = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
-    const WebFetch::Result result = WebFetch(QUrl("http://far.example/page?a=1")).Deadline(5000).Get();
+    if (proxySet)
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", quint16(port)));
+    const QByteArray name = environment.left(environment.indexOf('='));
+    const auto restore = qScopeGuard([name, old = qgetenv(name.constData()), was = qEnvironmentVariableIsSet(name)] {
+        if (was)
+            qputenv(name.constData(), old);
+        else if (!name.isEmpty())
+            qunsetenv(name.constData());
+    });
+    if (!name.isEmpty())
+        qputenv(name.constData(), QString(environment.mid(name.size() + 1)).arg(port).toLatin1());
+
+    const QString address = QString("http://%1:%2/page?a=1").arg(host).arg(port);
+    const WebFetch::Result result = WebFetch(address).Deadline(5000).Get();
     QVERIFY2(result.Ok(), qPrintable(result.why));
     QCOMPARE(result.body, QByteArray("the page"));
     QCOMPARE(site->feeds.requests.size(), 1);
-    QCOMPARE(site->feeds.requests.first().target, QByteArray("http://far.example/page?a=1"));
-    QCOMPARE(site->feeds.requests.first().host, QByteArray("far.example"));
+    QCOMPARE(site->feeds.requests.first().target, proxied ? QUrl(address).toEncoded() : QByteArray("/page?a=1"));
 }
 
 void WebFetchTest::failures_data()
@@ -489,6 +555,20 @@ void WebFetchTest::framing_data()
                                       << false << QByteArray();
     QTest::newRow("a status of four digits")
         << Answer("2000 OK", { "Content-Length: 11" }, "hello world") << close << false << QByteArray();
+    // libcurl ends the header at a line that begins with a carriage return,
+    // and frames the body from there.
+    const QByteArray start = "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n";
+    QTest::newRow("a header ended by CR CR LF, as a text-mode layer writes it")
+        << start + "\r\r\nhello world" << close << true << QByteArray("hello world");
+    QTest::newRow("a header ended by a line led by CR")
+        << start + "\rjunk\r\nhello world" << close << false << QByteArray("hello world");
+    // A length libcurl cannot read is no length: it reads to the close.
+    QTest::newRow("a length with a space before its colon, where the length must be known")
+        << Answer("200 OK", { "Content-Length : 100" }, "hello") << close << true << QByteArray();
+    QTest::newRow("a length of 20 digits, where the length must be known")
+        << Answer("200 OK", { "Content-Length: 12345678901234567890" }, "hello") << close << true << QByteArray();
+    QTest::newRow("a header line without a colon")
+        << Answer("200 OK", { "junk", "Content-Length: 5" }, "hello") << close << false << QByteArray();
 }
 
 void WebFetchTest::framing()
@@ -512,28 +592,49 @@ void WebFetchTest::framing()
         QCOMPARE(int(result.failure), int(Failure::Network));
 }
 
+void WebFetchTest::everyAnswerCutShortFails()
+{
+    // Cut anywhere, in the status line, in a field, before the empty line
+    // or in the body, an answer is no answer.
+    const QByteArray whole
+        = Answer("200 OK", { "Content-Type: text/plain", "Content-Length: 20" }, "twenty bytes of text");
+    RawWebSite raw;
+    QVERIFY(raw.Listen());
+    for (int size = 0; size <= whole.size(); ++size) {
+        raw.answers = { whole.left(size) };
+        const WebFetch::Result result = WebFetch(raw.Url()).Stall(2000).Deadline(5000).Get();
+        const QByteArray cut = whole.left(size).replace("\r\n", "|");
+        QVERIFY2(result.Ok() == (size == whole.size()), cut.constData());
+        QVERIFY2(result.body.isEmpty() == (size < whole.size()), cut.constData());
+        if (size < whole.size())
+            QCOMPARE(int(result.failure), int(Failure::Network));
+    }
+}
+
 void WebFetchTest::tls_data()
 {
     QTest::addColumn<TestCertificates::Kind>("kind");
     QTest::addColumn<bool>("tunnel"); // through an HTTP proxy
     QTest::addColumn<RawWebSite::End>("end");
     QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("cause"); // what the failure names
     using Kind = TestCertificates::Kind;
     const auto close = RawWebSite::End::Close;
     for (const bool tunnel : { false, true }) {
         const char *way = tunnel ? ", through a proxy" : "";
-        QTest::addRow("a certificate of the trusted authority%s", way) << Kind::Good << tunnel << close << true;
-        QTest::addRow("a self-signed certificate%s", way) << Kind::SelfSigned << tunnel << close << false;
+        QTest::addRow("a certificate of the trusted authority%s", way) << Kind::Good << tunnel << close << true << "";
+        QTest::addRow("a self-signed certificate%s", way)
+            << Kind::SelfSigned << tunnel << close << false << "self-signed";
         QTest::addRow("an unknown authority's certificate%s", way)
-            << Kind::UnknownAuthority << tunnel << close << false;
-        QTest::addRow("a certificate for another name%s", way) << Kind::WrongName << tunnel << close << false;
-        QTest::addRow("an expired certificate%s", way) << Kind::Expired << tunnel << close << false;
+            << Kind::UnknownAuthority << tunnel << close << false << "issuer";
+        QTest::addRow("a certificate for another name%s", way) << Kind::WrongName << tunnel << close << false << "name";
+        QTest::addRow("an expired certificate%s", way) << Kind::Expired << tunnel << close << false << "expired";
     }
     // Cutting TCP needs no key, and an answer up to the close is taken
     // whole also without TLS's closing message: the self-update takes
     // only an answer that says its length.
     QTest::newRow("an answer up to the close, cut without TLS's closing message, its length asked")
-        << Kind::Good << false << RawWebSite::End::Abort << false;
+        << Kind::Good << false << RawWebSite::End::Abort << false << "how long";
 }
 
 void WebFetchTest::tls()
@@ -542,6 +643,7 @@ void WebFetchTest::tls()
     QFETCH(bool, tunnel);
     QFETCH(RawWebSite::End, end);
     QFETCH(bool, answered);
+    QFETCH(QString, cause);
     QVERIFY(certificatesMade);
     WebFetch::TrustAuthorities(certificates.AuthorityFile());
     RawWebSite raw;
@@ -563,6 +665,7 @@ void WebFetchTest::tls()
         fetch.KnownLength();
     const WebFetch::Result result = fetch.Get();
     QCOMPARE(result.Ok(), answered);
+    QVERIFY2(result.why.contains(cause), qPrintable(result.why));
     QVERIFY2(!result.why.contains("SECRET"), qPrintable(result.why));
     // Refused before any request went out.
     QCOMPARE(raw.requests.size(), answered ? 1 : (end == RawWebSite::End::Abort ? 1 : 0));
@@ -580,6 +683,8 @@ void WebFetchTest::credentials_data()
     QTest::addColumn<QByteArray>("challenge");
     QTest::newRow("the site, Basic") << "site" << QByteArray("Basic realm=\"site\"");
     QTest::newRow("the site, Digest") << "site" << QByteArray("Digest realm=\"site\", nonce=\"n0nce\", qop=\"auth\"");
+    QTest::newRow("the site after a redirect within it, Basic")
+        << "site, redirected" << QByteArray("Basic realm=\"site\"");
     QTest::newRow("a proxy, Basic") << "proxy" << QByteArray("Basic realm=\"proxy\"");
     QTest::newRow("a proxy, Digest") << "proxy" << QByteArray("Digest realm=\"proxy\", nonce=\"n0nce\", qop=\"auth\"");
     QTest::newRow("a proxy's tunnel, Basic") << "tunnel" << QByteArray("Basic realm=\"proxy\"");
@@ -589,7 +694,9 @@ void WebFetchTest::credentials()
 {
     QFETCH(QString, asker);
     QFETCH(QByteArray, challenge);
-    const QByteArray realm = asker == "site" ? "site" : "proxy";
+    const bool site = asker.startsWith("site");
+    const bool redirected = asker.endsWith("redirected"); // first to another page of the site
+    const QByteArray realm = site ? "site" : "proxy";
     QVERIFY(certificatesMade);
     WebFetch::TrustAuthorities(certificates.AuthorityFile());
     RawWebSite raw;
@@ -599,13 +706,15 @@ void WebFetchTest::credentials()
     QVERIFY(raw.Listen());
     const QByteArray page = Answer("200 OK", { "Content-Length: 8" }, "the page");
     raw.answers = { page };
-    if (asker == "site")
+    if (site)
         raw.answers.prepend(Answer("401 Unauthorized", { "WWW-Authenticate: " + challenge, "Content-Length: 0" }, {}));
+    if (redirected)
+        raw.answers.prepend(Answer("302 Found", { "Location: /next", "Content-Length: 0" }, {}));
     TunnelProxy proxy;
     const quint16 proxyPort = proxy.Listen();
     QVERIFY(proxyPort);
-    QUrl address = raw.Url("/page", asker == "site" ? "127.0.0.1" : "site.test");
-    if (asker == "site") {
+    QUrl address = raw.Url("/page", site ? "127.0.0.1" : "site.test");
+    if (site) {
         address.setUserName("user");
         address.setPassword("pa ss");
     } else {
@@ -613,11 +722,11 @@ void WebFetchTest::credentials()
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxyPort, "pu", "pp"));
     }
 
-    const WebFetch::Result result = WebFetch(address).Stall(3000).Deadline(5000).Get();
+    const WebFetch::Result result = WebFetch(address).Stall(3000).Deadline(5000).Redirects(1).Get();
     QVERIFY2(result.Ok(), qPrintable(result.why));
     QCOMPARE(result.body, QByteArray(asker == "proxy" ? "proxied" : "the page"));
-    QList<QByteArray> sent; // the credentials of each request, none on the first
-    if (asker == "site") {
+    QList<QByteArray> sent; // the credentials of each request, none before the challenge
+    if (site) {
         for (const QByteArray &request : qAsConst(raw.requests))
             sent << Field(request, "Authorization");
     } else {
@@ -626,10 +735,11 @@ void WebFetchTest::credentials()
         for (const QByteArray &request : qAsConst(raw.requests))
             QCOMPARE(Field(request, "Proxy-Authorization"), QByteArray());
     }
-    QCOMPARE(sent.size(), 2);
-    QCOMPARE(sent.first(), QByteArray());
-    const QByteArray user = asker == "site" ? "user" : "pu";
-    const QByteArray password = asker == "site" ? "pa ss" : "pp";
+    QCOMPARE(sent.size(), redirected ? 3 : 2);
+    for (int request = 0; request + 1 < sent.size(); ++request)
+        QCOMPARE(sent.at(request), QByteArray());
+    const QByteArray user = site ? "user" : "pu";
+    const QByteArray password = site ? "pa ss" : "pp";
     if (challenge.startsWith("Basic"))
         QCOMPARE(sent.last(), "Basic " + (user + ':' + password).toBase64());
     else
@@ -668,16 +778,21 @@ void WebFetchTest::cookiesTaken_data()
     // the cookies kept.
     QTest::addColumn<QList<QByteArray>>("fields");
     QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("others"); // cookies of another site in the jar before
     const QByteArray good = "Set-Cookie: good=1";
-    QTest::newRow("plain") << QList<QByteArray> { good } << QStringList { "good" };
-    QTest::newRow("a control character") << QList<QByteArray> { "Set-Cookie: a=1\x01x", good }
-                                         << QStringList { "good" };
+    QTest::newRow("plain") << QList<QByteArray> { good } << QStringList { "good" } << 0;
+    QTest::newRow("a control character") << QList<QByteArray> { "Set-Cookie: a=1\x01x", good } << QStringList { "good" }
+                                         << 0;
     QTest::newRow("a bare carriage return")
-        << QList<QByteArray> { "Set-Cookie: a=1\rInjected: yes", good } << QStringList { "good" };
+        << QList<QByteArray> { "Set-Cookie: a=1\rInjected: yes", good } << QStringList { "good" } << 0;
     QTest::newRow("Secure over plain http")
-        << QList<QByteArray> { "Set-Cookie: s=1; Secure", good } << QStringList { "good" };
-    QTest::newRow("a domain on an address of numbers") << QList<QByteArray> { "Set-Cookie: d=1; Domain=.0.0.1",
-        "Set-Cookie: e=1; Domain=127.0.0.1", good } << QStringList { "good" };
+        << QList<QByteArray> { "Set-Cookie: s=1; Secure", good } << QStringList { "good" } << 0;
+    QTest::newRow("a domain on an address of numbers")
+        << QList<QByteArray> { "Set-Cookie: d=1; Domain=.0.0.1", "Set-Cookie: e=1; Domain=127.0.0.1", good }
+        << QStringList { "good" } << 0;
+    // Older cookies of the other site make room.
+    QTest::newRow("one into a jar another site filled")
+        << QList<QByteArray> { good } << QStringList { "good" } << WebFetch::MaxJarCookies;
     QList<QByteArray> many;
     QStringList first;
     for (int i = 0; i < 60; ++i) {
@@ -685,18 +800,38 @@ void WebFetchTest::cookiesTaken_data()
         if (i < WebFetch::MaxCookiesPerAnswer)
             first << QString("c%1").arg(i, 2, 10, QChar('0'));
     }
-    QTest::newRow("more than a few in one answer") << many << first;
+    QTest::newRow("more than a few in one answer") << many << first << 0;
+    QTest::newRow("more than a few in one answer, into a nearly full jar")
+        << many << first << WebFetch::MaxJarCookies - 20;
 }
 
 void WebFetchTest::cookiesTaken()
 {
     QFETCH(QList<QByteArray>, fields);
     QFETCH(QStringList, kept);
+    QFETCH(int, others);
     site->feeds.Set("/page", { 200, fields, "the page", 0 });
-    QNetworkCookieJar jar;
+    Jar jar(others);
     const WebFetch::Result result = WebFetch(QUrl(site->Url().toString() + "/page")).Deadline(5000).Get(jar);
     QVERIFY2(result.Ok(), qPrintable(result.why));
     QCOMPARE(CookieNames(jar, site->Url().port()), kept);
+    QCOMPARE(jar.allCookies().size(), qMin(WebFetch::MaxJarCookies, others + kept.size()));
+    if (others > 0)
+        QVERIFY(jar.Holds("o" + QByteArray::number(others - 1)));
+}
+
+void WebFetchTest::cookieOfARedirectKeptInAFullJar()
+{
+    // The site sets the cookie it wants back on a redirect to itself; an
+    // earlier site of the same feed check filled the jar.
+    site->feeds.SetSequence(
+        "/page", { { 302, { "Location: /page", "Set-Cookie: needed=1" }, {}, 0 }, { 200, {}, "the page", 0 } });
+    Jar jar(WebFetch::MaxJarCookies);
+    const WebFetch::Result result
+        = WebFetch(QUrl(site->Url().toString() + "/page")).Deadline(5000).Redirects(10).Get(jar);
+    QVERIFY2(result.Ok(), qPrintable(result.why));
+    QCOMPARE(site->feeds.requests.size(), 2);
+    QCOMPARE(site->feeds.requests.last().cookie, QByteArray("needed=1"));
 }
 
 void WebFetchTest::connectionClosesOnReturn()
@@ -724,6 +859,41 @@ void WebFetchTest::connectionThatNeverCompletesStalls()
         = WebFetch(QUrl(QString("http://127.0.0.1:%1/page").arg(silent.port()))).Stall(300).Deadline(10000).Get();
     QCOMPARE(int(result.failure), int(Failure::Stalled));
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void WebFetchTest::lookupThatNeverAnswers_data()
+{
+    QTest::addColumn<QString>("way"); // to the name that never answers
+    QTest::addColumn<int>("failure");
+    QTest::newRow("asked at once, until the stall") << "stall" << int(Failure::Stalled);
+    QTest::newRow("asked at once, until the deadline") << "deadline" << int(Failure::TooSlow);
+    QTest::newRow("a redirect to it, until the deadline") << "redirect" << int(Failure::TooSlow);
+}
+
+void WebFetchTest::lookupThatNeverAnswers()
+{
+    QFETCH(QString, way);
+    QFETCH(int, failure);
+    const int threads = ThreadCount();
+    const QString far = QString("http://never.stalled.test:%1/page").arg(site->Url().port());
+    WebFetch fetch(way == "redirect" ? site->Url().toString() + "/page" : far);
+    if (way == "stall")
+        fetch.Stall(300);
+    else
+        fetch.Deadline(way == "redirect" ? 1000 : 300);
+    if (way == "redirect") {
+        site->feeds.Set("/page", { 302, { "Location: " + far.toLatin1() }, {}, 0 });
+        fetch.Redirects(1);
+    }
+    {
+        StalledLookup stalled("never.stalled.test");
+        const WebFetch::Result result = fetch.Get();
+        QCOMPARE(int(result.failure), failure);
+        // It returned while the lookup still waited, not once it gave up.
+        QCOMPARE(stalled.WaitedOut(), 0);
+    }
+    // The resolver thread, let go, ends on its own.
+    QTRY_VERIFY_WITH_TIMEOUT(ThreadCount() <= threads, 5000);
 }
 
 QTEST_GUILESS_MAIN(WebFetchTest)
