@@ -25,14 +25,13 @@ void SetSortKind(QTreeWidgetItem *row, int column, MyListWidgetItem::ItemType ki
 
 QString Task::AverageSpeed() const
 {
-    // A transfer resumed in this run counts only what this run moved, in
-    // the time it took; one finished in an earlier run has only its totals.
-    const bool thisRun = runElapsedMs > 0;
-    const double ms = thisRun ? runElapsedMs : elapsedMs;
-    if (ms <= 0)
+    // The whole file over the whole time counted, in every run alike: the
+    // time is kept with the queue, so a row shows the same average before
+    // and after a restart, and its size and time columns bear it out.
+    if (elapsedMs <= 0)
         return tr("---");
-    const qint64 bytes = hashcode.fileSize - (thisRun ? qint64(runStartBytes) : 0);
-    return Tools::instance()->ReadableSize(qint64(double(qMax<qint64>(bytes, 0)) / (ms / 1000.0))) + tr("/s");
+    return Tools::instance()->ReadableSize(qint64(double(qMax<qint64>(hashcode.fileSize, 0)) / (elapsedMs / 1000.0)))
+        + tr("/s");
 }
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon, bool sorting)
@@ -323,10 +322,11 @@ float Task::speed()
 void Task::RestartSpeedSample()
 {
     // What moved before a stop, and the time the task stood still, are no
-    // part of the next sample: it measures from here, once there was one.
+    // part of the next sample: it measures from here. A transfer resumed
+    // after a restart was never sampled: from no time at all, its first
+    // sample would spread what moved over the years since the epoch.
     lastDoneBytes = doneBytes;
-    if (lastSampleTime > 0)
-        lastSampleTime = Clock::NowMs() / 1000.0;
+    lastSampleTime = Clock::NowMs() / 1000.0;
 }
 
 void Task::StartCountingTime()
