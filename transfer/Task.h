@@ -134,10 +134,10 @@ public:
     // it that says why, stays whole in a cell too narrow for all of it, as
     // long as the texts that follow carry it.
     void ShowFailure(const QString &text, const QString &cause);
-    // Shows a task that failed for good, in its active row whether or not
-    // that is in a list yet: the failure it kept, or `unknown` when it kept
-    // none.
-    void ShowFailed(const QString &unknown);
+    // Shows a task that failed, for good or until its next try (`shown`),
+    // in its active row whether or not that is in a list yet: the failure
+    // it kept, or `unknown` when it kept none.
+    void ShowFailed(const QString &unknown, Task::TaskStatus shown = Failed);
     // What follows a completed transfer: the final row values, the finished
     // row, the tray message, the after-transfer action and the save.
     void DoneActions();

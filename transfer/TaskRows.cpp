@@ -204,9 +204,9 @@ void Task::ShowFailure(const QString &text, const QString &cause)
         activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, cause);
 }
 
-void Task::ShowFailed(const QString &unknown)
+void Task::ShowFailed(const QString &unknown, Task::TaskStatus shown)
 {
-    WriteStatus(Failed, failure.isEmpty() ? unknown : failure);
+    WriteStatus(shown, failure.isEmpty() ? unknown : failure);
     if (activeRow && !failureCause.isEmpty())
         activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause);
 }

@@ -154,7 +154,7 @@ void TransferManager::RequestSlot()
                 task->status = Task::Awaiting;
                 disconnect(this, &TransferManager::delayFinished, nullptr, nullptr);
                 connect(this, &TransferManager::delayFinished, this, &TransferManager::handleCountdownCompleted);
-                Countdown(waitSeconds + 1, Task::Awaiting, tr("Awaiting %1..."));
+                Countdown(waitSeconds + 1, Task::Awaiting, [] { return tr("Awaiting %1..."); });
             },
             Qt::QueuedConnection);
     });
@@ -170,11 +170,11 @@ void TransferManager::Stop(bool force)
         provider->Disconnect(false);
 }
 
-void TransferManager::Countdown(int seconds, int status, const QString &text)
+void TransferManager::Countdown(int seconds, int status, std::function<QString()> words)
 {
     deadline = Clock::Now().addSecs(seconds);
     countdownStatus = status;
-    countdownText = text;
+    countdownWords = std::move(words);
     task->status = Task::TaskStatus(status);
     updateDelay();
 }
@@ -193,7 +193,7 @@ void TransferManager::updateDelay()
         return;
     }
     task->setTableStatus(Task::TaskStatus(countdownStatus),
-        QString(countdownText).replace(QLatin1String("%1"), Tools::instance()->ReadableTime((remaining + 999) / 1000)));
+        countdownWords().replace(QLatin1String("%1"), Tools::instance()->ReadableTime((remaining + 999) / 1000)));
     countdownTick.start(ServiceConfig::CountdownTick());
 }
 
@@ -258,10 +258,20 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
         Tasks::instance()->StartNextQueued(task->isUpload, false);
     if (tries >= MaxTries)
         return;
+    WaitToRetry();
+}
+
+void TransferManager::WaitToRetry()
+{
     disconnect(this, &TransferManager::delayFinished, nullptr, nullptr);
     connect(this, SIGNAL(delayFinished()), this, SIGNAL(restart()));
     connect(this, SIGNAL(delayFinished()), task, SLOT(addTries()));
-    Countdown(ServiceConfig::RetryDelay(tries), Task::Reconnecting, text + QLatin1Char(' ') + tr("Reconnect in %1"));
+    // The failure's text is the task's, worded in the language of the
+    // moment; an older queue may have kept none.
+    Countdown(ServiceConfig::RetryDelay(task->tries), Task::Reconnecting, [this] {
+        const QString wait = tr("Reconnect in %1");
+        return task->failure.isEmpty() ? wait : task->failure + QLatin1Char(' ') + wait;
+    });
 }
 
 void TransferManager::handleFinished(bool dataSent)

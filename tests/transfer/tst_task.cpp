@@ -254,7 +254,7 @@ void TaskTest::countdownHoldsPauseInLastSecond()
               if (task->status == Task::Reconnecting)
                   task->Pause(Task::PauseImmediate);
           });
-    task->transfer->Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    task->transfer->Countdown(1, Task::Reconnecting, [] { return QStringLiteral("Wait %1"); });
     QCOMPARE(task->status, Task::Paused);
     QVERIFY2(shown.contains(QStringLiteral("Wait 1s")), qPrintable(shown.join(QLatin1Char('|'))));
     Clock::Set(start.addSecs(1));
@@ -267,7 +267,7 @@ void TaskTest::countdownHoldsPauseInLastSecond()
     QObject::disconnect(pauser);
     task->status = Task::Reconnecting;
     QSignalSpy ranOut(&task->Transfer(), &TransferManager::delayFinished);
-    task->transfer->Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    task->transfer->Countdown(1, Task::Reconnecting, [] { return QStringLiteral("Wait %1"); });
     Clock::Set(start.addSecs(1).addMSecs(1));
     QTest::qWait(200);
     QCOMPARE(ranOut.count(), 0);
@@ -297,7 +297,7 @@ void TaskTest::countdownShowsSecondsLeftRoundedUp()
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
     Clock::Set(start);
     Task *task = MakeTask(Task::Reconnecting);
-    task->Transfer().Countdown(5, Task::Reconnecting, QStringLiteral("Wait %1"));
+    task->Transfer().Countdown(5, Task::Reconnecting, [] { return QStringLiteral("Wait %1"); });
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Wait 5s"));
     Clock::Set(start.addMSecs(5000 - leftMs));
     QTRY_COMPARE(task->activeRow->text(StatusColumn), shown);
