@@ -19,6 +19,7 @@
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
 #include "widgets/ProgressDelegate.h"
+#include "widgets/ToolBarStretch.h"
 #include "widgets/Win7Label.h"
 
 #include <QBuffer>
@@ -126,6 +127,8 @@ private slots:
     void statusColumnFitsCommonTexts();
     void statusBarShowsItsControls_data();
     void statusBarShowsItsControls();
+    void statusTextsShortenOnlyAsNeeded_data();
+    void statusTextsShortenOnlyAsNeeded();
     void listsShowWholeFigures_data();
     void listsShowWholeFigures();
     void headersWholeInTheLanguageInUse_data();
@@ -433,13 +436,76 @@ void WindowLookTest::statusBarShowsItsControls()
     QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->contentsRect().width() - 4,
         qPrintable(QStringLiteral("\"%1\" in %2 px").arg(edit->text()).arg(edit->contentsRect().width())));
     // A text that gave way tells all of itself on hovering.
-    QLabel *remaining = window->statusLabels.at(1);
-    QVERIFY(remaining->width() < remaining->sizeHint().width());
+    auto *remaining = static_cast<Win7Label *>(window->statusLabels.at(1));
+    QVERIFY(remaining->ShownText() != remaining->text());
     QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), remaining->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(remaining, &hover);
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), remaining->text());
     QToolTip::hideText();
+}
+
+void WindowLookTest::statusTextsShortenOnlyAsNeeded_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<QString>("suffix"); // of the pictures' names
+    QTest::newRow("English") << QLocale::English << "";
+    QTest::newRow("Polish") << QLocale::Polish << "_pl";
+}
+
+// A status bar a few pixels too narrow for all its texts shortens one of
+// them, not all: the room left over stays small.
+void WindowLookTest::statusTextsShortenOnlyAsNeeded()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(QString, suffix);
+    const SpokenLanguage spoken(language);
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
+    const QList<int> shortenable = { 0, 1, 2, 4 };
+    const auto settle = [&] {
+        window->UpdateStatusBar(Zevra::SpeedUpdate, 123.45F * 1024 * 1024, Q_UINT64_C(987654321987));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    const auto shortened = [&] {
+        QStringList texts;
+        for (int i : shortenable) {
+            const auto *label = static_cast<Win7Label *>(window->statusLabels.at(i));
+            if (label->ShownText() != label->text())
+                texts << label->ShownText();
+        }
+        return texts;
+    };
+    const auto leftOver = [&] {
+        int room = 0;
+        for (const QWidget *child :
+            window->statusToolBar.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (dynamic_cast<const ToolBarStretch *>(child) && child->isVisible())
+                room += child->width();
+        }
+        return room;
+    };
+
+    // Wide enough for every text whole, then a few pixels short of it.
+    window->resize(2400, window->height());
+    settle();
+    QCOMPARE(shortened(), QStringList());
+    window->resize(window->width() - leftOver() - 6, window->height());
+    settle();
+    QVERIFY(!SaveScreenshot(&window->statusToolBar, "statusbar-a-little-short" + suffix).isEmpty());
+    const QStringList cut = shortened();
+    QVERIFY2(cut.size() == 1, qPrintable(cut.join(" | ")));
+    for (int i : shortenable) {
+        const auto *label = static_cast<Win7Label *>(window->statusLabels.at(i));
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->ShownText()) <= label->contentsRect().width(),
+            qPrintable(label->ShownText()));
+    }
+    QVERIFY2(leftOver() < 100, qPrintable(QString::number(leftOver())));
 }
 
 void WindowLookTest::listsShowWholeFigures_data()
