@@ -60,18 +60,16 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
         row->setData(NameColumn, Qt::DecorationRole, icon);
     row->setText(NameColumn, hashcode.fileName);
     row->setData(NameColumn, Qt::UserRole, QVariant::fromValue(this));
-    row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
     SetSortKind(row, SizeColumn, MyListWidgetItem::SizeItem);
     if (type == FinishedRow) {
-        row->setText(2, elapsedMs > 0 ? tools->ReadableTime(qint64(elapsedMs / 1000)) : tr("---"));
+        WriteFinishedFigures(row);
         SetSortKind(row, 2, MyListWidgetItem::DurationItem);
-        row->setText(3, AverageSpeed());
         SetSortKind(row, 3, MyListWidgetItem::SizeItem);
-        row->setText(4, date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
         row->setData(4, Qt::UserRole, date);
         row->setText(5, isUpload ? hashcode.text : folder);
         finishedRow = row;
     } else {
+        row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
         const QString none = tools->ReadableSize(0);
         row->setText(DoneColumn, none);
         SetSortKind(row, DoneColumn, MyListWidgetItem::SizeItem);
@@ -86,6 +84,56 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
     }
     Changed();
     return row;
+}
+
+void Task::WriteFinishedFigures(QTreeWidgetItem *row) const
+{
+    Tools *tools = Tools::instance();
+    row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
+    row->setText(2, elapsedMs > 0 ? tools->ReadableTime(qint64(elapsedMs / 1000)) : tr("---"));
+    row->setText(3, AverageSpeed());
+    row->setText(4, date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
+}
+
+void Task::ShowInLanguage()
+{
+    Tools *tools = Tools::instance();
+    // A failure known by what it was is worded anew; one known only in
+    // words keeps them.
+    if (failureReason.shape != TransferFailure::None) {
+        failure = failureReason.Text();
+        failureCause = failureReason.Cause();
+    }
+    if (finishedRow)
+        WriteFinishedFigures(finishedRow);
+    if (!activeRow)
+        return;
+    stoppedDone.clear();
+    activeRow->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
+    activeRow->setText(DoneColumn, tools->ReadableSize(qint64(doneBytes)));
+    // Only the cells that show a figure now: the others stay empty.
+    if (!activeRow->text(RemainingColumn).isEmpty()) {
+        activeRow->setText(
+            RemainingColumn, RemainingText(hashcode.fileSize - qint64(doneBytes), active ? double(lastSpeed) : 0.0));
+    }
+    if (!activeRow->text(SpeedColumn).isEmpty()) {
+        activeRow->setText(
+            SpeedColumn, status == Done ? AverageSpeed() : tools->ReadableSize(qint64(lastSpeed)) + tr("/s"));
+    }
+
+    // A countdown words its row at each tick: it does so now.
+    if (transfer && transfer->CountingDown()) {
+        transfer->updateDelay();
+        return;
+    }
+    switch (status) {
+    case Failed: ShowFailed(Tasks::tr("Failed")); break;
+    case Reconnecting: ShowFailed(QString(), Reconnecting); break;
+    case Done: ShowStatusText(isUpload ? TransferManager::tr("Uploaded") : TransferManager::tr("Downloaded")); break;
+    // The provider says what it does: it connects until data moves.
+    case Transferring: WriteStatus(active ? (isUpload ? Uploading : Downloading) : Connecting, QString()); break;
+    default: WriteStatus(status, QString()); break;
+    }
 }
 
 void Task::ShowStopped()

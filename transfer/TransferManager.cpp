@@ -94,11 +94,15 @@ TransferFailure TransferManager::Reason(AbstractProvider::Error code, const QStr
     return reason.Text() == text ? reason : TransferFailure();
 }
 
-bool TransferManager::Busy() const
+bool TransferManager::CountingDown() const
 {
     // A countdown whose task left its status ends at its next tick unheard.
-    const bool counting = countdownTick.isActive() && task->status == countdownStatus;
-    return counting || slotTimeout.isActive() || provider->Busy();
+    return countdownTick.isActive() && task->status == countdownStatus;
+}
+
+bool TransferManager::Busy() const
+{
+    return CountingDown() || slotTimeout.isActive() || provider->Busy();
 }
 
 void TransferManager::Rescue()

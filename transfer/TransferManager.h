@@ -43,6 +43,8 @@ public:
     static QString ErrorText(AbstractProvider::Error code, const QString &detail);
     // Whether a countdown, a slot request or a connection is under way.
     bool Busy() const;
+    // Whether a countdown runs for the task as it stands.
+    bool CountingDown() const;
     // The task is counted as running with nothing under way that would move
     // it on: it is taken as a lost connection and retried by the usual rules.
     void Rescue();

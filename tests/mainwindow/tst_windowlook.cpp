@@ -13,6 +13,7 @@
 #include "support/SpokenLanguage.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "transfer/TransferManager.h"
 #include "widgets/ChartToolBar.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
@@ -129,6 +130,7 @@ private slots:
     void statusBarShowsItsControls();
     void statusTextsShortenOnlyAsNeeded_data();
     void statusTextsShortenOnlyAsNeeded();
+    void rowsTakeANewLanguage();
     void listsShowWholeFigures_data();
     void listsShowWholeFigures();
     void headersWholeInTheLanguageInUse_data();
@@ -506,6 +508,66 @@ void WindowLookTest::statusTextsShortenOnlyAsNeeded()
             qPrintable(label->ShownText()));
     }
     QVERIFY2(leftOver() < 100, qPrintable(QString::number(leftOver())));
+}
+
+// Rows written in one language take another at the switch, each in what
+// it shows: its status, its failure and countdown, its figures and their
+// decimal mark.
+void WindowLookTest::rowsTakeANewLanguage()
+{
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->resize(1400, 551);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
+    MyListWidget *list = window->ui.DownloadList;
+    const qint64 MiB = 1024 * 1024;
+    Task *queued = world->AddTask(*window, list, false, Task::Queued, 3 * MiB / 2);
+    queued->setTableStatus(Task::Queued, QString());
+    Task *paused = world->AddTask(*window, list, false, Task::Paused, 3 * MiB, MiB / 2);
+    paused->setTableStatus(Task::Paused, QString());
+    paused->ShowStopped();
+    Task *failed = world->AddTask(*window, list, false, Task::Failed, 2 * MiB);
+    failed->failureReason.shape = TransferFailure::General;
+    failed->failureReason.code = AbstractProvider::FileNotFound;
+    failed->failure = failed->failureReason.Text();
+    failed->ShowFailed(QStringLiteral("Failed"));
+    Task *retrying = world->AddTask(*window, list, false, Task::Transferring, 4 * MiB, MiB);
+    retrying->Transfer().handleError(AbstractProvider::TransferError);
+    Task *finished = world->AddTask(*window, window->ui.DownloadedList, false, Task::Done, 5 * MiB / 2);
+
+    // What each row shows where the language shows: its status, and a
+    // figure with a decimal mark.
+    const auto shown = [&] {
+        return QStringList { queued->activeRow->text(Task::StatusColumn), queued->activeRow->text(Task::SizeColumn),
+            paused->activeRow->text(Task::StatusColumn), paused->activeRow->text(Task::RemainingColumn),
+            failed->activeRow->text(Task::StatusColumn), retrying->activeRow->text(Task::StatusColumn),
+            finished->finishedRow->text(Task::SizeColumn) };
+    };
+    // The same as the program words it in the language in use.
+    const auto expected = [&] {
+        Tools *tools = Tools::instance();
+        const QString wait = TransferManager::tr("Reconnect in %1").arg(tools->ReadableTime(5));
+        return QStringList { Task::tr("Queued"), tools->ReadableSize(3 * MiB / 2), Task::tr("Paused"),
+            tools->ReadableSize(5 * MiB / 2), failed->failureReason.Text(), retrying->failureReason.Text() + " " + wait,
+            tools->ReadableSize(5 * MiB / 2) };
+    };
+    const QStringList english = shown();
+    QCOMPARE(english, expected());
+    QVERIFY(!SaveScreenshot(window.get(), "rows-in-english").isEmpty());
+    {
+        const SpokenLanguage spoken(QLocale::Polish);
+        // The change reaches the program, then its windows.
+        QTRY_COMPARE(shown(), expected());
+        const QStringList polish = shown();
+        for (int i = 0; i < polish.size(); ++i)
+            QVERIFY2(polish.at(i) != english.at(i), qPrintable(polish.at(i)));
+        QVERIFY(!SaveScreenshot(window.get(), "rows-after-a-switch_pl").isEmpty());
+    }
+    QTRY_COMPARE(shown(), english);
+    QVERIFY(!SaveScreenshot(window.get(), "rows-after-a-switch-back").isEmpty());
 }
 
 void WindowLookTest::listsShowWholeFigures_data()

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 SpokenLanguage::SpokenLanguage(QLocale::Language language)
+    : m_numbers(QLocale())
 {
     Tools *tools = Tools::instance();
     QCoreApplication::installTranslator(&tools->qtTranslator);
@@ -16,6 +17,7 @@ SpokenLanguage::~SpokenLanguage()
 {
     Tools *tools = Tools::instance();
     tools->LoadLanguage(QLocale(QLocale::English), QString());
+    QLocale::setDefault(m_numbers);
     QCoreApplication::removeTranslator(&tools->appTranslator);
     QCoreApplication::removeTranslator(&tools->qtTranslator);
 }
