@@ -137,6 +137,10 @@ private slots:
     void headersWholeInTheLanguageInUse();
 
 private:
+    // Opens the window of a premium account, shown, with its ticks stopped:
+    // only the figures a test writes show.
+    void OpenStill();
+
     std::unique_ptr<WindowFixture> world;
     std::unique_ptr<Zevra> window;
 };
@@ -150,6 +154,16 @@ void WindowLookTest::cleanup()
 {
     window.reset();
     world.reset();
+}
+
+void WindowLookTest::OpenStill()
+{
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
 }
 
 void WindowLookTest::toolbarButtons_data()
@@ -449,10 +463,7 @@ void WindowLookTest::statusBarShowsItsControls()
 
 void WindowLookTest::statusTextsShortenOnlyAsNeeded_data()
 {
-    QTest::addColumn<QLocale::Language>("language");
-    QTest::addColumn<QString>("suffix"); // of the pictures' names
-    QTest::newRow("English") << QLocale::English << "";
-    QTest::newRow("Polish") << QLocale::Polish << "_pl";
+    AddLanguageRows();
 }
 
 // A status bar a few pixels too narrow for all its texts shortens one of
@@ -462,12 +473,9 @@ void WindowLookTest::statusTextsShortenOnlyAsNeeded()
     QFETCH(QLocale::Language, language);
     QFETCH(QString, suffix);
     const SpokenLanguage spoken(language);
-    world->StoreLogin(0x02);
-    window = world->Open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->speedTimer.stop();
-    window->sizeTimer.stop();
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
     const QList<int> shortenable = { 0, 1, 2, 4 };
     const auto settle = [&] {
         window->UpdateStatusBar(Zevra::SpeedUpdate, 123.45F * 1024 * 1024, Q_UINT64_C(987654321987));
@@ -515,13 +523,10 @@ void WindowLookTest::statusTextsShortenOnlyAsNeeded()
 // decimal mark.
 void WindowLookTest::rowsTakeANewLanguage()
 {
-    world->StoreLogin(0x02);
-    window = world->Open();
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
     window->resize(1400, 551);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->speedTimer.stop();
-    window->sizeTimer.stop();
     MyListWidget *list = window->ui.DownloadList;
     const qint64 MiB = 1024 * 1024;
     Task *queued = world->AddTask(*window, list, false, Task::Queued, 3 * MiB / 2);
@@ -572,10 +577,7 @@ void WindowLookTest::rowsTakeANewLanguage()
 
 void WindowLookTest::listsShowWholeFigures_data()
 {
-    QTest::addColumn<QLocale::Language>("language");
-    QTest::addColumn<QString>("suffix"); // of the pictures' names
-    QTest::newRow("English") << QLocale::English << "";
-    QTest::newRow("Polish") << QLocale::Polish << "_pl";
+    AddLanguageRows();
 }
 
 // In a window of the first size, each of the four lists shows the widest
@@ -587,15 +589,10 @@ void WindowLookTest::listsShowWholeFigures()
     QFETCH(QLocale::Language, language);
     QFETCH(QString, suffix);
     const SpokenLanguage spoken(language);
-    world->StoreLogin(0x02);
-    window = world->Open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(window->width(), 1024);
-
-    // Only the figures written here show.
-    window->speedTimer.stop();
-    window->sizeTimer.stop();
     Tools *tools = Tools::instance();
     const qint64 day = 24 * 60 * 60 - 1;
     const QString perSecond = QCoreApplication::translate("Zevra", "/s");

@@ -3,6 +3,7 @@
 #include "core/Tools.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 SpokenLanguage::SpokenLanguage(QLocale::Language language)
     : m_numbers(QLocale())
@@ -20,4 +21,12 @@ SpokenLanguage::~SpokenLanguage()
     QLocale::setDefault(m_numbers);
     QCoreApplication::removeTranslator(&tools->appTranslator);
     QCoreApplication::removeTranslator(&tools->qtTranslator);
+}
+
+void AddLanguageRows()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("English") << QLocale::English << QString();
+    QTest::newRow("Polish") << QLocale::Polish << QStringLiteral("_pl");
 }

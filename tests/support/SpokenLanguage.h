@@ -16,3 +16,7 @@ public:
 private:
     const QLocale m_numbers;
 };
+
+// The rows of a test run once in each language of the program: its
+// `language` and the `suffix` of the names of its pictures.
+void AddLanguageRows();

@@ -480,10 +480,7 @@ void QuickInfoTest::columnsFollowTheSpeeds()
 
 void QuickInfoTest::screenShowsTheLiveFigures_data()
 {
-    QTest::addColumn<QLocale::Language>("language");
-    QTest::addColumn<QString>("suffix"); // of the pictures' names
-    QTest::newRow("English") << QLocale::English << "";
-    QTest::newRow("Polish") << QLocale::Polish << "_pl";
+    AddLanguageRows();
 }
 
 // What the screen shows of the open popup follows the tasks at the next
