@@ -38,13 +38,10 @@ void init_app(QApplication *app)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.99"));
 
     const QString language = SettingKeys::Language.value().toString();
-    if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language)) {
-        QLocale::setDefault(QLocale(QFileInfo(language).baseName().remove(QStringLiteral("zevra_"))));
-        tools->LoadLanguage(QLocale(), language);
-    } else {
-        QLocale::setDefault(QLocale(language));
-        tools->LoadLanguage(QLocale(), QString());
-    }
+    if (language.endsWith(QLatin1String(".qm")) && QFileInfo::exists(language))
+        tools->LoadLanguage(QLocale(QFileInfo(language).baseName().remove(QStringLiteral("zevra_"))), language);
+    else
+        tools->LoadLanguage(QLocale(language), QString());
     tools->SetupProxy();
 }
 

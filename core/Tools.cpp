@@ -272,6 +272,11 @@ void Tools::LoadLanguage(const QLocale &newLocale, const QString &path)
         break;
     }
     locale = newLocale;
+    // Figures are written the language's way too: a size's decimal mark
+    // changes with the words around it.
+    QLocale::setDefault(newLocale);
+    m_sizeUnits.clear();
+    m_noBytes.clear();
 }
 
 bool Tools::LoadTranslation(QTranslator &translator, QByteArray &held, const QStringList &files)

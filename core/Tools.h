@@ -83,7 +83,8 @@ public:
     bool StartProcess(const QString &program, const QStringList &arguments, qint64 *pid = nullptr);
 
     // Languages and proxy
-    // Translation files are read with ReadBesideFile.
+    // Translation files are read with ReadBesideFile. Numbers are then
+    // written as `locale` writes them (QLocale's default).
     void LoadLanguage(const QLocale &locale, const QString &path);
     // The bytes of a file the program reads from its own folder, its
     // installation or the settings folder; empty when there is none or when

@@ -65,7 +65,10 @@ ModPanel::ModPanel(QWidget *parent, const QString &hashcodes)
     MyListWidget *list = ui.hcList;
     MyHeaderView *header = list->header();
     header->setHighlightSections(false);
-    header->setStretchLastSection(true);
+    // The name takes the room the other columns leave: a stretched status
+    // column would share it with the name, and cut a long outcome short at
+    // the panel's first size.
+    header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(CheckColumn, QHeaderView::Fixed);
     header->resizeSection(CheckColumn, 20);
@@ -290,9 +293,10 @@ void ModPanel::CancelAll()
     busy.clear();
 }
 
-void ModPanel::SetStatus(QTreeWidgetItem *row, const QString &text, const QColor &color)
+void ModPanel::SetStatus(QTreeWidgetItem *row, const QString &text, const QColor &color, const QString &whole)
 {
     row->setText(StatusColumn, text);
+    row->setToolTip(StatusColumn, whole);
     row->setData(StatusColumn, Qt::ForegroundRole, color.isValid() ? QVariant(color) : QVariant());
 }
 
@@ -356,17 +360,20 @@ void ModPanel::Unanswered(int request, StoredFiles::Verb verb)
 {
     // A check changes nothing on the server; a deletion may have gone
     // through, and the moderator must not take it for one that never
-    // reached the server.
-    ShowFailure(request,
-        verb == StoredFiles::Verb::Check ? tr("Connection error!")
-                                         : tr("The server did not answer in time; the file may have been deleted."));
+    // reached the server. The cell says it short enough to show whole
+    // beside the name; its tooltip and the details say all of it.
+    if (verb == StoredFiles::Verb::Check)
+        ShowFailure(request, tr("Connection error!"));
+    else
+        ShowFailure(request, tr("No answer; the file may be deleted."),
+            tr("The server did not answer in time; the file may have been deleted."));
 }
 
-void ModPanel::ShowFailure(int request, const QString &status)
+void ModPanel::ShowFailure(int request, const QString &status, const QString &whole)
 {
     QTreeWidgetItem *row = Answered(request);
     if (!row)
         return;
-    SetStatus(row, status, Qt::red);
-    row->setData(SizeColumn, ServerSizeRole, Coloured(status, QStringLiteral("red")));
+    SetStatus(row, status, Qt::red, whole);
+    row->setData(SizeColumn, ServerSizeRole, Coloured(whole.isEmpty() ? status : whole, QStringLiteral("red")));
 }

@@ -53,15 +53,19 @@ private:
     void Deleted(int request);
     void Failed(int request, StoredFiles::Verb verb, AbstractProvider::Error error);
     void Unanswered(int request, StoredFiles::Verb verb);
-    // Shows why the request's row got no result.
-    void ShowFailure(int request, const QString &status);
+    // Shows why the request's row got no result: `status` in the row, and
+    // where that is said short, all of it as `whole` in its tooltip and
+    // details.
+    void ShowFailure(int request, const QString &status, const QString &whole = QString());
     // The row of an answered request, no longer busy; null when its rows
     // went meanwhile.
     QTreeWidgetItem *Answered(int request);
     // Drops every request unheard: the rows are about to go.
     void CancelAll();
     static Hashcode *HashcodeOf(const QTreeWidgetItem *row);
-    static void SetStatus(QTreeWidgetItem *row, const QString &text, const QColor &color);
+    // `whole`, when given, is the status's tooltip.
+    static void SetStatus(
+        QTreeWidgetItem *row, const QString &text, const QColor &color, const QString &whole = QString());
 
     Ui_ModPanelClass ui;
     bool allowed = false;

@@ -112,6 +112,9 @@ void Zevra::changeEvent(QEvent *event)
     } else if (event->type() == QEvent::LanguageChange && windowReady) {
         ui.retranslateUi(this);
         SetTexts();
+        // The rows as well, rather than as each changes next.
+        Tasks::instance()->ShowInLanguage();
+        UpdateStatusBar(FullUpdate);
     }
     QMainWindow::changeEvent(event);
 }

@@ -322,7 +322,7 @@ void Task::Pause(Task::PauseType type)
                 Tasks::instance()->Save(false);
             },
             Qt::DirectConnection);
-        manager.Countdown(60, Reconnecting, tr("Connection lost... Reconnect in %1"));
+        manager.Countdown(60, Reconnecting, [] { return tr("Connection lost... Reconnect in %1"); });
         break;
     }
     default:

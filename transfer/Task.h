@@ -134,13 +134,16 @@ public:
     // it that says why, stays whole in a cell too narrow for all of it, as
     // long as the texts that follow carry it.
     void ShowFailure(const QString &text, const QString &cause);
-    // Shows a task that failed for good, in its active row whether or not
-    // that is in a list yet: the failure it kept, or `unknown` when it kept
-    // none.
-    void ShowFailed(const QString &unknown);
+    // Shows a task that failed, for good or until its next try (`shown`),
+    // in its active row whether or not that is in a list yet: the failure
+    // it kept, or `unknown` when it kept none.
+    void ShowFailed(const QString &unknown, Task::TaskStatus shown = Failed);
     // What follows a completed transfer: the final row values, the finished
     // row, the tray message, the after-transfer action and the save.
     void DoneActions();
+    // Writes again, in the language now in use, every text of its rows
+    // that is not the user's: figures, status, failure and countdown.
+    void ShowInLanguage();
 
     int id = 0;
     quint8 tries = 0;
@@ -280,6 +283,8 @@ private:
     // not move, and what was asked of it meanwhile happens now.
     void EndMove(const QString &to, OwnFile::Moved outcome, QString reason);
     void SetRowText(int column, const QString &text);
+    // The finished row's size, time, average speed and date.
+    void WriteFinishedFigures(QTreeWidgetItem *row) const;
     void StopCountingTime();
     // The next speed sample measures from the bytes held now, and from now.
     void RestartSpeedSample();

@@ -25,14 +25,13 @@ void SetSortKind(QTreeWidgetItem *row, int column, MyListWidgetItem::ItemType ki
 
 QString Task::AverageSpeed() const
 {
-    // A transfer resumed in this run counts only what this run moved, in
-    // the time it took; one finished in an earlier run has only its totals.
-    const bool thisRun = runElapsedMs > 0;
-    const double ms = thisRun ? runElapsedMs : elapsedMs;
-    if (ms <= 0)
+    // The whole file over the whole time counted, in every run alike: the
+    // time is kept with the queue, so a row shows the same average before
+    // and after a restart, and its size and time columns bear it out.
+    if (elapsedMs <= 0)
         return tr("---");
-    const qint64 bytes = hashcode.fileSize - (thisRun ? qint64(runStartBytes) : 0);
-    return Tools::instance()->ReadableSize(qint64(double(qMax<qint64>(bytes, 0)) / (ms / 1000.0))) + tr("/s");
+    return Tools::instance()->ReadableSize(qint64(double(qMax<qint64>(hashcode.fileSize, 0)) / (elapsedMs / 1000.0)))
+        + tr("/s");
 }
 
 void Task::PrepareRow(MyListWidget *table, Task::RowType type, const QIcon &icon, bool sorting)
@@ -61,18 +60,16 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
         row->setData(NameColumn, Qt::DecorationRole, icon);
     row->setText(NameColumn, hashcode.fileName);
     row->setData(NameColumn, Qt::UserRole, QVariant::fromValue(this));
-    row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
     SetSortKind(row, SizeColumn, MyListWidgetItem::SizeItem);
     if (type == FinishedRow) {
-        row->setText(2, elapsedMs > 0 ? tools->ReadableTime(qint64(elapsedMs / 1000)) : tr("---"));
+        WriteFinishedFigures(row);
         SetSortKind(row, 2, MyListWidgetItem::DurationItem);
-        row->setText(3, AverageSpeed());
         SetSortKind(row, 3, MyListWidgetItem::SizeItem);
-        row->setText(4, date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
         row->setData(4, Qt::UserRole, date);
         row->setText(5, isUpload ? hashcode.text : folder);
         finishedRow = row;
     } else {
+        row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
         const QString none = tools->ReadableSize(0);
         row->setText(DoneColumn, none);
         SetSortKind(row, DoneColumn, MyListWidgetItem::SizeItem);
@@ -87,6 +84,56 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
     }
     Changed();
     return row;
+}
+
+void Task::WriteFinishedFigures(QTreeWidgetItem *row) const
+{
+    Tools *tools = Tools::instance();
+    row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
+    row->setText(2, elapsedMs > 0 ? tools->ReadableTime(qint64(elapsedMs / 1000)) : tr("---"));
+    row->setText(3, AverageSpeed());
+    row->setText(4, date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
+}
+
+void Task::ShowInLanguage()
+{
+    Tools *tools = Tools::instance();
+    // A failure known by what it was is worded anew; one known only in
+    // words keeps them.
+    if (failureReason.shape != TransferFailure::None) {
+        failure = failureReason.Text();
+        failureCause = failureReason.Cause();
+    }
+    if (finishedRow)
+        WriteFinishedFigures(finishedRow);
+    if (!activeRow)
+        return;
+    stoppedDone.clear();
+    activeRow->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
+    activeRow->setText(DoneColumn, tools->ReadableSize(qint64(doneBytes)));
+    // Only the cells that show a figure now: the others stay empty.
+    if (!activeRow->text(RemainingColumn).isEmpty()) {
+        activeRow->setText(
+            RemainingColumn, RemainingText(hashcode.fileSize - qint64(doneBytes), active ? double(lastSpeed) : 0.0));
+    }
+    if (!activeRow->text(SpeedColumn).isEmpty()) {
+        activeRow->setText(
+            SpeedColumn, status == Done ? AverageSpeed() : tools->ReadableSize(qint64(lastSpeed)) + tr("/s"));
+    }
+
+    // A countdown words its row at each tick: it does so now.
+    if (transfer && transfer->CountingDown()) {
+        transfer->updateDelay();
+        return;
+    }
+    switch (status) {
+    case Failed: ShowFailed(Tasks::tr("Failed")); break;
+    case Reconnecting: ShowFailed(QString(), Reconnecting); break;
+    case Done: ShowStatusText(isUpload ? TransferManager::tr("Uploaded") : TransferManager::tr("Downloaded")); break;
+    // The provider says what it does: it connects until data moves.
+    case Transferring: WriteStatus(active ? (isUpload ? Uploading : Downloading) : Connecting, QString()); break;
+    default: WriteStatus(status, QString()); break;
+    }
 }
 
 void Task::ShowStopped()
@@ -205,9 +252,9 @@ void Task::ShowFailure(const QString &text, const QString &cause)
         activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, cause);
 }
 
-void Task::ShowFailed(const QString &unknown)
+void Task::ShowFailed(const QString &unknown, Task::TaskStatus shown)
 {
-    WriteStatus(Failed, failure.isEmpty() ? unknown : failure);
+    WriteStatus(shown, failure.isEmpty() ? unknown : failure);
     if (activeRow && !failureCause.isEmpty())
         activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause);
 }
@@ -323,10 +370,11 @@ float Task::speed()
 void Task::RestartSpeedSample()
 {
     // What moved before a stop, and the time the task stood still, are no
-    // part of the next sample: it measures from here, once there was one.
+    // part of the next sample: it measures from here. A transfer resumed
+    // after a restart was never sampled: from no time at all, its first
+    // sample would spread what moved over the years since the epoch.
     lastDoneBytes = doneBytes;
-    if (lastSampleTime > 0)
-        lastSampleTime = Clock::NowMs() / 1000.0;
+    lastSampleTime = Clock::NowMs() / 1000.0;
 }
 
 void Task::StartCountingTime()

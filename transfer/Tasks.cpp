@@ -225,6 +225,21 @@ void Tasks::ResetLoaded()
     strandSuspects.clear();
 }
 
+void Tasks::ShowInLanguage()
+{
+    QList<Task *> all;
+    {
+        QMutexLocker locker(&mutex);
+        all = tasks;
+    }
+    // In one change of the lists: row by row, each would be told to its
+    // views, measured and sorted on its own.
+    MyListWidget::ChangeAllRows(tables, [&all] {
+        for (Task *task : qAsConst(all))
+            task->ShowInLanguage();
+    });
+}
+
 void Tasks::WatchRunning()
 {
     if (strandCheck.isActive())

@@ -85,6 +85,8 @@ public:
     // written, then forgets that Load has run, and the running tasks it
     // watched.
     void ResetLoaded();
+    // Every row writes its texts again in the language now in use.
+    void ShowInLanguage();
 
     // --- Free names (TasksPaths.cpp) ---
     // A task of the collection now has another local path (a new folder):

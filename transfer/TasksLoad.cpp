@@ -254,7 +254,7 @@ void Tasks::RestoreStatus(Task *task, int saved, Interrupted *interrupted)
     }
     switch (saved) {
     // Whatever ran when the program ended, or was about to, goes on; a
-    // transfer waiting for its next try tries again at once.
+    // transfer waiting for its next try waits for it again.
     case Task::Transferring:
     case Task::Awaiting: interrupted->running.append(task); break;
     case Task::Starting: interrupted->starting.append(task); break;
@@ -295,16 +295,22 @@ void Tasks::Resume(const Interrupted &interrupted)
         return true;
     };
     // Beyond the limits, a transfer that ran waits paused; one that was
-    // about to start, or to try again, waits its turn in the queue.
+    // about to start waits its turn in the queue.
     for (Task *task : interrupted.running) {
         if (!start(task))
             SetLoadedStatus(task, Task::Paused);
     }
-    for (const QList<Task *> *waiting : { &interrupted.starting, &interrupted.retrying }) {
-        for (Task *task : *waiting) {
-            if (!start(task))
-                SetLoadedStatus(task, Task::Queued);
-        }
+    for (Task *task : interrupted.starting) {
+        if (!start(task))
+            SetLoadedStatus(task, Task::Queued);
+    }
+    // A failure waiting for its next try waits on as it would have without
+    // the restart: it tells why it failed, counts down the wait its tries
+    // give, and tries again as it ends.
+    for (Task *task : interrupted.retrying) {
+        task->ShowStopped();
+        task->ShowFailed(QString(), Task::Reconnecting);
+        task->Transfer().WaitToRetry();
     }
 }
 

@@ -94,11 +94,15 @@ TransferFailure TransferManager::Reason(AbstractProvider::Error code, const QStr
     return reason.Text() == text ? reason : TransferFailure();
 }
 
-bool TransferManager::Busy() const
+bool TransferManager::CountingDown() const
 {
     // A countdown whose task left its status ends at its next tick unheard.
-    const bool counting = countdownTick.isActive() && task->status == countdownStatus;
-    return counting || slotTimeout.isActive() || provider->Busy();
+    return countdownTick.isActive() && task->status == countdownStatus;
+}
+
+bool TransferManager::Busy() const
+{
+    return CountingDown() || slotTimeout.isActive() || provider->Busy();
 }
 
 void TransferManager::Rescue()
@@ -154,7 +158,7 @@ void TransferManager::RequestSlot()
                 task->status = Task::Awaiting;
                 disconnect(this, &TransferManager::delayFinished, nullptr, nullptr);
                 connect(this, &TransferManager::delayFinished, this, &TransferManager::handleCountdownCompleted);
-                Countdown(waitSeconds + 1, Task::Awaiting, tr("Awaiting %1..."));
+                Countdown(waitSeconds + 1, Task::Awaiting, [] { return tr("Awaiting %1..."); });
             },
             Qt::QueuedConnection);
     });
@@ -170,11 +174,11 @@ void TransferManager::Stop(bool force)
         provider->Disconnect(false);
 }
 
-void TransferManager::Countdown(int seconds, int status, const QString &text)
+void TransferManager::Countdown(int seconds, int status, std::function<QString()> words)
 {
     deadline = Clock::Now().addSecs(seconds);
     countdownStatus = status;
-    countdownText = text;
+    countdownWords = std::move(words);
     task->status = Task::TaskStatus(status);
     updateDelay();
 }
@@ -193,7 +197,7 @@ void TransferManager::updateDelay()
         return;
     }
     task->setTableStatus(Task::TaskStatus(countdownStatus),
-        QString(countdownText).replace(QLatin1String("%1"), Tools::instance()->ReadableTime((remaining + 999) / 1000)));
+        countdownWords().replace(QLatin1String("%1"), Tools::instance()->ReadableTime((remaining + 999) / 1000)));
     countdownTick.start(ServiceConfig::CountdownTick());
 }
 
@@ -258,10 +262,20 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
         Tasks::instance()->StartNextQueued(task->isUpload, false);
     if (tries >= MaxTries)
         return;
+    WaitToRetry();
+}
+
+void TransferManager::WaitToRetry()
+{
     disconnect(this, &TransferManager::delayFinished, nullptr, nullptr);
     connect(this, SIGNAL(delayFinished()), this, SIGNAL(restart()));
     connect(this, SIGNAL(delayFinished()), task, SLOT(addTries()));
-    Countdown(ServiceConfig::RetryDelay(tries), Task::Reconnecting, text + QLatin1Char(' ') + tr("Reconnect in %1"));
+    // The failure's text is the task's, worded in the language of the
+    // moment; an older queue may have kept none.
+    Countdown(ServiceConfig::RetryDelay(task->tries), Task::Reconnecting, [this] {
+        const QString wait = tr("Reconnect in %1");
+        return task->failure.isEmpty() ? wait : task->failure + QLatin1Char(' ') + wait;
+    });
 }
 
 void TransferManager::handleFinished(bool dataSent)

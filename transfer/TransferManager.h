@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class Task;
 class ZevraHostPacket;
 
@@ -30,12 +32,19 @@ public:
     // stopped() follows.
     void Stop(bool force);
     // Shows a ticking wait in the task's row while the task stays in
-    // `status`; emits delayFinished() when it has run out.
-    void Countdown(int seconds, int status, const QString &text);
+    // `status`; emits delayFinished() when it has run out. `words` gives
+    // the row's text, with "%1" for the time left, at every tick: in the
+    // language of the moment.
+    void Countdown(int seconds, int status, std::function<QString()> words);
+    // The task waits for its next try with its failure's text and the time
+    // left, and tries again when the wait has run out.
+    void WaitToRetry();
     // The row text of a provider error, with the provider's detail.
     static QString ErrorText(AbstractProvider::Error code, const QString &detail);
     // Whether a countdown, a slot request or a connection is under way.
     bool Busy() const;
+    // Whether a countdown runs for the task as it stands.
+    bool CountingDown() const;
     // The task is counted as running with nothing under way that would move
     // it on: it is taken as a lost connection and retried by the usual rules.
     void Rescue();
@@ -63,7 +72,7 @@ private:
     void SendReports();
 
     int countdownStatus = 0;
-    QString countdownText;
+    std::function<QString()> countdownWords;
     QDateTime deadline;
     QTimer countdownTick;
     // Bounds the wait for the slot answer.

@@ -67,7 +67,10 @@ QuickInfo::QuickInfo(QuickInfoOwner *owner)
     repaintTimer = new QTimer(this);
     connect(repaintTimer, &QTimer::timeout, this, [this] {
         layOut();
-        invalidateScene(QRectF(), QGraphicsScene::AllLayers);
+        // Everything is drawn over an empty scene: the view's own
+        // invalidation of the scene finds nothing in it to repaint, and
+        // the popup would go on showing the figures it opened with.
+        viewport()->update();
     });
     repaintTimer->start(RepaintIntervalMs);
 }

@@ -31,6 +31,60 @@ int Win7Label::Room() const
     return contentsRect().width() - 2 * margin();
 }
 
+int Win7Label::FormWidth(int form) const
+{
+    const QString &text = form == 0 ? this->text() : m_shortForms.at(qMin(form, m_shortForms.size()) - 1);
+    const int edges = width() - contentsRect().width() + 2 * margin();
+    return fontMetrics().horizontalAdvance(text) + edges;
+}
+
+void Win7Label::FitTogether(const QList<Win7Label *> &labels, int room)
+{
+    QVector<int> forms(labels.size(), 0);
+    int need = 0;
+    for (const Win7Label *label : labels)
+        need += label->Shortenable() ? label->FormWidth(0) : label->QLabel::sizeHint().width();
+    while (need > room) {
+        // One label that closes the gap by itself, losing the least; else
+        // the step that saves the most, so that few labels give way.
+        int chosen = -1;
+        int chosenSaving = 0;
+        const int gap = need - room;
+        for (int i = 0; i < labels.size(); ++i) {
+            const Win7Label *label = labels.at(i);
+            if (!label->Shortenable() || forms.at(i) >= label->m_shortForms.size())
+                continue;
+            const int saving = label->FormWidth(forms.at(i)) - label->FormWidth(forms.at(i) + 1);
+            const bool better = saving >= gap ? chosenSaving < gap || saving < chosenSaving
+                                              : chosenSaving < gap && saving > chosenSaving;
+            if (chosen < 0 || better) {
+                chosen = i;
+                chosenSaving = saving;
+            }
+        }
+        if (chosen < 0)
+            break;
+        need -= chosenSaving;
+        ++forms[chosen];
+    }
+    for (int i = 0; i < labels.size(); ++i) {
+        Win7Label *label = labels.at(i);
+        const int form = label->Shortenable() ? forms.at(i) : -1;
+        if (label->m_form != form) {
+            label->m_form = form;
+            label->updateGeometry();
+        }
+    }
+}
+
+QSize Win7Label::sizeHint() const
+{
+    QSize size = QLabel::sizeHint();
+    if (Shortenable() && m_form >= 0)
+        size.setWidth(FormWidth(m_form));
+    return size;
+}
+
 QSize Win7Label::minimumSizeHint() const
 {
     QSize size = QLabel::minimumSizeHint();

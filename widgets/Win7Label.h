@@ -19,6 +19,11 @@ public:
     // Shows `text`, which gives way to `shortForms`, each shorter than the
     // one before, where the label is too narrow for it.
     void SetText(const QString &text, const QStringList &shortForms);
+    // Gives each of `labels`, side by side in `room` pixels, the longest of
+    // its forms that lets all of them fit, shortening as few as it can:
+    // left to the layout, each would give up an equal share and shorten.
+    static void FitTogether(const QList<Win7Label *> &labels, int room);
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The text as shown in the label's present width.
     QString ShownText() const;
@@ -32,7 +37,12 @@ private:
     bool Shortenable() const;
     // The room the text is drawn in.
     int Room() const;
+    // The width the label needs to show its `form`: 0 the text, 1 on its
+    // shorter forms.
+    int FormWidth(int form) const;
 
     bool m_glow;
     QStringList m_shortForms;
+    // The form FitTogether chose; -1 where none did.
+    int m_form = -1;
 };

@@ -544,6 +544,10 @@ Hashcode: %5<byte value="xd"/>
         <source>The server did not answer in time; the file may have been deleted.</source>
         <translation>Serwer nie odpowiedział na czas; plik mógł zostać usunięty.</translation>
     </message>
+    <message>
+        <source>No answer; the file may be deleted.</source>
+        <translation>Brak odpowiedzi; plik mógł zostać usunięty.</translation>
+    </message>
 </context>
 <context>
     <name>ModPanelClass</name>

@@ -10,6 +10,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
+#include "support/SpokenLanguage.h"
 #include "support/StandinModeratorService.h"
 #include "support/TestDataFolder.h"
 #include "widgets/MyHeaderView.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 
@@ -313,13 +315,18 @@ void TestModPanel::deletion_data()
     QTest::addColumn<qint64>("value");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("silent"); // the server takes the deletion and never answers
+    QTest::addColumn<QLocale::Language>("language");
 
-    QTest::newRow("moderator") << "mod" << ModeratorValue << "File has been removed from server." << false;
-    QTest::newRow("wrong moderator value") << "mod" << ModeratorValue + 1 << "Cannot delete this file!" << false;
-    QTest::newRow("claims the bit, is no moderator") << "eve" << ModeratorValue << "Cannot delete this file!" << false;
+    const QLocale::Language english = QLocale::English;
+    QTest::newRow("moderator") << "mod" << ModeratorValue << "File has been removed from server." << false << english;
+    QTest::newRow("wrong moderator value")
+        << "mod" << ModeratorValue + 1 << "Cannot delete this file!" << false << english;
+    QTest::newRow("claims the bit, is no moderator")
+        << "eve" << ModeratorValue << "Cannot delete this file!" << false << english;
     // The deletion went out: the server may yet carry it out.
-    QTest::newRow("silent server") << "mod" << ModeratorValue
-                                   << "The server did not answer in time; the file may have been deleted." << true;
+    const QString late = QStringLiteral("No answer; the file may be deleted.");
+    QTest::newRow("silent server") << "mod" << ModeratorValue << late << true << english;
+    QTest::newRow("silent server, in Polish") << "mod" << ModeratorValue << late << true << QLocale::Polish;
 }
 
 void TestModPanel::deletion()
@@ -328,6 +335,9 @@ void TestModPanel::deletion()
     QFETCH(qint64, value);
     QFETCH(QString, status);
     QFETCH(bool, silent);
+    QFETCH(QLocale::Language, language);
+    const SpokenLanguage spoken(language);
+    const auto said = [](const QString &text) { return QCoreApplication::translate("ModPanel", qPrintable(text)); };
 
     Global::UserAccount.login = login;
     Global::UserAccount.moderatorValue = value;
@@ -339,12 +349,12 @@ void TestModPanel::deletion()
 
     // Both are whole: the check leaves them unchecked and enables deletion.
     QTest::mouseClick(Button("sprawdz"), Qt::LeftButton);
-    QVERIFY(WaitForStatuses({ QStringLiteral("Checking...") }));
+    QVERIFY(WaitForStatuses({ said("Checking...") }));
     QCOMPARE(keptRow->checkState(0), Qt::Unchecked);
     QCOMPARE(goneRow->checkState(0), Qt::Unchecked);
     m_answerer->answer(QStringLiteral("OK"));
     QTest::mouseClick(Button("deleteFile"), Qt::LeftButton);
-    QCOMPARE(m_answerer->seen.value(0).title, QStringLiteral("No files selected!"));
+    QCOMPARE(m_answerer->seen.value(0).title, said("No files selected!"));
 
     goneRow->setCheckState(0, Qt::Checked);
     if (silent) {
@@ -352,11 +362,11 @@ void TestModPanel::deletion()
         m_data->settings()->setValue("Connection/ModeratorTimeout", 300);
     }
     m_service->files.silent = silent;
-    m_answerer->answer(QStringLiteral("Yes"));
+    m_answerer->answer(QCoreApplication::translate("Tools", "&Yes").remove(QLatin1Char('&')));
     QTest::mouseClick(Button("deleteFile"), Qt::LeftButton);
-    QVERIFY(WaitForStatuses({ QStringLiteral("Deleting...") }));
-    QCOMPARE(Status(goneRow), status);
-    QCOMPARE(Status(keptRow), QStringLiteral("OK"));
+    QVERIFY(WaitForStatuses({ said("Deleting...") }));
+    QCOMPARE(Status(goneRow), said(status));
+    QCOMPARE(Status(keptRow), said("OK"));
     QVERIFY(m_service->files.files.contains(kept.remoteName));
     const bool removed = status.startsWith(QLatin1String("File has been removed"));
     QCOMPARE(m_service->files.files.contains(gone.remoteName), !removed);
@@ -368,6 +378,21 @@ void TestModPanel::deletion()
         for (int role = Qt::UserRole; role <= Qt::UserRole + 3; ++role)
             QVERIFY(!goneRow->data(2, role).isValid());
         QCOMPARE(goneRow->foreground(4).color(), QColor(Qt::darkYellow));
+    }
+
+    // The outcome shows whole in the panel as it opened, in bold.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A cell draws its text inside a margin on either side.
+    const int room = List()->header()->sectionSize(4)
+        - 2 * (List()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List()) + 1);
+    const int needed = QFontMetrics(goneRow->font(4)).horizontalAdvance(Status(goneRow));
+    QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 px of %2").arg(needed).arg(room)));
+    QVERIFY(
+        List()->header()->sectionViewportPosition(4) + List()->header()->sectionSize(4) <= List()->viewport()->width());
+    if (silent) {
+        QCOMPARE(goneRow->toolTip(4), said("The server did not answer in time; the file may have been deleted."));
+        const QString suffix = language == QLocale::Polish ? QStringLiteral("_pl") : QString();
+        QVERIFY(!SaveScreenshot(m_panel, QStringLiteral("modpanel-late-deletion") + suffix).isEmpty());
     }
 }
 

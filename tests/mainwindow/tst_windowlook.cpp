@@ -13,12 +13,14 @@
 #include "support/SpokenLanguage.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "transfer/TransferManager.h"
 #include "widgets/ChartToolBar.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
 #include "widgets/ProgressDelegate.h"
+#include "widgets/ToolBarStretch.h"
 #include "widgets/Win7Label.h"
 
 #include <QBuffer>
@@ -126,12 +128,19 @@ private slots:
     void statusColumnFitsCommonTexts();
     void statusBarShowsItsControls_data();
     void statusBarShowsItsControls();
+    void statusTextsShortenOnlyAsNeeded_data();
+    void statusTextsShortenOnlyAsNeeded();
+    void rowsTakeANewLanguage();
     void listsShowWholeFigures_data();
     void listsShowWholeFigures();
     void headersWholeInTheLanguageInUse_data();
     void headersWholeInTheLanguageInUse();
 
 private:
+    // Opens the window of a premium account, shown, with its ticks stopped:
+    // only the figures a test writes show.
+    void OpenStill();
+
     std::unique_ptr<WindowFixture> world;
     std::unique_ptr<Zevra> window;
 };
@@ -145,6 +154,16 @@ void WindowLookTest::cleanup()
 {
     window.reset();
     world.reset();
+}
+
+void WindowLookTest::OpenStill()
+{
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
 }
 
 void WindowLookTest::toolbarButtons_data()
@@ -433,8 +452,8 @@ void WindowLookTest::statusBarShowsItsControls()
     QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->contentsRect().width() - 4,
         qPrintable(QStringLiteral("\"%1\" in %2 px").arg(edit->text()).arg(edit->contentsRect().width())));
     // A text that gave way tells all of itself on hovering.
-    QLabel *remaining = window->statusLabels.at(1);
-    QVERIFY(remaining->width() < remaining->sizeHint().width());
+    auto *remaining = static_cast<Win7Label *>(window->statusLabels.at(1));
+    QVERIFY(remaining->ShownText() != remaining->text());
     QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), remaining->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(remaining, &hover);
     QTRY_VERIFY(QToolTip::isVisible());
@@ -442,12 +461,123 @@ void WindowLookTest::statusBarShowsItsControls()
     QToolTip::hideText();
 }
 
+void WindowLookTest::statusTextsShortenOnlyAsNeeded_data()
+{
+    AddLanguageRows();
+}
+
+// A status bar a few pixels too narrow for all its texts shortens one of
+// them, not all: the room left over stays small.
+void WindowLookTest::statusTextsShortenOnlyAsNeeded()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(QString, suffix);
+    const SpokenLanguage spoken(language);
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
+    const QList<int> shortenable = { 0, 1, 2, 4 };
+    const auto settle = [&] {
+        window->UpdateStatusBar(Zevra::SpeedUpdate, 123.45F * 1024 * 1024, Q_UINT64_C(987654321987));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    const auto shortened = [&] {
+        QStringList texts;
+        for (int i : shortenable) {
+            const auto *label = static_cast<Win7Label *>(window->statusLabels.at(i));
+            if (label->ShownText() != label->text())
+                texts << label->ShownText();
+        }
+        return texts;
+    };
+    const auto leftOver = [&] {
+        int room = 0;
+        for (const QWidget *child :
+            window->statusToolBar.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (dynamic_cast<const ToolBarStretch *>(child) && child->isVisible())
+                room += child->width();
+        }
+        return room;
+    };
+
+    // Wide enough for every text whole, then a few pixels short of it.
+    window->resize(2400, window->height());
+    settle();
+    QCOMPARE(shortened(), QStringList());
+    window->resize(window->width() - leftOver() - 6, window->height());
+    settle();
+    QVERIFY(!SaveScreenshot(&window->statusToolBar, "statusbar-a-little-short" + suffix).isEmpty());
+    const QStringList cut = shortened();
+    QVERIFY2(cut.size() == 1, qPrintable(cut.join(" | ")));
+    for (int i : shortenable) {
+        const auto *label = static_cast<Win7Label *>(window->statusLabels.at(i));
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->ShownText()) <= label->contentsRect().width(),
+            qPrintable(label->ShownText()));
+    }
+    QVERIFY2(leftOver() < 100, qPrintable(QString::number(leftOver())));
+}
+
+// Rows written in one language take another at the switch, each in what
+// it shows: its status, its failure and countdown, its figures and their
+// decimal mark.
+void WindowLookTest::rowsTakeANewLanguage()
+{
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
+    window->resize(1400, 551);
+    MyListWidget *list = window->ui.DownloadList;
+    const qint64 MiB = 1024 * 1024;
+    Task *queued = world->AddTask(*window, list, false, Task::Queued, 3 * MiB / 2);
+    queued->setTableStatus(Task::Queued, QString());
+    Task *paused = world->AddTask(*window, list, false, Task::Paused, 3 * MiB, MiB / 2);
+    paused->setTableStatus(Task::Paused, QString());
+    paused->ShowStopped();
+    Task *failed = world->AddTask(*window, list, false, Task::Failed, 2 * MiB);
+    failed->failureReason.shape = TransferFailure::General;
+    failed->failureReason.code = AbstractProvider::FileNotFound;
+    failed->failure = failed->failureReason.Text();
+    failed->ShowFailed(QStringLiteral("Failed"));
+    Task *retrying = world->AddTask(*window, list, false, Task::Transferring, 4 * MiB, MiB);
+    retrying->Transfer().handleError(AbstractProvider::TransferError);
+    Task *finished = world->AddTask(*window, window->ui.DownloadedList, false, Task::Done, 5 * MiB / 2);
+
+    // What each row shows where the language shows: its status, and a
+    // figure with a decimal mark.
+    const auto shown = [&] {
+        return QStringList { queued->activeRow->text(Task::StatusColumn), queued->activeRow->text(Task::SizeColumn),
+            paused->activeRow->text(Task::StatusColumn), paused->activeRow->text(Task::RemainingColumn),
+            failed->activeRow->text(Task::StatusColumn), retrying->activeRow->text(Task::StatusColumn),
+            finished->finishedRow->text(Task::SizeColumn) };
+    };
+    // The same as the program words it in the language in use.
+    const auto expected = [&] {
+        Tools *tools = Tools::instance();
+        const QString wait = TransferManager::tr("Reconnect in %1").arg(tools->ReadableTime(5));
+        return QStringList { Task::tr("Queued"), tools->ReadableSize(3 * MiB / 2), Task::tr("Paused"),
+            tools->ReadableSize(5 * MiB / 2), failed->failureReason.Text(), retrying->failureReason.Text() + " " + wait,
+            tools->ReadableSize(5 * MiB / 2) };
+    };
+    const QStringList english = shown();
+    QCOMPARE(english, expected());
+    QVERIFY(!SaveScreenshot(window.get(), "rows-in-english").isEmpty());
+    {
+        const SpokenLanguage spoken(QLocale::Polish);
+        // The change reaches the program, then its windows.
+        QTRY_COMPARE(shown(), expected());
+        const QStringList polish = shown();
+        for (int i = 0; i < polish.size(); ++i)
+            QVERIFY2(polish.at(i) != english.at(i), qPrintable(polish.at(i)));
+        QVERIFY(!SaveScreenshot(window.get(), "rows-after-a-switch_pl").isEmpty());
+    }
+    QTRY_COMPARE(shown(), english);
+    QVERIFY(!SaveScreenshot(window.get(), "rows-after-a-switch-back").isEmpty());
+}
+
 void WindowLookTest::listsShowWholeFigures_data()
 {
-    QTest::addColumn<QLocale::Language>("language");
-    QTest::addColumn<QString>("suffix"); // of the pictures' names
-    QTest::newRow("English") << QLocale::English << "";
-    QTest::newRow("Polish") << QLocale::Polish << "_pl";
+    AddLanguageRows();
 }
 
 // In a window of the first size, each of the four lists shows the widest
@@ -459,15 +589,10 @@ void WindowLookTest::listsShowWholeFigures()
     QFETCH(QLocale::Language, language);
     QFETCH(QString, suffix);
     const SpokenLanguage spoken(language);
-    world->StoreLogin(0x02);
-    window = world->Open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(window->width(), 1024);
-
-    // Only the figures written here show.
-    window->speedTimer.stop();
-    window->sizeTimer.stop();
     Tools *tools = Tools::instance();
     const qint64 day = 24 * 60 * 60 - 1;
     const QString perSecond = QCoreApplication::translate("Zevra", "/s");

@@ -234,6 +234,7 @@ private slots:
     void doneActions();
     void timeCountsWhatRan_data();
     void timeCountsWhatRan();
+    void failureOutlivesARestart_data();
     void failureOutlivesARestart();
     void stoppedRowsShowWhatIsLeftAfterARestart_data();
     void stoppedRowsShowWhatIsLeftAfterARestart();
@@ -746,13 +747,14 @@ void QueueTest::statusesOnLoad_data()
     QTest::newRow("uploads: five resume")
         << false << true << QList<int> { T, T, T, T, T, T }
         << QStringList { "Starting", "Starting", "Starting", "Starting", "Starting", "Paused" };
-    // A start on its way and a transfer waiting for its next try go on
-    // too, after the transfers that ran; beyond the limit they wait queued.
+    // A start on its way goes on too, after the transfers that ran; beyond
+    // the limit it waits queued. A transfer waiting for its next try waits
+    // for it again.
     QTest::newRow("premium: starting and retrying go on")
         << true << false << QList<int> { R, S, T, S, int(Task::Queued) }
-        << QStringList { "Queued", "Starting", "Starting", "Starting", "Queued" };
-    QTest::newRow("free: a retry waits for the transfer")
-        << false << false << QList<int> { R, T } << QStringList { "Queued", "Starting" };
+        << QStringList { "Reconnecting", "Starting", "Starting", "Starting", "Queued" };
+    QTest::newRow("free: a retry waits for its try")
+        << false << false << QList<int> { R, T } << QStringList { "Reconnecting", "Starting" };
     QTest::newRow("the rest") << false << false
                               << QList<int> { GivenUp, int(Task::Done), int(Task::Paused), int(Task::Queued),
                                      int(Task::Connecting), 77, int(Task::Failed) }
@@ -1297,10 +1299,22 @@ void QueueTest::timeCountsWhatRan()
     QCOMPARE(figures(tasks->tasks.at(0)), shown);
 }
 
-// A download that failed for good tells after a restart why it failed, with
-// the failure's icon, and keeps why whole in a narrow cell.
+void QueueTest::failureOutlivesARestart_data()
+{
+    QTest::addColumn<int>("tries");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("failed for good") << int(TransferManager::MaxTries) << "Failed";
+    QTest::newRow("waiting for its next try") << 3 << "Reconnecting";
+}
+
+// A download that failed, for good or until its next try, tells after a
+// restart why it failed, with the failure's icon, and keeps why whole in a
+// narrow cell; one waiting for its next try counts down its wait again and
+// tries once it has run out.
 void QueueTest::failureOutlivesARestart()
 {
+    QFETCH(int, tries);
+    QFETCH(QString, status);
     Tasks *tasks = Tasks::instance();
     QPixmap picture(16, 16);
     picture.fill(Qt::red);
@@ -1312,16 +1326,23 @@ void QueueTest::failureOutlivesARestart()
     Task *failed = AddTask(QStringLiteral("failed.bin"), Task::Queued);
     failed->status = Task::Reconnecting;
     failed->ShowFailure(text, cause);
-    failed->tries = quint8(TransferManager::MaxTries);
+    failed->tries = quint8(tries);
     tasks->Save(false);
 
+    m_data->settings()->setValue("Connection/RetryDelays", "1");
     m_tasks->Restart();
-    QCOMPARE(StatusesOf(tasks->tasks), QStringList({ "Failed" }));
-    const QTreeWidgetItem *row = tasks->tasks.at(0)->activeRow;
-    QCOMPARE(row->text(Task::StatusColumn), text);
-    QCOMPARE(row->toolTip(Task::StatusColumn), text);
+    QCOMPARE(StatusesOf(tasks->tasks), QStringList({ status }));
+    Task *task = tasks->tasks.at(0);
+    const QTreeWidgetItem *row = task->activeRow;
+    const QString shown = tries < TransferManager::MaxTries
+        ? text + " " + TransferManager::tr("Reconnect in %1").arg(Tools::instance()->ReadableTime(1))
+        : text;
+    QCOMPARE(row->text(Task::StatusColumn), shown);
+    QCOMPARE(row->toolTip(Task::StatusColumn), shown);
     QCOMPARE(row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), cause);
     QCOMPARE(row->data(Task::StatusColumn, Qt::DecorationRole).value<QIcon>().cacheKey(), failing.cacheKey());
+    if (tries < TransferManager::MaxTries)
+        QTRY_COMPARE_WITH_TIMEOUT(task->tries, quint8(tries + 1), 5000);
 }
 
 void QueueTest::stoppedRowsShowWhatIsLeftAfterARestart_data()

@@ -254,7 +254,7 @@ void TaskTest::countdownHoldsPauseInLastSecond()
               if (task->status == Task::Reconnecting)
                   task->Pause(Task::PauseImmediate);
           });
-    task->transfer->Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    task->transfer->Countdown(1, Task::Reconnecting, [] { return QStringLiteral("Wait %1"); });
     QCOMPARE(task->status, Task::Paused);
     QVERIFY2(shown.contains(QStringLiteral("Wait 1s")), qPrintable(shown.join(QLatin1Char('|'))));
     Clock::Set(start.addSecs(1));
@@ -267,7 +267,7 @@ void TaskTest::countdownHoldsPauseInLastSecond()
     QObject::disconnect(pauser);
     task->status = Task::Reconnecting;
     QSignalSpy ranOut(&task->Transfer(), &TransferManager::delayFinished);
-    task->transfer->Countdown(1, Task::Reconnecting, QStringLiteral("Wait %1"));
+    task->transfer->Countdown(1, Task::Reconnecting, [] { return QStringLiteral("Wait %1"); });
     Clock::Set(start.addSecs(1).addMSecs(1));
     QTest::qWait(200);
     QCOMPARE(ranOut.count(), 0);
@@ -297,7 +297,7 @@ void TaskTest::countdownShowsSecondsLeftRoundedUp()
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
     Clock::Set(start);
     Task *task = MakeTask(Task::Reconnecting);
-    task->Transfer().Countdown(5, Task::Reconnecting, QStringLiteral("Wait %1"));
+    task->Transfer().Countdown(5, Task::Reconnecting, [] { return QStringLiteral("Wait %1"); });
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Wait 5s"));
     Clock::Set(start.addMSecs(5000 - leftMs));
     QTRY_COMPARE(task->activeRow->text(StatusColumn), shown);
@@ -665,10 +665,13 @@ void TaskTest::firstSpeedAfterAResume_data()
     QTest::addColumn<double>("resumedAt"); // seconds of data where the server takes it up again
     QTest::addColumn<double>("sampledAt"); // seconds after the first request; the resume at 28.9 s
     QTest::addColumn<double>("expected"); // of the limit
-    QTest::newRow("sampled while it connects") << 4.75 << 29.0 << 0.0;
-    QTest::newRow("sampled once data moves") << 4.75 << 30.3 << 1.0;
+    QTest::addColumn<bool>("restarted"); // the first part ran before a restart
+    QTest::newRow("sampled while it connects") << 4.75 << 29.0 << 0.0 << false;
+    QTest::newRow("sampled once data moves") << 4.75 << 30.3 << 1.0 << false;
     // A file on disk longer than the count the queue kept.
-    QTest::newRow("resumed further on") << 6.0 << 30.3 << 1.0;
+    QTest::newRow("resumed further on") << 6.0 << 30.3 << 1.0 << false;
+    // Never sampled in this run: the first tick is the first sample.
+    QTest::newRow("resumed after a restart") << 4.75 << 30.3 << 1.0 << true;
 }
 
 // A download under a limit, sampled every 2 s, stopped 1.6 s after a sample
@@ -679,6 +682,7 @@ void TaskTest::firstSpeedAfterAResume()
     QFETCH(double, resumedAt);
     QFETCH(double, sampledAt);
     QFETCH(double, expected);
+    QFETCH(bool, restarted);
     const double rate = 1000 * 1024;
     Task *task = MakeTask(Task::Transferring);
     task->hashcode.fileSize = 100 * 1024 * 1024;
@@ -687,14 +691,16 @@ void TaskTest::firstSpeedAfterAResume()
         Clock::Set(start.addMSecs(qint64(seconds * 1000)));
         task->doneBytes = quint64(dataSeconds * rate);
     };
-    at(0.15, 0);
-    task->StartCountingTime();
-    at(1.3, 1.15);
-    task->speed();
-    at(3.3, 3.15);
-    QVERIFY(qAbs(task->speed() / rate - 1) < 0.01);
-    at(4.9, 4.75);
-    task->SetActive(false);
+    if (!restarted) {
+        at(0.15, 0);
+        task->StartCountingTime();
+        at(1.3, 1.15);
+        task->speed();
+        at(3.3, 3.15);
+        QVERIFY(qAbs(task->speed() / rate - 1) < 0.01);
+        at(4.9, 4.75);
+        task->SetActive(false);
+    }
     task->status = Task::Paused;
 
     at(28.9, 4.75);
@@ -716,12 +722,13 @@ void TaskTest::averageSpeed_data()
     const quint64 MiB = 1024 * 1024;
     QTest::newRow("from the start") << quint64(0) << 0.0;
     // The earlier run's time was saved with the queue, or lost with a kill.
-    QTest::newRow("resumed, earlier time kept") << 8 * MiB << 100000.0;
+    QTest::newRow("resumed, earlier time kept") << 8 * MiB << 12000.0;
     QTest::newRow("resumed, earlier time lost") << 8 * MiB << 0.0;
 }
 
-// The average a finished transfer shows is what this run moved over the
-// time this run took.
+// The average a finished transfer shows is its size over all the time it
+// counted, in the run that finishes it and in the next, whose row is made
+// from the queue's record: the row agrees with its own size and time.
 void TaskTest::averageSpeed()
 {
     QFETCH(quint64, resumedAt);
@@ -738,9 +745,16 @@ void TaskTest::averageSpeed()
     Clock::Set(start.addSecs(2));
     task->doneBytes = quint64(size);
     task->SetActive(false);
-    const double expected = double(size - qint64(resumedAt)) / 2.0;
+    const double expected = double(size) / ((earlierMs + 2000) / 1000);
     const qint64 shown = Tools::instance()->FromReadableSize(task->AverageSpeed().chopped(2));
     QVERIFY2(qAbs(shown - expected) < expected * 0.02, qPrintable(task->AverageSpeed()));
+
+    Task *restarted = MakeTask(Task::Done, false);
+    restarted->hashcode.fileSize = size;
+    restarted->elapsedMs = task->elapsedMs;
+    restarted->doneBytes = quint64(size);
+    restarted->PrepareRow(m_finished.get(), Task::FinishedRow);
+    QCOMPARE(restarted->finishedRow->text(SpeedColumn), task->AverageSpeed());
 }
 
 void TaskTest::stoppedRowShowsNoEstimate_data()

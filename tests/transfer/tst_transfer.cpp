@@ -810,10 +810,12 @@ void TransferTest::resumesAfterTheProgramEnds()
     m_service->files.writeMode = StandinFileServer::WriteMode::Whole;
     const qint64 held = QFileInfo(path).size();
 
+    // One waiting for its next try waits for it again, a second here.
+    m_data->settings()->setValue("Connection/RetryDelays", "1");
     m_tasks->Restart();
     QCOMPARE(Tasks::instance()->tasks.size(), 1);
     Task *resumed = Tasks::instance()->tasks.first();
-    QCOMPARE(resumed->status, Task::Starting);
+    QCOMPARE(resumed->status, saved == Task::Reconnecting ? Task::Reconnecting : Task::Starting);
     // Its row shows what its file holds before a byte moves.
     QCOMPARE(resumed->activeRow->text(Task::DoneColumn), Tools::instance()->ReadableSize(held));
     QVERIFY(WaitUntil([resumed] { return resumed->status == Task::Done; }, Wait));

@@ -2,6 +2,7 @@
 // zoom, dragging and closing, and its owner's record of it.
 #include "core/Tools.h"
 #include "support/Screenshot.h"
+#include "support/SpokenLanguage.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Task.h"
 #include "widgets/MyListWidget.h"
@@ -104,6 +105,8 @@ private slots:
     void closingClearsTheOwnersRecord();
     void destroyedTaskIsNeverTouched();
     void columnsFollowTheSpeeds();
+    void screenShowsTheLiveFigures_data();
+    void screenShowsTheLiveFigures();
     void screenshot();
 
 private:
@@ -473,6 +476,50 @@ void QuickInfoTest::columnsFollowTheSpeeds()
     QVERIFY(repaint);
     repaint->setInterval(10);
     QTRY_VERIFY_WITH_TIMEOUT(popup->width() > before, 2000);
+}
+
+void QuickInfoTest::screenShowsTheLiveFigures_data()
+{
+    AddLanguageRows();
+}
+
+// What the screen shows of the open popup follows the tasks at the next
+// repaint, even where nothing changes its size: a grab paints afresh and
+// would show the new figures whatever the screen holds.
+void QuickInfoTest::screenShowsTheLiveFigures()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(QString, suffix);
+    const SpokenLanguage spoken(language);
+    const qint64 MiB = 1024 * 1024;
+    Owner owner;
+    Task *task = AddTask(owner.downloads, "film.mkv", Task::Transferring, 24 * MiB, 12 * MiB, 150 * 1024);
+    AddTask(owner.downloads, "other.zip", Task::Transferring, 3 * MiB, MiB, 90 * 1024);
+    QuickInfo *popup = owner.Open(false);
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    auto repaint = popup->findChild<QTimer *>();
+    QVERIFY(repaint);
+    repaint->setInterval(10);
+    const auto onScreen = [popup] {
+        return popup->screen()->grabWindow(popup->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto painted = [popup] { return popup->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(), painted(), 2000);
+    QVERIFY(!SaveScreenshot(onScreen(), "quickinfo-running" + suffix).isEmpty());
+
+    // Figures of the same widths: the popup keeps its size.
+    const QSize size = popup->size();
+    task->doneBytes = 17 * MiB;
+    task->lastSpeed = 250 * 1024;
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(), painted(), 2000);
+    QCOMPARE(popup->size(), size);
+    QVERIFY(!SaveScreenshot(onScreen(), "quickinfo-moved" + suffix).isEmpty());
+
+    task->doneBytes = 24 * MiB;
+    task->status = Task::Done;
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(), painted(), 2000);
+    QCOMPARE(popup->size(), size);
+    QVERIFY(!SaveScreenshot(onScreen(), "quickinfo-finished" + suffix).isEmpty());
 }
 
 void QuickInfoTest::screenshot()
