@@ -47,24 +47,33 @@ struct Bars
     bool trailingSeparator = false;
 };
 
-// How a cell of the list shows its text, cut or whole, as the list's
-// delegate lays it out: an empty text when it shows all of it.
-QString CutCell(MyListWidget *list, QTreeWidgetItem *row, int column)
+// What a cell of the list shows of its text, as the list's delegate lays
+// it out.
+QString ShownCell(MyListWidget *list, QTreeWidgetItem *row, int column)
 {
-    const QString text = row->text(column);
     const QModelIndex index = list->model()->index(list->indexOfTopLevelItem(row), column);
     QStyleOptionViewItem option;
     option.initFrom(list);
     option.font = list->font();
     option.fontMetrics = QFontMetrics(option.font);
     option.widget = list;
+    const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    option.decorationSize = QSize(icon, icon);
     option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     option.textElideMode = list->textElideMode();
     option.rect = list->visualRect(index);
-    const QString shown = list->progressDelegate()->ShownText(option, index);
+    return list->progressDelegate()->ShownText(option, index);
+}
+
+// How a cell of the list shows its text, cut or whole: an empty text when it
+// shows all of it.
+QString CutCell(MyListWidget *list, QTreeWidgetItem *row, int column)
+{
+    const QString text = row->text(column);
+    const QString shown = ShownCell(list, row, column);
     if (shown == text)
         return QString();
-    return QStringLiteral("\"%1\" shows as \"%2\" in %3 px").arg(text, shown).arg(option.rect.width());
+    return QStringLiteral("\"%1\" shows as \"%2\" in %3 px").arg(text, shown).arg(list->columnWidth(column));
 }
 
 // The same for a header; where the list is sorted by its column, the sort
@@ -130,6 +139,8 @@ private slots:
     void listsShowWholeFigures();
     void headersWholeInTheLanguageInUse_data();
     void headersWholeInTheLanguageInUse();
+    void namesShareTheWidth_data();
+    void namesShareTheWidth();
 
 private:
     std::unique_ptr<WindowFixture> world;
@@ -318,6 +329,85 @@ void WindowLookTest::tabTexts()
     QCOMPARE(window->limitBox.specialValueText(), QString("off"));
     QCOMPARE(window->limitBox.suffix(), QString(" KB/s"));
     QCOMPARE(window->statusToolBar.windowTitle(), QString("Status"));
+}
+
+void WindowLookTest::namesShareTheWidth_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("picture");
+    const QStringList demo { "sample-photos.zip", "sample-video.mp4", "sample-notes.txt" };
+    // Thirty characters each.
+    const QStringList long30 { "family-holiday-photos-2024.zip", "Quarterly Report Final Q3.docx",
+        "Wedding Video Master Copy4.mkv" };
+    QTest::newRow("English, the demo's names") << QLocale::English << demo << "names_demo";
+    QTest::newRow("Polish, the demo's names") << QLocale::Polish << demo << "names_demo_pl";
+    QTest::newRow("English, names of 30 characters") << QLocale::English << long30 << "names_30";
+    QTest::newRow("Polish, names of 30 characters") << QLocale::Polish << long30 << "names_30_pl";
+}
+
+// The running lists' names show whole in a window of the first size, beside
+// every common status whole. As the window narrows, the Status column gives
+// way first, down to what its common texts need, then the names, down to
+// their first width.
+void WindowLookTest::namesShareTheWidth()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(QStringList, names);
+    QFETCH(QString, picture);
+    const SpokenLanguage spoken(language);
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->width(), 1024);
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
+    const QStringList statuses = Task::CommonStatusTexts();
+    const QIcon icon = window->style()->standardIcon(QStyle::SP_FileIcon);
+    for (MyListWidget *list : { window->ui.DownloadList, window->ui.UploadList }) {
+        const bool upload = list == window->ui.UploadList;
+        QList<QTreeWidgetItem *> rows;
+        for (int i = 0; i < statuses.size(); ++i) {
+            Task *task = world->AddTask(*window, list, upload, Task::Queued, qint64(i + 1) << 20);
+            task->setTableStatus(Task::Queued, statuses.at(i));
+            rows << task->activeRow;
+            rows.last()->setIcon(Task::NameColumn, icon);
+            rows.last()->setText(Task::NameColumn, names.at(i % names.size()));
+        }
+        window->activeTabs.setCurrentTab(upload ? MyTabBar::UploadTab : MyTabBar::DownloadTab);
+        QTRY_VERIFY(list->isVisible());
+        const auto cut = [list, &rows](int column) {
+            QStringList cut;
+            for (QTreeWidgetItem *row : qAsConst(rows)) {
+                const QString shown = CutCell(list, row, column);
+                if (!shown.isEmpty())
+                    cut << shown;
+            }
+            return cut.join(QLatin1String(", "));
+        };
+        // From the first size down, where the window still shows all the
+        // columns but the names and statuses whole.
+        for (const int width : { 1024, 900, 800, 700 }) {
+            window->resize(width, window->height());
+            QCoreApplication::processEvents();
+            if (width == 1024 && !upload)
+                QVERIFY(!SaveScreenshot(window.get(), picture).isEmpty());
+            const QString names = cut(Task::NameColumn);
+            const QString statuses = cut(Task::StatusColumn);
+            const QString at = QStringLiteral(" at %1 px").arg(window->width());
+            if (width == 1024)
+                QVERIFY2(names.isEmpty() && statuses.isEmpty(), qPrintable(names + statuses + at));
+            // The names give way only once the statuses have nothing to
+            // spare, and never below their first width.
+            QVERIFY2(statuses.isEmpty() || list->columnWidth(Task::NameColumn) == 96, qPrintable(statuses + at));
+            QVERIFY(list->columnWidth(Task::NameColumn) >= 96);
+            const int spare = list->columnWidth(Task::StatusColumn)
+                - static_cast<QAbstractItemView *>(list)->sizeHintForColumn(Task::StatusColumn);
+            QVERIFY2(names.isEmpty() || spare <= 1, qPrintable(names + at));
+        }
+        window->resize(1024, window->height());
+    }
 }
 
 QTEST_MAIN(WindowLookTest)
