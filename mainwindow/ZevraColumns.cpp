@@ -15,10 +15,10 @@ namespace {
 // The first widths of the columns that show no figures. A running list's
 // Name is never narrower than this, and as wide as its names where the
 // window has room; its Status column takes the rest, so that a row says why
-// its transfer failed. The progress bar's percent needs no more than its
-// width.
+// its transfer failed. The progress bar's percent, "100%", needs no more
+// than its width; its header may need more.
 constexpr int ActiveNameWidth = 96;
-constexpr int ProgressWidth = 84;
+constexpr int ProgressWidth = 64;
 constexpr int FinishedNameWidth = 400;
 constexpr int FinishedPlaceWidth = 400;
 const QList<int> ActiveFigures = { Task::SizeColumn, Task::DoneColumn, Task::SpeedColumn, Task::RemainingColumn };

@@ -11,8 +11,11 @@
 #include "settings/Settings.h"
 #include "support/Screenshot.h"
 #include "support/SpokenLanguage.h"
+#include "transfer/AbstractProvider.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "transfer/TransferFailure.h"
+#include "transfer/TransferManager.h"
 #include "widgets/ChartToolBar.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
@@ -141,6 +144,8 @@ private slots:
     void headersWholeInTheLanguageInUse();
     void namesShareTheWidth_data();
     void namesShareTheWidth();
+    void failuresKeepCauseAndCountdown_data();
+    void failuresKeepCauseAndCountdown();
 
 private:
     std::unique_ptr<WindowFixture> world;
@@ -407,6 +412,87 @@ void WindowLookTest::namesShareTheWidth()
             QVERIFY2(names.isEmpty() || spare <= 1, qPrintable(names + at));
         }
         window->resize(1024, window->height());
+    }
+}
+
+void WindowLookTest::failuresKeepCauseAndCountdown_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<QString>("suffix"); // of the picture's name
+    QTest::newRow("English") << QLocale::English << "";
+    QTest::newRow("Polish") << QLocale::Polish << "_pl";
+}
+
+// In a window of the first size, each way a transfer fails shows its cause
+// and its countdown's time at its widest whole, in either language, with a
+// folder of a usual length: the folder gives way first, then what happened,
+// then the countdown's words. The tooltip holds all of it.
+void WindowLookTest::failuresKeepCauseAndCountdown()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(QString, suffix);
+    const SpokenLanguage spoken(language);
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->width(), 1024);
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
+
+    const QString folder = "/home/jan/Downloads/holiday photos";
+    const auto failure
+        = [](AbstractProvider::Error code, TransferFailure::Shape shape, const QString &cause, const QString &folder) {
+              TransferFailure reason;
+              reason.code = code;
+              reason.shape = shape;
+              reason.cause = cause;
+              reason.folder = folder;
+              return reason;
+          };
+    // As the provider and the system word them; Qt's own words in the
+    // language in use.
+    const QString closed = QCoreApplication::translate("QNativeSocketEngine", "The remote host closed the connection");
+    const TransferFailure failures[] = {
+        failure(AbstractProvider::ConnectionError, TransferFailure::General, closed, QString()),
+        failure(AbstractProvider::FileNotFound, TransferFailure::General, QString(), QString()),
+        failure(AbstractProvider::FileIncomplete, TransferFailure::General, QString(), QString()),
+        failure(AbstractProvider::RemoteOpenError, TransferFailure::General, QString(), QString()),
+        failure(AbstractProvider::LocalOpenError, TransferFailure::LocalFault, "Read-only file system", folder),
+        failure(AbstractProvider::TransferError, TransferFailure::LocalFault, "the disk is full", folder),
+        failure(AbstractProvider::UnknownError, TransferFailure::General, QString(), QString()),
+        failure(AbstractProvider::LocalOpenError, TransferFailure::OwnWords, "Chosen folder replaced", folder),
+    };
+    const QString time = Tools::instance()->ReadableTime(599);
+    const QString countdown = TransferManager::tr("Reconnect in %1").arg(time);
+    MyListWidget *list = window->ui.DownloadList;
+    QList<Task *> tasks;
+    for (const TransferFailure &reason : failures) {
+        Task *task = world->AddTask(*window, list, false, Task::Queued, 3 << 20);
+        task->failureReason = reason;
+        task->ShowFailure(reason.Text(), reason.Cause());
+        task->setTableStatus(Task::Reconnecting, reason.Text() + ' ' + countdown);
+        tasks << task;
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!SaveScreenshot(window.get(), "failures_countdown" + suffix).isEmpty());
+
+    for (const Task *task : qAsConst(tasks)) {
+        QTreeWidgetItem *row = task->activeRow;
+        const QString text = row->text(Task::StatusColumn);
+        const QString shown = ShownCell(list, row, Task::StatusColumn);
+        const QString cause = task->failureReason.Cause();
+        const QString said = QStringLiteral("\"%1\" of \"%2\"").arg(shown, text);
+        QCOMPARE(row->toolTip(Task::StatusColumn), text);
+        QVERIFY2(shown.startsWith(text.at(0)) && shown.contains(cause) && shown.endsWith(' ' + time), qPrintable(said));
+        // What happened gives way only once the folder has, the countdown's
+        // words only once what happened is down to its first character.
+        const QString before = text.left(text.indexOf(cause));
+        const bool whatHappened = shown.startsWith(before + cause);
+        QVERIFY2(whatHappened || !shown.contains(folder.left(6)), qPrintable(said));
+        QVERIFY2(
+            shown.endsWith(countdown) || shown.startsWith(before.isEmpty() ? cause : before.left(1) + QChar(0x2026)),
+            qPrintable(said));
     }
 }
 
