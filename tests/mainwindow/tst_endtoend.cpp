@@ -11,6 +11,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/RandomBytes.h"
 #include "support/Screenshot.h"
+#include "support/ShownCell.h"
 #include "support/SpokenLanguage.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
@@ -21,7 +22,6 @@
 #include "widgets/MyComboEdit.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyListWidgetItem.h"
-#include "widgets/ProgressDelegate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,23 +57,6 @@ QByteArray Progress(const QList<Task *> &tasks)
                       .arg(task->tries);
     }
     return states.join(QStringLiteral("; ")).toUtf8();
-}
-
-// What the row's Status cell shows, as the list lays it out now.
-QString ShownStatus(MyListWidget *list, QTreeWidgetItem *row)
-{
-    const QModelIndex index = list->model()->index(list->indexOfTopLevelItem(row), Task::StatusColumn);
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.font = list->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.widget = list;
-    const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
-    option.decorationSize = QSize(icon, icon);
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.textElideMode = list->textElideMode();
-    option.rect = list->visualRect(index);
-    return list->progressDelegate()->ShownText(option, index);
 }
 
 AddDownloadDialog *OpenDialog()
@@ -370,7 +353,7 @@ void TestEndToEnd::failuresAreReadable()
         QVERIFY2(QRegularExpression(QStringLiteral("^(%1)$").arg(cause)).match(kept).hasMatch(), qPrintable(kept));
         QVERIFY(text.contains(kept));
         QCOMPARE(row->toolTip(Task::StatusColumn), text);
-        const QString shown = ShownStatus(world.DownloadList(), row);
+        const QString shown = ShownCell(world.DownloadList(), row, Task::StatusColumn);
         QVERIFY2(shown.at(0) == text.at(0) && (!triedAgain || widest.match(shown).hasMatch())
                 && (whole ? shown.contains(kept) : shown.contains(kept.left(5)) && shown.contains(kept.right(5))),
             qPrintable(QStringLiteral("\"%1\" of \"%2\"").arg(shown, text)));
@@ -403,7 +386,7 @@ void TestEndToEnd::failuresAreReadable()
         return;
     // Short enough for all of it, words of the countdown and all.
     QTreeWidgetItem *gone = world.Downloads().last()->activeRow;
-    QCOMPARE(ShownStatus(world.DownloadList(), gone), gone->text(Task::StatusColumn));
+    QCOMPARE(ShownCell(world.DownloadList(), gone, Task::StatusColumn), gone->text(Task::StatusColumn));
     // The folder chosen, replaced by a link before the download starts.
     const QString swapped = world.Path("swapped");
     QVERIFY(QDir().mkpath(swapped) && QDir().mkpath(world.Path("elsewhere")));

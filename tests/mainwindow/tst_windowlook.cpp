@@ -10,6 +10,7 @@
 #include "mainwindow/Zevra.h"
 #include "settings/Settings.h"
 #include "support/Screenshot.h"
+#include "support/ShownCell.h"
 #include "support/SpokenLanguage.h"
 #include "transfer/AbstractProvider.h"
 #include "transfer/Task.h"
@@ -21,7 +22,6 @@
 #include "widgets/MyListWidget.h"
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
-#include "widgets/ProgressDelegate.h"
 #include "widgets/Win7Label.h"
 
 #include <QBuffer>
@@ -49,24 +49,6 @@ struct Bars
     QList<QAction *> mainActions;
     bool trailingSeparator = false;
 };
-
-// What a cell of the list shows of its text, as the list's delegate lays
-// it out.
-QString ShownCell(MyListWidget *list, QTreeWidgetItem *row, int column)
-{
-    const QModelIndex index = list->model()->index(list->indexOfTopLevelItem(row), column);
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.font = list->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.widget = list;
-    const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
-    option.decorationSize = QSize(icon, icon);
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.textElideMode = list->textElideMode();
-    option.rect = list->visualRect(index);
-    return list->progressDelegate()->ShownText(option, index);
-}
 
 // How a cell of the list shows its text, cut or whole: an empty text when it
 // shows all of it.
@@ -148,6 +130,10 @@ private slots:
     void failuresKeepCauseAndCountdown();
 
 private:
+    // Opens the window of a premium account at its first size, shown, with
+    // its ticks stopped so that only what a test writes shows.
+    void OpenStill();
+
     std::unique_ptr<WindowFixture> world;
     std::unique_ptr<Zevra> window;
 };
@@ -161,6 +147,17 @@ void WindowLookTest::cleanup()
 {
     window.reset();
     world.reset();
+}
+
+void WindowLookTest::OpenStill()
+{
+    world->StoreLogin(0x02);
+    window = world->Open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->width(), 1024);
+    window->speedTimer.stop();
+    window->sizeTimer.stop();
 }
 
 void WindowLookTest::toolbarButtons_data()
@@ -361,13 +358,9 @@ void WindowLookTest::namesShareTheWidth()
     QFETCH(QStringList, names);
     QFETCH(QString, picture);
     const SpokenLanguage spoken(language);
-    world->StoreLogin(0x02);
-    window = world->Open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QCOMPARE(window->width(), 1024);
-    window->speedTimer.stop();
-    window->sizeTimer.stop();
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
     const QStringList statuses = Task::CommonStatusTexts();
     const QIcon icon = window->style()->standardIcon(QStyle::SP_FileIcon);
     for (MyListWidget *list : { window->ui.DownloadList, window->ui.UploadList }) {
@@ -417,10 +410,7 @@ void WindowLookTest::namesShareTheWidth()
 
 void WindowLookTest::failuresKeepCauseAndCountdown_data()
 {
-    QTest::addColumn<QLocale::Language>("language");
-    QTest::addColumn<QString>("suffix"); // of the picture's name
-    QTest::newRow("English") << QLocale::English << "";
-    QTest::newRow("Polish") << QLocale::Polish << "_pl";
+    listsShowWholeFigures_data();
 }
 
 // In a window of the first size, each way a transfer fails shows its cause
@@ -432,13 +422,9 @@ void WindowLookTest::failuresKeepCauseAndCountdown()
     QFETCH(QLocale::Language, language);
     QFETCH(QString, suffix);
     const SpokenLanguage spoken(language);
-    world->StoreLogin(0x02);
-    window = world->Open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QCOMPARE(window->width(), 1024);
-    window->speedTimer.stop();
-    window->sizeTimer.stop();
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
 
     const QString folder = "/home/jan/Downloads/holiday photos";
     const auto failure
@@ -635,15 +621,10 @@ void WindowLookTest::listsShowWholeFigures()
     QFETCH(QLocale::Language, language);
     QFETCH(QString, suffix);
     const SpokenLanguage spoken(language);
-    world->StoreLogin(0x02);
-    window = world->Open();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QCOMPARE(window->width(), 1024);
-
     // Only the figures written here show.
-    window->speedTimer.stop();
-    window->sizeTimer.stop();
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
     Tools *tools = Tools::instance();
     const qint64 day = 24 * 60 * 60 - 1;
     const QString perSecond = QCoreApplication::translate("Zevra", "/s");

@@ -4,6 +4,7 @@
 #include "core/Tools.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
+#include "support/ShownCell.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Task.h"
 #include "widgets/ColumnFitter.h"
@@ -12,7 +13,6 @@
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyListWidgetItem.h"
-#include "widgets/ProgressDelegate.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -792,16 +792,9 @@ void ListsTest::namesFitTheirWidest()
     const auto cut = [list] {
         QStringList cut;
         for (QTreeWidgetItem *row : list->getAllItems(true)) {
-            const QModelIndex index = list->model()->index(list->indexOfTopLevelItem(row), NameColumn);
-            QStyleOptionViewItem option;
-            option.initFrom(list);
-            option.font = list->font();
-            option.fontMetrics = QFontMetrics(option.font);
-            option.widget = list;
-            option.rect = list->visualRect(index);
-            const QString shown = list->progressDelegate()->ShownText(option, index);
+            const QString shown = ShownCell(list, row, NameColumn);
             if (shown != row->text(NameColumn))
-                cut << QStringLiteral("%1 in %2 px").arg(shown).arg(option.rect.width());
+                cut << QStringLiteral("%1 in %2 px").arg(shown).arg(list->columnWidth(NameColumn));
         }
         return cut.join(", ");
     };
