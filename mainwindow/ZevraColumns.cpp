@@ -1,6 +1,7 @@
 // Zevra: the transfer lists' columns: their first widths where the user left
-// none, the running lists' Status column taking what the window gains, and
-// every header and figure fitted so that none is cut.
+// none, the running lists' names as wide as they need where the window has
+// room and their Status column taking the rest, and every header and figure
+// fitted so that none is cut.
 #include "Zevra.h"
 
 #include "transfer/Task.h"
@@ -12,11 +13,12 @@
 
 namespace {
 // The first widths of the columns that show no figures. A running list's
-// Name starts narrow and its Status column takes the rest, so that a row
-// says why its transfer failed; the progress bar's percent needs no more
-// than its width.
+// Name is never narrower than this, and as wide as its names where the
+// window has room; its Status column takes the rest, so that a row says why
+// its transfer failed. The progress bar's percent, "100%", needs no more
+// than its width; its header may need more.
 constexpr int ActiveNameWidth = 96;
-constexpr int ProgressWidth = 84;
+constexpr int ProgressWidth = 64;
 constexpr int FinishedNameWidth = 400;
 constexpr int FinishedPlaceWidth = 400;
 const QList<int> ActiveFigures = { Task::SizeColumn, Task::DoneColumn, Task::SpeedColumn, Task::RemainingColumn };
@@ -46,7 +48,11 @@ void Zevra::FitColumns(MyListWidget *active, MyListWidget *finished)
         active->setColumnWidth(Task::ProgressColumn, ProgressWidth);
         StartNarrow(active, ActiveFigures);
     }
-    new ColumnFitter(active, ActiveFigures);
+    // The names give way to the statuses every row may show, before they
+    // give way themselves.
+    (new ColumnFitter(active, ActiveFigures))->FitNames(Task::NameColumn, Task::StatusColumn, [] {
+        return Task::CommonStatusTexts();
+    });
     if (!finished->property("headerStateRestored").toBool()) {
         finished->setColumnWidth(0, FinishedNameWidth);
         finished->setColumnWidth(5, FinishedPlaceWidth);

@@ -132,7 +132,8 @@ public:
     void ShowStatusText(const QString &text);
     // Shows the failure `text` as a Reconnecting row; `cause`, the part of
     // it that says why, stays whole in a cell too narrow for all of it, as
-    // long as the texts that follow carry it.
+    // long as the texts that follow carry it, and so does the countdown
+    // that follows it; the folder it names gives way first.
     void ShowFailure(const QString &text, const QString &cause);
     // Shows a task that failed, for good or until its next try (`shown`),
     // in its active row whether or not that is in a list yet: the failure
@@ -259,6 +260,8 @@ public:
 private:
     // WriteStatus, with the mutex held.
     void WriteStatusLocked(Task::TaskStatus status, const QString &text);
+    // Tells the active row which parts of the failure shown it keeps whole.
+    void KeepFailureWhole();
     // Shows `text`, translated, as the status while a stop asked for now
     // takes a while.
     void ShowWhileStopping(const char *text);

@@ -238,8 +238,11 @@ void Task::ShowStatusText(const QString &text)
     activeRow->setText(StatusColumn, text);
     // The cause of a failure goes with the last text that tells of it.
     const QVariant cause = activeRow->data(StatusColumn, MyListWidgetItem::KeepWholeRole);
-    if (cause.isValid() && !text.contains(cause.toString()))
-        activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, QVariant());
+    if (cause.isValid() && !text.contains(cause.toString())) {
+        for (int role :
+            { MyListWidgetItem::KeepWholeRole, MyListWidgetItem::ShortenFirstRole, MyListWidgetItem::KeepAfterRole })
+            activeRow->setData(StatusColumn, role, QVariant());
+    }
 }
 
 void Task::ShowFailure(const QString &text, const QString &cause)
@@ -249,14 +252,24 @@ void Task::ShowFailure(const QString &text, const QString &cause)
     RecordChanged();
     setTableStatus(Reconnecting, text);
     if (activeRow && activeRow->treeWidget())
-        activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, cause);
+        KeepFailureWhole();
 }
 
 void Task::ShowFailed(const QString &unknown, Task::TaskStatus shown)
 {
     WriteStatus(shown, failure.isEmpty() ? unknown : failure);
     if (activeRow && !failureCause.isEmpty())
-        activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause);
+        KeepFailureWhole();
+}
+
+void Task::KeepFailureWhole()
+{
+    activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause);
+    const QString &folder = failureReason.folder;
+    activeRow->setData(StatusColumn, MyListWidgetItem::ShortenFirstRole,
+        !folder.isEmpty() && failure.contains(folder) ? QVariant(folder) : QVariant());
+    // A countdown to the next try follows the failure.
+    activeRow->setData(StatusColumn, MyListWidgetItem::KeepAfterRole, failure);
 }
 
 QList<QTreeWidgetItem *> Task::TakeRows(Task::RowType type)

@@ -36,6 +36,7 @@ ColumnFitter::ColumnFitter(QTreeWidget *list, const QList<int> &figureColumns)
     // A header's text changes with the language, and a sort arrow takes room.
     const auto headerChanged = [this] {
         headerWidths.clear();
+        names.restWidth = -1;
         Apply();
     };
     connect(model, &QAbstractItemModel::headerDataChanged, this, headerChanged);
@@ -53,7 +54,8 @@ int ColumnFitter::Needed(int column) const
 }
 
 ColumnFitter::Measurer::Measurer(const QTreeWidget *list)
-    : metrics(list->font())
+    : list(list)
+    , metrics(list->font())
     // The style draws a cell's text a focus frame's margin and a pixel
     // inside each edge.
     , margins(2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1))
@@ -115,6 +117,8 @@ void ColumnFitter::Measure(int firstRow, int lastRow, int firstColumn, int lastC
         if (it.key() >= firstColumn && it.key() <= lastColumn)
             measured.append({ it.key(), &it.value() });
     }
+    if (names.column >= firstColumn && names.column <= lastColumn)
+        measured.append({ names.column, &names.shown });
     if (measured.isEmpty())
         return;
     bool resized = false;
@@ -142,8 +146,8 @@ bool ColumnFitter::MeasureRows(int firstRow, int lastRow, const Columns &measure
         if (!item)
             break;
         for (const auto &[column, shown] : measured) {
-            const int width = measurer.Width(item->text(column));
             const bool widestCell = shown->at.isValid() && shown->at.row() == row && shown->at.column() == column;
+            const int width = Width(measurer, item, column, widestCell, shown->widest);
             if (width > shown->widest) {
                 if (!widestCell)
                     shown->runnerUp = qMax(shown->runnerUp, shown->widest);
@@ -169,11 +173,21 @@ bool ColumnFitter::MeasureRows(int firstRow, int lastRow, const Columns &measure
     return changed;
 }
 
+QVector<ColumnFitter::Figures *> ColumnFitter::AllFigures()
+{
+    QVector<Figures *> all;
+    for (Figures &shown : figures)
+        all << &shown;
+    if (names.column >= 0)
+        all << &names.shown;
+    return all;
+}
+
 void ColumnFitter::RowsGoing(int firstRow, int lastRow)
 {
-    for (Figures &shown : figures) {
-        if (shown.at.isValid() && shown.at.row() >= firstRow && shown.at.row() <= lastRow) {
-            shown.stale = true;
+    for (Figures *shown : AllFigures()) {
+        if (shown->at.isValid() && shown->at.row() >= firstRow && shown->at.row() <= lastRow) {
+            shown->stale = true;
             again.start();
         }
     }
@@ -188,6 +202,10 @@ void ColumnFitter::MeasureStale()
             stale.append({ it.key(), &it.value() });
         }
     }
+    if (names.shown.stale) {
+        names.shown = Figures();
+        stale.append({ names.column, &names.shown });
+    }
     MeasureRows(0, list->topLevelItemCount() - 1, stale);
     Apply();
 }
@@ -200,9 +218,19 @@ void ColumnFitter::Apply()
         if (header->isSectionHidden(column) || header->sectionResizeMode(column) == QHeaderView::Stretch
             || (header->stretchLastSection() && column == header->count() - 1))
             continue;
+        if (column == names.column)
+            continue;
         const int width = qMax(chosen.at(column), Needed(column));
         if (header->sectionSize(column) != width)
             header->resizeSection(column, width);
+    }
+    // The names take what the others leave them, once those are sized.
+    if (names.column >= 0 && names.column < chosen.size() && !header->isSectionHidden(names.column)) {
+        int width = qMax(chosen.at(names.column), HeaderWidth(names.column));
+        if (!names.userWidth)
+            width = qMax(width, qMin(NamesWidth(), NamesRoom()));
+        if (header->sectionSize(names.column) != width)
+            header->resizeSection(names.column, width);
     }
     resizing = false;
 }
@@ -212,6 +240,13 @@ void ColumnFitter::UserResized(int column, int width)
     if (resizing || column < 0 || column >= chosen.size() || width == 0)
         return;
     chosen[column] = width;
+    if (column == names.column) {
+        // The user's width for the names holds, as wide as its header.
+        names.userWidth = true;
+        if (width < HeaderWidth(column))
+            QMetaObject::invokeMethod(this, &ColumnFitter::Apply, Qt::QueuedConnection);
+        return;
+    }
     // Narrower than it needs, it widens again once the drag is over.
     if (width < Needed(column))
         QMetaObject::invokeMethod(this, &ColumnFitter::Apply, Qt::QueuedConnection);

@@ -20,8 +20,14 @@ public:
     enum ItemType { TextItem = 0, SizeItem = 1, RemainingItem = 2, DurationItem = 3, ProgressItem = 4, DateItem = 5 };
     // A part of a cell's text (a QString) that the cell shows whole when it
     // is too narrow for all of the text: the list's delegate shortens the
-    // rest around it.
+    // rest around it (FittedText).
     static constexpr int KeepWholeRole = Qt::UserRole + 2;
+    // A part of the text after that one (a QString, a folder) that gives
+    // way first, in its middle.
+    static constexpr int ShortenFirstRole = Qt::UserRole + 3;
+    // What the text begins with (a QString): what follows it, a countdown,
+    // stays whole too.
+    static constexpr int KeepAfterRole = Qt::UserRole + 4;
     // A column's ItemType, as an int or an ItemType.
     static constexpr int SortKindRole = Qt::UserRole + 1;
 

@@ -91,7 +91,10 @@ QStyleOptionViewItem ProgressDelegate::FittedOption(const QStyleOptionViewItem &
     // The style draws the text this far inside its rectangle.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).width() - 2 * margin;
-    cell.text = FittedText(cell.text, index.data(MyListWidgetItem::KeepWholeRole).toString(), cell.fontMetrics, width);
+    const TextParts parts { index.data(MyListWidgetItem::KeepWholeRole).toString(),
+        index.data(MyListWidgetItem::ShortenFirstRole).toString(),
+        index.data(MyListWidgetItem::KeepAfterRole).toString() };
+    cell.text = FittedText(cell.text, parts, cell.fontMetrics, width);
     return cell;
 }
 

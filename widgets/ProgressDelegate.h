@@ -6,7 +6,8 @@
 // The cell painter of every MyListWidget: the list's own selection band
 // (unless system list items are chosen), a progress bar over any cell
 // whose display value is an ItemProgressBar, and a text shortened around
-// the part a cell keeps whole (MyListWidgetItem::KeepWholeRole).
+// the parts a cell keeps whole (MyListWidgetItem::KeepWholeRole and the roles
+// beside it).
 class ProgressDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "support/ModalAnswerer.h"
 #include "support/RandomBytes.h"
 #include "support/Screenshot.h"
+#include "support/ShownCell.h"
 #include "support/SpokenLanguage.h"
 #include "support/TaskMetaTypes.h"
 #include "support/TestFiles.h"
@@ -21,7 +22,6 @@
 #include "widgets/MyComboEdit.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/MyListWidgetItem.h"
-#include "widgets/ProgressDelegate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,23 +57,6 @@ QByteArray Progress(const QList<Task *> &tasks)
                       .arg(task->tries);
     }
     return states.join(QStringLiteral("; ")).toUtf8();
-}
-
-// What the row's Status cell shows, as the list lays it out now.
-QString ShownStatus(MyListWidget *list, QTreeWidgetItem *row)
-{
-    const QModelIndex index = list->model()->index(list->indexOfTopLevelItem(row), Task::StatusColumn);
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.font = list->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.widget = list;
-    const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
-    option.decorationSize = QSize(icon, icon);
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.textElideMode = list->textElideMode();
-    option.rect = list->visualRect(index);
-    return list->progressDelegate()->ShownText(option, index);
 }
 
 AddDownloadDialog *OpenDialog()
@@ -329,8 +312,9 @@ void TestEndToEnd::failuresAreReadable_data()
 // Each way a transfer fails, as the user reads it in the list of a window
 // of the first size, in either language: a full disk, a folder that cannot
 // be written, a file the server does not have, a folder replaced since it
-// was chosen, a lost connection; and an empty file refused for upload. The row shows what happened and why, the
-// tooltip all of it.
+// was chosen, a lost connection; and an empty file refused for upload. The
+// row shows what happened and why, and the countdown to the next try at its
+// widest, the tooltip all of it.
 void TestEndToEnd::failuresAreReadable()
 {
     QFETCH(QLocale::Language, language);
@@ -348,26 +332,35 @@ void TestEndToEnd::failuresAreReadable()
     QCOMPARE(window->width(), 1024);
     const auto translated
         = [](const char *context, const char *text) { return QCoreApplication::translate(context, text); };
+    // The countdown to the next try at its widest, in the first minute of
+    // the wait (a loaded machine may skip a second of it).
+    const QRegularExpression widest(" 9m:5[0-9]s$");
     // `cause`: a pattern of why the last download failed, which its row
-    // shows whole after at least the start of what happened; a cause too
-    // long for the column (`whole` false) shows its start and its end.
-    const auto readable = [&](const QString &cause, bool whole) {
+    // shows whole after at least the start of what happened, and, where the
+    // download is `tried again`, the countdown's time whole after it; a
+    // cause too long for the column beside that (`whole` false) shows its
+    // start and its end.
+    const auto readable = [&](const QString &cause, bool triedAgain, bool whole) {
         Task *task = world.Downloads().last();
         QTRY_VERIFY_WITH_TIMEOUT(task->status == Task::Reconnecting, Wait);
         QTreeWidgetItem *row = task->activeRow;
+        if (triedAgain) {
+            QTRY_VERIFY2_WITH_TIMEOUT(widest.match(row->text(Task::StatusColumn)).hasMatch(),
+                qPrintable(row->text(Task::StatusColumn)), Wait);
+        }
         const QString text = row->text(Task::StatusColumn);
         const QString kept = row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^(%1)$").arg(cause)).match(kept).hasMatch(), qPrintable(kept));
         QVERIFY(text.contains(kept));
         QCOMPARE(row->toolTip(Task::StatusColumn), text);
-        const QString shown = ShownStatus(world.DownloadList(), row);
-        QVERIFY2(shown.at(0) == text.at(0)
+        const QString shown = ShownCell(world.DownloadList(), row, Task::StatusColumn);
+        QVERIFY2(shown.at(0) == text.at(0) && (!triedAgain || widest.match(shown).hasMatch())
                 && (whole ? shown.contains(kept) : shown.contains(kept.left(5)) && shown.contains(kept.right(5))),
             qPrintable(QStringLiteral("\"%1\" of \"%2\"").arg(shown, text)));
     };
     const auto failure = [&](const QString &code, const QString &folder, const QString &cause) {
         window->AddDownloadTask(code, folder, false);
-        readable(cause, true);
+        readable(cause, true, true);
     };
 
     // Without root no disk can be filled: a file size limit stops the
@@ -391,21 +384,17 @@ void TestEndToEnd::failuresAreReadable()
         QRegularExpression::escape(translated("TransferManager", "Requested file doesn't exist.")));
     if (QTest::currentTestFailed())
         return;
-    // The countdown to its next try shows whole beside it, also at its
-    // widest, in the first minute of the wait (a loaded machine may skip
-    // a second of it).
+    // Short enough for all of it, words of the countdown and all.
     QTreeWidgetItem *gone = world.Downloads().last()->activeRow;
-    const QRegularExpression widest(" 9m:5[0-9]s$");
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        widest.match(gone->text(Task::StatusColumn)).hasMatch(), qPrintable(gone->text(Task::StatusColumn)), Wait);
-    QCOMPARE(ShownStatus(world.DownloadList(), gone), gone->text(Task::StatusColumn));
+    QCOMPARE(ShownCell(world.DownloadList(), gone, Task::StatusColumn), gone->text(Task::StatusColumn));
     // The folder chosen, replaced by a link before the download starts.
     const QString swapped = world.Path("swapped");
     QVERIFY(QDir().mkpath(swapped) && QDir().mkpath(world.Path("elsewhere")));
     window->AddDownloadTask(world.Store("swapped.bin", "swapped"), swapped, false);
     QVERIFY(QDir(swapped).removeRecursively() && QFile::link(world.Path("elsewhere"), swapped));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The download's folder was replaced since it was chosen"));
-    readable(QRegularExpression::escape(translated("ZFSProvider", "Chosen folder replaced")), true);
+    // Not tried again: the folder is the user's to choose again.
+    readable(QRegularExpression::escape(translated("ZFSProvider", "Chosen folder replaced")), false, true);
     if (QTest::currentTestFailed())
         return;
     world.files1.withholdData = true;
@@ -415,8 +404,9 @@ void TestEndToEnd::failuresAreReadable()
             && world.files1.requests.last().remoteName == world.Downloads().last()->hashcode.remoteName,
         Wait);
     world.files1.CloseConnections();
-    // The file server's connection closed, in Qt's words, which are long.
-    readable(".+", true);
+    // The file server's connection closed, in Qt's words, which are long:
+    // beside sizes as wide as these rows show, only its start and its end.
+    readable(".+", true, false);
     const QTreeWidgetItem *lost = world.Downloads().last()->activeRow;
     QVERIFY(lost->text(Task::StatusColumn)
                 .startsWith(

@@ -10,9 +10,12 @@
 #include "mainwindow/Zevra.h"
 #include "settings/Settings.h"
 #include "support/Screenshot.h"
+#include "support/ShownCell.h"
 #include "support/SpokenLanguage.h"
+#include "transfer/AbstractProvider.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
+#include "transfer/TransferFailure.h"
 #include "transfer/TransferManager.h"
 #include "widgets/ChartToolBar.h"
 #include "widgets/MyHeaderView.h"
@@ -49,24 +52,15 @@ struct Bars
     bool trailingSeparator = false;
 };
 
-// How a cell of the list shows its text, cut or whole, as the list's
-// delegate lays it out: an empty text when it shows all of it.
+// How a cell of the list shows its text, cut or whole: an empty text when it
+// shows all of it.
 QString CutCell(MyListWidget *list, QTreeWidgetItem *row, int column)
 {
     const QString text = row->text(column);
-    const QModelIndex index = list->model()->index(list->indexOfTopLevelItem(row), column);
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.font = list->font();
-    option.fontMetrics = QFontMetrics(option.font);
-    option.widget = list;
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.textElideMode = list->textElideMode();
-    option.rect = list->visualRect(index);
-    const QString shown = list->progressDelegate()->ShownText(option, index);
+    const QString shown = ShownCell(list, row, column);
     if (shown == text)
         return QString();
-    return QStringLiteral("\"%1\" shows as \"%2\" in %3 px").arg(text, shown).arg(option.rect.width());
+    return QStringLiteral("\"%1\" shows as \"%2\" in %3 px").arg(text, shown).arg(list->columnWidth(column));
 }
 
 // The same for a header; where the list is sorted by its column, the sort
@@ -135,10 +129,14 @@ private slots:
     void listsShowWholeFigures();
     void headersWholeInTheLanguageInUse_data();
     void headersWholeInTheLanguageInUse();
+    void namesShareTheWidth_data();
+    void namesShareTheWidth();
+    void failuresKeepCauseAndCountdown_data();
+    void failuresKeepCauseAndCountdown();
 
 private:
-    // Opens the window of a premium account, shown, with its ticks stopped:
-    // only the figures a test writes show.
+    // Opens the window of a premium account at its first size, shown, with
+    // its ticks stopped so that only what a test writes shows.
     void OpenStill();
 
     std::unique_ptr<WindowFixture> world;
@@ -162,6 +160,7 @@ void WindowLookTest::OpenStill()
     window = world->Open();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->width(), 1024);
     window->speedTimer.stop();
     window->sizeTimer.stop();
 }
@@ -337,6 +336,155 @@ void WindowLookTest::tabTexts()
     QCOMPARE(window->limitBox.specialValueText(), QString("off"));
     QCOMPARE(window->limitBox.suffix(), QString(" KB/s"));
     QCOMPARE(window->statusToolBar.windowTitle(), QString("Status"));
+}
+
+void WindowLookTest::namesShareTheWidth_data()
+{
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("picture");
+    const QStringList demo { "sample-photos.zip", "sample-video.mp4", "sample-notes.txt" };
+    // Thirty characters each.
+    const QStringList long30 { "family-holiday-photos-2024.zip", "Quarterly Report Final Q3.docx",
+        "Wedding Video Master Copy4.mkv" };
+    QTest::newRow("English, the demo's names") << QLocale::English << demo << "names_demo";
+    QTest::newRow("Polish, the demo's names") << QLocale::Polish << demo << "names_demo_pl";
+    QTest::newRow("English, names of 30 characters") << QLocale::English << long30 << "names_30";
+    QTest::newRow("Polish, names of 30 characters") << QLocale::Polish << long30 << "names_30_pl";
+}
+
+// The running lists' names show whole in a window of the first size, beside
+// every common status whole. As the window narrows, the Status column gives
+// way first, down to what its common texts need, then the names, down to
+// their first width.
+void WindowLookTest::namesShareTheWidth()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(QStringList, names);
+    QFETCH(QString, picture);
+    const SpokenLanguage spoken(language);
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList statuses = Task::CommonStatusTexts();
+    const QIcon icon = window->style()->standardIcon(QStyle::SP_FileIcon);
+    for (MyListWidget *list : { window->ui.DownloadList, window->ui.UploadList }) {
+        const bool upload = list == window->ui.UploadList;
+        QList<QTreeWidgetItem *> rows;
+        for (int i = 0; i < statuses.size(); ++i) {
+            Task *task = world->AddTask(*window, list, upload, Task::Queued, qint64(i + 1) << 20);
+            task->setTableStatus(Task::Queued, statuses.at(i));
+            rows << task->activeRow;
+            rows.last()->setIcon(Task::NameColumn, icon);
+            rows.last()->setText(Task::NameColumn, names.at(i % names.size()));
+        }
+        window->activeTabs.setCurrentTab(upload ? MyTabBar::UploadTab : MyTabBar::DownloadTab);
+        QTRY_VERIFY(list->isVisible());
+        const auto cut = [list, &rows](int column) {
+            QStringList cut;
+            for (QTreeWidgetItem *row : qAsConst(rows)) {
+                const QString shown = CutCell(list, row, column);
+                if (!shown.isEmpty())
+                    cut << shown;
+            }
+            return cut.join(QLatin1String(", "));
+        };
+        // From the first size down, where the window still shows all the
+        // columns but the names and statuses whole.
+        for (const int width : { 1024, 900, 800, 700 }) {
+            window->resize(width, window->height());
+            QCoreApplication::processEvents();
+            if (width == 1024 && !upload)
+                QVERIFY(!SaveScreenshot(window.get(), picture).isEmpty());
+            const QString names = cut(Task::NameColumn);
+            const QString statuses = cut(Task::StatusColumn);
+            const QString at = QStringLiteral(" at %1 px").arg(window->width());
+            if (width == 1024)
+                QVERIFY2(names.isEmpty() && statuses.isEmpty(), qPrintable(names + statuses + at));
+            // The names give way only once the statuses have nothing to
+            // spare, and never below their first width.
+            QVERIFY2(statuses.isEmpty() || list->columnWidth(Task::NameColumn) == 96, qPrintable(statuses + at));
+            QVERIFY(list->columnWidth(Task::NameColumn) >= 96);
+            const int spare = list->columnWidth(Task::StatusColumn)
+                - static_cast<QAbstractItemView *>(list)->sizeHintForColumn(Task::StatusColumn);
+            QVERIFY2(names.isEmpty() || spare <= 1, qPrintable(names + at));
+        }
+        window->resize(1024, window->height());
+    }
+}
+
+void WindowLookTest::failuresKeepCauseAndCountdown_data()
+{
+    listsShowWholeFigures_data();
+}
+
+// In a window of the first size, each way a transfer fails shows its cause
+// and its countdown's time at its widest whole, in either language, with a
+// folder of a usual length: the folder gives way first, then what happened,
+// then the countdown's words. The tooltip holds all of it.
+void WindowLookTest::failuresKeepCauseAndCountdown()
+{
+    QFETCH(QLocale::Language, language);
+    QFETCH(QString, suffix);
+    const SpokenLanguage spoken(language);
+    OpenStill();
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString folder = "/home/jan/Downloads/holiday photos";
+    const auto failure
+        = [](AbstractProvider::Error code, TransferFailure::Shape shape, const QString &cause, const QString &folder) {
+              TransferFailure reason;
+              reason.code = code;
+              reason.shape = shape;
+              reason.cause = cause;
+              reason.folder = folder;
+              return reason;
+          };
+    // As the provider and the system word them; Qt's own words in the
+    // language in use.
+    const QString closed = QCoreApplication::translate("QNativeSocketEngine", "The remote host closed the connection");
+    const TransferFailure failures[] = {
+        failure(AbstractProvider::ConnectionError, TransferFailure::General, closed, QString()),
+        failure(AbstractProvider::FileNotFound, TransferFailure::General, QString(), QString()),
+        failure(AbstractProvider::FileIncomplete, TransferFailure::General, QString(), QString()),
+        failure(AbstractProvider::RemoteOpenError, TransferFailure::General, QString(), QString()),
+        failure(AbstractProvider::LocalOpenError, TransferFailure::LocalFault, "Read-only file system", folder),
+        failure(AbstractProvider::TransferError, TransferFailure::LocalFault, "the disk is full", folder),
+        failure(AbstractProvider::UnknownError, TransferFailure::General, QString(), QString()),
+        failure(AbstractProvider::LocalOpenError, TransferFailure::OwnWords, "Chosen folder replaced", folder),
+    };
+    const QString time = Tools::instance()->ReadableTime(599);
+    const QString countdown = TransferManager::tr("Reconnect in %1").arg(time);
+    MyListWidget *list = window->ui.DownloadList;
+    QList<Task *> tasks;
+    for (const TransferFailure &reason : failures) {
+        Task *task = world->AddTask(*window, list, false, Task::Queued, 3 << 20);
+        task->failureReason = reason;
+        task->ShowFailure(reason.Text(), reason.Cause());
+        task->setTableStatus(Task::Reconnecting, reason.Text() + ' ' + countdown);
+        tasks << task;
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!SaveScreenshot(window.get(), "failures_countdown" + suffix).isEmpty());
+
+    for (const Task *task : qAsConst(tasks)) {
+        QTreeWidgetItem *row = task->activeRow;
+        const QString text = row->text(Task::StatusColumn);
+        const QString shown = ShownCell(list, row, Task::StatusColumn);
+        const QString cause = task->failureReason.Cause();
+        const QString said = QStringLiteral("\"%1\" of \"%2\"").arg(shown, text);
+        QCOMPARE(row->toolTip(Task::StatusColumn), text);
+        QVERIFY2(shown.startsWith(text.at(0)) && shown.contains(cause) && shown.endsWith(' ' + time), qPrintable(said));
+        // What happened gives way only once the folder has, the countdown's
+        // words only once what happened is down to its first character.
+        const QString before = text.left(text.indexOf(cause));
+        const bool whatHappened = shown.startsWith(before + cause);
+        QVERIFY2(whatHappened || !shown.contains(folder.left(6)), qPrintable(said));
+        QVERIFY2(
+            shown.endsWith(countdown) || shown.startsWith(before.isEmpty() ? cause : before.left(1) + QChar(0x2026)),
+            qPrintable(said));
+    }
 }
 
 QTEST_MAIN(WindowLookTest)
@@ -589,10 +737,10 @@ void WindowLookTest::listsShowWholeFigures()
     QFETCH(QLocale::Language, language);
     QFETCH(QString, suffix);
     const SpokenLanguage spoken(language);
+    // Only the figures written here show.
     OpenStill();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(window->width(), 1024);
     Tools *tools = Tools::instance();
     const qint64 day = 24 * 60 * 60 - 1;
     const QString perSecond = QCoreApplication::translate("Zevra", "/s");

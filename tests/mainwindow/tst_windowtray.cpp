@@ -219,7 +219,7 @@ void WindowTrayTest::setupLists_data()
     QTest::addColumn<bool>("reorders");
     QTest::addColumn<bool>("dragAndDrop");
     QTest::addColumn<QList<int>>("widths");
-    const QList<int> active { 240, 70, 70, 70, 84, 110, 130 };
+    const QList<int> active { 240, 70, 70, 70, 64, 110, 130 };
     const QList<int> finished { 400, 70, 80, 80, 115, 400 };
     QTest::newRow("downloads") << "DownloadList" << false << true << true << active;
     QTest::newRow("uploads") << "UploadList" << true << true << true << active;
@@ -243,9 +243,9 @@ void WindowTrayTest::setupLists()
     // A running list's Status column takes what the window leaves it, and
     // shows its common texts whole, which the window look test checks.
     // The columns of sizes, speeds, times and dates are fitted to their
-    // figures, which the window look test checks too, and the running
-    // lists' names start at two fifths of theirs; the others keep these
-    // widths.
+    // figures, which the window look test checks too, the running lists'
+    // names start at two fifths of theirs, and their progress bars are as
+    // wide as their headers need, at least; the others keep these widths.
     const bool running = widths.size() == 7;
     if (running) {
         QCOMPARE(widget->header()->sectionResizeMode(Task::StatusColumn), QHeaderView::Stretch);
@@ -257,6 +257,8 @@ void WindowTrayTest::setupLists()
             continue;
         if (running && column == Task::NameColumn)
             QVERIFY(widget->columnWidth(column) >= widths.at(column) * 2 / 5);
+        else if (running && column == Task::ProgressColumn)
+            QVERIFY(widget->columnWidth(column) >= widths.at(column));
         else if (!figures)
             QCOMPARE(widget->columnWidth(column), widths.at(column));
     }

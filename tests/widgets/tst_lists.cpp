@@ -4,6 +4,7 @@
 #include "core/Tools.h"
 #include "support/ProgramState.h"
 #include "support/Screenshot.h"
+#include "support/ShownCell.h"
 #include "support/TestDataFolder.h"
 #include "transfer/Task.h"
 #include "widgets/ColumnFitter.h"
@@ -114,6 +115,7 @@ private slots:
     void changeOfManyRowsToldByColumn();
     void figuresFollowAChangeOfRows_data();
     void figuresFollowAChangeOfRows();
+    void namesFitTheirWidest();
     void dragRowsInTheirList_data();
     void dragRowsInTheirList();
     void rowsFromAnotherList();
@@ -762,6 +764,61 @@ void ListsTest::figuresFollowAChangeOfRows()
     QVERIFY(narrow < wide);
     QCOMPARE(fitter.Needed(SizeColumn), atOnce ? narrow : wide);
     QTRY_COMPARE(fitter.Needed(SizeColumn), narrow);
+}
+
+// A column of names is as wide as its widest name needs to show whole as
+// the list draws it, however its letters kern or join, among many names
+// that need less; it narrows once that name goes. A narrow list takes from
+// the names what the column that stretches needs for its texts.
+void ListsTest::namesFitTheirWidest()
+{
+    const QStringList widest { "AVATAR To Wa.mkv", "Ta Te Yo Vo AV WA.txt", "office-ffi-fl.pdf",
+        "\u0627\u0644\u0639\u0631\u0628\u064a\u0629.pdf", "\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb.txt",
+        "\u0141\u00f3d\u017a \u017c\u00f3\u0142\u0107.zip" };
+    QList<Row> rows;
+    for (int i = 0; i < 300; ++i)
+        rows << Row { QStringLiteral("f%1.bin").arg(i), -1, "1.00 KB" };
+    for (int i = 0; i < widest.size(); ++i)
+        rows.insert(i * 50, Row { widest.at(i), -1, "1.00 KB" });
+    MyListWidget *list = MakeList(rows);
+    list->resize(900, 300);
+    QHeaderView *header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    list->setColumnWidth(NameColumn, 40);
+    ColumnFitter fitter(list, { SizeColumn });
+    const QString status = "Connecting...";
+    fitter.FitNames(NameColumn, 2, [status] { return QStringList { status }; });
+    const auto cut = [list] {
+        QStringList cut;
+        for (QTreeWidgetItem *row : list->getAllItems(true)) {
+            const QString shown = ShownCell(list, row, NameColumn);
+            if (shown != row->text(NameColumn))
+                cut << QStringLiteral("%1 in %2 px").arg(shown).arg(list->columnWidth(NameColumn));
+        }
+        return cut.join(", ");
+    };
+    QCOMPARE(list->columnWidth(NameColumn), fitter.NamesWidth());
+    QVERIFY2(cut().isEmpty(), qPrintable(cut()));
+
+    // Room for the sizes, the status with an icon, and part of the widest
+    // name.
+    const int needed = QFontMetrics(list->font()).horizontalAdvance(status);
+    const int frame = list->width() - header->width();
+    const int wide = fitter.NamesWidth();
+    list->resize(frame + list->columnWidth(SizeColumn) + needed + 40 + wide / 2, 300);
+    QTRY_VERIFY(list->columnWidth(NameColumn) < wide);
+    QVERIFY(list->columnWidth(NameColumn) > 40);
+    QVERIFY(list->columnWidth(2) > needed);
+
+    list->resize(900, 300);
+    for (QTreeWidgetItem *row : list->getAllItems(true)) {
+        if (widest.contains(row->text(NameColumn)))
+            delete row;
+    }
+    QTRY_VERIFY(fitter.NamesWidth() < wide);
+    QCOMPARE(list->columnWidth(NameColumn), fitter.NamesWidth());
+    QVERIFY2(cut().isEmpty(), qPrintable(cut()));
 }
 
 void ListsTest::dragRowsInTheirList_data()

@@ -157,6 +157,8 @@ private slots:
     void appearanceReadAtPaint();
     void fittedText_data();
     void fittedText();
+    void fittedTextKeepsTheCountdown_data();
+    void fittedTextKeepsTheCountdown();
     void fittedTextIsPainted();
     void headerCheckBox_data();
     void headerCheckBox();
@@ -420,7 +422,7 @@ void ListPartsTest::fittedText()
     QFETCH(QString, form);
     const QFontMetrics metrics(QApplication::font());
     const int width = metrics.horizontalAdvance(room) + 2;
-    const QString shown = FittedText(text, kept, metrics, width);
+    const QString shown = FittedText(text, TextParts { kept, {}, {} }, metrics, width);
     const QString ellipsis(QChar(0x2026));
     QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
     if (form == "whole") {
@@ -439,6 +441,49 @@ void ListPartsTest::fittedText()
         if (form == "middle")
             QVERIFY2(shown.indexOf(ellipsis) < shown.indexOf(kept), qPrintable(shown));
     }
+}
+
+void ListPartsTest::fittedTextKeepsTheCountdown_data()
+{
+    QTest::addColumn<QString>("room"); // the width of this text, and 2 px
+    // What gave way: "the folder", in its middle; "what follows the cause",
+    // at its end; "what happened", in its middle, behind its first
+    // character; "the countdown's words", at their end; "the cause", in its
+    // middle.
+    QTest::addColumn<QString>("gave");
+    QTest::newRow("the folder") << "Transfer error (the disk is full, folder /home/jan/Down\u2026). Reconnect in 9m:59s"
+                                << "the folder";
+    QTest::newRow("what follows the cause") << "Transfer error (the disk is full, fol\u2026 Reconnect in 9m:59s"
+                                            << "what follows the cause";
+    QTest::newRow("what happened") << "Tra\u2026 (the disk is full\u2026 Reconnect in 9m:59s"
+                                   << "what happened";
+    QTest::newRow("the countdown's words") << "T\u2026the disk is full\u2026 Rec\u2026 9m:59s"
+                                           << "the countdown's words";
+    QTest::newRow("the cause") << "T\u2026the d\u2026full\u2026 \u2026 9m:59s"
+                               << "the cause";
+}
+
+// A failure's countdown stays whole beside its cause, however narrow the
+// cell: the folder gives way first, then the rest of what happened.
+void ListPartsTest::fittedTextKeepsTheCountdown()
+{
+    QFETCH(QString, room);
+    QFETCH(QString, gave);
+    const QString folder = "/home/jan/Downloads/holiday photos";
+    const QString failure = "Transfer error (the disk is full, folder " + folder + ").";
+    const QString countdown = " Reconnect in 9m:59s";
+    const bool words = gave != "the countdown's words" && gave != "the cause";
+    const TextParts parts { "the disk is full", folder, failure };
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(room) + 2;
+    const QString shown = FittedText(failure + countdown, parts, metrics, width);
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+    QVERIFY2(shown.endsWith(words ? countdown : " 9m:59s") && shown.startsWith('T'), qPrintable(shown));
+    QCOMPARE(shown.contains(parts.kept), gave != "the cause");
+    const QString head = "Transfer error (" + parts.kept;
+    QCOMPARE(shown.startsWith(head), gave == "the folder" || gave == "what follows the cause");
+    // The folder shows its start and its end while it gives way.
+    QCOMPARE(shown.contains(", folder /home/") && shown.contains("photos)."), gave == "the folder");
 }
 
 // A cell that keeps a part whole is painted with the fitted text, as a
