@@ -123,6 +123,9 @@ void Task::ShowInLanguage()
 
     // A countdown words its row at each tick: it does so now.
     if (transfer && transfer->CountingDown()) {
+        // The parts of the failure its row keeps whole are worded anew too.
+        if (status == Reconnecting && !failureCause.isEmpty())
+            KeepFailureWhole();
         transfer->updateDelay();
         return;
     }

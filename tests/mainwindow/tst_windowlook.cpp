@@ -20,6 +20,7 @@
 #include "widgets/ChartToolBar.h"
 #include "widgets/MyHeaderView.h"
 #include "widgets/MyListWidget.h"
+#include "widgets/MyListWidgetItem.h"
 #include "widgets/MyToolButton.h"
 #include "widgets/MyToolSeparator.h"
 #include "widgets/ProgressDelegate.h"
@@ -717,6 +718,9 @@ void WindowLookTest::rowsTakeANewLanguage()
         const QStringList polish = shown();
         for (int i = 0; i < polish.size(); ++i)
             QVERIFY2(polish.at(i) != english.at(i), qPrintable(polish.at(i)));
+        // The retry's cause is kept whole in the new language's words.
+        QCOMPARE(retrying->activeRow->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(),
+            retrying->failureReason.Cause());
         QVERIFY(!SaveScreenshot(window.get(), "rows-after-a-switch_pl").isEmpty());
     }
     QTRY_COMPARE(shown(), english);
