@@ -522,7 +522,9 @@ void Task::RemovalHandler(bool fromDisk)
         }
     }
 
-    DeleteWholeRowLater(BothRows, false);
+    // The task is freed once its rows have gone, on a later pass of the
+    // event loop: whatever was posted to it until then has been delivered.
+    DeleteWholeRowLater(BothRows, true);
 
     if (fromDisk) {
         // A download removes only the file it wrote; an upload's is the file

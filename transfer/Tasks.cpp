@@ -70,6 +70,13 @@ void Tasks::RemoveFromList(Task *task, bool keep)
 {
     if (!task)
         return;
+    // A task out of the collection already is only freed: its rows have
+    // gone since, and nothing else holds it.
+    if (task->status == Task::Removed) {
+        if (!keep)
+            task->deleteLater();
+        return;
+    }
     {
         QMutexLocker locker(&mutex);
         // Forgotten before the removal: the index's copy of the list would
@@ -144,7 +151,10 @@ void Tasks::DeleteGoingRows()
             continue;
         for (QTreeWidgetItem *row : rows.task->TakeRows(rows.type))
             byList[static_cast<MyListWidget *>(row->treeWidget())] << row;
-        if (rows.removeFromList)
+        // One out of the collection already is only freed, with no save.
+        if (rows.removeFromList && rows.task->status == Task::Removed)
+            rows.task->deleteLater();
+        else if (rows.removeFromList)
             leaving << rows.task;
     }
     for (auto list = byList.cbegin(); list != byList.cend(); ++list)

@@ -45,7 +45,8 @@ public:
     // first; false when none could be given (nothing is added then).
     bool Add(Task *task);
     // Takes the task out of the collection and marks it Removed; unless
-    // `keep`, it is deleted later.
+    // `keep`, it is deleted later. A task removed before is only deleted
+    // later, unless `keep`.
     void RemoveFromList(Task *task, bool keep);
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);

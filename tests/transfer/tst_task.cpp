@@ -369,10 +369,11 @@ void TaskTest::remove_data()
     QTest::addColumn<bool>("deleted");
     QTest::addColumn<bool>("fileKept");
 
+    // A removed task is freed once its rows have gone.
     QTest::newRow("unfinished, file too")
-        << 1 << Task::Transferring << false << true << true << true << false << false << false;
+        << 1 << Task::Transferring << false << true << true << true << false << true << false;
     QTest::newRow("unfinished, keep file")
-        << 1 << Task::Paused << false << false << true << true << false << false << true;
+        << 1 << Task::Paused << false << false << true << true << false << true << true;
     QTest::newRow("1 on done") << 1 << Task::Done << false << true << false << false << true << false << true;
     QTest::newRow("row of finished task") << 0 << Task::Done << false << true << true << false << true << false << true;
     QTest::newRow("row of unfinished task")
@@ -380,7 +381,7 @@ void TaskTest::remove_data()
     QTest::newRow("finished task") << 2 << Task::Done << false << true << true << true << false << true << true;
     QTest::newRow("unknown type") << 3 << Task::Paused << false << true << false << false << true << false << true;
     // An upload that has sent data is also deleted on its server, unawaited.
-    QTest::newRow("unfinished upload") << 1 << Task::Paused << true << false << true << true << false << false << true;
+    QTest::newRow("unfinished upload") << 1 << Task::Paused << true << false << true << true << false << true << true;
 }
 
 void TaskTest::remove()
