@@ -94,13 +94,15 @@ bool IsPlainName(const QString &name)
 void TakeFailure(Task *task, const QueueFile::Record &record)
 {
     TransferFailure &reason = task->failureReason;
-    // A shape this program does not know is shown in the words kept.
+    // A shape or an error this program does not know is shown in the words
+    // kept.
     if (record.failureShape <= TransferFailure::OwnWords)
         reason.shape = TransferFailure::Shape(record.failureShape);
     reason.code = record.failureCode;
     reason.cause = record.failureSource;
     reason.folder = record.failureFolder;
-    const bool known = reason.shape != TransferFailure::None;
+    const bool known = reason.shape == TransferFailure::OwnWords
+        || (reason.shape != TransferFailure::None && TransferFailure::KnownCode(reason.code));
     task->failure = known ? reason.Text() : record.failure;
     task->failureCause = known ? reason.Cause() : record.failureCause;
 }

@@ -37,11 +37,28 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 // One record as the older versions wrote it, by hand.
 struct OldRecord
 {
+    OldRecord() = default;
+    // The fields of an older version's record in their order; those left
+    // out are empty.
+    OldRecord(QString hashcode, bool isUpload, QString folder, qint32 status, double elapsedMs = 0,
+        QString deleteKey = {}, QDateTime date = {}, quint8 tries = 0, QString failure = {})
+        : hashcode(std::move(hashcode))
+        , isUpload(isUpload)
+        , folder(std::move(folder))
+        , status(status)
+        , elapsedMs(elapsedMs)
+        , deleteKey(std::move(deleteKey))
+        , date(std::move(date))
+        , tries(tries)
+        , failure(std::move(failure))
+    { }
+
     QString hashcode;
     bool isUpload = false;
     QString folder;
@@ -239,6 +256,8 @@ private slots:
     void stoppedRowsShowWhatIsLeftAfterARestart();
     void failureReadsInTheLanguageInUse_data();
     void failureReadsInTheLanguageInUse();
+    void failureOfAnUnknownErrorShowsItsWords_data();
+    void failureOfAnUnknownErrorShowsItsWords();
 
 private:
     QString Hashcode(const QString &name, qint64 size = 1000);
@@ -1279,8 +1298,10 @@ void QueueTest::timeCountsWhatRan()
     Clock::Set(start.addMSecs(endMs + 60000));
 
     Tools *tools = Tools::instance();
+    // None without a finished row: the comparison fails, and the tests go on.
     const auto figures = [tools](Task *finished) {
-        return QStringList { finished->finishedRow->text(2), finished->finishedRow->text(3) };
+        const QTreeWidgetItem *row = finished->finishedRow;
+        return row ? QStringList { row->text(2), row->text(3) } : QStringList();
     };
     const QStringList shown = figures(task);
     // The clock is held: the count is exact.
@@ -1434,6 +1455,36 @@ void QueueTest::failureReadsInTheLanguageInUse()
     const QTreeWidgetItem *row = Tasks::instance()->tasks.at(0)->activeRow;
     QCOMPARE(row->text(Task::StatusColumn), shown.at(0));
     QCOMPARE(row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), shown.at(1));
+}
+
+void QueueTest::failureOfAnUnknownErrorShowsItsWords_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("past the known errors") << 99;
+    QTest::newRow("below them") << -5;
+}
+
+// A failure whose error this program does not know (a newer or an edited
+// queue file) shows the words the queue kept.
+void QueueTest::failureOfAnUnknownErrorShowsItsWords()
+{
+    QFETCH(int, code);
+    QueueFile::Record record;
+    record.hashcode = Hashcode(QStringLiteral("failed.bin"));
+    record.folder = m_dir->path();
+    record.status = Task::Failed;
+    record.failure = QStringLiteral("Disk on fire (sector 7).");
+    record.failureCause = QStringLiteral("sector 7");
+    record.failureShape = TransferFailure::General;
+    record.failureCode = code;
+    record.failureSource = QStringLiteral("sector 7");
+    WriteFile(QueuePath(), QueueFile::Write({ record }));
+
+    m_tasks->Load();
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    const QTreeWidgetItem *row = Tasks::instance()->tasks.at(0)->activeRow;
+    QCOMPARE(row->text(Task::StatusColumn), record.failure);
+    QCOMPARE(row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), record.failureCause);
 }
 
 QTEST_MAIN(QueueTest)
