@@ -1008,6 +1008,10 @@ void TransferTest::movesAcrossFileSystemsAside()
             texts << text;
     });
     const auto unwatch = qScopeGuard([&] { disconnect(watching); });
+    // No message is expected; one that comes all the same is answered, so
+    // that the check below fails and the tests go on.
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("OK"));
 
     task->ChangeDownloadFolder(to);
     // The call returned while the file is on its way.
@@ -1023,6 +1027,8 @@ void TransferTest::movesAcrossFileSystemsAside()
         task->Remove(1, true);
     }
     QVERIFY(WaitUntil([&] { return !task || (task->status == then && !task->Moving()); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(answerer.pending(), 1);
     if (then == Task::Done)
         QCOMPARE(m_service->files.requests.first().offset, held);
 
