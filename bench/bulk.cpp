@@ -93,7 +93,7 @@ Outcome Run(WindowWorld &world, QAction *action, Task::TaskStatus status, WriteC
     for (const QueueFile::Record &record : records)
         saved.insert(record.hashcode, record.status);
     for (const Task *task : tasks)
-        outcome.stale += saved.value(task->hashcode.text, -1) != task->status;
+        outcome.stale += saved.value(task->hashcode().text, -1) != task->status;
     return outcome;
 }
 

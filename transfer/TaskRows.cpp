@@ -28,10 +28,10 @@ QString Task::AverageSpeed() const
     // A transfer resumed in this run counts only what this run moved, in
     // the time it took; one finished in an earlier run has only its totals.
     const bool thisRun = runElapsedMs > 0;
-    const double ms = thisRun ? runElapsedMs : elapsedMs;
+    const double ms = thisRun ? runElapsedMs : elapsedMs();
     if (ms <= 0)
         return tr("---");
-    const qint64 bytes = hashcode.fileSize - (thisRun ? qint64(runStartBytes) : 0);
+    const qint64 bytes = hashcode().fileSize - (thisRun ? qint64(runStartBytes) : 0);
     return Tools::instance()->ReadableSize(qint64(double(qMax<qint64>(bytes, 0)) / (ms / 1000.0))) + tr("/s");
 }
 
@@ -59,18 +59,18 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
     // afterwards.
     if (!icon.isNull())
         row->setData(NameColumn, Qt::DecorationRole, icon);
-    row->setText(NameColumn, hashcode.fileName);
+    row->setText(NameColumn, hashcode().fileName);
     row->setData(NameColumn, Qt::UserRole, QVariant::fromValue(this));
-    row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
+    row->setText(SizeColumn, tools->ReadableSize(hashcode().fileSize));
     SetSortKind(row, SizeColumn, MyListWidgetItem::SizeItem);
     if (type == FinishedRow) {
-        row->setText(2, elapsedMs > 0 ? tools->ReadableTime(qint64(elapsedMs / 1000)) : tr("---"));
+        row->setText(2, elapsedMs() > 0 ? tools->ReadableTime(qint64(elapsedMs() / 1000)) : tr("---"));
         SetSortKind(row, 2, MyListWidgetItem::DurationItem);
         row->setText(3, AverageSpeed());
         SetSortKind(row, 3, MyListWidgetItem::SizeItem);
-        row->setText(4, date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
-        row->setData(4, Qt::UserRole, date);
-        row->setText(5, isUpload ? hashcode.text : folder);
+        row->setText(4, date().isValid() && !date().isNull() ? date().toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
+        row->setData(4, Qt::UserRole, date());
+        row->setText(5, isUpload() ? hashcode().text : folder());
         finishedRow = row;
     } else {
         const QString none = tools->ReadableSize(0);
@@ -96,12 +96,12 @@ void Task::ShowStopped()
     if (!activeRow)
         return;
     ItemProgressBar bar;
-    bar.percent = quint8(qBound<qint64>(0, qint64(doneBytes) * 100 / qMax<qint64>(hashcode.fileSize, 1), 100));
+    bar.percent = quint8(qBound<qint64>(0, qint64(doneBytes) * 100 / qMax<qint64>(hashcode().fileSize, 1), 100));
     activeRow->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
     if (stoppedDone.isNull() || stoppedAt != doneBytes) {
         stoppedAt = doneBytes;
         stoppedDone = Tools::instance()->ReadableSize(qint64(doneBytes));
-        stoppedLeft = RemainingText(hashcode.fileSize - qint64(doneBytes), 0);
+        stoppedLeft = RemainingText(hashcode().fileSize - qint64(doneBytes), 0);
     }
     activeRow->setText(DoneColumn, stoppedDone);
     // A row that shows no speed is left so: an empty text written where
@@ -197,9 +197,7 @@ void Task::ShowStatusText(const QString &text)
 
 void Task::ShowFailure(const QString &text, const QString &cause)
 {
-    failure = text;
-    failureCause = cause;
-    RecordChanged();
+    SetFailure(text, cause);
     setTableStatus(Reconnecting, text);
     if (activeRow && activeRow->treeWidget())
         activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, cause);
@@ -207,9 +205,9 @@ void Task::ShowFailure(const QString &text, const QString &cause)
 
 void Task::ShowFailed(const QString &unknown)
 {
-    WriteStatus(Failed, failure.isEmpty() ? unknown : failure);
-    if (activeRow && !failureCause.isEmpty())
-        activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause);
+    WriteStatus(Failed, failure().isEmpty() ? unknown : failure());
+    if (activeRow && !failureCause().isEmpty())
+        activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause());
 }
 
 QList<QTreeWidgetItem *> Task::TakeRows(Task::RowType type)
@@ -246,38 +244,37 @@ void Task::DoneActions()
     Tools *tools = Tools::instance();
     Tasks *tasks = Tasks::instance();
     if (activeRow) {
-        activeRow->setText(DoneColumn, tools->ReadableSize(hashcode.fileSize));
+        activeRow->setText(DoneColumn, tools->ReadableSize(hashcode().fileSize));
         activeRow->setText(RemainingColumn, tools->ReadableSize(0));
         activeRow->setText(SpeedColumn, AverageSpeed());
         const QIcon icon = activeRow->data(NameColumn, Qt::DecorationRole).value<QIcon>();
-        MyListWidget *finishedList = tasks->tables.value(isUpload ? Tasks::UploadedList : Tasks::DownloadedList);
+        MyListWidget *finishedList = tasks->tables.value(isUpload() ? Tasks::UploadedList : Tasks::DownloadedList);
         if (finishedList)
             QMetaObject::invokeMethod(this, "PrepareRow", Qt::QueuedConnection, Q_ARG(MyListWidget *, finishedList),
                 Q_ARG(Task::RowType, FinishedRow), Q_ARG(QIcon, icon), Q_ARG(bool, false));
     }
-    date = Clock::Now();
-    RecordChanged();
+    SetDate(Clock::Now());
 
     // Both replacements at once, so that a "%1" in the file name stays.
     const QString message
-        = tr("File \"%2\" has been %1").arg(isUpload ? tr("uploaded") : tr("downloaded"), hashcode.fileName);
-    if (!isUpload && SettingKeys::NotifyDownloaded.value().toBool())
+        = tr("File \"%2\" has been %1").arg(isUpload() ? tr("uploaded") : tr("downloaded"), hashcode().fileName);
+    if (!isUpload() && SettingKeys::NotifyDownloaded.value().toBool())
         emit tasks->signalMessage(tr("Download finished"), message);
-    if (isUpload && SettingKeys::NotifyUploaded.value().toBool())
+    if (isUpload() && SettingKeys::NotifyUploaded.value().toBool())
         emit tasks->signalMessage(tr("Upload finished"), message);
 
     const bool both
         = SettingKeys::UploadShutdownEnabled.value().toBool() && SettingKeys::DownloadShutdownEnabled.value().toBool();
-    const SettingKey &enabled = isUpload ? SettingKeys::UploadShutdownEnabled : SettingKeys::DownloadShutdownEnabled;
-    int &counter = isUpload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone;
+    const SettingKey &enabled = isUpload() ? SettingKeys::UploadShutdownEnabled : SettingKeys::DownloadShutdownEnabled;
+    int &counter = isUpload() ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone;
     const int done = ++counter;
     if (enabled.value().toBool()) {
         const int files
-            = (isUpload ? SettingKeys::UploadShutdownFiles : SettingKeys::DownloadShutdownFiles).value().toInt();
-        const bool due = files == 0 ? tasks->CanShutdown(!isUpload, both) : done >= files;
+            = (isUpload() ? SettingKeys::UploadShutdownFiles : SettingKeys::DownloadShutdownFiles).value().toInt();
+        const bool due = files == 0 ? tasks->CanShutdown(!isUpload(), both) : done >= files;
         if (due) {
             const SettingKey &action
-                = isUpload ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction;
+                = isUpload() ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction;
             emit tasks->signalShutdown(action.value().toInt());
             enabled.setValue(false);
         }
@@ -347,7 +344,7 @@ void Task::CountTime()
     const qint64 now = Clock::NowMs();
     // A clock set back counts nothing rather than less than nothing.
     const double ms = double(qMax<qint64>(now - countedToMs, 0));
-    elapsedMs += ms;
+    SetElapsedMs(elapsedMs() + ms);
     runElapsedMs += ms;
     countedToMs = now;
 }
@@ -361,7 +358,7 @@ void Task::StopCountingTime()
     // The clock counts whole milliseconds: data moved in less took one, so
     // that the transfer shows a time and an average.
     if (runElapsedMs <= 0 && doneBytes > runStartBytes) {
-        elapsedMs += 1;
+        SetElapsedMs(elapsedMs() + 1);
         runElapsedMs = 1;
     }
 }

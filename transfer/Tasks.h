@@ -148,6 +148,11 @@ public:
     // reading overlaps the rest of the window's start; Load takes what it
     // read.
     void ReadAhead();
+    // The records the queue file holds now, read as Load reads them; what
+    // kept any from being read.
+    static QStringList ReadStored(QList<QueueFile::Record> *records);
+    // Whether Load has run: saves write the queue file only then.
+    bool Loaded() const { return loaded; }
 
     // Holds `batch` up for its lifetime: the adding, stopping or removing of
     // many tasks writes the queue once. One made with SaveAtEnd writes the

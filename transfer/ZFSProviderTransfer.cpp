@@ -39,7 +39,7 @@ void ZFSProvider::DataMoved()
     // before this one no longer count.
     if (!dataMoved) {
         dataMoved = true;
-        task->tries = 0;
+        task->SetTries(0);
     }
 }
 

@@ -27,10 +27,10 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
     // are sent, and the file must be the same at the end.
     uploadSize = file->size();
     uploadModified = QFileInfo(*file).lastModified();
-    if (uploadSize != task->hashcode.fileSize) {
+    if (uploadSize != task->hashcode().fileSize) {
         errorDetail = Said(QT_TR_NOOP("the file's size has changed"));
         qCWarning(lcTransfer) << "The upload's file is" << uploadSize << "bytes, its hashcode says"
-                              << task->hashcode.fileSize;
+                              << task->hashcode().fileSize;
         Fail(LocalOpenError);
         return;
     }
@@ -129,7 +129,7 @@ void ZFSProvider::UploadedFileChanged()
     // again would mix the two: the upload stops for good.
     errorDetail = Said(QT_TR_NOOP("the file changed during the upload"));
     qCWarning(lcTransfer).noquote() << "The upload's file changed while it was sent:" << Situation();
-    task->tries = quint8(TransferManager::MaxTries);
+    task->SetTries(quint8(TransferManager::MaxTries));
     Fail(TransferError);
 }
 

@@ -192,7 +192,7 @@ void WindowClosingTest::sortOutlivesAnEndWithoutClosing()
     QApplication::processEvents();
     QStringList names;
     for (const Task *task : window->ui.DownloadList->getAllTasks())
-        names << task->hashcode.fileName;
+        names << task->hashcode().fileName;
     QStringList sorted { "f013", "f014", "f015", "f016" };
     if (chosen == Qt::DescendingOrder)
         std::reverse(sorted.begin(), sorted.end());

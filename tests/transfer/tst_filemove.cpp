@@ -181,8 +181,8 @@ Task *FileMoveTest::PartlyDownloaded()
         m_plain[i] = char(i * 7 + i / 4096);
     Task *task = m_tasks->AddTask(HashcodeMaker::ForFile(QStringLiteral("file.bin"), Held + 1000, 1).Text(), m_from);
     WriteFile(task->LocalPath(), m_plain);
-    task->ownFile = OwnFile::IdentityAt(task->LocalPath());
-    task->chosenFolder = OwnFile::FolderAt(m_from);
+    task->SetOwnFile(OwnFile::IdentityAt(task->LocalPath()));
+    task->SetChosenFolder(OwnFile::FolderAt(m_from));
     task->setStatus(Task::Paused, true);
     return task;
 }
@@ -251,12 +251,12 @@ void FileMoveTest::stoppedMoveLeavesOneFile()
     QCOMPARE(Tasks::instance()->tasks.size(), 1);
     task = Tasks::instance()->tasks.first();
     const QString folder = moved ? m_to : m_from;
-    QCOMPARE(task->folder, folder);
+    QCOMPARE(task->folder(), folder);
     QCOMPARE(Entries(folder), QStringList { QStringLiteral("file.bin") });
     QVERIFY(ReadFile(task->LocalPath()) == m_plain);
-    QVERIFY(task->ownFile == OwnFile::IdentityAt(task->LocalPath()));
+    QVERIFY(task->ownFile() == OwnFile::IdentityAt(task->LocalPath()));
     QCOMPARE(Entries(moved ? m_from : m_to), QStringList());
-    QVERIFY(task->moveLeftovers.isEmpty());
+    QVERIFY(task->moveLeftovers().isEmpty());
     const QList<QueueFile::Record> saved = SavedQueue();
     QVERIFY(saved.size() == 1 && saved.first().moveLeftovers.isEmpty() && saved.first().folder == folder);
 }
@@ -274,7 +274,7 @@ void FileMoveTest::windowAnswersWhileCopying()
     });
     tick.start(1);
     task->ChangeDownloadFolder(m_to);
-    QVERIFY(WaitUntil([&] { return task->folder == m_to && !task->MovingFile(); }));
+    QVERIFY(WaitUntil([&] { return task->folder() == m_to && !task->MovingFile(); }));
     QVERIFY(!m_timedOut);
     QVERIFY(m_release);
     QVERIFY(ReadFile(task->LocalPath()) == m_plain);
@@ -322,7 +322,7 @@ void FileMoveTest::secondChangeWaitsItsTurn()
     if (then == Task::Removed) {
         QCOMPARE(Entries(m_to), QStringList());
     } else {
-        QCOMPARE(task->folder, m_to);
+        QCOMPARE(task->folder(), m_to);
         QVERIFY(ReadFile(task->LocalPath()) == m_plain);
     }
 }
@@ -359,7 +359,7 @@ void FileMoveTest::replacedOriginalStays()
     QVERIFY(WaitUntil([&] { return !task->MovingFile(); }));
 
     QCOMPARE(ReadFile(original), QByteArray("someone else's"));
-    QCOMPARE(task->folder, moved ? m_to : m_from);
+    QCOMPARE(task->folder(), moved ? m_to : m_from);
     if (moved) {
         QCOMPARE(Entries(m_to), QStringList { QStringLiteral("file.bin") });
         QVERIFY(ReadFile(task->LocalPath()) == m_plain);
@@ -367,7 +367,7 @@ void FileMoveTest::replacedOriginalStays()
         QCOMPARE(Entries(m_to), QStringList());
         QVERIFY(WaitUntil([&] { return answerer.pending() == 0; }));
     }
-    QVERIFY(task->moveLeftovers.isEmpty());
+    QVERIFY(task->moveLeftovers().isEmpty());
 }
 
 // The copy reaches the disk before it takes the file's name, and the name
@@ -380,10 +380,11 @@ void FileMoveTest::flushesBeforeEachName()
     syncTrace = &m_trace;
     OwnFile::Sync = RecordingSync;
     task->ChangeDownloadFolder(m_to);
-    QVERIFY(WaitUntil([&] { return task->folder == m_to && !task->MovingFile(); }));
-    const QStringList expected { QStringLiteral("copying"), QStringLiteral("flush file ") + IdentityName(task->ownFile),
-        QStringLiteral("copied"), QStringLiteral("flush folder ") + IdentityName(OwnFile::FolderAt(m_to)),
-        QStringLiteral("renamed"), QStringLiteral("placed") };
+    QVERIFY(WaitUntil([&] { return task->folder() == m_to && !task->MovingFile(); }));
+    const QStringList expected { QStringLiteral("copying"),
+        QStringLiteral("flush file ") + IdentityName(task->ownFile()), QStringLiteral("copied"),
+        QStringLiteral("flush folder ") + IdentityName(OwnFile::FolderAt(m_to)), QStringLiteral("renamed"),
+        QStringLiteral("placed") };
     QCOMPARE(m_trace.Events(), expected);
 }
 

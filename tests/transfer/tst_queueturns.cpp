@@ -210,7 +210,7 @@ void QueueTurnsTest::everySaveNamesARunningTask()
         if (upload)
             QVERIFY(QFile::remove(odd->LocalPath()));
         else
-            odd->chosenFolder = FileIdentity { 1, 1, 1 };
+            odd->SetChosenFolder(FileIdentity { 1, 1, 1 });
     } else if (second == QLatin1String("paused")) {
         odd->Pause();
         QCOMPARE(odd->status, Task::Paused);
