@@ -142,6 +142,7 @@ private slots:
     void writesOnlyIntoTheFolderChosen();
     void movesOnlyIntoTheFolderChosen_data();
     void movesOnlyIntoTheFolderChosen();
+    void pausedMoveOutlivesARestart();
     void movesAcrossFileSystemsAside_data();
     void movesAcrossFileSystemsAside();
     void failedMoveKeepsTheOriginal_data();
@@ -978,6 +979,44 @@ void TransferTest::movesOnlyIntoTheFolderChosen()
     // Renamed, the file is the one it was; copied, a new one of its own.
     QCOMPARE(task->ownFile() == before, !otherDisk);
     QVERIFY(task->ownFile() == OwnFile::IdentityAt(task->LocalPath()));
+}
+
+// A paused download given another folder on its file system moves its file
+// there at once; a restart finds it there, as its own.
+void TransferTest::pausedMoveOutlivesARestart()
+{
+    const QString from = m_dir->path() + QStringLiteral("/from");
+    const QString to = m_dir->path() + QStringLiteral("/to");
+    QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
+    m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
+    m_service->files.paceBytes = 8192;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(40 * Piece + 5, &plain), from);
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->doneBytes > 5 * Piece; }));
+    task->Pause();
+    QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->Moving(); }));
+    // Paused as a start finds it: with nothing of its transfer left.
+    m_tasks->Restart();
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    task = Tasks::instance()->tasks.first();
+    QVERIFY(!task->transfer);
+    // Saved since, as any change of the queue saves it.
+    Tasks::instance()->Save(false);
+
+    task->ChangeDownloadFolder(to);
+    QVERIFY(WaitUntil([task] { return !task->Moving(); }));
+    QCOMPARE(task->folder(), to);
+    const qint64 held = QFileInfo(task->LocalPath()).size();
+    QVERIFY(held > 0);
+
+    m_tasks->Restart();
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    const Task *loaded = Tasks::instance()->tasks.first();
+    QCOMPARE(loaded->status, Task::Paused);
+    QCOMPARE(loaded->folder(), to);
+    // Its own file: the row counts what it holds.
+    QCOMPARE(qint64(loaded->doneBytes), held);
 }
 
 void TransferTest::movesAcrossFileSystemsAside_data()
