@@ -117,7 +117,7 @@ Task *Newest(bool upload)
 {
     const QList<Task *> &tasks = Tasks::instance()->tasks;
     for (auto it = tasks.crbegin(); it != tasks.crend(); ++it) {
-        if ((*it)->isUpload == upload)
+        if ((*it)->isUpload() == upload)
             return *it;
     }
     return nullptr;
@@ -128,7 +128,7 @@ Task *Upload(Zevra &window, const QString &path)
     QString password;
     window.UploadFiles({ path }, password);
     Task *task = Newest(true);
-    return task && task->hashcode.fileName == QFileInfo(path).fileName() ? task : nullptr;
+    return task && task->hashcode().fileName == QFileInfo(path).fileName() ? task : nullptr;
 }
 
 bool WriteRandomFile(const QString &path, qint64 size)
@@ -193,7 +193,7 @@ int RunBusyWindow(int argc, char **argv)
         std::fprintf(stderr, "busy window: the second upload did not start\n");
         return 1;
     }
-    window->AddDownloadTask(stored->hashcode.text, downloads, false);
+    window->AddDownloadTask(stored->hashcode().text, downloads, false);
     Task *download = Newest(false);
     if (!download || !WaitFor([&] { return download->doneBytes > 0; }, 60000)) {
         std::fprintf(stderr, "busy window: the download did not start\n");

@@ -25,11 +25,11 @@ double Median(std::vector<double> values)
 Task *AddQueued(Zevra &window, const QString &folder, int number, int id)
 {
     auto *task = new Task(&window);
-    task->hashcode.Decrypt(
+    task->SetHashcode(
         HashcodeMaker::ForFile(QStringLiteral("selected %1.bin").arg(number), 1024 * 1024 + number, 1).Text());
-    task->folder = folder;
+    task->SetFolder(folder);
     task->status = Task::Queued;
-    task->date = QDateTime::currentDateTime();
+    task->SetDate(QDateTime::currentDateTime());
     task->PrepareRow(window.ui.DownloadList, Task::ActiveRow, QIcon(), false);
     task->id = id;
     Tasks::instance()->tasks.append(task);

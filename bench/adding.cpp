@@ -85,8 +85,8 @@ int main(int argc, char *argv[])
     QList<Task *> extra;
     for (int i = 0; i < queuedCount; ++i) {
         auto *task = new Task(window);
-        task->hashcode.Decrypt(codes.at(i % count));
-        task->folder = folders.at(i % 3);
+        task->SetHashcode(codes.at(i % count));
+        task->SetFolder(folders.at(i % 3));
         task->status = Task::Queued;
         task->PrepareRow(world.DownloadList(), Task::ActiveRow, QIcon(), false);
         Tasks::instance()->tasks << task;
@@ -108,7 +108,7 @@ int main(int argc, char *argv[])
     // Delete of the pasted tasks, answered by the remembered question.
     world.DownloadList()->clearSelection();
     for (Task *task : world.Downloads()) {
-        if (task->folder == world.Path("pasted"))
+        if (task->folder() == world.Path("pasted"))
             task->activeRow->setSelected(true);
     }
     timer.restart();

@@ -11,6 +11,8 @@
 // moved to the queue and deleted: each action is timed with the pass of
 // the event loop that follows it, and the one queue write it ends with is
 // timed on its own.
+// Then three rounds add as many downloads and delete them all, after which
+// the memory the process holds tells whether deleted tasks stay.
 // Usage: bench_bulk [rows, default 2000] [rows deleted second, default 20000]
 //                   [rows of the large run, default 100000; 0: none]
 #include "BenchSetup.h"
@@ -18,6 +20,7 @@
 #include "core/Tools.h"
 #include "mainwindow/WindowWorld.h"
 #include "mainwindow/Zevra.h"
+#include "support/PeakMemory.h"
 #include "support/WriteCounter.h"
 #include "transfer/QueueFile.h"
 #include "transfer/Task.h"
@@ -37,6 +40,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+
+#include <malloc.h>
 
 namespace {
 struct Outcome
@@ -88,7 +93,7 @@ Outcome Run(WindowWorld &world, QAction *action, Task::TaskStatus status, WriteC
     for (const QueueFile::Record &record : records)
         saved.insert(record.hashcode, record.status);
     for (const Task *task : tasks)
-        outcome.stale += saved.value(task->hashcode.text, -1) != task->status;
+        outcome.stale += saved.value(task->hashcode().text, -1) != task->status;
     return outcome;
 }
 
@@ -236,6 +241,43 @@ bool RunLargeActions(WindowWorld &world, WriteCounter &writes, int rows, LargeRu
     return run->pause.action.settled && run->start.action.settled && run->queue.action.settled
         && run->remove.action.settled;
 }
+// What the process holds before and after rounds of adding and deleting.
+struct RoundsMemory
+{
+    int rounds = 0;
+    bool settled = true;
+    qint64 residentBefore = 0;
+    qint64 residentAfter = 0;
+    size_t heapBefore = 0;
+    size_t heapAfter = 0;
+};
+
+// Adds `rows` queued downloads and deletes them all, `rounds` times; the
+// memory is taken once what was deleted is freed.
+RoundsMemory AddAndDelete(WindowWorld &world, WriteCounter &writes, int rows, int rounds)
+{
+    RoundsMemory memory;
+    memory.rounds = rounds;
+    const auto settle = [] {
+        Tasks::instance()->WaitForSaves();
+        QTest::qWait(200);
+    };
+    settle();
+    memory.residentBefore = ResidentMemory();
+    memory.heapBefore = mallinfo2().uordblks;
+    for (int round = 0; round < rounds; ++round) {
+        AddQueued(world.window.get(), world, rows);
+        const LargeOutcome removed = RunLarge(
+            world, world.window->ui.actionUsun, writes,
+            [&world] { return world.Downloads().isEmpty() && world.DownloadList()->topLevelItemCount() == 0; },
+            AnyRecord);
+        memory.settled = memory.settled && removed.action.settled && removed.action.stale == 0;
+    }
+    settle();
+    memory.residentAfter = ResidentMemory();
+    memory.heapAfter = mallinfo2().uordblks;
+    return memory;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -302,6 +344,17 @@ int main(int argc, char *argv[])
         std::printf("window and CPU hold the queue write of the action's end; save is one such write alone\n");
     }
 
+    RoundsMemory memory;
+    if (hugeCount > 0) {
+        memory = AddAndDelete(world, writes, hugeCount, 3);
+        const double MiB = 1024.0 * 1024.0;
+        std::printf(
+            "\nmemory after %d rounds of adding and deleting %d downloads: resident %.1f MiB (before %.1f MiB), "
+            "heap in use %.1f MiB (before %.1f MiB), settled %s\n",
+            memory.rounds, hugeCount, double(memory.residentAfter) / MiB, double(memory.residentBefore) / MiB,
+            double(memory.heapAfter) / MiB, double(memory.heapBefore) / MiB, memory.settled ? "yes" : "no");
+    }
+
     QJsonObject json;
     json["rows"] = count + 1;
     json["pause_2000_ms"] = pause.ms;
@@ -334,7 +387,12 @@ int main(int argc, char *argv[])
         hugeFigures("start", huge.start);
         hugeFigures("move_to_queue", huge.queue);
         hugeFigures("remove", huge.remove);
+        json["rounds_resident_before_bytes"] = memory.residentBefore;
+        json["rounds_resident_after_bytes"] = memory.residentAfter;
+        json["rounds_heap_before_bytes"] = qint64(memory.heapBefore);
+        json["rounds_heap_after_bytes"] = qint64(memory.heapAfter);
     }
     std::printf("BENCH bulk %s\n", QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
-    return pause.settled && queue.settled && remove.settled && removeLarge.settled && hugeSettled ? 0 : 1;
+    return pause.settled && queue.settled && remove.settled && removeLarge.settled && hugeSettled && memory.settled ? 0
+                                                                                                                    : 1;
 }

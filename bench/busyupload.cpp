@@ -155,7 +155,7 @@ Task *NewUpload(Zevra *window, const QString &path)
     QString password;
     window->UploadFiles({ path }, password);
     const QList<Task *> &tasks = Tasks::instance()->tasks;
-    return !tasks.isEmpty() && tasks.last()->isUpload ? tasks.last() : nullptr;
+    return !tasks.isEmpty() && tasks.last()->isUpload() ? tasks.last() : nullptr;
 }
 
 // Whether the transfer stopped for good.
@@ -174,11 +174,11 @@ QString NotRunning(const Task *download, const Task *upload)
         if (task->status == Task::Transferring)
             continue;
         return QStringLiteral("the %1 does not run: %2, \"%3\", %4 of %5 bytes done")
-            .arg(task->isUpload ? QStringLiteral("upload") : QStringLiteral("download"),
+            .arg(task->isUpload() ? QStringLiteral("upload") : QStringLiteral("download"),
                 QLatin1String(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status)),
                 task->activeRow ? task->activeRow->text(Task::StatusColumn) : QString())
             .arg(task->doneBytes)
-            .arg(task->hashcode.fileSize);
+            .arg(task->hashcode().fileSize);
     }
     return QString();
 }
@@ -217,7 +217,7 @@ int RunWindow(int argc, char **argv)
     Wait(
         [seed] {
             for (const Task *task : Tasks::instance()->tasks) {
-                if (task->isUpload && task->status != Task::Done)
+                if (task->isUpload() && task->status != Task::Done)
                     return false;
             }
             return seed && seed->status == Task::Done;
@@ -229,7 +229,7 @@ int RunWindow(int argc, char **argv)
     }
     // An upload is done once its last bytes are sent; the server may still
     // be taking them in, and refuses to hand out the file until it has all.
-    std::printf("seed %s\n", qPrintable(seed->hashcode.remoteName));
+    std::printf("seed %s\n", qPrintable(seed->hashcode().remoteName));
     std::fflush(stdout);
     if (ReadAnswer(BoundMs) != "stored") {
         std::fprintf(stderr, "the stand-in does not hold the whole seed file\n");
@@ -241,7 +241,7 @@ int RunWindow(int argc, char **argv)
     SettingKeys::DownloadSpeedLimit.setValue(DownloadLimit);
     SettingKeys::UploadSpeedLimit.setValue(UploadLimit);
     window->ApplySpeedLimits();
-    window->AddDownloadTask(seed->hashcode.text, root + QStringLiteral("/downloads"), false);
+    window->AddDownloadTask(seed->hashcode().text, root + QStringLiteral("/downloads"), false);
     Task *download = Tasks::instance()->tasks.last();
     Task *upload = NewUpload(window.get(), MakeLargeFile(root + QStringLiteral("/big.bin"), BigUploadBytes));
     QElapsedTimer running;

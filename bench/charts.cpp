@@ -3,6 +3,7 @@
 #include "BenchSetup.h"
 #include "core/DesktopTools.h"
 #include "core/Tools.h"
+#include "standin/HashcodeMaker.h"
 #include "transfer/Task.h"
 #include "widgets/MyListWidget.h"
 #include "widgets/PerformanceChart.h"
@@ -83,13 +84,14 @@ int main(int argc, char **argv)
         for (int i = 0; i < count; ++i) {
             auto task = new Task(&taskParent);
             task->id = i + 1;
-            task->hashcode.fileName
-                = QStringLiteral("file %1.%2").arg(i).arg(i % 7 ? QStringLiteral("zip") : QStringLiteral("mkv"));
-            task->hashcode.fileSize = 1 << 30;
+            task->SetHashcode(HashcodeMaker::ForFile(
+                QStringLiteral("file %1.%2").arg(i).arg(i % 7 ? QStringLiteral("zip") : QStringLiteral("mkv")), 1 << 30,
+                1)
+                                  .Text());
             task->doneBytes = quint64(i) << 20;
             task->lastSpeed = 1000.0f * i;
             task->status = Task::Transferring;
-            task->isUpload = i % 3 == 0;
+            task->SetUpload(i % 3 == 0);
             task->PrepareRow(i % 3 ? &owner.downloads : &owner.uploads, Task::ActiveRow, QIcon(), false);
         }
         owner.quickInfo = new QuickInfo(&owner);

@@ -8,6 +8,7 @@
 // Usage: bench_lists [rows, default 10000] [refresh passes, default 50]
 #include "BenchSetup.h"
 #include "core/Tools.h"
+#include "standin/HashcodeMaker.h"
 #include "transfer/Task.h"
 #include "widgets/ItemProgressBar.h"
 #include "widgets/MyListWidget.h"
@@ -47,7 +48,7 @@ void FillRow(MyListWidgetItem *row, Task *task, qint64 size, qint64 done)
     const auto kind = [row](int column, MyListWidgetItem::ItemType type) {
         row->setData(column, Qt::UserRole + 1, QVariant::fromValue(type));
     };
-    row->setText(Name, task->hashcode.fileName);
+    row->setText(Name, task->hashcode().fileName);
     row->setData(Name, Qt::UserRole, QVariant::fromValue(task));
     row->setText(Size, tools->ReadableSize(size));
     kind(Size, MyListWidgetItem::SizeItem);
@@ -93,7 +94,8 @@ Sample MakeTasks(QObject *owner, int count, QRandomGenerator &random)
         auto *task = new Task(owner);
         const int mix = i % 10;
         task->status = mix < 4 ? Task::Transferring : mix < 8 ? Task::Queued : Task::Done;
-        task->hashcode.fileName = QStringLiteral("file-%1.bin").arg(random.bounded(1000000));
+        task->SetHashcode(
+            HashcodeMaker::ForFile(QStringLiteral("file-%1.bin").arg(random.bounded(1000000)), 0, 1).Text());
         const qint64 size = 1024 + qint64(random.bounded(1 << 30)) * (1 + random.bounded(4));
         sample.sizes.push_back(size);
         sample.done.push_back(task->status == Task::Done ? size

@@ -102,7 +102,7 @@ int RunWindow(int argc, char **argv)
         const qint64 now = clock.nsecsElapsed();
         maxStallMs = qMax(maxStallMs, (now - lastTurn) / 1e6);
         lastTurn = now;
-        if (movedAt < 0 && task->folder == target && !task->MovingFile())
+        if (movedAt < 0 && task->folder() == target && !task->MovingFile())
             movedAt = now;
         if ((movedAt >= 0 && now - movedAt > SettleMs * Q_INT64_C(1000000)) || now > BoundMs * Q_INT64_C(1000000))
             loop.quit();

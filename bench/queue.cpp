@@ -123,12 +123,12 @@ int main(int argc, char *argv[])
     const Task::TaskStatus statuses[] = { Task::Queued, Task::Paused, Task::Done, Task::Queued };
     for (int i = 0; i < count; ++i) {
         Task *task = new Task(&owner);
-        task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("file %1.avi").arg(i), 1000 + i, 1).Text());
-        task->isUpload = false;
-        task->folder = home.path();
+        task->SetHashcode(HashcodeMaker::ForFile(QStringLiteral("file %1.avi").arg(i), 1000 + i, 1).Text());
+        task->SetUpload(false);
+        task->SetFolder(home.path());
         task->status = statuses[i % 4];
-        task->elapsedMs = i;
-        task->date = QDateTime::currentDateTime();
+        task->SetElapsedMs(i);
+        task->SetDate(QDateTime::currentDateTime());
         const bool done = task->status == Task::Done;
         task->PrepareRow(lists.at(done ? Tasks::DownloadedList : Tasks::DownloadList),
             done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);

@@ -44,7 +44,7 @@ int CountDone()
 {
     int done = 0;
     for (const Task *task : qAsConst(Tasks::instance()->tasks))
-        done += task->isUpload && task->status == Task::Done;
+        done += task->isUpload() && task->status == Task::Done;
     return done;
 }
 

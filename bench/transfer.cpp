@@ -220,9 +220,9 @@ bool SameContent(const QString &a, const QString &b)
 Task *MakeTask(QObject *owner, const QString &hashcode, bool upload, const QString &folder, MyListWidget *list)
 {
     auto *task = new Task(owner);
-    task->hashcode.Decrypt(hashcode);
-    task->isUpload = upload;
-    task->folder = folder;
+    task->SetHashcode(hashcode);
+    task->SetUpload(upload);
+    task->SetFolder(folder);
     task->PrepareRow(list, Task::ActiveRow);
     Tasks::instance()->Add(task);
     return task;

@@ -179,15 +179,15 @@ int main(int argc, char **argv)
         auto *task = new Task(&window);
         const bool upload = i % 4 == 1;
         const qint64 size = 1024 * 1024 + qint64(random.bounded(1 << 30));
-        task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("file %1.bin").arg(i), size, 1).Text());
-        task->isUpload = upload;
-        task->folder = home.path();
+        task->SetHashcode(HashcodeMaker::ForFile(QStringLiteral("file %1.bin").arg(i), size, 1).Text());
+        task->SetUpload(upload);
+        task->SetFolder(home.path());
         const bool isRunning = i < 50;
         const bool done = !isRunning && i % 3 == 0;
         task->status = isRunning ? Task::Transferring : done ? Task::Done : waiting[i % 3 == 1 ? 0 : (i / 3) % 3];
         task->SetActive(isRunning);
         task->doneBytes = done ? quint64(size) : isRunning ? quint64(random.bounded(int(size / 2))) + 1 : 0;
-        task->date = QDateTime::currentDateTime();
+        task->SetDate(QDateTime::currentDateTime());
         MyListWidget *list = lists[(done ? 2 : 0) + (upload ? 1 : 0)];
         task->PrepareRow(list, done ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
         task->id = i + 1;
@@ -215,7 +215,7 @@ int main(int argc, char **argv)
         for (Task *task : running) {
             const quint64 step = quint64(random.bounded(200 * 1024, 900 * 1024));
             task->lastDoneBytes = task->doneBytes;
-            task->doneBytes = qMin(task->doneBytes + step, quint64(task->hashcode.fileSize));
+            task->doneBytes = qMin(task->doneBytes + step, quint64(task->hashcode().fileSize));
             task->lastSampleTime = now - 1;
             task->lastStallCheck = now;
         }

@@ -243,14 +243,14 @@ void AddDownloadDialog::updateSizeInfoLabel()
         for (const Task *task : list->getAllTasks()) {
             if (!task || task->status != Task::Queued)
                 continue;
-            auto known = sameByFolder.find(task->folder);
+            auto known = sameByFolder.find(task->folder());
             if (known == sameByFolder.end()) {
-                const QStorageInfo storage = StorageOf(task->folder);
+                const QStorageInfo storage = StorageOf(task->folder());
                 known = sameByFolder.insert(
-                    task->folder, !target.isValid() || !storage.isValid() || SameFileSystem(storage, target));
+                    task->folder(), !target.isValid() || !storage.isValid() || SameFileSystem(storage, target));
             }
             if (known.value())
-                queued += task->hashcode.fileSize;
+                queued += task->hashcode().fileSize;
         }
     }
     ui.queuedLabel->setText(tools->ReadableSize(queued));

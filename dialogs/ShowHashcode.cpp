@@ -15,6 +15,16 @@
 ShowHashcode::ShowHashcode(QWidget *parent, Hashcode *hashcode, bool editable)
     : QDialog(parent, Qt::Window)
     , hashcode(hashcode)
+    , inPlace(hashcode)
+{
+    setAttribute(Qt::WA_QuitOnClose, false);
+    Init(editable, true);
+    Watch();
+}
+
+ShowHashcode::ShowHashcode(QWidget *parent, const Hashcode *taskHashcode, bool editable)
+    : QDialog(parent, Qt::Window)
+    , hashcode(taskHashcode)
 {
     setAttribute(Qt::WA_QuitOnClose, false);
     Init(editable, true);
@@ -28,6 +38,7 @@ ShowHashcode::ShowHashcode(QWidget *parent, const QString &text, bool editable)
     setAttribute(Qt::WA_QuitOnClose, false);
     if (ownHashcode->Decrypt(text)) {
         hashcode = ownHashcode.get();
+        inPlace = ownHashcode.get();
         Init(editable, false);
     } else {
         setDisabled(true);
@@ -88,6 +99,7 @@ void ShowHashcode::Watch()
     // edit it afterwards.
     connect(hashcode, &QObject::destroyed, this, [this] {
         hashcode = nullptr;
+        inPlace = nullptr;
         close();
     });
     if (Task *task = OwnerTask()) {
@@ -140,30 +152,25 @@ void ShowHashcode::on_saveHashcode_clicked()
     const bool newDigest = !ui.password->text().isEmpty() || removePassword;
     const QString name = ui.filename->text();
 
-    Hashcode *target = hashcode;
-    std::unique_ptr<Hashcode> copy;
-    if (task && name != hashcode->fileName) {
-        copy.reset(new Hashcode(*hashcode));
-        target = copy.get();
-    }
-
-    const QString oldName = target->fileName;
-    const QByteArray oldDigest = target->passwordHash;
-    target->fileName = name;
+    Hashcode edited(*hashcode);
+    edited.fileName = name;
     if (newDigest)
-        target->passwordHash = Hashcode::PasswordDigest(password);
-    if (target->Encrypt().isEmpty()) {
-        target->fileName = oldName;
-        target->passwordHash = oldDigest;
+        edited.passwordHash = Hashcode::PasswordDigest(password);
+    if (edited.Encrypt().isEmpty()) {
         qCWarning(lcDialogs) << "The hashcode cannot be rewritten: its file's key cannot be carried over";
         QMessageBox::information(this, tr("Cannot save"),
             tr("This hashcode cannot be changed; files uploaded by older versions keep theirs."));
         return;
     }
-    ui.textEdit->setPlainText(Hashcode::Readable(target->text));
-    if (copy) {
+    ui.textEdit->setPlainText(Hashcode::Readable(edited.text));
+    // A task's renamed file's hashcode is only shown: the task keeps its name.
+    if (task && name != hashcode->fileName) {
         QMessageBox::information(this, tr("Hashcode saved"),
             tr("The transfer keeps its file name; the renamed file's hashcode is shown here for copying."));
+    } else if (task) {
+        task->SetHashcode(edited.text);
+    } else if (inPlace) {
+        *inPlace = edited;
     }
 }
 
@@ -182,7 +189,7 @@ void ShowHashcode::on_deleteFile_clicked()
         return;
 
     const Task *task = OwnerTask();
-    QString key = task ? task->deleteKey : QString();
+    QString key = task ? task->deleteKey() : QString();
     if (key.isEmpty()) {
         // The key deletes the file: it is typed like a password.
         key = QInputDialog::getText(this, tr("Deleting"),

@@ -14,7 +14,7 @@ class Task;
 // uploader (or a moderator) renames the file and changes its password, and
 // the deletion of the file from its server with the file's deletion key.
 //
-// Callers: `new ShowHashcode(parent, &task->hashcode, false)` (or on text),
+// Callers: `new ShowHashcode(parent, &task->hashcode(), false)` (or on text),
 // then set Qt::WA_DeleteOnClose and show(); the moderator panel runs one
 // modally on its stack. A dialog on a task's hashcode closes by itself when
 // the task leaves the collection.
@@ -26,6 +26,8 @@ public:
     // Shows and edits the caller's hashcode in place; the dialog does not
     // own it.
     ShowHashcode(QWidget *parent, Hashcode *hashcode, bool editable);
+    // Shows a task's own hashcode, which an edit changes through its task.
+    ShowHashcode(QWidget *parent, const Hashcode *taskHashcode, bool editable);
     // Decodes the text into a hashcode of its own; text that does not decode
     // gives an empty, disabled dialog.
     ShowHashcode(QWidget *parent, const QString &text, bool editable);
@@ -51,7 +53,10 @@ private:
     bool TellDeletionRunning();
 
     Ui_ShowHashcodeClass ui;
-    Hashcode *hashcode = nullptr;
+    const Hashcode *hashcode = nullptr;
+    // What an edit changes in place: the caller's hashcode or the dialog's
+    // own; null for a task's.
+    Hashcode *inPlace = nullptr;
     StoredFiles files { 1 };
     int deletion = 0; // the request whose answer shows
     QString deleteText; // the delete button's own text

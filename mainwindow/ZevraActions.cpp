@@ -116,7 +116,7 @@ void Zevra::on_actionModerate_triggered()
         return;
     QString texts;
     for (const Task *task : list->getSelectedTasks())
-        texts += task->hashcode.text + QLatin1Char('\n');
+        texts += task->hashcode().text + QLatin1Char('\n');
     auto *panel = new ModPanel(this, texts);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->show();
@@ -128,7 +128,7 @@ void Zevra::on_actionPoka_hashcode_triggered()
     if (!list)
         return;
     for (Task *task : list->getSelectedTasks()) {
-        auto *dialog = new ShowHashcode(this, &task->hashcode, false);
+        auto *dialog = new ShowHashcode(this, &task->hashcode(), false);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
     }
@@ -180,7 +180,7 @@ void Zevra::on_actionOtw_rz_folder_pobierania_triggered()
     // Many selected files of one folder open it once.
     QSet<QString> opened;
     for (const Task *task : selected) {
-        const QString folder = tools->FixPath(task->folder);
+        const QString folder = tools->FixPath(task->folder());
         if (!opened.contains(folder)) {
             opened.insert(folder);
             DesktopTools::instance()->OpenDir(folder);
@@ -302,7 +302,7 @@ void Zevra::on_actionUsun_triggered()
             if (task->status == Task::Done)
                 continue;
             if (names.size() < MaxNamesAsked)
-                names << task->hashcode.fileName;
+                names << task->hashcode().fileName;
             else
                 ++more;
         }
@@ -322,8 +322,8 @@ void Zevra::on_actionUsun_triggered()
         if (!task)
             continue;
         if (askEach && task->status != Task::Done
-            && !desktop->Question(
-                title, AsQuestion(tr("Do you really want to remove %1?").arg(task->hashcode.fileName)), false, true, 0))
+            && !desktop->Question(title,
+                AsQuestion(tr("Do you really want to remove %1?").arg(task->hashcode().fileName)), false, true, 0))
             continue;
         confirmed << task;
     }
@@ -349,7 +349,7 @@ void Zevra::on_actionUsun_triggered()
             const int type = removal(task);
             // Only a download's own file is ever deleted: an upload's file
             // is the user's.
-            task->Remove(type, type == 1 && fromDisk && !task->isUpload);
+            task->Remove(type, type == 1 && fromDisk && !task->isUpload());
         }
     });
 }
@@ -362,13 +362,13 @@ void Zevra::on_actionZmie_folder_docelowy_triggered()
     QList<QPointer<Task>> tasks;
     for (Task *task : list->getSelectedTasks()) {
         // An upload's folder is where the user keeps the file.
-        if (!task->isUpload)
+        if (!task->isUpload())
             tasks << task;
     }
     if (tasks.isEmpty())
         return;
     const QString dir = QFileDialog::getExistingDirectory(
-        this, tr("Select destination directory"), tasks.first()->folder, QFileDialog::ShowDirsOnly);
+        this, tr("Select destination directory"), tasks.first()->folder(), QFileDialog::ShowDirsOnly);
     if (dir.isEmpty())
         return;
     const QString folder = Tools::instance()->FixPath(dir);
@@ -412,7 +412,7 @@ void Zevra::ListKeyPress(QObject *watched, QKeyEvent *event)
     } else if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier) && list) {
         QString text;
         for (const Task *task : list->getSelectedTasks())
-            text += Hashcode::Readable(task->hashcode.text) + QLatin1String("\r\n");
+            text += Hashcode::Readable(task->hashcode().text) + QLatin1String("\r\n");
         DesktopTools::instance()->CopyToClipboard(text);
     }
 }

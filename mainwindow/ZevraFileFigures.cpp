@@ -10,14 +10,14 @@
 void Zevra::FileFigures::Add(const Task *task)
 {
     ++count;
-    total += task->hashcode.fileSize;
+    total += task->hashcode().fileSize;
     AddIdle(task);
 }
 
 void Zevra::FileFigures::AddIdle(const Task *task)
 {
     if (!task->isActive())
-        remainingIdle += quint64(qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes)));
+        remainingIdle += quint64(qMax<qint64>(0, task->hashcode().fileSize - qint64(task->doneBytes)));
 }
 
 Zevra::FileFigures &Zevra::FileFigures::operator+=(const FileFigures &other)
@@ -42,7 +42,7 @@ Zevra::FiguresShare Zevra::ShareOf(const Task *task)
     // tell which lists count it: a finished list all its tasks, an active
     // list its queued ones, and what a paused or failed one still lacks.
     FiguresShare share;
-    share.upload = task->isUpload;
+    share.upload = task->isUpload();
     if (task->finishedRow)
         share.finished.Add(task);
     if (task->activeRow) {

@@ -91,11 +91,11 @@ RunningFigures Running(bool upload)
 {
     RunningFigures figures;
     for (const Task *task : qAsConst(Tasks::instance()->transferring)) {
-        if (task->isUpload != upload)
+        if (task->isUpload() != upload)
             continue;
         figures.speed += qMax(0.0, double(task->lastSpeed));
         if (task->activeRow)
-            figures.remaining += qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes));
+            figures.remaining += qMax<qint64>(0, task->hashcode().fileSize - qint64(task->doneBytes));
     }
     return figures;
 }
@@ -150,14 +150,14 @@ void Zevra::UpdateSizes()
         for (Task *task : running) {
             if (!task->activeRow)
                 continue;
-            const qint64 size = qMax<qint64>(task->hashcode.fileSize, 1);
+            const qint64 size = qMax<qint64>(task->hashcode().fileSize, 1);
             const qint64 percent = qint64(task->doneBytes) * 100 / size;
             SetProgress(task->activeRow, quint8(qBound<qint64>(0, percent, 100)));
             SetCellText(task->activeRow, Task::DoneColumn, tools->ReadableSize(qint64(task->doneBytes)));
             // The bytes left move with the bytes done; their time by the
             // last speed tick's rate.
             SetCellText(task->activeRow, Task::RemainingColumn,
-                Task::RemainingText(task->hashcode.fileSize - qint64(task->doneBytes), task->lastSpeed));
+                Task::RemainingText(task->hashcode().fileSize - qint64(task->doneBytes), task->lastSpeed));
         }
         // The status bar's sums move with the rows.
         ShowQueueFigures();
@@ -192,7 +192,7 @@ void Zevra::UpdateSpeeds()
 
     const QList<Task *> running = Tasks::instance()->transferring;
     for (Task *task : running) {
-        const bool upload = task->isUpload;
+        const bool upload = task->isUpload();
         // -1 says the transfer made no progress for a while: it moved nothing.
         const float measured = task->speed();
         const double speed = measured < 0 ? 0.0 : double(measured);
@@ -200,7 +200,7 @@ void Zevra::UpdateSpeeds()
         (upload ? ulRunning : dlRunning) = true;
 
         if (writeCells && task->activeRow) {
-            const qint64 remaining = qMax<qint64>(0, task->hashcode.fileSize - qint64(task->doneBytes));
+            const qint64 remaining = qMax<qint64>(0, task->hashcode().fileSize - qint64(task->doneBytes));
             (upload ? ulRemaining : dlRemaining) += remaining;
             SetCellText(task->activeRow, Task::SpeedColumn,
                 measured < 0 ? QString() : tools->ReadableSize(qint64(speed)) + tr("/s"));
@@ -270,8 +270,8 @@ void Zevra::ApplySpeedLimit(bool upload)
     int limit = SpeedLimitKey(upload).value().toInt();
     limit = Lowered(limit, upload ? servers->freeUploadLimit : servers->freeDownloadLimit);
     for (const Task *task : qAsConst(Tasks::instance()->transferring)) {
-        if (task->isUpload == upload) {
-            const Server server = servers->GetServerById(task->hashcode.serverId);
+        if (task->isUpload() == upload) {
+            const Server server = servers->GetServerById(task->hashcode().serverId);
             limit = Lowered(limit, upload ? server.uploadLimit : server.downloadLimit);
         }
     }

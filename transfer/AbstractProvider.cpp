@@ -34,7 +34,7 @@ void AbstractProvider::requestStop()
 QString AbstractProvider::PathModifierDigits() const
 {
     static const QRegularExpression nonDigit(QStringLiteral("\\D"));
-    return QString(task->hashcode.remoteName).remove(nonDigit).right(PathDigits);
+    return QString(task->hashcode().remoteName).remove(nonDigit).right(PathDigits);
 }
 
 bool AbstractProvider::isKeyCorrect()
@@ -48,8 +48,8 @@ bool AbstractProvider::isKeyCorrect()
         return false;
     }
     const int pathModifier = digits.toInt();
-    if (pathModifier < 1 || task->hashcode.keyModifier < 1) {
-        qCWarning(lcTransfer) << "Modifiers not greater than 0!" << pathModifier << task->hashcode.keyModifier;
+    if (pathModifier < 1 || task->hashcode().keyModifier < 1) {
+        qCWarning(lcTransfer) << "Modifiers not greater than 0!" << pathModifier << task->hashcode().keyModifier;
         return false;
     }
     return true;
@@ -75,7 +75,7 @@ void AbstractProvider::Connect()
             emit error(DamagedHashcode);
             return;
         }
-        const Hashcode &hashcode = task->hashcode;
+        const Hashcode &hashcode = task->hashcode();
         if (hashcode.variant <= 'c') {
             PrepareKey(PathModifierDigits().toInt(), hashcode.keyModifier);
             dataIv = QByteArray(16, '\0');
@@ -93,15 +93,15 @@ void AbstractProvider::Connect()
     // A download the list names no server for is asked of its first server,
     // whose answer the user then reads. An upload goes to its own server
     // only: another would hold a file that its hashcode does not point to.
-    Server server = Servers::instance()->GetServerById(task->hashcode.serverId);
-    if (server.id == 0 || (task->isUpload && server.id != task->hashcode.serverId)) {
+    Server server = Servers::instance()->GetServerById(task->hashcode().serverId);
+    if (server.id == 0 || (task->isUpload() && server.id != task->hashcode().serverId)) {
         errorDetail = Said(QT_TR_NOOP("unknown file server"));
-        qCWarning(lcTransfer) << "The task names a file server the list does not hold:" << task->hashcode.serverId;
+        qCWarning(lcTransfer) << "The task names a file server the list does not hold:" << task->hashcode().serverId;
         emit error(ConnectionError);
         return;
     }
-    if (server.id != task->hashcode.serverId)
-        qCInfo(lcTransfer) << "Task" << task->id << "names file server" << task->hashcode.serverId
+    if (server.id != task->hashcode().serverId)
+        qCInfo(lcTransfer) << "Task" << task->id << "names file server" << task->hashcode().serverId
                            << "which the list does not hold; server" << server.id << "is asked";
     Connect(server);
 }

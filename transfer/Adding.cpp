@@ -70,12 +70,12 @@ void TakeSpace(int serverId, qint64 size)
 // an anonymous session), password and deletion key. No answer is awaited.
 void Register(QObject *owner, const Task &task, const QString &password)
 {
-    const Hashcode &hashcode = task.hashcode;
+    const Hashcode &hashcode = task.hashcode();
     ZevraHostPacket packet(ZevraHostPacket::NewUploadCommand);
     const QByteArray cipher = Global::UserAccount.accountFlags & Account::NoAccountPages
         ? QByteArray()
         : Tools::instance()->AESEncrypt(hashcode.text.toLocal8Bit(), UserAuth().password);
-    packet << qint32(hashcode.serverId) << hashcode.remoteName << cipher << password << task.deleteKey;
+    packet << qint32(hashcode.serverId) << hashcode.remoteName << cipher << password << task.deleteKey();
     ZevraHostClient::instance()->Request(owner, packet);
 }
 
@@ -100,12 +100,12 @@ void WriteReceipt(const Task &task, const QString &password)
 {
     Tools *tools = Tools::instance();
     const QString folder = tools->UploadsFolder();
-    const Hashcode &hashcode = task.hashcode;
+    const Hashcode &hashcode = task.hashcode();
     const QString path = tools->FixPath(folder) + tools->CleanFilename(hashcode.fileName) + QLatin1String(".txt");
     const QByteArray text = Adding::tr("File name: %1\r\nFile size: %2\r\nPassword to file: %3\r\nDelete key: %4\r\n"
                                        "Hashcode: %5\r\n")
                                 .arg(hashcode.fileName, tools->ReadableSize(hashcode.fileSize), password,
-                                    task.deleteKey, Hashcode::Readable(hashcode.text))
+                                    task.deleteKey(), Hashcode::Readable(hashcode.text))
                                 .toLocal8Bit();
     ReceiptWriter().start([folder, path, text] {
         const QString failure = Tools::MakePrivateFolder(folder);
@@ -135,24 +135,23 @@ Adding::Result Adding::AddDownload(QObject *owner, const QString &hashcode, cons
         return { Outcome::Ignored, QString() };
 
     auto task = std::make_unique<Task>(Tasks::instance()->HolderIn(owner));
-    task->folder = folder;
-    task->isUpload = false;
+    task->SetFolder(folder);
     // A name that would lead out of the folder ("../x") has no local path:
     // such a code is refused like one that does not read.
-    const bool valid = task->hashcode.Decrypt(hashcode);
-    if (task->hashcode.text.size() > MaxHashcodeLength) {
-        qCWarning(lcTransfer) << "Refused a hashcode of" << task->hashcode.text.size() << "characters";
-        return { Outcome::InvalidHashcode, TooLongText(task->hashcode.text.size()) };
+    const bool valid = task->SetHashcode(hashcode);
+    if (task->hashcode().text.size() > MaxHashcodeLength) {
+        qCWarning(lcTransfer) << "Refused a hashcode of" << task->hashcode().text.size() << "characters";
+        return { Outcome::InvalidHashcode, TooLongText(task->hashcode().text.size()) };
     }
     if (!valid || task->LocalPath().isEmpty())
         return { Outcome::InvalidHashcode, tr("Invalid hashcode!") };
-    if (!Servers::instance()->GetServerById(task->hashcode.serverId).downloadEnabled)
+    if (!Servers::instance()->GetServerById(task->hashcode().serverId).downloadEnabled)
         return { Outcome::DownloadsDisabled, tr("Unfortunately downloads from this server were disabled.") };
     if (!QDir(folder).exists() && !QDir().mkpath(folder))
         qCWarning(lcTransfer) << "Cannot make the download folder" << folder;
 
     Tools *tools = Tools::instance();
-    const QIcon icon = DesktopTools::instance()->GetFileIcon(tools->CleanFilename(task->hashcode.fileName), false);
+    const QIcon icon = DesktopTools::instance()->GetFileIcon(tools->CleanFilename(task->hashcode().fileName), false);
     Tasks *tasks = Tasks::instance();
     {
         // The folder is set before the task joins the collection: a name
@@ -271,7 +270,7 @@ std::unique_ptr<Task> Adding::UploadTask(
     QObject *owner, const QFileInfo &info, const Server &server, const QString &password)
 {
     auto task = std::make_unique<Task>(Tasks::instance()->HolderIn(owner));
-    Hashcode &hashcode = task->hashcode;
+    Hashcode hashcode;
     hashcode.fileName = info.fileName();
     hashcode.fileSize = info.size();
     hashcode.remoteName = RemoteName(server);
@@ -280,11 +279,11 @@ std::unique_ptr<Task> Adding::UploadTask(
     hashcode.keyModifier = Tools::instance()->Random(1, 2147483647);
     hashcode.passwordHash = Hashcode::PasswordDigest(password);
     const QString text = hashcode.Encrypt();
-    if (text.isEmpty() || !hashcode.Decrypt(text))
+    if (text.isEmpty() || !task->SetHashcode(text))
         return nullptr;
-    task->folder = info.path();
-    task->deleteKey = DeletionKey();
-    task->isUpload = true;
+    task->SetFolder(info.path());
+    task->SetDeleteKey(DeletionKey());
+    task->SetUpload(true);
     return task;
 }
 
@@ -300,7 +299,7 @@ bool Adding::FinishReceipts(int timeoutMs)
 
 void Adding::QueueOrStart(Task *task, bool queueOnly)
 {
-    if (queueOnly || Tasks::instance()->HasActiveTasks(!task->isUpload)) {
+    if (queueOnly || Tasks::instance()->HasActiveTasks(!task->isUpload())) {
         task->status = Task::Queued;
         task->setTableStatus(Task::Queued, QString());
     } else {

@@ -31,7 +31,7 @@ FileMove::FileMove(Task *task, const QString &to, const FileIdentity &chosen, co
     : QObject(task)
     , task(task)
     , from(task->LocalPath())
-    , own(task->ownFile)
+    , own(task->ownFile())
     , aside(AsideName(to))
     , to(to)
     , folder(chosen)
@@ -43,8 +43,7 @@ FileMove::FileMove(Task *task, const QString &to, const FileIdentity &chosen, co
     // The copy is known as the program's own before it exists: a program
     // that ends while it is copied leaves nothing the next start does not
     // know.
-    task->moveLeftovers = { { aside, FileIdentity() } };
-    task->RecordChanged();
+    task->SetMoveLeftovers({ { aside, FileIdentity() } });
     if (!Tasks::instance()->SaveCommitted()) {
         // Later: the task hears ended() once this has been made.
         QMetaObject::invokeMethod(
@@ -120,8 +119,7 @@ void FileMove::Copied()
     }
     // Recorded before the copy takes the file's new name: a program that
     // ends then leaves a copy the next start knows by its identity.
-    task->moveLeftovers = { { aside, copy }, { to, copy } };
-    task->RecordChanged();
+    task->SetMoveLeftovers({ { aside, copy }, { to, copy } });
     if (!Tasks::instance()->SaveCommitted()) {
         End(OwnFile::Moved::Unknown, Task::tr("the queue cannot be saved"));
         return;
@@ -148,8 +146,7 @@ void FileMove::Renamed()
         return;
     }
     place(copy);
-    task->moveLeftovers = { { from, own } };
-    task->RecordChanged();
+    task->SetMoveLeftovers({ { from, own } });
     placed = true;
     // The original goes only once the queue on the disk names the new place.
     if (!Tasks::instance()->SaveCommitted()) {
@@ -173,8 +170,7 @@ void FileMove::Removed()
     if (dead)
         return;
     if (outcome == OwnFile::Moved::Moved) {
-        task->moveLeftovers.clear();
-        task->RecordChanged();
+        task->SetMoveLeftovers({});
     } else {
         qCWarning(lcTransfer) << "Cannot remove the moved file's original" << from << ":" << error
                               << "; the next start tries again";
@@ -191,8 +187,7 @@ void FileMove::End(OwnFile::Moved moved, const QString &reason)
 {
     if (moved != OwnFile::Moved::Moved) {
         RemoveCopy();
-        task->moveLeftovers.clear();
-        task->RecordChanged();
+        task->SetMoveLeftovers({});
     }
     task->ShowStatusText(shownText);
     emit ended(moved, reason);

@@ -29,7 +29,6 @@ struct Task::StopBatch
 
 Task::Task(QObject *parent)
     : QObject(parent)
-    , hashcode(this)
 { }
 
 Task::~Task()
@@ -85,14 +84,14 @@ void Task::timerEvent(QTimerEvent *event)
 
 QString Task::LocalPath() const
 {
-    return LocalPath(folder);
+    return LocalPath(folder());
 }
 
 QString Task::LocalPath(const QString &inFolder) const
 {
     // An upload's name is that of a file the user picked; a download's comes
     // from the hashcode and is made fit for the local disk.
-    const QString name = isUpload ? hashcode.fileName : Tools::instance()->CleanFilename(hashcode.fileName);
+    const QString name = isUpload() ? hashcode().fileName : Tools::instance()->CleanFilename(hashcode().fileName);
     QString base = QDir::cleanPath(QDir::fromNativeSeparators(inFolder));
     if (inFolder.isEmpty() || name.isEmpty())
         return QString();
@@ -108,7 +107,7 @@ QString Task::TextNaming(const QString &name) const
 {
     if (name.isEmpty())
         return QString();
-    Hashcode renamed(hashcode);
+    Hashcode renamed(hashcode());
     renamed.fileName = name;
     const QString text = renamed.Encrypt();
     Hashcode read;
@@ -131,21 +130,19 @@ bool Task::TakeName(const QString &name)
     const QString text = TextNaming(name);
     if (text.isEmpty())
         return false;
-    hashcode.Decrypt(text);
-    RecordChanged();
-    SetRowText(NameColumn, hashcode.fileName);
+    SetHashcode(text);
+    SetRowText(NameColumn, hashcode().fileName);
     return true;
 }
 
 void Task::TakePath(const QString &dir, const FileIdentity &chosen, const QString &named)
 {
     if (!named.isEmpty()) {
-        hashcode.Decrypt(named);
-        SetRowText(NameColumn, hashcode.fileName);
+        SetHashcode(named);
+        SetRowText(NameColumn, hashcode().fileName);
     }
-    folder = dir;
-    chosenFolder = chosen;
-    RecordChanged();
+    SetFolder(dir);
+    SetChosenFolder(chosen);
     Tasks::instance()->PathChanged();
 }
 
@@ -218,10 +215,9 @@ void Task::Start()
         return;
     }
     status = Transferring;
-    failure.clear();
-    failureCause.clear();
+    SetFailure(QString(), QString());
     RestartSpeedSample();
-    failureReason = TransferFailure();
+    SetFailureReason(TransferFailure());
     Tasks::instance()->WatchRunning();
     Transfer().Start();
 }
@@ -252,11 +248,6 @@ void Task::Changed()
     tasks->Uncounted(this);
 }
 
-void Task::RecordChanged()
-{
-    Tasks::instance()->Unsaved(this);
-}
-
 void Task::SetActive(bool on)
 {
     if (!on)
@@ -277,7 +268,7 @@ void Task::SetActive(bool on)
 bool Task::Running() const
 {
     return status == Transferring || status == Starting || status == Awaiting
-        || (status == Reconnecting && tries < TransferManager::MaxTries);
+        || (status == Reconnecting && tries() < TransferManager::MaxTries);
 }
 
 void Task::handleThreadRestartRequest()
@@ -294,7 +285,7 @@ void Task::setStatus(Task::TaskStatus newStatus, bool setTableAlso)
 
 void Task::addTries()
 {
-    ++tries;
+    SetTries(tries() + 1);
 }
 
 void Task::Pause(Task::PauseType type)
@@ -331,7 +322,7 @@ void Task::Pause(Task::PauseType type)
             // Paused before the save: the queue keeps what the task became.
             setStatus(Paused, true);
             ShowStopped();
-            tries = 0;
+            SetTries(0);
             Tasks::instance()->Save(false);
         });
         break;
@@ -354,7 +345,7 @@ void Task::Queue()
 void Task::ChangeDownloadFolder(const QString &dir)
 {
     // An upload's folder is where its source file lives: never move it.
-    if (isUpload)
+    if (isUpload())
         return;
     if (fileMove) {
         qCWarning(lcTransfer) << "The download's file is still being moved; it cannot move again before it is there";
@@ -364,18 +355,17 @@ void Task::ChangeDownloadFolder(const QString &dir)
     Tools *tools = Tools::instance();
     // The folder there now is the one chosen, where a link there leads now.
     const FileIdentity chosen = OwnFile::FolderAt(dir);
-    if (tools->FixPath(dir) == tools->FixPath(folder)) {
+    if (tools->FixPath(dir) == tools->FixPath(folder())) {
         // Chosen again: also a folder put in the place of the one first
         // chosen, for which the download stopped, is the user's choice now.
-        if (chosen != chosenFolder) {
-            chosenFolder = chosen;
-            RecordChanged();
+        if (chosen != chosenFolder()) {
+            SetChosenFolder(chosen);
             Tasks::instance()->Save(false);
         }
         return;
     }
     const QString from = LocalPath();
-    if (from.isEmpty() || OwnFile::Look(from, ownFile) != OwnFile::Found::Own) {
+    if (from.isEmpty() || OwnFile::Look(from, ownFile()) != OwnFile::Found::Own) {
         // Nothing of its own to move, and whatever else lies at its path
         // stays: the download only takes a path in the new folder that no
         // file or other download holds.
@@ -405,10 +395,10 @@ void Task::MoveOwnFile(const QString &dir, const FileIdentity &chosen, const QSt
     // Whether the hashcode can name the file there is known before anything
     // moves: nothing has to move back.
     const OwnFile::Moved outcome = CanTake(dir, to, &named)
-        ? OwnFile::Move(LocalPath(), ownFile, to, chosen, &moved, &reason)
+        ? OwnFile::Move(LocalPath(), ownFile(), to, chosen, &moved, &reason)
         : OwnFile::Moved::Other;
     const auto take = [this, dir, chosen, named](const FileIdentity &file) {
-        ownFile = file;
+        SetOwnFile(file);
         TakePath(dir, chosen, named);
     };
     if (outcome == OwnFile::Moved::Elsewhere) {
@@ -498,14 +488,14 @@ void Task::RemovalHandler(bool fromDisk)
     // collection holds its provider, and the provider goes however it ends;
     // the connection's and the reply's deadlines end it on a server that
     // never answers.
-    if (isUpload && status != Done && status != Starting && elapsedMs > 0) {
+    if (isUpload() && status != Done && status != Starting && elapsedMs() > 0) {
         // Only the file's own server holds the part: no other is asked.
-        Server server = Servers::instance()->GetServerById(hashcode.serverId);
-        if (server.id == hashcode.serverId && server.id != 0) {
+        Server server = Servers::instance()->GetServerById(hashcode().serverId);
+        if (server.id == hashcode().serverId && server.id != 0) {
             ZFSProvider *provider = new ZFSProvider(nullptr, false);
             provider->setParent(Tasks::instance());
-            const QString remoteName = hashcode.remoteName;
-            const QString fileName = hashcode.fileName;
+            const QString remoteName = hashcode().remoteName;
+            const QString fileName = hashcode().fileName;
             connect(provider, &AbstractProvider::disconnected, provider, &QObject::deleteLater);
             connect(provider, &AbstractProvider::error, provider, [provider](AbstractProvider::Error error) {
                 // A connection's failure the provider has logged already.
@@ -522,14 +512,16 @@ void Task::RemovalHandler(bool fromDisk)
         }
     }
 
-    DeleteWholeRowLater(BothRows, false);
+    // The task is freed once its rows have gone, on a later pass of the
+    // event loop: whatever was posted to it until then has been delivered.
+    DeleteWholeRowLater(BothRows, true);
 
     if (fromDisk) {
         // A download removes only the file it wrote; an upload's is the file
         // the user chose.
         const QString path = LocalPath();
         QFile file(path);
-        const bool removable = isUpload ? file.exists() : OwnFile::Look(path, ownFile) == OwnFile::Found::Own;
+        const bool removable = isUpload() ? file.exists() : OwnFile::Look(path, ownFile()) == OwnFile::Found::Own;
         if (!path.isEmpty() && removable && !file.remove())
             qCWarning(lcTransfer) << "Cannot remove" << path << ":" << file.errorString();
     }
@@ -537,5 +529,5 @@ void Task::RemovalHandler(bool fromDisk)
     const Tasks::Batch batch(Tasks::Batch::SaveAtEnd);
     Tasks::instance()->RemoveFromList(this, true);
     if (heldTurn)
-        Tasks::instance()->StartNextQueued(isUpload, false);
+        Tasks::instance()->StartNextQueued(isUpload(), false);
 }

@@ -147,29 +147,16 @@ public:
     void ShowInLanguage();
 
     int id = 0;
-    quint8 tries = 0;
-    Hashcode hashcode;
     QTreeWidgetItem *activeRow = nullptr;
     QTreeWidgetItem *finishedRow = nullptr;
     Status status { this, Queued };
     TaskStatus savedStatus = Queued;
-    double elapsedMs = 0;
-    QString folder;
-    QString deleteKey;
-    // The last failure's text and the part of it that says why, kept with
-    // the queue; empty once the task starts again.
-    QString failure;
-    QString failureCause;
-    // What the failure was, from which its words are made again in the
-    // language of the next start; none where it is known only in words.
-    TransferFailure failureReason;
     // The transfer's objects, made when the task starts and freed once it has
     // stopped: null while the task is idle. Transfer() makes them.
     TransferManager *transfer = nullptr;
     double lastSampleTime = 0;
     double lastStallCheck = 0;
     float lastSpeed = 0;
-    QDateTime date;
     quint64 doneBytes = 0;
     quint64 stallDoneBytes = 0;
     quint64 lastDoneBytes = 0;
@@ -177,16 +164,53 @@ public:
     // to count time, and the time it counted.
     quint64 runStartBytes = 0;
     double runElapsedMs = 0;
-    bool isUpload = false;
+
+    // What the task's record in the queue file keeps besides its status. A
+    // field changes only through its setter, which tells the next save
+    // (RecordChanged); the load takes a record as it was stored.
+    const Hashcode &hashcode() const { return kept.hashcode; }
+    // False when `text` is no hashcode.
+    bool SetHashcode(const QString &text);
+    bool isUpload() const { return kept.isUpload; }
+    void SetUpload(bool upload);
+    // Milliseconds spent transferring.
+    double elapsedMs() const { return kept.elapsedMs; }
+    void SetElapsedMs(double ms);
+    const QString &folder() const { return kept.folder; }
+    void SetFolder(const QString &folder);
+    const QString &deleteKey() const { return kept.deleteKey; }
+    void SetDeleteKey(const QString &key);
+    // The last failure's text and the part of it that says why, kept with
+    // the queue; empty once the task starts again.
+    const QString &failure() const { return kept.failure; }
+    const QString &failureCause() const { return kept.failureCause; }
+    void SetFailure(const QString &text, const QString &cause);
+    // What the failure was, from which its words are made again in the
+    // language of the next start; none where it is known only in words.
+    const TransferFailure &failureReason() const { return kept.failureReason; }
+    void SetFailureReason(const TransferFailure &reason);
+    // When it finished.
+    const QDateTime &date() const { return kept.date; }
+    void SetDate(const QDateTime &date);
+    quint8 tries() const { return kept.tries; }
+    void SetTries(quint8 tries);
     // The file this download made at its local path; null until it made one.
-    FileIdentity ownFile;
+    const FileIdentity &ownFile() const { return kept.ownFile; }
+    void SetOwnFile(const FileIdentity &file);
     // The folder the download was given, as it was then: it makes and
     // writes its file only there. Null for an upload, and for a download
     // given no folder that is there.
-    FileIdentity chosenFolder;
+    const FileIdentity &chosenFolder() const { return kept.chosenFolder; }
+    void SetChosenFolder(const FileIdentity &folder);
     // What a move of its file to another folder would leave behind if the
     // program ended now; the queue keeps it, and the next start removes it.
-    QList<MoveLeftover> moveLeftovers;
+    const QList<MoveLeftover> &moveLeftovers() const { return kept.moveLeftovers; }
+    void SetMoveLeftovers(const QList<MoveLeftover> &leftovers);
+    // The load's own: the hashcode of the record as stored, read on any
+    // thread, and the rest of the record, neither told as a change.
+    bool ReadStoredHashcode(const QString &text) { return kept.hashcode.Decrypt(text); }
+    void TakeStored(const QueueFile::Record &record);
+
     QMutex mutex;
     // The task's record as the queue file last took it: a save makes it
     // again only when the record has changed since (Tasks::Save); and where
@@ -258,6 +282,28 @@ public:
     QString AverageSpeed() const;
 
 private:
+    // The fields of the queue file's record, behind their setters.
+    struct Kept
+    {
+        explicit Kept(Task *task)
+            : hashcode(task)
+        { }
+        quint8 tries = 0;
+        Hashcode hashcode;
+        double elapsedMs = 0;
+        QString folder;
+        QString deleteKey;
+        QString failure;
+        QString failureCause;
+        TransferFailure failureReason;
+        QDateTime date;
+        bool isUpload = false;
+        FileIdentity ownFile;
+        FileIdentity chosenFolder;
+        QList<MoveLeftover> moveLeftovers;
+    };
+    Kept kept { this };
+
     // WriteStatus, with the mutex held.
     void WriteStatusLocked(Task::TaskStatus status, const QString &text);
     // Tells the active row which parts of the failure shown it keeps whole.

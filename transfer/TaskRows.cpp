@@ -28,9 +28,10 @@ QString Task::AverageSpeed() const
     // The whole file over the whole time counted, in every run alike: the
     // time is kept with the queue, so a row shows the same average before
     // and after a restart, and its size and time columns bear it out.
-    if (elapsedMs <= 0)
+    if (elapsedMs() <= 0)
         return tr("---");
-    return Tools::instance()->ReadableSize(qint64(double(qMax<qint64>(hashcode.fileSize, 0)) / (elapsedMs / 1000.0)))
+    return Tools::instance()->ReadableSize(
+               qint64(double(qMax<qint64>(hashcode().fileSize, 0)) / (elapsedMs() / 1000.0)))
         + tr("/s");
 }
 
@@ -58,18 +59,18 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
     // afterwards.
     if (!icon.isNull())
         row->setData(NameColumn, Qt::DecorationRole, icon);
-    row->setText(NameColumn, hashcode.fileName);
+    row->setText(NameColumn, hashcode().fileName);
     row->setData(NameColumn, Qt::UserRole, QVariant::fromValue(this));
     SetSortKind(row, SizeColumn, MyListWidgetItem::SizeItem);
     if (type == FinishedRow) {
         WriteFinishedFigures(row);
         SetSortKind(row, 2, MyListWidgetItem::DurationItem);
         SetSortKind(row, 3, MyListWidgetItem::SizeItem);
-        row->setData(4, Qt::UserRole, date);
-        row->setText(5, isUpload ? hashcode.text : folder);
+        row->setData(4, Qt::UserRole, date());
+        row->setText(5, isUpload() ? hashcode().text : folder());
         finishedRow = row;
     } else {
-        row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
+        row->setText(SizeColumn, tools->ReadableSize(hashcode().fileSize));
         const QString none = tools->ReadableSize(0);
         row->setText(DoneColumn, none);
         SetSortKind(row, DoneColumn, MyListWidgetItem::SizeItem);
@@ -89,10 +90,10 @@ QTreeWidgetItem *Task::MakeRow(Task::RowType type, const QIcon &icon)
 void Task::WriteFinishedFigures(QTreeWidgetItem *row) const
 {
     Tools *tools = Tools::instance();
-    row->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
-    row->setText(2, elapsedMs > 0 ? tools->ReadableTime(qint64(elapsedMs / 1000)) : tr("---"));
+    row->setText(SizeColumn, tools->ReadableSize(hashcode().fileSize));
+    row->setText(2, elapsedMs() > 0 ? tools->ReadableTime(qint64(elapsedMs() / 1000)) : tr("---"));
     row->setText(3, AverageSpeed());
-    row->setText(4, date.isValid() && !date.isNull() ? date.toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
+    row->setText(4, date().isValid() && !date().isNull() ? date().toString(tr("yyyy-MM-dd hh:mm:ss")) : tr("---"));
 }
 
 void Task::ShowInLanguage()
@@ -100,21 +101,23 @@ void Task::ShowInLanguage()
     Tools *tools = Tools::instance();
     // A failure known by what it was is worded anew; one known only in
     // words keeps them.
-    if (failureReason.shape != TransferFailure::None) {
-        failure = failureReason.Text();
-        failureCause = failureReason.Cause();
+    if (failureReason().shape != TransferFailure::None) {
+        const QString text = failureReason().Text();
+        const QString cause = failureReason().Cause();
+        if (text != failure() || cause != failureCause())
+            SetFailure(text, cause);
     }
     if (finishedRow)
         WriteFinishedFigures(finishedRow);
     if (!activeRow)
         return;
     stoppedDone.clear();
-    activeRow->setText(SizeColumn, tools->ReadableSize(hashcode.fileSize));
+    activeRow->setText(SizeColumn, tools->ReadableSize(hashcode().fileSize));
     activeRow->setText(DoneColumn, tools->ReadableSize(qint64(doneBytes)));
     // Only the cells that show a figure now: the others stay empty.
     if (!activeRow->text(RemainingColumn).isEmpty()) {
         activeRow->setText(
-            RemainingColumn, RemainingText(hashcode.fileSize - qint64(doneBytes), active ? double(lastSpeed) : 0.0));
+            RemainingColumn, RemainingText(hashcode().fileSize - qint64(doneBytes), active ? double(lastSpeed) : 0.0));
     }
     if (!activeRow->text(SpeedColumn).isEmpty()) {
         activeRow->setText(
@@ -124,7 +127,7 @@ void Task::ShowInLanguage()
     // A countdown words its row at each tick: it does so now.
     if (transfer && transfer->CountingDown()) {
         // The parts of the failure its row keeps whole are worded anew too.
-        if (status == Reconnecting && !failureCause.isEmpty())
+        if (status == Reconnecting && !failureCause().isEmpty())
             KeepFailureWhole();
         transfer->updateDelay();
         return;
@@ -132,9 +135,9 @@ void Task::ShowInLanguage()
     switch (status) {
     case Failed: ShowFailed(Tasks::tr("Failed")); break;
     case Reconnecting: ShowFailed(QString(), Reconnecting); break;
-    case Done: ShowStatusText(isUpload ? TransferManager::tr("Uploaded") : TransferManager::tr("Downloaded")); break;
+    case Done: ShowStatusText(isUpload() ? TransferManager::tr("Uploaded") : TransferManager::tr("Downloaded")); break;
     // The provider says what it does: it connects until data moves.
-    case Transferring: WriteStatus(active ? (isUpload ? Uploading : Downloading) : Connecting, QString()); break;
+    case Transferring: WriteStatus(active ? (isUpload() ? Uploading : Downloading) : Connecting, QString()); break;
     default: WriteStatus(status, QString()); break;
     }
 }
@@ -146,12 +149,12 @@ void Task::ShowStopped()
     if (!activeRow)
         return;
     ItemProgressBar bar;
-    bar.percent = quint8(qBound<qint64>(0, qint64(doneBytes) * 100 / qMax<qint64>(hashcode.fileSize, 1), 100));
+    bar.percent = quint8(qBound<qint64>(0, qint64(doneBytes) * 100 / qMax<qint64>(hashcode().fileSize, 1), 100));
     activeRow->setData(ProgressColumn, Qt::DisplayRole, QVariant::fromValue(bar));
     if (stoppedDone.isNull() || stoppedAt != doneBytes) {
         stoppedAt = doneBytes;
         stoppedDone = Tools::instance()->ReadableSize(qint64(doneBytes));
-        stoppedLeft = RemainingText(hashcode.fileSize - qint64(doneBytes), 0);
+        stoppedLeft = RemainingText(hashcode().fileSize - qint64(doneBytes), 0);
     }
     activeRow->setText(DoneColumn, stoppedDone);
     // A row that shows no speed is left so: an empty text written where
@@ -250,9 +253,7 @@ void Task::ShowStatusText(const QString &text)
 
 void Task::ShowFailure(const QString &text, const QString &cause)
 {
-    failure = text;
-    failureCause = cause;
-    RecordChanged();
+    SetFailure(text, cause);
     setTableStatus(Reconnecting, text);
     if (activeRow && activeRow->treeWidget())
         KeepFailureWhole();
@@ -260,19 +261,19 @@ void Task::ShowFailure(const QString &text, const QString &cause)
 
 void Task::ShowFailed(const QString &unknown, Task::TaskStatus shown)
 {
-    WriteStatus(shown, failure.isEmpty() ? unknown : failure);
-    if (activeRow && !failureCause.isEmpty())
+    WriteStatus(shown, failure().isEmpty() ? unknown : failure());
+    if (activeRow && !failureCause().isEmpty())
         KeepFailureWhole();
 }
 
 void Task::KeepFailureWhole()
 {
-    activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause);
-    const QString &folder = failureReason.folder;
+    activeRow->setData(StatusColumn, MyListWidgetItem::KeepWholeRole, failureCause());
+    const QString &folder = failureReason().folder;
     activeRow->setData(StatusColumn, MyListWidgetItem::ShortenFirstRole,
-        !folder.isEmpty() && failure.contains(folder) ? QVariant(folder) : QVariant());
+        !folder.isEmpty() && failure().contains(folder) ? QVariant(folder) : QVariant());
     // A countdown to the next try follows the failure.
-    activeRow->setData(StatusColumn, MyListWidgetItem::KeepAfterRole, failure);
+    activeRow->setData(StatusColumn, MyListWidgetItem::KeepAfterRole, failure());
 }
 
 QList<QTreeWidgetItem *> Task::TakeRows(Task::RowType type)
@@ -309,38 +310,37 @@ void Task::DoneActions()
     Tools *tools = Tools::instance();
     Tasks *tasks = Tasks::instance();
     if (activeRow) {
-        activeRow->setText(DoneColumn, tools->ReadableSize(hashcode.fileSize));
+        activeRow->setText(DoneColumn, tools->ReadableSize(hashcode().fileSize));
         activeRow->setText(RemainingColumn, tools->ReadableSize(0));
         activeRow->setText(SpeedColumn, AverageSpeed());
         const QIcon icon = activeRow->data(NameColumn, Qt::DecorationRole).value<QIcon>();
-        MyListWidget *finishedList = tasks->tables.value(isUpload ? Tasks::UploadedList : Tasks::DownloadedList);
+        MyListWidget *finishedList = tasks->tables.value(isUpload() ? Tasks::UploadedList : Tasks::DownloadedList);
         if (finishedList)
             QMetaObject::invokeMethod(this, "PrepareRow", Qt::QueuedConnection, Q_ARG(MyListWidget *, finishedList),
                 Q_ARG(Task::RowType, FinishedRow), Q_ARG(QIcon, icon), Q_ARG(bool, false));
     }
-    date = Clock::Now();
-    RecordChanged();
+    SetDate(Clock::Now());
 
     // Both replacements at once, so that a "%1" in the file name stays.
     const QString message
-        = tr("File \"%2\" has been %1").arg(isUpload ? tr("uploaded") : tr("downloaded"), hashcode.fileName);
-    if (!isUpload && SettingKeys::NotifyDownloaded.value().toBool())
+        = tr("File \"%2\" has been %1").arg(isUpload() ? tr("uploaded") : tr("downloaded"), hashcode().fileName);
+    if (!isUpload() && SettingKeys::NotifyDownloaded.value().toBool())
         emit tasks->signalMessage(tr("Download finished"), message);
-    if (isUpload && SettingKeys::NotifyUploaded.value().toBool())
+    if (isUpload() && SettingKeys::NotifyUploaded.value().toBool())
         emit tasks->signalMessage(tr("Upload finished"), message);
 
     const bool both
         = SettingKeys::UploadShutdownEnabled.value().toBool() && SettingKeys::DownloadShutdownEnabled.value().toBool();
-    const SettingKey &enabled = isUpload ? SettingKeys::UploadShutdownEnabled : SettingKeys::DownloadShutdownEnabled;
-    int &counter = isUpload ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone;
+    const SettingKey &enabled = isUpload() ? SettingKeys::UploadShutdownEnabled : SettingKeys::DownloadShutdownEnabled;
+    int &counter = isUpload() ? Global::ProgramState.uploadsDone : Global::ProgramState.downloadsDone;
     const int done = ++counter;
     if (enabled.value().toBool()) {
         const int files
-            = (isUpload ? SettingKeys::UploadShutdownFiles : SettingKeys::DownloadShutdownFiles).value().toInt();
-        const bool due = files == 0 ? tasks->CanShutdown(!isUpload, both) : done >= files;
+            = (isUpload() ? SettingKeys::UploadShutdownFiles : SettingKeys::DownloadShutdownFiles).value().toInt();
+        const bool due = files == 0 ? tasks->CanShutdown(!isUpload(), both) : done >= files;
         if (due) {
             const SettingKey &action
-                = isUpload ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction;
+                = isUpload() ? SettingKeys::UploadShutdownAction : SettingKeys::DownloadShutdownAction;
             emit tasks->signalShutdown(action.value().toInt());
             enabled.setValue(false);
         }
@@ -411,7 +411,7 @@ void Task::CountTime()
     const qint64 now = Clock::NowMs();
     // A clock set back counts nothing rather than less than nothing.
     const double ms = double(qMax<qint64>(now - countedToMs, 0));
-    elapsedMs += ms;
+    SetElapsedMs(elapsedMs() + ms);
     runElapsedMs += ms;
     countedToMs = now;
 }
@@ -425,7 +425,7 @@ void Task::StopCountingTime()
     // The clock counts whole milliseconds: data moved in less took one, so
     // that the transfer shows a time and an average.
     if (runElapsedMs <= 0 && doneBytes > runStartBytes) {
-        elapsedMs += 1;
+        SetElapsedMs(elapsedMs() + 1);
         runElapsedMs = 1;
     }
 }

@@ -37,10 +37,10 @@ bool Tasks::Add(Task *task)
     // Pasting thousands of codes into a long queue stays linear: taken paths
     // and the next id are looked up, not searched for per task.
     IndexPaths();
-    if (!task->isUpload) {
+    if (!task->isUpload()) {
         // The folder as it is when the download joins is the one it writes
         // into: a link there leads where it leads now, for the user chose it.
-        task->chosenFolder = OwnFile::FolderAt(task->folder);
+        task->SetChosenFolder(OwnFile::FolderAt(task->folder()));
         // A new download never writes into a file it did not make: it takes
         // the first free name "name (n).ext" and keeps it in its hashcode, so
         // that after a restart it resumes its own file only.
@@ -56,7 +56,7 @@ bool Tasks::Add(Task *task)
     // that the append does not copy the whole list.
     indexedTasks = QList<Task *>();
     tasks.append(task);
-    if (!task->isUpload)
+    if (!task->isUpload())
         pathIndex.insert(QFile::encodeName(task->LocalPath()), task);
     highestId = task->id;
     indexedTasks = tasks;
@@ -70,6 +70,13 @@ void Tasks::RemoveFromList(Task *task, bool keep)
 {
     if (!task)
         return;
+    // A task out of the collection already is only freed: its rows have
+    // gone since, and nothing else holds it.
+    if (task->status == Task::Removed) {
+        if (!keep)
+            task->deleteLater();
+        return;
+    }
     {
         QMutexLocker locker(&mutex);
         // Forgotten before the removal: the index's copy of the list would
@@ -144,7 +151,10 @@ void Tasks::DeleteGoingRows()
             continue;
         for (QTreeWidgetItem *row : rows.task->TakeRows(rows.type))
             byList[static_cast<MyListWidget *>(row->treeWidget())] << row;
-        if (rows.removeFromList)
+        // One out of the collection already is only freed, with no save.
+        if (rows.removeFromList && rows.task->status == Task::Removed)
+            rows.task->deleteLater();
+        else if (rows.removeFromList)
             leaving << rows.task;
     }
     for (auto list = byList.cbegin(); list != byList.cend(); ++list)
@@ -195,12 +205,12 @@ int Tasks::GetActiveTasks(bool download, int serverId) const
 {
     int count = 0;
     for (const Task *task : tasks) {
-        if (!task || task->isUpload == download)
+        if (!task || task->isUpload() == download)
             continue;
         // A free account's download waiting for its slot holds it already.
         if (task->status != Task::Transferring && task->status != Task::Starting && task->status != Task::Awaiting)
             continue;
-        if (serverId >= 0 && task->hashcode.serverId != serverId)
+        if (serverId >= 0 && task->hashcode().serverId != serverId)
             continue;
         ++count;
     }
@@ -210,7 +220,7 @@ int Tasks::GetActiveTasks(bool download, int serverId) const
 bool Tasks::HasActiveTasks(bool download) const
 {
     return std::any_of(tasks.cbegin(), tasks.cend(), [download](const Task *task) {
-        return task && task->isUpload != download
+        return task && task->isUpload() != download
             && (task->status == Task::Transferring || task->status == Task::Starting || task->status == Task::Awaiting);
     });
 }
@@ -277,7 +287,7 @@ void Tasks::RescueStranded()
 bool Tasks::CanShutdown(bool download, bool both) const
 {
     for (const Task *task : tasks) {
-        if (!task || (!both && task->isUpload == download))
+        if (!task || (!both && task->isUpload() == download))
             continue;
         if (task->status == Task::Transferring || task->status == Task::Queued)
             return false;

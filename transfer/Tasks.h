@@ -45,7 +45,8 @@ public:
     // first; false when none could be given (nothing is added then).
     bool Add(Task *task);
     // Takes the task out of the collection and marks it Removed; unless
-    // `keep`, it is deleted later.
+    // `keep`, it is deleted later. A task removed before is only deleted
+    // later, unless `keep`.
     void RemoveFromList(Task *task, bool keep);
     int maxId() const;
     static Task *GetByCell(QTreeWidgetItem *item);
@@ -149,6 +150,11 @@ public:
     // reading overlaps the rest of the window's start; Load takes what it
     // read.
     void ReadAhead();
+    // The records the queue file holds now, read as Load reads them; what
+    // kept any from being read.
+    static QStringList ReadStored(QList<QueueFile::Record> *records);
+    // Whether Load has run: saves write the queue file only then.
+    bool Loaded() const { return loaded; }
 
     // Holds `batch` up for its lifetime: the adding, stopping or removing of
     // many tasks writes the queue once. One made with SaveAtEnd writes the

@@ -90,48 +90,38 @@ bool IsPlainName(const QString &name)
 }
 
 // A failure is worded again in the language in use where the file says what
-// it was; an older file gives only its words.
-void TakeFailure(Task *task, const QueueFile::Record &record)
+// it was; one whose shape or error this program does not know, or that an
+// older file kept only in words, shows the words the task took with its
+// record.
+void RewordFailure(Task *task)
 {
-    TransferFailure &reason = task->failureReason;
-    // A shape this program does not know is shown in the words kept.
-    if (record.failureShape <= TransferFailure::OwnWords)
-        reason.shape = TransferFailure::Shape(record.failureShape);
-    reason.code = record.failureCode;
-    reason.cause = record.failureSource;
-    reason.folder = record.failureFolder;
-    const bool known = reason.shape != TransferFailure::None;
-    task->failure = known ? reason.Text() : record.failure;
-    task->failureCause = known ? reason.Cause() : record.failureCause;
+    const TransferFailure &reason = task->failureReason();
+    if (reason.shape == TransferFailure::OwnWords
+        || (reason.shape != TransferFailure::None && TransferFailure::KnownCode(reason.code)))
+        task->SetFailure(reason.Text(), reason.Cause());
 }
 
 // Gives `task` what its record holds; true when it cleared what a move cut
 // short left behind, which the queue must then stop naming.
 bool TakeRecord(Task *task, const QueueFile::Record &record, QHash<QString, FileIdentity> *foundFolders)
 {
-    task->isUpload = record.isUpload;
-    task->folder = record.folder;
-    task->elapsedMs = record.elapsedMs;
-    task->deleteKey = record.deleteKey;
-    TakeFailure(task, record);
-    task->date = record.date;
-    task->tries = record.tries;
-    task->ownFile = record.ownFile;
-    task->chosenFolder = record.chosenFolder;
+    task->TakeStored(record);
+    RewordFailure(task);
     // A move that the program's end cut short is undone, or finished
     // where the queue names the new place already.
     if (!record.moveLeftovers.isEmpty()) {
-        task->moveLeftovers = record.moveLeftovers;
-        FileMove::RemoveLeftovers(&task->moveLeftovers, task->ownFile);
+        QList<MoveLeftover> leftovers = record.moveLeftovers;
+        FileMove::RemoveLeftovers(&leftovers, task->ownFile());
+        task->SetMoveLeftovers(leftovers);
     }
     // A download queued by an older version kept no record of its
     // folder: it takes the folder there now, but never a link, which
     // may have been put in the folder's place since.
-    if (task->chosenFolder.isNull() && !task->isUpload && record.status != Task::Done) {
+    if (task->chosenFolder().isNull() && !task->isUpload() && record.status != Task::Done) {
         auto found = foundFolders->find(record.folder);
         if (found == foundFolders->end())
             found = foundFolders->insert(record.folder, OwnFile::RealFolderAt(record.folder));
-        task->chosenFolder = *found;
+        task->SetChosenFolder(*found);
     }
     return !record.moveLeftovers.isEmpty();
 }
@@ -167,7 +157,7 @@ void Tasks::Load(QObject *window)
     {
         const ServiceConfig::HashcodeSecretsHeld secrets;
         QtConcurrent::blockingMap(
-            readings, [](Reading &reading) { reading.readable = reading.task->hashcode.Decrypt(*reading.hashcode); });
+            readings, [](Reading &reading) { reading.readable = reading.task->ReadStoredHashcode(*reading.hashcode); });
     }
 
     // Counted once: asking maxId() per record would cost a walk of the
@@ -193,17 +183,18 @@ void Tasks::Load(QObject *window)
         }
         movesCleared |= TakeRecord(task, record, &foundFolders);
         task->id = nextId++;
-        tasksBySuffix[SuffixOf(task->hashcode.fileName)].append(task);
+        tasksBySuffix[SuffixOf(task->hashcode().fileName)].append(task);
 
         const bool done = record.status == Task::Done;
-        const int table = task->isUpload ? (done ? UploadedList : UploadList) : (done ? DownloadedList : DownloadList);
+        const int table
+            = task->isUpload() ? (done ? UploadedList : UploadList) : (done ? DownloadedList : DownloadList);
         if (tables.value(table)) {
             QMutexLocker rowLocker(&task->mutex);
             newRows[table].append(task->MakeRow(done ? Task::FinishedRow : Task::ActiveRow, QIcon()));
         }
         task->doneBytes = 0;
         if (!done) {
-            if (!task->isUpload)
+            if (!task->isUpload())
                 TakeMadeFile(task);
             ShowHeldBytes(task);
         }
@@ -230,10 +221,10 @@ void Tasks::ShowHeldBytes(Task *task)
     // Only a file the download made counts; one that made none is not
     // looked for.
     qint64 held = 0;
-    if (task->isUpload || task->ownFile.isNull()
-        || OwnFile::Look(task->LocalPath(), task->ownFile, &held) != OwnFile::Found::Own)
+    if (task->isUpload() || task->ownFile().isNull()
+        || OwnFile::Look(task->LocalPath(), task->ownFile(), &held) != OwnFile::Found::Own)
         return;
-    task->doneBytes = quint64(qBound<qint64>(0, held, task->hashcode.fileSize));
+    task->doneBytes = quint64(qBound<qint64>(0, held, task->hashcode().fileSize));
     task->ShowStopped();
 }
 
@@ -242,11 +233,11 @@ void Tasks::RestoreStatus(Task *task, int saved, Interrupted *interrupted)
     // An unfinished upload reads the file its queue record names: only a
     // plain name in its folder, of the size its hashcode states, so that
     // an edited queue file cannot send any other file.
-    if (task->isUpload && saved != Task::Done) {
+    if (task->isUpload() && saved != Task::Done) {
         const QString source = task->LocalPath();
         const QFileInfo info(source);
-        if (!IsPlainName(task->hashcode.fileName) || source.isEmpty() || !info.isFile() || info.isSymLink()
-            || info.size() != task->hashcode.fileSize) {
+        if (!IsPlainName(task->hashcode().fileName) || source.isEmpty() || !info.isFile() || info.isSymLink()
+            || info.size() != task->hashcode().fileSize) {
             qCWarning(lcQueue) << "An upload of the queue names no file of its size; it is marked failed";
             SetLoadedStatus(task, Task::Failed);
             return;
@@ -259,7 +250,7 @@ void Tasks::RestoreStatus(Task *task, int saved, Interrupted *interrupted)
     case Task::Awaiting: interrupted->running.append(task); break;
     case Task::Starting: interrupted->starting.append(task); break;
     case Task::Reconnecting:
-        if (task->tries < TransferManager::MaxTries)
+        if (task->tries() < TransferManager::MaxTries)
             interrupted->retrying.append(task);
         else
             SetLoadedStatus(task, Task::Failed);
@@ -287,8 +278,8 @@ void Tasks::Resume(const Interrupted &interrupted)
 {
     int started[2] = { GetActiveTasks(true), GetActiveTasks(false) };
     const auto start = [&started](Task *task) {
-        int &count = started[task->isUpload ? 1 : 0];
-        if (count >= ActiveLimitOf(!task->isUpload).count)
+        int &count = started[task->isUpload() ? 1 : 0];
+        if (count >= ActiveLimitOf(!task->isUpload()).count)
             return false;
         ++count;
         task->ScheduleStart();
@@ -334,7 +325,7 @@ void Tasks::FetchIcons()
         QIcon icon = DesktopTools::instance()->GetFileIcon(group.key(), true);
         if (icon.isNull()) {
             for (Task *task : group.value()) {
-                const QString path = task->LocalPath(fixed(task->folder));
+                const QString path = task->LocalPath(fixed(task->folder()));
                 if (!path.isEmpty() && files.Exists(path)) {
                     icon = DesktopTools::instance()->GetFileIcon(path, false);
                     break;

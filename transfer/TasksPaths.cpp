@@ -30,7 +30,7 @@ bool Tasks::PathTaken(const Task *task, const QString &path) const
     const QByteArray key = QFile::encodeName(path);
     for (auto other = pathIndex.constFind(key); other != pathIndex.cend() && other.key() == key; ++other) {
         const Task *holder = other.value();
-        if (holder != task && !holder->isUpload && holder->status != Task::Done && holder->status != Task::Removed
+        if (holder != task && !holder->isUpload() && holder->status != Task::Done && holder->status != Task::Removed
             && QFile::encodeName(holder->LocalPath()) == key)
             return true;
     }
@@ -62,7 +62,7 @@ void Tasks::IndexPaths()
     for (Task *task : qAsConst(tasks)) {
         if (!task)
             continue;
-        if (!task->isUpload)
+        if (!task->isUpload())
             pathIndex.insert(QFile::encodeName(task->LocalPath()), task);
         highestId = qMax(highestId, task->id);
     }
@@ -111,15 +111,14 @@ bool Tasks::GiveFreeName(Task *task)
 
 void Tasks::MarkMakingFile(Task *task)
 {
-    task->ownFile = MakingFile;
-    task->RecordChanged();
+    task->SetOwnFile(MakingFile);
 }
 
 void Tasks::TakeMadeFile(Task *task)
 {
-    if (task->ownFile != MakingFile)
+    if (task->ownFile() != MakingFile)
         return;
-    task->ownFile = FileIdentity();
+    task->SetOwnFile(FileIdentity());
     // Only an empty regular file: the download made it and wrote nothing
     // into it before the program ended; anything else there is not its own.
     const QString path = task->LocalPath();
@@ -127,7 +126,6 @@ void Tasks::TakeMadeFile(Task *task)
     qint64 size = -1;
     if (found.isNull() || OwnFile::Look(path, found, &size) != OwnFile::Found::Own || size != 0)
         return;
-    task->ownFile = found;
-    task->RecordChanged();
+    task->SetOwnFile(found);
     qCInfo(lcQueue) << "A download takes up the empty file it had made at" << path;
 }

@@ -66,7 +66,7 @@ Tasks::~Tasks()
 bool Tasks::queueSorting(Task *a, Task *b)
 {
     if (!a || !b || !a->activeRow || !b->activeRow || a->status != Task::Queued || b->status != Task::Queued
-        || a->isUpload != b->isUpload)
+        || a->isUpload() != b->isUpload())
         return false;
     const auto index = [](QTreeWidgetItem *row) {
         QTreeWidget *list = row->treeWidget();
@@ -102,7 +102,7 @@ void Tasks::SortQueue(const QList<Task *> &changed)
         // unless a task was queued again since, whose place among the
         // tasks may be anywhere.
         const bool queuedAgain = std::any_of(changed.cbegin(), changed.cend(), [upload](const Task *task) {
-            return task->isUpload == upload && task->status == Task::Queued
+            return task->isUpload() == upload && task->status == Task::Queued
                 && (!task->savedRecord || task->savedRecord->fields.status != Task::Queued);
         });
         if (!order.rowsMoved && !queuedAgain)
@@ -111,7 +111,7 @@ void Tasks::SortQueue(const QList<Task *> &changed)
         QVector<Task *> queued;
         for (int i = 0; i < tasks.size(); ++i) {
             Task *task = tasks.at(i);
-            if (task->status == Task::Queued && task->isUpload == upload && task->activeRow
+            if (task->status == Task::Queued && task->isUpload() == upload && task->activeRow
                 && task->activeRow->treeWidget()) {
                 places.append(i);
                 queued.append(task);
@@ -160,26 +160,26 @@ void Tasks::SortQueue(const QList<Task *> &changed)
 QueueFile::Record Tasks::RecordOf(const Task *task)
 {
     QueueFile::Record record;
-    record.hashcode = task->hashcode.text;
-    record.isUpload = task->isUpload;
-    record.folder = task->folder;
+    record.hashcode = task->hashcode().text;
+    record.isUpload = task->isUpload();
+    record.folder = task->folder();
     record.status = task->savedStatus;
-    record.elapsedMs = task->elapsedMs;
-    record.deleteKey = task->deleteKey;
+    record.elapsedMs = task->elapsedMs();
+    record.deleteKey = task->deleteKey();
     // Only a failed row tells of its failure after a restart.
     if (task->status == Task::Reconnecting || task->status == Task::Failed) {
-        record.failure = task->failure;
-        record.failureCause = task->failureCause;
-        record.failureShape = task->failureReason.shape;
-        record.failureCode = task->failureReason.code;
-        record.failureSource = task->failureReason.cause;
-        record.failureFolder = task->failureReason.folder;
+        record.failure = task->failure();
+        record.failureCause = task->failureCause();
+        record.failureShape = task->failureReason().shape;
+        record.failureCode = task->failureReason().code;
+        record.failureSource = task->failureReason().cause;
+        record.failureFolder = task->failureReason().folder;
     }
-    record.date = task->date;
-    record.tries = task->tries;
-    record.ownFile = task->ownFile;
-    record.chosenFolder = task->chosenFolder;
-    record.moveLeftovers = task->moveLeftovers;
+    record.date = task->date();
+    record.tries = task->tries();
+    record.ownFile = task->ownFile();
+    record.chosenFolder = task->chosenFolder();
+    record.moveLeftovers = task->moveLeftovers();
     return record;
 }
 
@@ -398,6 +398,11 @@ void Tasks::ReadAhead()
         return true;
     }();
     Q_UNUSED(endsWithTheProgram)
+}
+
+QStringList Tasks::ReadStored(QList<QueueFile::Record> *records)
+{
+    return ReadQueueFile(QueueFilePath(), records);
 }
 
 Tasks::QueueRead Tasks::EndReadAhead()

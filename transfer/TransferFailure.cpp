@@ -4,6 +4,7 @@
 #include "transfer/TransferManager.h"
 
 #include <QCoreApplication>
+#include <QMetaEnum>
 
 namespace {
 // Where the program words the causes of failures.
@@ -21,8 +22,15 @@ QString TransferFailure::Words(const QString &source)
     return source;
 }
 
+bool TransferFailure::KnownCode(qint32 code)
+{
+    return QMetaEnum::fromType<AbstractProvider::Error>().valueToKey(code) != nullptr;
+}
+
 QString TransferFailure::Text() const
 {
+    if (shape != OwnWords && !KnownCode(code))
+        return QString();
     const auto error = AbstractProvider::Error(code);
     switch (shape) {
     case None: break;

@@ -21,7 +21,11 @@ struct TransferFailure
     QString cause;
     QString folder; // of a local fault
 
-    // All of the failure, and the part of it that says why.
+    // Whether `code` is an error this program words: a queue file may hold
+    // any number.
+    static bool KnownCode(qint32 code);
+    // All of the failure, and the part of it that says why; empty for an
+    // error this program does not know.
     QString Text() const;
     QString Cause() const;
     // A text of the program's about a failure in the language in use; the

@@ -116,7 +116,7 @@ void TransferManager::Rescue()
 void TransferManager::Start()
 {
     task->setTableStatus(Task::Connecting, QString());
-    if (task->isUpload || Premium()) {
+    if (task->isUpload() || Premium()) {
         provider->Connect();
         return;
     }
@@ -218,8 +218,8 @@ void TransferManager::handleConnected()
 {
     // LocalPath joins the folder and the name, and refuses a name that
     // would lead out of the folder.
-    const Hashcode &hashcode = task->hashcode;
-    if (task->isUpload)
+    const Hashcode &hashcode = task->hashcode();
+    if (task->isUpload())
         provider->UploadFile(task->LocalPath(), hashcode.remoteName);
     else
         provider->DownloadFile(hashcode.remoteName, task->LocalPath());
@@ -232,13 +232,13 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
     // instead of starting the band again at every failure; one the provider
     // gave up on for good stays given up.
     if (errcode == AbstractProvider::LocalOpenError)
-        task->tries = qMax<quint8>(task->tries, LastBandTries);
+        task->SetTries(qMax<quint8>(task->tries(), LastBandTries));
     const QString text
         = provider->errorText.isEmpty() ? ErrorText(errcode, provider->errorDetail) : provider->errorText;
     // What the row keeps whole when it is too narrow for all of the text:
     // why it failed, or all of an error that names no cause.
     const QString cause = provider->errorCause.isEmpty() ? provider->errorDetail : provider->errorCause;
-    task->failureReason = Reason(errcode, text, cause);
+    task->SetFailureReason(Reason(errcode, text, cause));
     provider->errorText.clear();
     provider->errorCause.clear();
     provider->errorSource.clear();
@@ -251,15 +251,15 @@ void TransferManager::handleError(AbstractProvider::Error errcode)
     if (errcode == AbstractProvider::DamagedHashcode) {
         task->status = Task::Failed;
         task->ShowFailure(text, text);
-        Tasks::instance()->StartNextQueued(task->isUpload, false);
+        Tasks::instance()->StartNextQueued(task->isUpload(), false);
         return;
     }
     task->status = Task::Reconnecting;
     task->ShowFailure(text, !cause.isEmpty() && text.contains(cause) ? cause : text);
 
-    const int tries = task->tries;
+    const int tries = task->tries();
     if (tries >= 6)
-        Tasks::instance()->StartNextQueued(task->isUpload, false);
+        Tasks::instance()->StartNextQueued(task->isUpload(), false);
     if (tries >= MaxTries)
         return;
     WaitToRetry();
@@ -272,24 +272,24 @@ void TransferManager::WaitToRetry()
     connect(this, SIGNAL(delayFinished()), task, SLOT(addTries()));
     // The failure's text is the task's, worded in the language of the
     // moment; an older queue may have kept none.
-    Countdown(ServiceConfig::RetryDelay(task->tries), Task::Reconnecting, [this] {
+    Countdown(ServiceConfig::RetryDelay(task->tries()), Task::Reconnecting, [this] {
         const QString wait = tr("Reconnect in %1");
-        return task->failure.isEmpty() ? wait : task->failure + QLatin1Char(' ') + wait;
+        return task->failure().isEmpty() ? wait : task->failure() + QLatin1Char(' ') + wait;
     });
 }
 
 void TransferManager::handleFinished(bool dataSent)
 {
-    if (qint64(task->doneBytes) < task->hashcode.fileSize) {
+    if (qint64(task->doneBytes) < task->hashcode().fileSize) {
         if (++shortFinishes <= ShortFinishLimit) {
-            ++task->tries;
+            task->SetTries(task->tries() + 1);
             task->status = Task::Paused;
             emit restart();
             return;
         }
         // A transfer that keeps ending short is broken, not done.
         shortFinishes = 0;
-        task->tries = MaxTries;
+        task->SetTries(MaxTries);
         provider->errorDetail
             = provider->Said(QT_TRANSLATE_NOOP("TransferManager", "the transfer ended before the file was complete"));
         qCWarning(lcTransfer) << "A transfer ended short" << ShortFinishLimit << "times; it is given up";
@@ -305,7 +305,7 @@ void TransferManager::handleFinished(bool dataSent)
         full.percent = 100;
         full.finished = true;
         row->setData(Task::ProgressColumn, Qt::DisplayRole, QVariant::fromValue(full));
-        task->ShowStatusText(task->isUpload ? tr("Uploaded") : tr("Downloaded"));
+        task->ShowStatusText(task->isUpload() ? tr("Uploaded") : tr("Downloaded"));
     }
     // The end and the next queued task's start reach the queue file in one
     // save: a file naming this task done and the next still queued would,
@@ -315,16 +315,16 @@ void TransferManager::handleFinished(bool dataSent)
     task->DoneActions();
     if (dataSent)
         SendReports();
-    Tasks::instance()->StartNextQueued(task->isUpload, false);
+    Tasks::instance()->StartNextQueued(task->isUpload(), false);
 }
 
 void TransferManager::SendReports()
 {
     ZevraHostClient *client = ZevraHostClient::instance();
     const Account &account = Global::UserAccount;
-    const Hashcode &hashcode = task->hashcode;
+    const Hashcode &hashcode = task->hashcode();
     const QString serverId = QString::number(quint32(hashcode.serverId));
-    if (task->isUpload) {
+    if (task->isUpload()) {
         ZevraHostPacket report(ZevraHostPacket::UploadHashCommand);
         report << qint64(hashcode.fileSize) << Md5(account.login + hashcode.remoteName + serverId);
         if (account.accountFlags & Account::NoAccountPages)

@@ -220,7 +220,7 @@ QString ZFSProvider::Situation() const
         text += answered ? QLatin1String(", answered") : QLatin1String(", not answered");
     text += QStringLiteral(", %1 bytes received and %2 sent on this connection").arg(receivedBytes).arg(sentBytes);
     if (task)
-        text += QStringLiteral(", %1 of %2 bytes done").arg(task->doneBytes).arg(task->hashcode.fileSize);
+        text += QStringLiteral(", %1 of %2 bytes done").arg(task->doneBytes).arg(task->hashcode().fileSize);
     return text;
 }
 
@@ -366,7 +366,7 @@ void ZFSProvider::DeleteFile(const QString &remoteName, const QString &fileName,
     token.replace('=', QByteArray());
     std::reverse(token.begin(), token.end());
     if (key.isEmpty() && task)
-        key = task->deleteKey;
+        key = task->deleteKey();
     if (key.isEmpty() && !(account.permissionFlags & Account::Moderator)) {
         Fail(UnknownError);
         return;

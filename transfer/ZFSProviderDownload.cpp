@@ -32,14 +32,14 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
     // one it does not have leaves nothing behind; only a file of no bytes
     // is made at once, as nothing is asked for it. An own file already
     // there is opened now, to resume.
-    const qint64 total = task->hashcode.fileSize;
+    const qint64 total = task->hashcode().fileSize;
     // A folder put in the place of the chosen one is not even asked for:
     // the download stops before the server sends anything.
-    if (!(OwnFile::FolderAt(QFileInfo(local).path()) == task->chosenFolder)) {
+    if (!(OwnFile::FolderAt(QFileInfo(local).path()) == task->chosenFolder())) {
         FolderReplaced();
         return;
     }
-    if ((total <= 0 || OwnFile::Look(local, task->ownFile) == OwnFile::Found::Own) && !OpenOwnFile())
+    if ((total <= 0 || OwnFile::Look(local, task->ownFile()) == OwnFile::Found::Own) && !OpenOwnFile())
         return;
     const qint64 existing = file->isOpen() ? file->size() : 0;
     if (existing >= total) {
@@ -64,7 +64,7 @@ void ZFSProvider::DownloadFile(const QString &remote, const QString &local)
     ZevraHostClient::instance()->Request(this, ZevraHostPacket(ZevraHostPacket::DownloadEventCommand));
 
     const Account &account = Global::UserAccount;
-    const Hashcode &hashcode = task->hashcode;
+    const Hashcode &hashcode = task->hashcode();
     const QByteArray digest = Md5(account.login + hashcode.uploader + QString::number(hashcode.fileSize)
         + hashcode.remoteName + QString::number(quint32(hashcode.serverId)));
     ZFSProtocol(socket, ZFSProtocol::Download) << total << offset << digest << remote;
@@ -79,15 +79,15 @@ bool ZFSProvider::OpenOwnFile()
         // A file to be made is named in the queue before it exists: after a
         // kill between the making and the save below, the next start still
         // knows the empty file for its own.
-        const bool making = task->ownFile.isNull();
+        const bool making = task->ownFile().isNull();
         if (making) {
             Tasks::MarkMakingFile(task);
             Tasks::instance()->Save(false);
             Tasks::instance()->WaitForSaves();
         }
-        const OwnFile::Opened opened = OwnFile::Open(file, task->chosenFolder, task->ownFile, &task->ownFile, &reason);
-        if (making && opened != OwnFile::Opened::Created)
-            task->ownFile = FileIdentity();
+        FileIdentity identity = task->ownFile();
+        const OwnFile::Opened opened = OwnFile::Open(file, task->chosenFolder(), task->ownFile(), &identity, &reason);
+        task->SetOwnFile(making && opened != OwnFile::Opened::Created ? FileIdentity() : identity);
         return opened;
     };
     OwnFile::Opened opened = openOrMake();
@@ -98,7 +98,7 @@ bool ZFSProvider::OpenOwnFile()
         if (Tasks::instance()->GiveFreeName(task)) {
             qCWarning(lcTransfer) << "The download's path" << taken << "holds something it did not write; it goes to"
                                   << task->LocalPath() << "instead";
-            task->ownFile = FileIdentity();
+            task->SetOwnFile(FileIdentity());
             file->setFileName(task->LocalPath());
             opened = openOrMake();
         }
@@ -131,7 +131,7 @@ void ZFSProvider::FolderReplaced()
     errorFolder = LocalFolder();
     errorText = errorCause + QStringLiteral(": ") + errorFolder;
     qCWarning(lcTransfer).noquote() << "The download's folder was replaced since it was chosen; it stops:" << errorText;
-    task->tries = quint8(TransferManager::MaxTries);
+    task->SetTries(quint8(TransferManager::MaxTries));
     Fail(LocalOpenError);
 }
 
@@ -175,7 +175,7 @@ void ZFSProvider::ReceiveData(const QByteArray &data)
 
 void ZFSProvider::ReceiveData()
 {
-    const qint64 total = task->hashcode.fileSize;
+    const qint64 total = task->hashcode().fileSize;
     if (written < total && !TakePieces())
         return;
     if (written < total)
@@ -215,7 +215,7 @@ bool ZFSProvider::TakePieces()
 {
     // The whole pieces held; the file's last piece, padding and all, comes
     // whole or not at all.
-    const qint64 remaining = task->hashcode.fileSize - written;
+    const qint64 remaining = task->hashcode().fileSize - written;
     const qint64 lastPlain = (remaining - 1) % PieceSize + 1;
     const qint64 lastLength = PaddedSize(int(lastPlain));
     const qint64 beforeLast = remaining - lastPlain;

@@ -25,7 +25,7 @@ bool ZFSProvider::PrepareTransfer(const QString &remote, const QString &local, D
     }
     task->doneBytes = 0;
     dataMoved = false;
-    triesAtStart = task->tries;
+    triesAtStart = task->tries();
     MakeBuffers();
     delete file;
     file = new QFile(local, this);
@@ -40,7 +40,7 @@ void ZFSProvider::DataMoved()
     // before this one no longer count.
     if (!dataMoved) {
         dataMoved = true;
-        task->tries = 0;
+        task->SetTries(0);
     }
 }
 

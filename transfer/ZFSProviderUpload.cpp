@@ -27,10 +27,10 @@ void ZFSProvider::UploadFile(const QString &local, const QString &remote)
     // are sent, and the file must be the same at the end.
     uploadSize = file->size();
     uploadModified = QFileInfo(*file).lastModified();
-    if (uploadSize != task->hashcode.fileSize) {
+    if (uploadSize != task->hashcode().fileSize) {
         errorDetail = Said(QT_TR_NOOP("the file's size has changed"));
         qCWarning(lcTransfer) << "The upload's file is" << uploadSize << "bytes, its hashcode says"
-                              << task->hashcode.fileSize;
+                              << task->hashcode().fileSize;
         Fail(LocalOpenError);
         return;
     }
@@ -74,7 +74,7 @@ void ZFSProvider::UploadHeld(qint64 held)
     // sent again at once, it would be sent for ever. It is a failed try,
     // which waits as any other, and the failed tries before it still count.
     if (held == roundFrom) {
-        task->tries = triesAtStart;
+        task->SetTries(triesAtStart);
         task->doneBytes = quint64(held);
         errorDetail = Said(QT_TR_NOOP("the file server kept none of the data sent"));
         qCWarning(lcTransfer) << "The file server holds" << held
@@ -144,7 +144,7 @@ void ZFSProvider::UploadedFileChanged()
     // again would mix the two: the upload stops for good.
     errorDetail = Said(QT_TR_NOOP("the file changed during the upload"));
     qCWarning(lcTransfer).noquote() << "The upload's file changed while it was sent:" << Situation();
-    task->tries = quint8(TransferManager::MaxTries);
+    task->SetTries(quint8(TransferManager::MaxTries));
     Fail(TransferError);
 }
 

@@ -121,11 +121,11 @@ void QuickInfo::layOut()
         const Task *task = tasks.at(i);
         if (!task)
             continue;
-        (task->isUpload ? uploadTotal : downloadTotal) += task->lastSpeed;
+        (task->isUpload() ? uploadTotal : downloadTotal) += task->lastSpeed;
         if (i >= taskRows)
             continue;
         const int speed = metrics.horizontalAdvance(speedText(task->lastSpeed));
-        const int text = metrics.horizontalAdvance(task->hashcode.fileName + sizeText(task));
+        const int text = metrics.horizontalAdvance(task->hashcode().fileName + sizeText(task));
         rowsWidth = qMax(rowsWidth, speed + 120 + text);
         speedWidth = qMax(speedWidth, speed);
     }
@@ -166,7 +166,7 @@ QString QuickInfo::sizeText(const Task *task) const
 {
     Tools *tools = Tools::instance();
     return tools->ReadableSize(qint64(task->doneBytes)) + QStringLiteral(" / ")
-        + tools->ReadableSize(task->hashcode.fileSize);
+        + tools->ReadableSize(task->hashcode().fileSize);
 }
 
 QString QuickInfo::speedText(double bytesPerSecond) const
@@ -271,7 +271,7 @@ void QuickInfo::drawForeground(QPainter *painter, const QRectF &)
         if (task->status == Task::Queued)
             opacity = 0.6;
         else if (task->status != Task::Done)
-            (task->isUpload ? uploadTotal : downloadTotal) += task->lastSpeed;
+            (task->isUpload() ? uploadTotal : downloadTotal) += task->lastSpeed;
         if (drawn < taskRows) {
             drawRow(painter, task, y, opacity);
             y += RowHeight;
@@ -305,7 +305,7 @@ void QuickInfo::drawForeground(QPainter *painter, const QRectF &)
 void QuickInfo::drawRow(QPainter *painter, Task *task, qreal y, qreal opacity)
 {
     const bool done = task->status == Task::Done;
-    const float size = task->hashcode.fileSize > 0 ? float(task->hashcode.fileSize) : 1.0f;
+    const float size = task->hashcode().fileSize > 0 ? float(task->hashcode().fileSize) : 1.0f;
     // A resumed file can report more than its size; the fill stays in the row.
     const int percent = qBound(0, int(float(task->doneBytes) * 100 / size), 100);
 
@@ -316,14 +316,14 @@ void QuickInfo::drawRow(QPainter *painter, Task *task, qreal y, qreal opacity)
 
     const int speedColumn = speedWidth + 60;
     const QRectF text(41, y, rowsWidth - speedColumn - 40, RowHeight);
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, task->hashcode.fileName);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, task->hashcode().fileName);
     painter->setOpacity(0.35 * opacity);
     painter->drawText(text, Qt::AlignRight | Qt::AlignVCenter, sizeText(task));
     painter->setOpacity(opacity);
 
-    painter->drawPixmap(QPointF(14, int(y + 7)), fileIcon(task->hashcode.fileName));
+    painter->drawPixmap(QPointF(14, int(y + 7)), fileIcon(task->hashcode().fileName));
 
-    QPixmap status(task->isUpload ? QStringLiteral(":/Zevra/menu_upload") : QStringLiteral(":/Zevra/menu_download"));
+    QPixmap status(task->isUpload() ? QStringLiteral(":/Zevra/menu_upload") : QStringLiteral(":/Zevra/menu_download"));
     QString scaled;
     if (done)
         status = QPixmap(QStringLiteral(":/Zevra/ok_hover"));

@@ -167,8 +167,8 @@ AddDownloadDialog *TestAddDownload::Open(const QString &text)
 Task *TestAddDownload::QueuedTask(const QString &folder, qint64 size)
 {
     auto *task = new Task(m_owner.get());
-    task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("q.bin"), size, 1).Text());
-    task->folder = folder;
+    task->SetHashcode(HashcodeMaker::ForFile(QStringLiteral("q.bin"), size, 1).Text());
+    task->SetFolder(folder);
     task->status = Task::Queued;
     task->PrepareRow(m_list.get(), Task::ActiveRow, QIcon(), false);
     Tasks::instance()->tasks << task;

@@ -265,7 +265,7 @@ void TestShowHashcode::editedHashcodeDownloadsTheSameFile()
     QVERIFY(!edited.isEmpty());
 
     Task *task = MakeTask(edited, Task::Starting);
-    QCOMPARE(task->hashcode.passwordHash, Hashcode::PasswordDigest(QStringLiteral("s3cret")));
+    QCOMPARE(task->hashcode().passwordHash, Hashcode::PasswordDigest(QStringLiteral("s3cret")));
     task->Start();
     QVERIFY(QTest::qWaitFor([task] { return task->status == Task::Done; }, Wait));
     QCOMPARE(ReadFile(m_dir->path() + QStringLiteral("/holiday.avi")), plain);
@@ -300,7 +300,7 @@ void TestShowHashcode::taskHashcode()
     const QString original = StoreFile().Text();
     Task *task = MakeTask(original, status);
     const QString path = task->LocalPath();
-    ShowHashcode dialog(nullptr, &task->hashcode, false);
+    ShowHashcode dialog(nullptr, &task->hashcode(), false);
     Child<QPushButton>(&dialog, "edit")->click();
     Child<QLineEdit>(&dialog, "filename")->setText(name);
     Child<QLineEdit>(&dialog, "password")->setText(QStringLiteral("new one"));
@@ -311,29 +311,29 @@ void TestShowHashcode::taskHashcode()
 
     if (outcome == QLatin1String("refused")) {
         QCOMPARE(m_answerer->seen.value(0).title, QStringLiteral("Cannot save"));
-        QCOMPARE(task->hashcode.text, original);
+        QCOMPARE(task->hashcode().text, original);
         QCOMPARE(shown, original);
     } else if (outcome == QLatin1String("in place")) {
         QVERIFY(m_answerer->seen.isEmpty());
-        QVERIFY(task->hashcode.text != original);
-        QCOMPARE(task->hashcode.passwordHash, Hashcode::PasswordDigest(QStringLiteral("new one")));
-        QCOMPARE(shown, task->hashcode.text);
+        QVERIFY(task->hashcode().text != original);
+        QCOMPARE(task->hashcode().passwordHash, Hashcode::PasswordDigest(QStringLiteral("new one")));
+        QCOMPARE(shown, task->hashcode().text);
     } else {
         // The task keeps its file; the renamed hashcode is there to copy.
         QCOMPARE(m_answerer->seen.value(0).title, QStringLiteral("Hashcode saved"));
-        QCOMPARE(task->hashcode.text, original);
+        QCOMPARE(task->hashcode().text, original);
         QCOMPARE(task->LocalPath(), path);
         const Hashcode copy(shown);
         QCOMPARE(copy.fileName, name);
         QCOMPARE(copy.passwordHash, Hashcode::PasswordDigest(QStringLiteral("new one")));
-        QCOMPARE(copy.fileKey, task->hashcode.fileKey);
+        QCOMPARE(copy.fileKey, task->hashcode().fileKey);
     }
 }
 
 void TestShowHashcode::closesWhenItsTaskLeaves()
 {
     Task *task = MakeTask(StoreFile().Text(), Task::Paused);
-    QPointer<ShowHashcode> dialog = new ShowHashcode(nullptr, &task->hashcode, false);
+    QPointer<ShowHashcode> dialog = new ShowHashcode(nullptr, &task->hashcode(), false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     Tasks::instance()->RemoveFromList(task, false);
@@ -395,8 +395,8 @@ void TestShowHashcode::deletion()
     std::unique_ptr<ShowHashcode> dialog;
     if (source == QLatin1String("task")) {
         Task *task = MakeTask(maker.Text(), Task::Done);
-        task->deleteKey = QStringLiteral("the-key");
-        dialog.reset(new ShowHashcode(nullptr, &task->hashcode, false));
+        task->SetDeleteKey(QStringLiteral("the-key"));
+        dialog.reset(new ShowHashcode(nullptr, &task->hashcode(), false));
     } else {
         dialog.reset(new ShowHashcode(nullptr, maker.Text(), false));
     }

@@ -277,8 +277,8 @@ void TestShutdownWarning::actingSavesTheQueueAndSettingsFirst()
     // and the settings are on disk when the action starts.
     LoadTasks();
     auto *task = new Task(m_tasks->owner());
-    task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("done.bin"), 100, 1).Text());
-    task->folder = QDir::tempPath();
+    task->SetHashcode(HashcodeMaker::ForFile(QStringLiteral("done.bin"), 100, 1).Text());
+    task->SetFolder(QDir::tempPath());
     task->PrepareRow(m_tasks->list(Tasks::DownloadedList), Task::FinishedRow);
     QVERIFY(Tasks::instance()->Add(task));
     task->status = Task::Done;

@@ -93,14 +93,14 @@ Task *WindowFixture::AddTask(
 {
     auto *task = new Task(&window);
     const int number = Tasks::instance()->tasks.size() + 1;
-    task->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("file %1.bin").arg(number), size, serverId).Text());
-    task->isUpload = upload;
+    task->SetHashcode(HashcodeMaker::ForFile(QStringLiteral("file %1.bin").arg(number), size, serverId).Text());
+    task->SetUpload(upload);
     task->status = status;
     task->savedStatus = status;
-    task->folder = folder.dataHome();
+    task->SetFolder(folder.dataHome());
     task->doneBytes = quint64(done);
     task->SetActive(status == Task::Transferring);
-    task->date = QDateTime::currentDateTime();
+    task->SetDate(QDateTime::currentDateTime());
     const bool finished = status == Task::Done;
     task->PrepareRow(list, finished ? Task::FinishedRow : Task::ActiveRow, QIcon(), false);
     task->id = number;

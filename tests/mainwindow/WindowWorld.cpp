@@ -161,7 +161,7 @@ QList<Task *> WindowWorld::Downloads() const
 {
     QList<Task *> found;
     for (Task *task : Tasks::instance()->tasks) {
-        if (!task->isUpload)
+        if (!task->isUpload())
             found << task;
     }
     return found;
@@ -171,7 +171,7 @@ QList<Task *> WindowWorld::Uploads() const
 {
     QList<Task *> found;
     for (Task *task : Tasks::instance()->tasks) {
-        if (task->isUpload)
+        if (task->isUpload())
             found << task;
     }
     return found;

@@ -325,7 +325,7 @@ void TestActions::deleteFromDiskTouchesOnlyOwnFiles()
     // A queued task named like a file the user put there got its own name.
     WriteFile(world->Path("Downloads/mine.bin"), "the user's");
     Task *named = Download("mine.bin");
-    QCOMPARE(named->hashcode.fileName, QStringLiteral("mine (2).bin"));
+    QCOMPARE(named->hashcode().fileName, QStringLiteral("mine (2).bin"));
     WriteFile(world->Path("source.bin"), "upload source");
     QString password;
     world->window->UploadFiles({ world->Path("source.bin") }, password);
@@ -355,12 +355,12 @@ void TestActions::changeFolderMovesDownloadsOnly()
     answerer.cancelFileDialog();
     world->window->ui.actionZmie_folder_docelowy->trigger();
     QTRY_COMPARE(answerer.pending(), 0);
-    QCOMPARE(download->folder, world->Path("Downloads"));
+    QCOMPARE(download->folder(), world->Path("Downloads"));
     answerer.chooseFiles({ world->Path("elsewhere") });
     world->window->ui.actionZmie_folder_docelowy->trigger();
     QTRY_COMPARE(answerer.pending(), 0);
     QCOMPARE(answerer.seen.last().title, QStringLiteral("Select destination directory"));
-    QCOMPARE(download->folder, Tools::instance()->FixPath(world->Path("elsewhere")));
+    QCOMPARE(download->folder(), Tools::instance()->FixPath(world->Path("elsewhere")));
 
     WriteFile(world->Path("kept.bin"), "kept");
     QString password;
@@ -369,7 +369,7 @@ void TestActions::changeFolderMovesDownloadsOnly()
     Select(world->UploadList(), world->Uploads());
     world->window->ui.actionZmie_folder_docelowy->trigger(); // no chooser for uploads
     QCOMPARE(answerer.pending(), 0);
-    QCOMPARE(world->Uploads().first()->folder, world->dir.path());
+    QCOMPARE(world->Uploads().first()->folder(), world->dir.path());
 }
 
 void TestActions::removeAllFinished()
@@ -597,7 +597,7 @@ void TestActions::removalsMoveSelectionAndCurrentOnce()
     for (int i : qAsConst(selected))
         rows.at(i)->setSelected(true);
     const auto number = [](const QTreeWidgetItem *row) {
-        return row ? Tasks::GetByCell(const_cast<QTreeWidgetItem *>(row))->hashcode.fileName.mid(1, 1).toInt() : -1;
+        return row ? Tasks::GetByCell(const_cast<QTreeWidgetItem *>(row))->hashcode().fileName.mid(1, 1).toInt() : -1;
     };
 
     int selectionChanges = 0;
@@ -744,7 +744,7 @@ void TestActions::keys()
     world->DownloadList()->setFocus();
     QTest::keyClick(world->DownloadList(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(),
-        Hashcode::Readable(first->hashcode.text) + "\r\n" + Hashcode::Readable(second->hashcode.text) + "\r\n");
+        Hashcode::Readable(first->hashcode().text) + "\r\n" + Hashcode::Readable(second->hashcode().text) + "\r\n");
     QCoreApplication::processEvents();
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY2(!widget->inherits("AddDownloadDialog") || !widget->isVisible(), "the copy opened a dialog");
@@ -883,8 +883,8 @@ void TestActions::hashcodeDialogs()
     world->window->ProcessMessage(QStringLiteral("zevra://edit?hashcode=nothing"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(world->window->findChildren<ShowHashcode *>().size(), 2);
-    world->window->ProcessMessage(
-        QStringLiteral("zevra://edit?hashcode=") + QString::fromLatin1(QUrl::toPercentEncoding(first->hashcode.text)));
+    world->window->ProcessMessage(QStringLiteral("zevra://edit?hashcode=")
+        + QString::fromLatin1(QUrl::toPercentEncoding(first->hashcode().text)));
     QCOMPARE(shown(), 3);
 }
 

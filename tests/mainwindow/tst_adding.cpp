@@ -74,7 +74,7 @@ QStringList TakenTexts(QWidget *window, const QString &title = QStringLiteral("H
 Task *Running(bool upload)
 {
     auto *task = new Task(Tasks::instance());
-    task->isUpload = upload;
+    task->SetUpload(upload);
     task->status = Task::Transferring;
     Tasks::instance()->tasks << task;
     return task;
@@ -224,8 +224,8 @@ void TestAdding::addDownloadTask()
     QCOMPARE(added.size(), 1);
     Task *task = added.first();
     QCOMPARE(QString::fromLatin1(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status)), status);
-    QCOMPARE(task->folder, path);
-    QVERIFY(!task->isUpload);
+    QCOMPARE(task->folder(), path);
+    QVERIFY(!task->isUpload());
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(world->DownloadList()->getAllTasks(), added);
     // The file stays inside the folder, whatever the hashcode names.
@@ -334,8 +334,8 @@ void TestAdding::downloadFromText()
 
     QStringList added;
     for (const Task *task : world->Downloads()) {
-        added << task->hashcode.fileName;
-        QCOMPARE(task->folder, expectedFolder);
+        added << task->hashcode().fileName;
+        QCOMPARE(task->folder(), expectedFolder);
     }
     // The same code twice is added twice, the second under a free name.
     QCOMPARE(added, QStringList({ "plain.bin", "open.bin", "plain (2).bin" }));
@@ -355,7 +355,7 @@ void TestAdding::textIsBounded()
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(codes.join(' ')));
     world->window->ProcessMessage("zevra://download?hashcode=" + encoded);
     QCOMPARE(world->Downloads().size(), 500);
-    QCOMPARE(world->Downloads().last()->hashcode.text, codes.at(499));
+    QCOMPARE(world->Downloads().last()->hashcode().text, codes.at(499));
     QCOMPARE(TakenTexts(world->window.get()), QStringList { "Only the first 500 hashcodes of the text were taken." });
 
     // A message longer than the channel allows is not read at all.
@@ -415,7 +415,7 @@ void TestAdding::clipboardTakesWhatATextMay()
         texts << WindowWorld::Code(QStringLiteral("f%1").arg(i).leftJustified(nameLength, 'x') + ".bin");
     QGuiApplication::clipboard()->setText(texts.join("\n") + QString(textAfter, 'x'));
     QTRY_COMPARE(world->Downloads().size(), qMin(codes, 500));
-    QCOMPARE(world->Downloads().last()->hashcode.text, texts.at(qMin(codes, 500) - 1));
+    QCOMPARE(world->Downloads().last()->hashcode().text, texts.at(qMin(codes, 500) - 1));
     QCOMPARE(TakenTexts(world->window.get()), told);
     QGuiApplication::clipboard()->clear();
 }
@@ -596,7 +596,7 @@ void TestAdding::tooLongHashcodeIsRefused()
                                      "hashcode has at most 8192. It was not added.")
                           .arg(tooLong.size()) });
     QCOMPARE(world->Downloads().size(), 1);
-    QCOMPARE(world->Downloads().first()->hashcode.text, good);
+    QCOMPARE(world->Downloads().first()->hashcode().text, good);
 
     QList<QueueFile::Record> records;
     QVERIFY(Tasks::instance()->WaitForSaves());
@@ -714,12 +714,12 @@ void TestAdding::uploadFiles()
         ids << upload.requestId;
         keys << upload.deleteKey;
         QVERIFY(upload.complete);
-        QCOMPARE(upload.serverId, task->hashcode.serverId);
-        QCOMPARE(upload.remoteName, task->hashcode.remoteName);
-        QCOMPARE(upload.hashcode, task->hashcode.text);
+        QCOMPARE(upload.serverId, task->hashcode().serverId);
+        QCOMPARE(upload.remoteName, task->hashcode().remoteName);
+        QCOMPARE(upload.hashcode, task->hashcode().text);
         QCOMPARE(upload.password, password);
-        QCOMPARE(upload.deleteKey, task->deleteKey);
-        QVERIFY(QFile::exists(world->Path("Receipts/") + task->hashcode.fileName + ".txt"));
+        QCOMPARE(upload.deleteKey, task->deleteKey());
+        QVERIFY(QFile::exists(world->Path("Receipts/") + task->hashcode().fileName + ".txt"));
     }
     QCOMPARE(ids.size(), statuses.size());
     QCOMPARE(keys.size(), statuses.size());
@@ -762,7 +762,7 @@ void TestAdding::uploadRefusals()
     QTRY_COMPARE(answerer.pending(), 0);
     QCOMPARE(Texts(answerer.seen), QStringList { "Cannot upload. / " + box });
     QCOMPARE(world->Uploads().size(), 1);
-    QCOMPARE(world->Uploads().first()->hashcode.fileName, QStringLiteral("fine.bin"));
+    QCOMPARE(world->Uploads().first()->hashcode().fileName, QStringLiteral("fine.bin"));
 }
 
 void TestAdding::uploadShapesAndReceipts()
@@ -802,7 +802,7 @@ void TestAdding::uploadShapesAndReceipts()
     QCOMPARE(ReadFile(receipt),
         QStringLiteral("File name: same name.txt\r\nFile size: %1\r\nPassword to file: \r\nDelete key: %2\r\n"
                        "Hashcode: %3\r\n")
-            .arg(Tools::instance()->ReadableSize(14), second->deleteKey, Hashcode::Readable(second->hashcode.text))
+            .arg(Tools::instance()->ReadableSize(14), second->deleteKey(), Hashcode::Readable(second->hashcode().text))
             .toLocal8Bit());
     QCOMPARE(QFile::permissions(receipt) & 0x0077, QFile::Permissions());
     QCOMPARE(QFile::permissions(world->Path("Receipts")) & 0x0077, QFile::Permissions());
@@ -832,7 +832,7 @@ void TestAdding::chooserAndDrops()
         QUrl::fromLocalFile(world->Path("missing.bin")), QUrl::fromLocalFile(world->Path("two.bin")),
         QUrl::fromLocalFile(world->Path("one.bin")) });
     QCOMPARE(world->Uploads().size(), 2);
-    QCOMPARE(world->Uploads().at(0)->hashcode.fileName, QStringLiteral("two.bin"));
+    QCOMPARE(world->Uploads().at(0)->hashcode().fileName, QStringLiteral("two.bin"));
     QTRY_COMPARE(world->host.uploads.size(), 2);
     QCOMPARE(world->host.uploads.first().password, QStringLiteral("dropped"));
 

@@ -50,11 +50,11 @@ QByteArray Progress(const QList<Task *> &tasks)
     QStringList states;
     for (const Task *task : tasks) {
         states << QStringLiteral("%1: %2, %3 of %4 bytes, tries %5")
-                      .arg(task->hashcode.fileName,
+                      .arg(task->hashcode().fileName,
                           QString::fromLatin1(QMetaEnum::fromType<Task::TaskStatus>().valueToKey(task->status)))
                       .arg(task->doneBytes)
-                      .arg(task->hashcode.fileSize)
-                      .arg(task->tries);
+                      .arg(task->hashcode().fileSize)
+                      .arg(task->tries());
     }
     return states.join(QStringLiteral("; ")).toUtf8();
 }
@@ -127,15 +127,15 @@ void TestEndToEnd::uploadThenDownload()
     for (const StandinHostServer::UploadRegistration &upload : qAsConst(world.host.uploads)) {
         const Task *task = nullptr;
         for (const Task *candidate : world.Uploads()) {
-            if (candidate->hashcode.remoteName == upload.remoteName)
+            if (candidate->hashcode().remoteName == upload.remoteName)
                 task = candidate;
         }
         QVERIFY(task);
-        const QString receipt = world.Path("Receipts/") + task->hashcode.fileName + ".txt";
+        const QString receipt = world.Path("Receipts/") + task->hashcode().fileName + ".txt";
         const QString text = QString::fromLocal8Bit(ReadFile(receipt));
         QCOMPARE(text,
             QStringLiteral("File name: %1\r\nFile size: %2\r\nPassword to file: \r\nDelete key: %3\r\nHashcode: %4\r\n")
-                .arg(task->hashcode.fileName, Tools::instance()->ReadableSize(task->hashcode.fileSize),
+                .arg(task->hashcode().fileName, Tools::instance()->ReadableSize(task->hashcode().fileSize),
                     upload.deleteKey, Hashcode::Readable(upload.hashcode)));
         QCOMPARE(QFile::permissions(receipt) & 0x0077, QFile::Permissions());
         QVERIFY(upload.remoteName.startsWith(upload.serverId == 1 ? "s1/" : "s2/"));
@@ -401,7 +401,7 @@ void TestEndToEnd::failuresAreReadable()
     const QString held = world.Store("held.bin", RandomBytes(4000));
     window->AddDownloadTask(held, world.Path("Downloads"), false);
     QTRY_VERIFY_WITH_TIMEOUT(!world.files1.requests.isEmpty()
-            && world.files1.requests.last().remoteName == world.Downloads().last()->hashcode.remoteName,
+            && world.files1.requests.last().remoteName == world.Downloads().last()->hashcode().remoteName,
         Wait);
     world.files1.CloseConnections();
     // The file server's connection closed, in Qt's words, which are long:

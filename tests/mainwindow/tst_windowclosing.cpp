@@ -192,7 +192,7 @@ void WindowClosingTest::sortOutlivesAnEndWithoutClosing()
     QApplication::processEvents();
     QStringList names;
     for (const Task *task : window->ui.DownloadList->getAllTasks())
-        names << task->hashcode.fileName;
+        names << task->hashcode().fileName;
     QStringList sorted { "f013", "f014", "f015", "f016" };
     if (chosen == Qt::DescendingOrder)
         std::reverse(sorted.begin(), sorted.end());
@@ -222,6 +222,7 @@ void WindowClosingTest::closingQuestion()
     if (ask.isValid())
         world->folder.settings()->setValue("Main/AskBeforeClose", ask);
     window = world->Open();
+    QVERIFY(window->windowReady);
     Tasks::instance()->Load(window.get());
     world->AddTask(*window, window->ui.DownloadList, false, Task::Queued, 1000);
     Global::ProgramState.shutdownActionRunning = shutdownAction;
@@ -232,7 +233,14 @@ void WindowClosingTest::closingQuestion()
     if (closed) {
         QVERIFY(CloseInEventLoop(window.get()));
     } else {
-        QVERIFY(!window->close());
+        // Also in the application's loop: a window that closes all the same
+        // ends that loop, not the next row's start.
+        bool refused = false;
+        RunUntilQuit([&] {
+            refused = !window->close();
+            QCoreApplication::quit();
+        });
+        QVERIFY(refused);
     }
 
     QCOMPARE(answerer.seen.size(), answer.isEmpty() ? 0 : 1);

@@ -461,7 +461,7 @@ void WindowLookTest::failuresKeepCauseAndCountdown()
     QList<Task *> tasks;
     for (const TransferFailure &reason : failures) {
         Task *task = world->AddTask(*window, list, false, Task::Queued, 3 << 20);
-        task->failureReason = reason;
+        task->SetFailureReason(reason);
         task->ShowFailure(reason.Text(), reason.Cause());
         task->setTableStatus(Task::Reconnecting, reason.Text() + ' ' + countdown);
         tasks << task;
@@ -473,7 +473,7 @@ void WindowLookTest::failuresKeepCauseAndCountdown()
         QTreeWidgetItem *row = task->activeRow;
         const QString text = row->text(Task::StatusColumn);
         const QString shown = ShownCell(list, row, Task::StatusColumn);
-        const QString cause = task->failureReason.Cause();
+        const QString cause = task->failureReason().Cause();
         const QString said = QStringLiteral("\"%1\" of \"%2\"").arg(shown, text);
         QCOMPARE(row->toolTip(Task::StatusColumn), text);
         QVERIFY2(shown.startsWith(text.at(0)) && shown.contains(cause) && shown.endsWith(' ' + time), qPrintable(said));
@@ -684,9 +684,11 @@ void WindowLookTest::rowsTakeANewLanguage()
     paused->setTableStatus(Task::Paused, QString());
     paused->ShowStopped();
     Task *failed = world->AddTask(*window, list, false, Task::Failed, 2 * MiB);
-    failed->failureReason.shape = TransferFailure::General;
-    failed->failureReason.code = AbstractProvider::FileNotFound;
-    failed->failure = failed->failureReason.Text();
+    TransferFailure notFound;
+    notFound.shape = TransferFailure::General;
+    notFound.code = AbstractProvider::FileNotFound;
+    failed->SetFailureReason(notFound);
+    failed->SetFailure(notFound.Text(), notFound.Cause());
     failed->ShowFailed(QStringLiteral("Failed"));
     Task *retrying = world->AddTask(*window, list, false, Task::Transferring, 4 * MiB, MiB);
     retrying->Transfer().handleError(AbstractProvider::TransferError);
@@ -705,8 +707,8 @@ void WindowLookTest::rowsTakeANewLanguage()
         Tools *tools = Tools::instance();
         const QString wait = TransferManager::tr("Reconnect in %1").arg(tools->ReadableTime(5));
         return QStringList { Task::tr("Queued"), tools->ReadableSize(3 * MiB / 2), Task::tr("Paused"),
-            tools->ReadableSize(5 * MiB / 2), failed->failureReason.Text(), retrying->failureReason.Text() + " " + wait,
-            tools->ReadableSize(5 * MiB / 2) };
+            tools->ReadableSize(5 * MiB / 2), failed->failureReason().Text(),
+            retrying->failureReason().Text() + " " + wait, tools->ReadableSize(5 * MiB / 2) };
     };
     const QStringList english = shown();
     QCOMPARE(english, expected());
@@ -720,7 +722,7 @@ void WindowLookTest::rowsTakeANewLanguage()
             QVERIFY2(polish.at(i) != english.at(i), qPrintable(polish.at(i)));
         // The retry's cause is kept whole in the new language's words.
         QCOMPARE(retrying->activeRow->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(),
-            retrying->failureReason.Cause());
+            retrying->failureReason().Cause());
         QVERIFY(!SaveScreenshot(window.get(), "rows-after-a-switch_pl").isEmpty());
     }
     QTRY_COMPARE(shown(), english);

@@ -352,7 +352,7 @@ void WindowStatusTest::timeLeftFollowsTheRecentRate()
     QFETCH(QString, time);
     window = world->Open();
     Task *task = world->AddTask(*window, window->ui.DownloadList, false, Task::Transferring, size, done);
-    task->elapsedMs = 1000;
+    task->SetElapsedMs(1000);
     WindowFixture::SetSpeed(task, recentRate);
     window->UpdateSpeeds();
     const QString left = Size(size - done) + (time.isEmpty() ? QString() : " (" + time + ")");
@@ -669,9 +669,9 @@ void WindowStatusTest::statusBarFollowsTheRows()
             continue;
         if (task->status == Task::Queued) {
             ++files;
-            total += task->hashcode.fileSize;
+            total += task->hashcode().fileSize;
         }
-        left += task->hashcode.fileSize - qint64(task->doneBytes);
+        left += task->hashcode().fileSize - qint64(task->doneBytes);
         if (task != running)
             QCOMPARE(task->activeRow->text(Task::SpeedColumn), QString());
     }
@@ -732,7 +732,7 @@ void WindowStatusTest::selectionFollowsItsTasks()
     QCOMPARE(label->text(), "Selected files: 3 (" + Size(100 * MiB) + ")");
 
     if (change == "finish") {
-        running->doneBytes = quint64(running->hashcode.fileSize);
+        running->doneBytes = quint64(running->hashcode().fileSize);
         running->SetActive(false);
         running->status = Task::Done;
     } else if (change == "fail") {

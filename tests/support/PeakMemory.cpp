@@ -3,14 +3,27 @@
 #include <QFile>
 #include <QRegularExpression>
 
-qint64 PeakMemory()
+namespace {
+// The figure of the line `name` of the process's status, in bytes.
+qint64 StatusFigure(const char *name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    static const QRegularExpression peakLine(QStringLiteral("VmHWM:\\s*(\\d+) kB"));
-    const QRegularExpressionMatch peak = peakLine.match(QString::fromLatin1(status.readAll()));
-    return peak.hasMatch() ? peak.captured(1).toLongLong() * 1024 : -1;
+    const QRegularExpression line(QLatin1String(name) + QStringLiteral(":\\s*(\\d+) kB"));
+    const QRegularExpressionMatch figure = line.match(QString::fromLatin1(status.readAll()));
+    return figure.hasMatch() ? figure.captured(1).toLongLong() * 1024 : -1;
+}
+} // namespace
+
+qint64 PeakMemory()
+{
+    return StatusFigure("VmHWM");
+}
+
+qint64 ResidentMemory()
+{
+    return StatusFigure("VmRSS");
 }
 
 bool ResetPeakMemory()

@@ -6,6 +6,9 @@
 // ResetPeakMemory(), in bytes, as the kernel counts it (VmHWM); -1 when it
 // cannot be read.
 qint64 PeakMemory();
+// The memory this process holds now, in bytes, as the kernel counts it
+// (VmRSS); -1 when it cannot be read.
+qint64 ResidentMemory();
 // Starts the peak again from what the process holds now; false when the
 // kernel does not allow it.
 bool ResetPeakMemory();

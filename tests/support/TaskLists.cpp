@@ -58,9 +58,9 @@ void TaskLists::Restart()
 Task *TaskLists::AddTask(const QString &hashcode, const QString &folder, bool upload)
 {
     auto *task = new Task(m_owner.get());
-    task->hashcode.Decrypt(hashcode);
-    task->isUpload = upload;
-    task->folder = folder;
+    task->SetHashcode(hashcode);
+    task->SetUpload(upload);
+    task->SetFolder(folder);
     task->PrepareRow(m_lists.at(upload ? Tasks::UploadList : Tasks::DownloadList), Task::ActiveRow);
     return Tasks::instance()->Add(task) ? task : nullptr;
 }

@@ -39,7 +39,7 @@ const int DownloadsOffServer = 3;
 void Running(QObject *owner, bool upload)
 {
     auto *task = new Task(owner);
-    task->isUpload = upload;
+    task->SetUpload(upload);
     task->status = Task::Transferring;
     Tasks::instance()->tasks << task;
 }
@@ -224,8 +224,8 @@ void TestAddingEngine::addDownload()
     // Owned by the window, though not among its own children.
     QVERIFY(m_lists->owner()->findChildren<Task *>().contains(task));
     QVERIFY(!m_lists->owner()->children().contains(task));
-    QCOMPARE(task->folder, path);
-    QVERIFY(!task->isUpload);
+    QCOMPARE(task->folder(), path);
+    QVERIFY(!task->isUpload());
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(Tasks::instance()->tasks.last(), task);
     QCOMPARE(list->getAllTasks(), QList<Task *> { task });
@@ -237,7 +237,7 @@ void TestAddingEngine::addDownload()
     // The queue was saved with it: a new start finds it.
     m_lists->Restart();
     QCOMPARE(Tasks::instance()->tasks.size(), 1);
-    QCOMPARE(Tasks::instance()->tasks.first()->hashcode.text, hashcode);
+    QCOMPARE(Tasks::instance()->tasks.first()->hashcode().text, hashcode);
 }
 
 void TestAddingEngine::downloadsOfOneCallShareTheFolder()
@@ -325,19 +325,19 @@ void TestAddingEngine::upload()
     for (int i = 0; i < added.size(); ++i) {
         const StandinHostServer::UploadRegistration &upload = m_service->host.uploads.at(i);
         const Task *task = added.at(i);
-        QVERIFY(task->isUpload);
-        QCOMPARE(task->folder, m_dir->path());
-        QCOMPARE(upload.serverId, task->hashcode.serverId);
-        QCOMPARE(upload.remoteName, task->hashcode.remoteName);
+        QVERIFY(task->isUpload());
+        QCOMPARE(task->folder(), m_dir->path());
+        QCOMPARE(upload.serverId, task->hashcode().serverId);
+        QCOMPARE(upload.remoteName, task->hashcode().remoteName);
         QCOMPARE(upload.password, QStringLiteral("pw"));
-        QCOMPARE(upload.deleteKey, task->deleteKey);
-        keys << task->deleteKey;
-        QVERIFY(QFile::exists(Path("Receipts/") + task->hashcode.fileName + ".txt"));
+        QCOMPARE(upload.deleteKey, task->deleteKey());
+        keys << task->deleteKey();
+        QVERIFY(QFile::exists(Path("Receipts/") + task->hashcode().fileName + ".txt"));
     }
     QCOMPARE(keys.size(), added.size());
     qint64 taken = 0;
     for (const Task *task : qAsConst(added))
-        taken += task->hashcode.fileSize;
+        taken += task->hashcode().fileSize;
     QCOMPARE(Servers::instance()->servers.first().freeSpace, freeSpace - taken);
 
     // The queue was saved once they were all in.
@@ -382,12 +382,12 @@ void TestAddingEngine::uploadRegistrationAndReceipt()
     QCOMPARE(upload.accountId, Global::UserAccount.id);
     // An anonymous session registers no hashcode.
     QCOMPARE(upload.hashcodeCipher.isNull(), anonymous);
-    QCOMPARE(upload.hashcode, anonymous ? QString() : second->hashcode.text);
+    QCOMPARE(upload.hashcode, anonymous ? QString() : second->hashcode().text);
     static const QRegularExpression key(QStringLiteral("^[0-9a-f]{32}$"));
     QVERIFY2(key.match(upload.deleteKey).hasMatch(), qPrintable(upload.deleteKey));
     QCOMPARE(upload.remoteName.count(QRegularExpression("[0-9]")), 9);
     QVERIFY(upload.remoteName.endsWith(".bin"));
-    QCOMPARE(second->hashcode.passwordHash, Hashcode::PasswordDigest("pass word"));
+    QCOMPARE(second->hashcode().passwordHash, Hashcode::PasswordDigest("pass word"));
 
     // The second upload of a name replaced the first receipt; only the user
     // may read it, in a folder only the user may enter.
@@ -396,7 +396,7 @@ void TestAddingEngine::uploadRegistrationAndReceipt()
     QCOMPARE(ReadFile(receipt),
         QStringLiteral("File name: same name.txt\r\nFile size: %1\r\nPassword to file: pass word\r\nDelete key: "
                        "%2\r\nHashcode: %3\r\n")
-            .arg(Tools::instance()->ReadableSize(14), second->deleteKey, Hashcode::Readable(second->hashcode.text))
+            .arg(Tools::instance()->ReadableSize(14), second->deleteKey(), Hashcode::Readable(second->hashcode().text))
             .toLocal8Bit());
     QCOMPARE(QFile::permissions(receipt) & 0x0077, QFile::Permissions());
     QCOMPARE(QFile::permissions(Path("Receipts")) & 0x0077, QFile::Permissions());

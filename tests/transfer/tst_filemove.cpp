@@ -183,8 +183,8 @@ Task *FileMoveTest::PartlyDownloaded()
         m_plain[i] = char(i * 7 + i / 4096);
     Task *task = m_tasks->AddTask(HashcodeMaker::ForFile(QStringLiteral("file.bin"), Held + 1000, 1).Text(), m_from);
     WriteFile(task->LocalPath(), m_plain);
-    task->ownFile = OwnFile::IdentityAt(task->LocalPath());
-    task->chosenFolder = OwnFile::FolderAt(m_from);
+    task->SetOwnFile(OwnFile::IdentityAt(task->LocalPath()));
+    task->SetChosenFolder(OwnFile::FolderAt(m_from));
     task->setStatus(Task::Paused, true);
     return task;
 }
@@ -253,12 +253,12 @@ void FileMoveTest::stoppedMoveLeavesOneFile()
     QCOMPARE(Tasks::instance()->tasks.size(), 1);
     task = Tasks::instance()->tasks.first();
     const QString folder = moved ? m_to : m_from;
-    QCOMPARE(task->folder, folder);
+    QCOMPARE(task->folder(), folder);
     QCOMPARE(Entries(folder), QStringList { QStringLiteral("file.bin") });
     QVERIFY(ReadFile(task->LocalPath()) == m_plain);
-    QVERIFY(task->ownFile == OwnFile::IdentityAt(task->LocalPath()));
+    QVERIFY(task->ownFile() == OwnFile::IdentityAt(task->LocalPath()));
     QCOMPARE(Entries(moved ? m_from : m_to), QStringList());
-    QVERIFY(task->moveLeftovers.isEmpty());
+    QVERIFY(task->moveLeftovers().isEmpty());
     const QList<QueueFile::Record> saved = SavedQueue();
     QVERIFY(saved.size() == 1 && saved.first().moveLeftovers.isEmpty() && saved.first().folder == folder);
 }
@@ -276,7 +276,7 @@ void FileMoveTest::windowAnswersWhileCopying()
     });
     tick.start(1);
     task->ChangeDownloadFolder(m_to);
-    QVERIFY(WaitUntil([&] { return task->folder == m_to && !task->MovingFile(); }));
+    QVERIFY(WaitUntil([&] { return task->folder() == m_to && !task->MovingFile(); }));
     QVERIFY(!m_timedOut);
     QVERIFY(m_release);
     QVERIFY(ReadFile(task->LocalPath()) == m_plain);
@@ -324,7 +324,7 @@ void FileMoveTest::secondChangeWaitsItsTurn()
     if (then == Task::Removed) {
         QCOMPARE(Entries(m_to), QStringList());
     } else {
-        QCOMPARE(task->folder, m_to);
+        QCOMPARE(task->folder(), m_to);
         QVERIFY(ReadFile(task->LocalPath()) == m_plain);
     }
 }
@@ -361,7 +361,7 @@ void FileMoveTest::replacedOriginalStays()
     QVERIFY(WaitUntil([&] { return !task->MovingFile(); }));
 
     QCOMPARE(ReadFile(original), QByteArray("someone else's"));
-    QCOMPARE(task->folder, moved ? m_to : m_from);
+    QCOMPARE(task->folder(), moved ? m_to : m_from);
     if (moved) {
         QCOMPARE(Entries(m_to), QStringList { QStringLiteral("file.bin") });
         QVERIFY(ReadFile(task->LocalPath()) == m_plain);
@@ -369,7 +369,7 @@ void FileMoveTest::replacedOriginalStays()
         QCOMPARE(Entries(m_to), QStringList());
         QVERIFY(WaitUntil([&] { return answerer.pending() == 0; }));
     }
-    QVERIFY(task->moveLeftovers.isEmpty());
+    QVERIFY(task->moveLeftovers().isEmpty());
 }
 
 // The copy reaches the disk before it takes the file's name, and the name
@@ -382,10 +382,11 @@ void FileMoveTest::flushesBeforeEachName()
     syncTrace = &m_trace;
     OwnFile::Sync = RecordingSync;
     task->ChangeDownloadFolder(m_to);
-    QVERIFY(WaitUntil([&] { return task->folder == m_to && !task->MovingFile(); }));
-    const QStringList expected { QStringLiteral("copying"), QStringLiteral("flush file ") + IdentityName(task->ownFile),
-        QStringLiteral("copied"), QStringLiteral("flush folder ") + IdentityName(OwnFile::FolderAt(m_to)),
-        QStringLiteral("renamed"), QStringLiteral("placed") };
+    QVERIFY(WaitUntil([&] { return task->folder() == m_to && !task->MovingFile(); }));
+    const QStringList expected { QStringLiteral("copying"),
+        QStringLiteral("flush file ") + IdentityName(task->ownFile()), QStringLiteral("copied"),
+        QStringLiteral("flush folder ") + IdentityName(OwnFile::FolderAt(m_to)), QStringLiteral("renamed"),
+        QStringLiteral("placed") };
     QCOMPARE(m_trace.Events(), expected);
 }
 
@@ -412,7 +413,7 @@ void FileMoveTest::copyHasTheOriginalsMode()
     QCOMPARE(copying.size(), 1);
     QCOMPARE(UnixMode(m_to + QLatin1Char('/') + copying.first()), mode);
     m_release = true;
-    QVERIFY(WaitUntil([&] { return task->folder == m_to && !task->MovingFile(); }));
+    QVERIFY(WaitUntil([&] { return task->folder() == m_to && !task->MovingFile(); }));
     QCOMPARE(UnixMode(task->LocalPath()), mode);
     QVERIFY(ReadFile(task->LocalPath()) == m_plain);
 }

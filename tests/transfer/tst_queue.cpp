@@ -8,6 +8,7 @@
 #include "standin/HashcodeMaker.h"
 #include "support/PeakMemory.h"
 #include "support/ProgramState.h"
+#include "support/QueueReadBack.h"
 #include "support/SpokenLanguage.h"
 #include "support/TaskLists.h"
 #include "support/TestDataFolder.h"
@@ -37,11 +38,28 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 // One record as the older versions wrote it, by hand.
 struct OldRecord
 {
+    OldRecord() = default;
+    // The fields of an older version's record in their order; those left
+    // out are empty.
+    OldRecord(QString hashcode, bool isUpload, QString folder, qint32 status, double elapsedMs = 0,
+        QString deleteKey = {}, QDateTime date = {}, quint8 tries = 0, QString failure = {})
+        : hashcode(std::move(hashcode))
+        , isUpload(isUpload)
+        , folder(std::move(folder))
+        , status(status)
+        , elapsedMs(elapsedMs)
+        , deleteKey(std::move(deleteKey))
+        , date(std::move(date))
+        , tries(tries)
+        , failure(std::move(failure))
+    { }
+
     QString hashcode;
     bool isUpload = false;
     QString folder;
@@ -240,6 +258,8 @@ private slots:
     void stoppedRowsShowWhatIsLeftAfterARestart();
     void failureReadsInTheLanguageInUse_data();
     void failureReadsInTheLanguageInUse();
+    void failureOfAnUnknownErrorShowsItsWords_data();
+    void failureOfAnUnknownErrorShowsItsWords();
 
 private:
     QString Hashcode(const QString &name, qint64 size = 1000);
@@ -267,9 +287,12 @@ void QueueTest::init()
 
 void QueueTest::cleanup()
 {
+    // Whatever the test did, the queue file holds every task as it is.
+    const QString differs = QueueReadBackDiffers();
     m_tasks.reset();
     m_dir.reset();
     m_data.reset();
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 QString QueueTest::Hashcode(const QString &name, qint64 size)
@@ -280,9 +303,9 @@ QString QueueTest::Hashcode(const QString &name, qint64 size)
 Task *QueueTest::AddTask(const QString &name, Task::TaskStatus status, bool upload, qint64 size)
 {
     Task *task = new Task(m_tasks->owner());
-    task->hashcode.Decrypt(Hashcode(name, size));
-    task->isUpload = upload;
-    task->folder = m_dir->path();
+    task->SetHashcode(Hashcode(name, size));
+    task->SetUpload(upload);
+    task->SetFolder(m_dir->path());
     task->status = status;
     const int list = upload ? (status == Task::Done ? Tasks::UploadedList : Tasks::UploadList)
                             : (status == Task::Done ? Tasks::DownloadedList : Tasks::DownloadList);
@@ -298,16 +321,13 @@ void QueueTest::roundTrip()
     m_tasks->Load();
     Task *queued = AddTask(QStringLiteral("queued.avi"), Task::Queued);
     Task *done = AddTask(QStringLiteral("done.zip"), Task::Done);
-    done->elapsedMs = 12345.5;
-    done->date = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
+    done->SetElapsedMs(12345.5);
+    done->SetDate(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     WriteFile(m_dir->path() + QStringLiteral("/up.bin"), QByteArray(1000, 'u'));
     Task *upload = AddTask(QStringLiteral("up.bin"), Task::Paused, true);
-    upload->deleteKey = QStringLiteral("key-1");
-    queued->tries = 7;
-    queued->ownFile = { 2049, 123456, Q_INT64_C(1700000000123456789) };
-    // Told, as the program tells every change of a saved field.
-    for (Task *task : { queued, done, upload })
-        task->RecordChanged();
+    upload->SetDeleteKey(QStringLiteral("key-1"));
+    queued->SetTries(7);
+    queued->SetOwnFile({ 2049, 123456, Q_INT64_C(1700000000123456789) });
     tasks->Save(false);
 
     const QByteArray bytes = WrittenQueue();
@@ -316,23 +336,23 @@ void QueueTest::roundTrip()
         | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(QFile::permissions(QueuePath()) & others, QFile::Permissions());
 
-    const QStringList texts = { queued->hashcode.text, done->hashcode.text, upload->hashcode.text };
+    const QStringList texts = { queued->hashcode().text, done->hashcode().text, upload->hashcode().text };
     m_tasks->Restart();
     QCOMPARE(tasks->tasks.size(), 3);
     QCOMPARE(StatusesOf(tasks->tasks), QStringList({ "Queued", "Done", "Paused" }));
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(tasks->tasks.at(i)->hashcode.text, texts.at(i));
+        QCOMPARE(tasks->tasks.at(i)->hashcode().text, texts.at(i));
         QCOMPARE(tasks->tasks.at(i)->id, i + 1);
-        QCOMPARE(tasks->tasks.at(i)->folder, m_dir->path());
+        QCOMPARE(tasks->tasks.at(i)->folder(), m_dir->path());
     }
-    QCOMPARE(tasks->tasks.at(0)->tries, quint8(7));
-    QVERIFY(tasks->tasks.at(0)->ownFile == FileIdentity({ 2049, 123456, Q_INT64_C(1700000000123456789) }));
-    QCOMPARE(tasks->tasks.at(1)->elapsedMs, 12345.5);
-    QCOMPARE(tasks->tasks.at(1)->date, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    QCOMPARE(tasks->tasks.at(0)->tries(), quint8(7));
+    QVERIFY(tasks->tasks.at(0)->ownFile() == FileIdentity({ 2049, 123456, Q_INT64_C(1700000000123456789) }));
+    QCOMPARE(tasks->tasks.at(1)->elapsedMs(), 12345.5);
+    QCOMPARE(tasks->tasks.at(1)->date(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     QVERIFY(tasks->tasks.at(1)->finishedRow && !tasks->tasks.at(1)->activeRow);
     QCOMPARE(tasks->tasks.at(1)->finishedRow->treeWidget(), m_tasks->list(Tasks::DownloadedList));
-    QVERIFY(tasks->tasks.at(2)->isUpload);
-    QCOMPARE(tasks->tasks.at(2)->deleteKey, QStringLiteral("key-1"));
+    QVERIFY(tasks->tasks.at(2)->isUpload());
+    QCOMPARE(tasks->tasks.at(2)->deleteKey(), QStringLiteral("key-1"));
     QCOMPARE(tasks->tasks.at(2)->activeRow->text(5), QStringLiteral("Paused"));
     QCOMPARE(WrittenQueue(), bytes); // nothing changed on the way
     tasks->Save(false);
@@ -388,9 +408,8 @@ void QueueTest::nothingIsWrittenBeforeLoadOrInBatch()
 
     // A task without any row is not written and leaves the collection.
     Task *rowless = new Task(m_tasks->owner());
-    rowless->hashcode.Decrypt(Hashcode(QStringLiteral("rowless.avi")));
+    rowless->SetHashcode(Hashcode(QStringLiteral("rowless.avi")));
     tasks->tasks.append(rowless);
-    rowless->RecordChanged();
     tasks->Save(false);
     QCOMPARE(tasks->tasks.size(), 2);
     QList<QueueFile::Record> records;
@@ -433,13 +452,13 @@ void QueueTest::olderVersions()
     // The record that does not decrypt is skipped (the file is kept aside);
     // the ones after it are read.
     QCOMPARE(tasks->tasks.size(), 2);
-    QCOMPARE(tasks->tasks.at(0)->hashcode.fileName, QStringLiteral("a.avi"));
-    QCOMPARE(tasks->tasks.at(1)->folder, QStringLiteral("/z"));
+    QCOMPARE(tasks->tasks.at(0)->hashcode().fileName, QStringLiteral("a.avi"));
+    QCOMPARE(tasks->tasks.at(1)->folder(), QStringLiteral("/z"));
     QCOMPARE(tasks->tasks.at(1)->id, 2);
-    QCOMPARE(tasks->tasks.at(0)->elapsedMs, 1500.0);
-    QCOMPARE(tasks->tasks.at(1)->deleteKey, hasKey ? QStringLiteral("k3") : QString());
-    QCOMPARE(tasks->tasks.at(0)->date, hasDate ? date : QDateTime());
-    QCOMPARE(tasks->tasks.at(1)->tries, quint8(version >= 5 ? 4 : 0));
+    QCOMPARE(tasks->tasks.at(0)->elapsedMs(), 1500.0);
+    QCOMPARE(tasks->tasks.at(1)->deleteKey(), hasKey ? QStringLiteral("k3") : QString());
+    QCOMPARE(tasks->tasks.at(0)->date(), hasDate ? date : QDateTime());
+    QCOMPARE(tasks->tasks.at(1)->tries(), quint8(version >= 5 ? 4 : 0));
     // What failed is known only in words, which show as they were kept.
     if (version >= 7)
         QCOMPARE(tasks->tasks.at(1)->activeRow->text(Task::StatusColumn), QStringLiteral("Unknown error."));
@@ -527,9 +546,9 @@ void QueueTest::damagedDateIsNoDate()
     Tasks *tasks = Tasks::instance();
     m_tasks->Load();
     QCOMPARE(tasks->tasks.size(), 2);
-    QCOMPARE(tasks->tasks.at(0)->date, QDateTime());
-    QCOMPARE(tasks->tasks.at(1)->hashcode.fileName, QStringLiteral("two.avi"));
-    QCOMPARE(tasks->tasks.at(1)->date, date);
+    QCOMPARE(tasks->tasks.at(0)->date(), QDateTime());
+    QCOMPARE(tasks->tasks.at(1)->hashcode().fileName, QStringLiteral("two.avi"));
+    QCOMPARE(tasks->tasks.at(1)->date(), date);
 }
 
 void QueueTest::largeFilesReadWhole_data()
@@ -649,7 +668,7 @@ void QueueTest::datesOfEveryKindReadAsQtReadsThem()
         QDateTime expected;
         in >> expected;
         // The same instant and wall time; a local date may carry its zone.
-        const QDateTime &read = tasks.at(i)->date;
+        const QDateTime &read = tasks.at(i)->date();
         const QString wall = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
         QVERIFY2(
             read == expected && read.isValid() == expected.isValid() && read.toString(wall) == expected.toString(wall),
@@ -728,6 +747,11 @@ void QueueTest::localDatesAcrossClockChanges()
         QCOMPARE(date, records.at(i).date);
     }
     QVERIFY(in.atEnd());
+    // Read back while the zone holds: a local date names another instant in
+    // another zone.
+    const QString differs = QueueReadBackDiffers();
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    m_tasks.reset();
 }
 
 void QueueTest::statusesOnLoad_data()
@@ -791,10 +815,10 @@ void QueueTest::statusesOnLoad()
     for (const Task *task : tasks) {
         QCOMPARE(task->activeRow != nullptr, task->status != Task::Done);
         if (task->activeRow && task->status != Task::Starting)
-            QVERIFY2(!task->activeRow->text(Task::StatusColumn).isEmpty(), qPrintable(task->hashcode.fileName));
+            QVERIFY2(!task->activeRow->text(Task::StatusColumn).isEmpty(), qPrintable(task->hashcode().fileName));
     }
     // A task that retries goes on counting its tries.
-    QCOMPARE(tasks.first()->tries, quint8(saved.first() < 0 ? 20 : 3));
+    QCOMPARE(tasks.first()->tries(), quint8(saved.first() < 0 ? 20 : 3));
 }
 
 void QueueTest::uploadsNeedTheirOwnFile_data()
@@ -862,17 +886,17 @@ void QueueTest::newDownloadsTakeFreeNames()
     Task *first = AddTask(QStringLiteral("movie.avi"), Task::Queued);
     Task *second = AddTask(QStringLiteral("movie.avi"), Task::Queued);
     QVERIFY(first && second);
-    QCOMPARE(first->hashcode.fileName, QStringLiteral("movie (2).avi"));
-    QCOMPARE(second->hashcode.fileName, QStringLiteral("movie (3).avi"));
+    QCOMPARE(first->hashcode().fileName, QStringLiteral("movie (2).avi"));
+    QCOMPARE(second->hashcode().fileName, QStringLiteral("movie (3).avi"));
     QCOMPARE(ReadFile(m_dir->path() + QStringLiteral("/movie.avi")), theirs);
     // The name is kept across a restart: the task resumes its own file only.
     m_tasks->Restart();
-    QCOMPARE(tasks->tasks.at(0)->hashcode.fileName, QStringLiteral("movie (2).avi"));
+    QCOMPARE(tasks->tasks.at(0)->hashcode().fileName, QStringLiteral("movie (2).avi"));
 
     // An old hashcode cannot carry another name: it is not added.
     Task *old = new Task(m_tasks->owner());
-    old->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("movie.avi"), 1000, 1, 'b').Text());
-    old->folder = m_dir->path();
+    old->SetHashcode(HashcodeMaker::ForFile(QStringLiteral("movie.avi"), 1000, 1, 'b').Text());
+    old->SetFolder(m_dir->path());
     QVERIFY(!tasks->Add(old));
     QCOMPARE(tasks->tasks.size(), 2);
 }
@@ -888,13 +912,13 @@ void QueueTest::takenNamesFollowTheQueue()
     const auto nameOf = [this](const QString &name, const QString &folder) {
         Task *task = AddTask(name, Task::Queued);
         if (!task || folder == m_dir->path())
-            return task ? task->hashcode.fileName : QString();
+            return task ? task->hashcode().fileName : QString();
         // Another folder: the task leaves and comes back with it.
         Tasks::instance()->RemoveFromList(task, true);
-        task->hashcode.Decrypt(Hashcode(name, 1000));
-        task->folder = folder;
+        task->SetHashcode(Hashcode(name, 1000));
+        task->SetFolder(folder);
         task->status = Task::Queued;
-        return Tasks::instance()->Add(task) ? task->hashcode.fileName : QString();
+        return Tasks::instance()->Add(task) ? task->hashcode().fileName : QString();
     };
 
     Task *first = nullptr;
@@ -904,19 +928,19 @@ void QueueTest::takenNamesFollowTheQueue()
         first = AddTask(QStringLiteral("a.avi"), Task::Queued);
         QCOMPARE(nameOf(QStringLiteral("a.avi"), m_dir->path()), QStringLiteral("a (2).avi"));
     }
-    QCOMPARE(first->hashcode.fileName, QStringLiteral("a.avi"));
+    QCOMPARE(first->hashcode().fileName, QStringLiteral("a.avi"));
 
     // A task that moves to another folder takes its name along.
     first->ChangeDownloadFolder(other);
-    QCOMPARE(first->folder, other);
+    QCOMPARE(first->folder(), other);
     QCOMPARE(nameOf(QStringLiteral("a.avi"), other), QStringLiteral("a (2).avi"));
     Task *second = AddTask(QStringLiteral("a.avi"), Task::Queued);
-    QCOMPARE(second->hashcode.fileName, QStringLiteral("a.avi"));
+    QCOMPARE(second->hashcode().fileName, QStringLiteral("a.avi"));
 
     // A removed task frees its name, a finished one holds none.
     tasks->RemoveFromList(second, false);
     Task *third = AddTask(QStringLiteral("a.avi"), Task::Queued);
-    QCOMPARE(third->hashcode.fileName, QStringLiteral("a.avi"));
+    QCOMPARE(third->hashcode().fileName, QStringLiteral("a.avi"));
     third->status = Task::Done;
     QCOMPARE(nameOf(QStringLiteral("a.avi"), m_dir->path()), QStringLiteral("a.avi"));
 
@@ -963,8 +987,8 @@ void QueueTest::folderChangeTakesAFreeName()
     Task *task = AddTask(QStringLiteral("a.avi"), Task::Queued);
     WriteFile(here + QStringLiteral("a.avi"), "also theirs");
     task->ChangeDownloadFolder(other);
-    QCOMPARE(task->folder, other);
-    QCOMPARE(task->hashcode.fileName, QStringLiteral("a (3).avi"));
+    QCOMPARE(task->folder(), other);
+    QCOMPARE(task->hashcode().fileName, QStringLiteral("a (3).avi"));
     QCOMPARE(task->activeRow->text(Task::NameColumn), QStringLiteral("a (3).avi"));
     QCOMPARE(ReadFile(here + QStringLiteral("a.avi")), QByteArray("also theirs"));
     QCOMPARE(ReadFile(other + QStringLiteral("/a.avi")), QByteArray("theirs"));
@@ -972,7 +996,7 @@ void QueueTest::folderChangeTakesAFreeName()
     // A download's own file moves with it, to a free name there.
     Task *own = AddTask(QStringLiteral("b.avi"), Task::Paused);
     WriteFile(here + QStringLiteral("b.avi"), "own");
-    own->ownFile = OwnFile::IdentityAt(here + QStringLiteral("b.avi"));
+    own->SetOwnFile(OwnFile::IdentityAt(here + QStringLiteral("b.avi")));
     WriteFile(other + QStringLiteral("/b.avi"), "theirs b");
     own->ChangeDownloadFolder(other);
     QCOMPARE(own->LocalPath(), other + QStringLiteral("/b (2).avi"));
@@ -1003,7 +1027,7 @@ void QueueTest::loadedRowsFollowTheSort()
     QCoreApplication::processEvents();
     QStringList names;
     for (const Task *task : list->getAllTasks())
-        names << task->hashcode.fileName;
+        names << task->hashcode().fileName;
     // Queued rows stay below the others, in the queue's order.
     QCOMPARE(names, QStringList({ "f013", "f014", "f015", "q2", "q1" }));
 }
@@ -1023,7 +1047,7 @@ void QueueTest::loadedTasksGroupByTheirSuffix()
     const QList<Task *> tasks = Tasks::instance()->tasks;
     QCOMPARE(tasks.size(), cases.size());
     for (int i = 0; i < cases.size(); ++i) {
-        QCOMPARE(tasks.at(i)->hashcode.fileName, cases.at(i).first);
+        QCOMPARE(tasks.at(i)->hashcode().fileName, cases.at(i).first);
         QVERIFY2(Tasks::instance()->tasksBySuffix.value(cases.at(i).second).contains(tasks.at(i)),
             qPrintable(cases.at(i).first));
     }
@@ -1106,7 +1130,7 @@ void QueueTest::statusTexts()
     Task *upload = AddTask(QStringLiteral("u.bin"), Task::Done, true);
     QCOMPARE(upload->finishedRow->text(2), QStringLiteral("---"));
     QCOMPARE(upload->finishedRow->text(4), QStringLiteral("---"));
-    QCOMPARE(upload->finishedRow->text(5), upload->hashcode.text);
+    QCOMPARE(upload->finishedRow->text(5), upload->hashcode().text);
 }
 
 void QueueTest::doneActions_data()
@@ -1161,7 +1185,7 @@ void QueueTest::doneActions()
 
     QSignalSpy messages(tasks, &Tasks::signalMessage);
     QSignalSpy shutdowns(tasks, &Tasks::signalShutdown);
-    task->elapsedMs = 2000;
+    task->SetElapsedMs(2000);
     task->DoneActions();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).at(0).toString(),
@@ -1281,15 +1305,17 @@ void QueueTest::timeCountsWhatRan()
     Clock::Set(start.addMSecs(endMs + 60000));
 
     Tools *tools = Tools::instance();
+    // None without a finished row: the comparison fails, and the tests go on.
     const auto figures = [tools](Task *finished) {
-        return QStringList { finished->finishedRow->text(2), finished->finishedRow->text(3) };
+        const QTreeWidgetItem *row = finished->finishedRow;
+        return row ? QStringList { row->text(2), row->text(3) } : QStringList();
     };
     const QStringList shown = figures(task);
     // The clock is held: the count is exact.
-    QCOMPARE(task->elapsedMs, double(ranMs));
+    QCOMPARE(task->elapsedMs(), double(ranMs));
     if (saveAtMs > 0)
         QCOMPARE(savedMs, double(ranAtSaveMs));
-    QCOMPARE(shown.at(0), tools->ReadableTime(qint64(task->elapsedMs / 1000)));
+    QCOMPARE(shown.at(0), tools->ReadableTime(qint64(task->elapsedMs() / 1000)));
     const qint64 average = tools->FromReadableSize(shown.at(1).chopped(2));
     QVERIFY2(qAbs(double(average) / rate - 1) < 0.1, qPrintable(shown.at(1)));
 
@@ -1326,7 +1352,7 @@ void QueueTest::failureOutlivesARestart()
     Task *failed = AddTask(QStringLiteral("failed.bin"), Task::Queued);
     failed->status = Task::Reconnecting;
     failed->ShowFailure(text, cause);
-    failed->tries = quint8(tries);
+    failed->SetTries(quint8(tries));
     tasks->Save(false);
 
     m_data->settings()->setValue("Connection/RetryDelays", "1");
@@ -1342,7 +1368,7 @@ void QueueTest::failureOutlivesARestart()
     QCOMPARE(row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), cause);
     QCOMPARE(row->data(Task::StatusColumn, Qt::DecorationRole).value<QIcon>().cacheKey(), failing.cacheKey());
     if (tries < TransferManager::MaxTries)
-        QTRY_COMPARE_WITH_TIMEOUT(task->tries, quint8(tries + 1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(task->tries(), quint8(tries + 1), 5000);
 }
 
 void QueueTest::stoppedRowsShowWhatIsLeftAfterARestart_data()
@@ -1369,8 +1395,7 @@ void QueueTest::stoppedRowsShowWhatIsLeftAfterARestart()
     if (upload)
         WriteFile(m_dir->path() + QStringLiteral("/stopped.bin"), QByteArray(size, 'x'));
     Task *task = AddTask(QStringLiteral("stopped.bin"), Task::TaskStatus(status), upload, size);
-    task->tries = quint8(TransferManager::MaxTries);
-    task->RecordChanged();
+    task->SetTries(quint8(TransferManager::MaxTries));
     tasks->Save(false);
 
     m_tasks->Restart();
@@ -1425,7 +1450,7 @@ void QueueTest::failureReadsInTheLanguageInUse()
 
     m_tasks->Load();
     Task *failed = AddTask(QStringLiteral("failed.bin"), Task::Queued);
-    failed->tries = quint8(TransferManager::MaxTries);
+    failed->SetTries(quint8(TransferManager::MaxTries));
     failed->status = Task::Transferring;
     AbstractProvider *provider = failed->Transfer().provider;
     const QString why = ownWords ? provider->Said(cause.toUtf8().constData()) : cause;
@@ -1444,7 +1469,7 @@ void QueueTest::failureReadsInTheLanguageInUse()
     const QStringList english = words();
     QCOMPARE(failed->activeRow->text(Task::StatusColumn), english.at(0));
     if (!known)
-        failed->failureReason = TransferFailure();
+        failed->SetFailureReason(TransferFailure());
     Tasks::instance()->Save(false);
 
     const SpokenLanguage polish(QLocale::Polish);
@@ -1455,6 +1480,36 @@ void QueueTest::failureReadsInTheLanguageInUse()
     const QTreeWidgetItem *row = Tasks::instance()->tasks.at(0)->activeRow;
     QCOMPARE(row->text(Task::StatusColumn), shown.at(0));
     QCOMPARE(row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), shown.at(1));
+}
+
+void QueueTest::failureOfAnUnknownErrorShowsItsWords_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("past the known errors") << 99;
+    QTest::newRow("below them") << -5;
+}
+
+// A failure whose error this program does not know (a newer or an edited
+// queue file) shows the words the queue kept.
+void QueueTest::failureOfAnUnknownErrorShowsItsWords()
+{
+    QFETCH(int, code);
+    QueueFile::Record record;
+    record.hashcode = Hashcode(QStringLiteral("failed.bin"));
+    record.folder = m_dir->path();
+    record.status = Task::Failed;
+    record.failure = QStringLiteral("Disk on fire (sector 7).");
+    record.failureCause = QStringLiteral("sector 7");
+    record.failureShape = TransferFailure::General;
+    record.failureCode = code;
+    record.failureSource = QStringLiteral("sector 7");
+    WriteFile(QueuePath(), QueueFile::Write({ record }));
+
+    m_tasks->Load();
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    const QTreeWidgetItem *row = Tasks::instance()->tasks.at(0)->activeRow;
+    QCOMPARE(row->text(Task::StatusColumn), record.failure);
+    QCOMPARE(row->data(Task::StatusColumn, MyListWidgetItem::KeepWholeRole).toString(), record.failureCause);
 }
 
 QTEST_MAIN(QueueTest)

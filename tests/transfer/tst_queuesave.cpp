@@ -125,8 +125,8 @@ void QueueSaveTest::newestSaveIsWritten()
     for (int i = 0; i < 60; ++i) {
         Task *task = tasks.at((i * 37) % tasks.size());
         task->status = i % 2 ? Task::Paused : Task::Failed;
-        task->elapsedMs += 10;
-        task->tries = quint8(i);
+        task->SetElapsedMs(task->elapsedMs() + 10);
+        task->SetTries(quint8(i));
         Tasks::instance()->Save(false);
     }
     QVERIFY(Tasks::instance()->WaitForSaves());
@@ -147,23 +147,39 @@ void QueueSaveTest::changedTasksAreWrittenAnew_data()
     // was written once. The task failed before, so that its record holds
     // its failure.
     QTest::newRow("status") << Change([](Task *t) { t->status = Task::Paused; });
-    QTest::newRow("folder") << Change([](Task *t) { t->folder += QStringLiteral("/elsewhere"); });
-    QTest::newRow("time spent") << Change([](Task *t) { t->elapsedMs += 0.5; });
-    QTest::newRow("deletion key") << Change([](Task *t) { t->deleteKey = QStringLiteral("key-2"); });
-    QTest::newRow("failure") << Change([](Task *t) { t->failure = QStringLiteral("Refused: now"); });
-    QTest::newRow("failure's cause") << Change([](Task *t) { t->failureCause = QStringLiteral("Refused"); });
-    QTest::newRow("date") << Change([](Task *t) { t->date = t->date.addMSecs(1); });
-    QTest::newRow("date's kind of time") << Change([](Task *t) { t->date = t->date.toUTC(); });
-    QTest::newRow("no date") << Change([](Task *t) { t->date = QDateTime(); });
-    QTest::newRow("tries") << Change([](Task *t) { t->tries += 1; });
-    QTest::newRow("own file") << Change([](Task *t) { t->ownFile.birthNs += 1; });
-    QTest::newRow("chosen folder") << Change([](Task *t) { t->chosenFolder.inode += 1; });
-    QTest::newRow("direction") << Change([](Task *t) { t->isUpload = true; });
-    QTest::newRow("hashcode") << Change([](Task *t) {
-        QVERIFY(t->hashcode.Decrypt(HashcodeMaker::ForFile(QStringLiteral("other.avi"), 1000, 1).Text()));
+    QTest::newRow("folder") << Change([](Task *t) { t->SetFolder(t->folder() + QStringLiteral("/elsewhere")); });
+    QTest::newRow("time spent") << Change([](Task *t) { t->SetElapsedMs(t->elapsedMs() + 0.5); });
+    QTest::newRow("deletion key") << Change([](Task *t) { t->SetDeleteKey(QStringLiteral("key-2")); });
+    QTest::newRow("failure") << Change(
+        [](Task *t) { t->SetFailure(QStringLiteral("Refused: now"), t->failureCause()); });
+    QTest::newRow("failure's cause") << Change([](Task *t) { t->SetFailure(t->failure(), QStringLiteral("Refused")); });
+    QTest::newRow("what the failure was") << Change([](Task *t) {
+        TransferFailure reason = t->failureReason();
+        reason.code += 1;
+        t->SetFailureReason(reason);
     });
+    QTest::newRow("date") << Change([](Task *t) { t->SetDate(t->date().addMSecs(1)); });
+    QTest::newRow("date's kind of time") << Change([](Task *t) { t->SetDate(t->date().toUTC()); });
+    QTest::newRow("no date") << Change([](Task *t) { t->SetDate(QDateTime()); });
+    QTest::newRow("tries") << Change([](Task *t) { t->SetTries(t->tries() + 1); });
+    QTest::newRow("own file") << Change([](Task *t) {
+        FileIdentity file = t->ownFile();
+        file.birthNs += 1;
+        t->SetOwnFile(file);
+    });
+    QTest::newRow("chosen folder") << Change([](Task *t) {
+        FileIdentity folder = t->chosenFolder();
+        folder.inode += 1;
+        t->SetChosenFolder(folder);
+    });
+    QTest::newRow("what a move leaves") << Change([](Task *t) {
+        t->SetMoveLeftovers({ { t->LocalPath() + QStringLiteral(".moving"), FileIdentity() } });
+    });
+    QTest::newRow("direction") << Change([](Task *t) { t->SetUpload(true); });
+    QTest::newRow("hashcode") << Change(
+        [](Task *t) { QVERIFY(t->SetHashcode(HashcodeMaker::ForFile(QStringLiteral("other.avi"), 1000, 1).Text())); });
     QTest::newRow("same text, made anew")
-        << Change([](Task *t) { t->deleteKey = QString::fromUtf16(t->deleteKey.utf16(), t->deleteKey.size()); });
+        << Change([](Task *t) { t->SetDeleteKey(QString::fromUtf16(t->deleteKey().utf16(), t->deleteKey().size())); });
 }
 
 void QueueSaveTest::changedTasksAreWrittenAnew()
@@ -172,21 +188,20 @@ void QueueSaveTest::changedTasksAreWrittenAnew()
     AddTasks(3);
     Task *task = Tasks::instance()->tasks.at(1);
     task->status = Task::Failed;
-    task->failure = QStringLiteral("Timed out: no answer");
-    task->failureCause = QStringLiteral("Timed out");
-    task->deleteKey = QStringLiteral("key-1");
-    task->date = QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 8));
-    task->tries = 2;
-    task->ownFile = { 2049, 77, 1000 };
-    task->chosenFolder = { 2049, 12, 2000 };
+    task->SetFailure(QStringLiteral("Timed out: no answer"), task->failureCause());
+    task->SetFailure(task->failure(), QStringLiteral("Timed out"));
+    task->SetDeleteKey(QStringLiteral("key-1"));
+    task->SetDate(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7, 8)));
+    task->SetTries(2);
+    task->SetOwnFile({ 2049, 77, 1000 });
+    task->SetChosenFolder({ 2049, 12, 2000 });
     Tasks::instance()->Save(false);
     QVERIFY(Tasks::instance()->WaitForSaves());
     const QByteArray before = ReadFile(QueuePath());
     QCOMPARE(before, WholeQueue());
 
+    // Told by the field's setter, as every change of a record's field is.
     change(task);
-    // As every change the program makes to a record's field is told.
-    task->RecordChanged();
     Tasks::instance()->Save(false);
     QVERIFY(Tasks::instance()->WaitForSaves());
     QCOMPARE(ReadFile(QueuePath()), WholeQueue());
@@ -279,7 +294,7 @@ void QueueSaveTest::endOfProgramWaitsForTheWrite()
     Tasks::instance()->Save(false);
     Task *task = Tasks::instance()->tasks.at(1234);
     task->status = Task::Paused;
-    task->elapsedMs = 4321;
+    task->SetElapsedMs(4321);
     Tasks::instance()->Save(true);
     const QByteArray written = ReadFile(QueuePath());
     QCOMPARE(written, WholeQueue());

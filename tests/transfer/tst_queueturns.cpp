@@ -121,6 +121,7 @@ private slots:
 
     void everySaveNamesARunningTask_data();
     void everySaveNamesARunningTask();
+    void killAfterTheFileIsMade_data();
     void killAfterTheFileIsMade();
 
 private:
@@ -209,7 +210,7 @@ void QueueTurnsTest::everySaveNamesARunningTask()
         if (upload)
             QVERIFY(QFile::remove(odd->LocalPath()));
         else
-            odd->chosenFolder = FileIdentity { 1, 1, 1 };
+            odd->SetChosenFolder(FileIdentity { 1, 1, 1 });
     } else if (second == QLatin1String("paused")) {
         odd->Pause();
         QCOMPARE(odd->status, Task::Paused);
@@ -237,11 +238,23 @@ void QueueTurnsTest::everySaveNamesARunningTask()
     QVERIFY(ran);
 }
 
+void QueueTurnsTest::killAfterTheFileIsMade_data()
+{
+    QTest::addColumn<QByteArray>("found"); // what lies at the download's path at the next start
+    QTest::addColumn<bool>("takenUp");
+    QTest::newRow("the empty file it made") << QByteArray() << true;
+    QTest::newRow("a file with something in it") << QByteArray("not the download's") << false;
+}
+
 void QueueTurnsTest::killAfterTheFileIsMade()
 {
     // The program ends after a download made its file and before the save
     // that names it: the next start takes up that empty file and writes the
-    // download into it, leaving no other file beside it.
+    // download into it, leaving no other file beside it. A file that holds
+    // something is no file it made: it stays, and the download takes a free
+    // name beside it.
+    QFETCH(QByteArray, found);
+    QFETCH(bool, takenUp);
     QByteArray plain;
     const QString code = File(QStringLiteral("made.bin"), 100000, false, &plain);
     Task *task = m_tasks->AddTask(code, m_dir->path());
@@ -263,7 +276,7 @@ void QueueTurnsTest::killAfterTheFileIsMade()
 
     m_tasks.reset();
     QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(0));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(0) && file.write(found) == found.size());
     file.close();
     QCOMPARE(SaveFile(QueueFilePath(), saved.at(made - 1).bytes), QString());
     m_tasks = std::make_unique<TaskLists>();
@@ -274,9 +287,11 @@ void QueueTurnsTest::killAfterTheFileIsMade()
     if (resumed->status == Task::Queued)
         resumed->ScheduleStart();
     QVERIFY(WaitUntil([resumed] { return resumed->status == Task::Done; }));
-    QCOMPARE(resumed->LocalPath(), path);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { QStringLiteral("made.bin") });
-    QVERIFY(ReadFile(path) == plain);
+    QCOMPARE(resumed->LocalPath() == path, takenUp);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), takenUp ? 1 : 2);
+    QVERIFY(ReadFile(resumed->LocalPath()) == plain);
+    if (!takenUp)
+        QCOMPARE(ReadFile(path), found);
 }
 
 QTEST_MAIN(QueueTurnsTest)

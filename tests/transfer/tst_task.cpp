@@ -2,6 +2,7 @@
 // changes, file paths kept inside the folder, and speed sampling.
 #include "core/Clock.h"
 #include "core/Tools.h"
+#include "standin/HashcodeMaker.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
 #include "support/TaskMetaTypes.h"
@@ -115,9 +116,8 @@ void TaskTest::cleanup()
 Task *TaskTest::MakeTask(Task::TaskStatus status, bool withRow, const QString &fileName)
 {
     Task *task = new Task(m_owner.get());
-    task->hashcode.fileName = fileName;
-    task->hashcode.fileSize = 1000;
-    task->folder = m_dir->path() + QStringLiteral("/from");
+    task->SetHashcode(HashcodeMaker::ForFile(fileName, 1000, 1).Text());
+    task->SetFolder(m_dir->path() + QStringLiteral("/from"));
     task->status = status;
     if (withRow)
         task->PrepareRow(m_list.get(), Task::ActiveRow);
@@ -158,7 +158,7 @@ void TaskTest::pauseMatrix()
     QFETCH(bool, acts);
 
     Task *task = MakeTask(status);
-    task->tries = 3;
+    task->SetTries(3);
     task->activeRow->setText(StatusColumn, QStringLiteral("earlier text"));
     task->activeRow->setText(SpeedColumn, QStringLiteral("5 KB/s"));
     task->Pause(Task::PauseType(type));
@@ -167,7 +167,7 @@ void TaskTest::pauseMatrix()
         // The stop has been handled: the status changed with it, before
         // anything saved the queue.
         QCOMPARE(task->status, after);
-        QCOMPARE(task->tries, quint8(0));
+        QCOMPARE(task->tries(), quint8(0));
         // A row that does not run shows no speed at all.
         QCOMPARE(task->activeRow->text(SpeedColumn), QString());
     }
@@ -199,7 +199,9 @@ void TaskTest::stopOfIdleTransferCompletes()
     task->Start();
     task->Remove();
     QCOMPARE(task->activeRow->text(StatusColumn), QStringLiteral("Deleting..."));
-    QTRY_COMPARE_WITH_TIMEOUT(task->status, Task::Removed, 5000);
+    // Freed once it has left the collection.
+    const QPointer<Task> removed = task;
+    QTRY_VERIFY_WITH_TIMEOUT(!removed, 5000);
 }
 
 void TaskTest::stopHandlerRunsOnce()
@@ -369,10 +371,11 @@ void TaskTest::remove_data()
     QTest::addColumn<bool>("deleted");
     QTest::addColumn<bool>("fileKept");
 
+    // A removed task is freed once its rows have gone.
     QTest::newRow("unfinished, file too")
-        << 1 << Task::Transferring << false << true << true << true << false << false << false;
+        << 1 << Task::Transferring << false << true << true << true << false << true << false;
     QTest::newRow("unfinished, keep file")
-        << 1 << Task::Paused << false << false << true << true << false << false << true;
+        << 1 << Task::Paused << false << false << true << true << false << true << true;
     QTest::newRow("1 on done") << 1 << Task::Done << false << true << false << false << true << false << true;
     QTest::newRow("row of finished task") << 0 << Task::Done << false << true << true << false << true << false << true;
     QTest::newRow("row of unfinished task")
@@ -380,7 +383,7 @@ void TaskTest::remove_data()
     QTest::newRow("finished task") << 2 << Task::Done << false << true << true << true << false << true << true;
     QTest::newRow("unknown type") << 3 << Task::Paused << false << true << false << false << true << false << true;
     // An upload that has sent data is also deleted on its server, unawaited.
-    QTest::newRow("unfinished upload") << 1 << Task::Paused << true << false << true << true << false << false << true;
+    QTest::newRow("unfinished upload") << 1 << Task::Paused << true << false << true << true << false << true << true;
 }
 
 void TaskTest::remove()
@@ -396,12 +399,12 @@ void TaskTest::remove()
     QFETCH(bool, fileKept);
 
     QPointer<Task> task = MakeTask(status);
-    task->isUpload = upload;
-    task->elapsedMs = 1500;
+    task->SetUpload(upload);
+    task->SetElapsedMs(1500);
     task->PrepareRow(m_finished.get(), Task::FinishedRow);
     // The file as the download made it.
     WriteFile(task->LocalPath());
-    task->ownFile = OwnFile::IdentityAt(task->LocalPath());
+    task->SetOwnFile(OwnFile::IdentityAt(task->LocalPath()));
 
     task->Remove(type, fromDisk);
     QCoreApplication::processEvents();
@@ -427,7 +430,7 @@ void TaskTest::removeKeepsFilesOutsideFolder()
     Task *download = MakeTask(Task::Paused, true, QStringLiteral("../x"));
     download->Remove(1, true);
     Task *upload = MakeTask(Task::Paused, true, QStringLiteral("../x"));
-    upload->isUpload = true;
+    upload->SetUpload(true);
     upload->Remove(1, true);
     QCoreApplication::processEvents();
 
@@ -462,7 +465,7 @@ void TaskTest::removeFromDiskTakesOnlyItsOwnFile()
     const QString path = task->LocalPath();
     const QString aside = m_dir->path() + QStringLiteral("/to/aside.avi");
     WriteFile(path, "the download's");
-    task->ownFile = OwnFile::IdentityAt(path);
+    task->SetOwnFile(OwnFile::IdentityAt(path));
     if (atPath != QLatin1String("own")) {
         QVERIFY(QFile::rename(path, aside));
         if (atPath == QLatin1String("other"))
@@ -499,8 +502,8 @@ void TaskTest::changeFolder_data()
     QTest::newRow("no row") << Task::Paused << "to" << true << false << false << false << "from" << false;
     QTest::newRow("paused") << Task::Paused << "to" << true << true << false << false << "to" << true;
     QTest::newRow("transferring") << Task::Transferring << "to" << true << true << false << false << "to" << true;
-    // A free name there would need a new hashcode, which this one (no text)
-    // cannot give: the file stays where it was.
+    // A free name there would need a new hashcode, which this one cannot
+    // give: the file stays where it was.
     QTest::newRow("target taken") << Task::Paused << "to" << true << true << false << true << "from" << false;
     QTest::newRow("upload") << Task::Paused << "to" << true << true << true << false << "from" << false;
 }
@@ -518,15 +521,20 @@ void TaskTest::changeFolder()
 
     const QString base = m_dir->path() + QLatin1Char('/');
     Task *task = MakeTask(status, withRow);
-    task->isUpload = upload;
+    task->SetUpload(upload);
     if (withRow)
         task->activeRow->setText(StatusColumn, QStringLiteral("shown"));
     if (fileThere) {
         WriteFile(base + QStringLiteral("from/movie.avi"), "moving");
-        task->ownFile = OwnFile::IdentityAt(base + QStringLiteral("from/movie.avi"));
+        task->SetOwnFile(OwnFile::IdentityAt(base + QStringLiteral("from/movie.avi")));
     }
-    if (targetTaken)
+    if (targetTaken) {
         WriteFile(base + QStringLiteral("to/movie.avi"), "other");
+        // An older variant's: no hashcode of another name can be written
+        // for its file.
+        QVERIFY(task->SetHashcode(
+            HashcodeMaker::ForFile(task->hashcode().fileName, task->hashcode().fileSize, 1, 'a').Text()));
+    }
     ModalAnswerer answerer;
     if (targetTaken)
         answerer.answer(QStringLiteral("OK"));
@@ -537,7 +545,7 @@ void TaskTest::changeFolder()
     QTRY_COMPARE(answerer.pending(), 0);
     QCoreApplication::processEvents();
 
-    QCOMPARE(QDir::cleanPath(task->folder), QDir::cleanPath(base + folderAfter));
+    QCOMPARE(QDir::cleanPath(task->folder()), QDir::cleanPath(base + folderAfter));
     QCOMPARE(QFile::exists(base + QStringLiteral("from/movie.avi")), fileThere && !moved);
     if (moved) {
         QFile file(base + QStringLiteral("to/movie.avi"));
@@ -578,7 +586,7 @@ void TaskTest::localPathStaysInFolder()
     QFETCH(QString, inside);
 
     Task *task = MakeTask(Task::Paused, false, fileName);
-    task->isUpload = upload;
+    task->SetUpload(upload);
     const QString folder = m_dir->path() + QStringLiteral("/from");
     QCOMPARE(task->LocalPath(), inside.isEmpty() ? QString() : folder + QLatin1Char('/') + inside);
     QCOMPARE(task->LocalPath(folder + QLatin1Char('/')), task->LocalPath());
@@ -655,7 +663,7 @@ void TaskTest::speed()
         QVERIFY2(qAbs(result - expected) <= expected * 0.1f + 1, qPrintable(QString::number(result)));
         QCOMPARE(task->lastSpeed, result);
     }
-    QCOMPARE(task->elapsedMs, elapsedAdded);
+    QCOMPARE(task->elapsedMs(), elapsedAdded);
     QCOMPARE(task->lastSampleTime != sampleBefore, sampleMoved);
     QCOMPARE(task->lastDoneBytes, done);
 }
@@ -685,7 +693,7 @@ void TaskTest::firstSpeedAfterAResume()
     QFETCH(bool, restarted);
     const double rate = 1000 * 1024;
     Task *task = MakeTask(Task::Transferring);
-    task->hashcode.fileSize = 100 * 1024 * 1024;
+    task->SetHashcode(HashcodeMaker::ForFile(task->hashcode().fileName, 100 * 1024 * 1024, 1).Text());
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
     const auto at = [&](double seconds, double dataSeconds) {
         Clock::Set(start.addMSecs(qint64(seconds * 1000)));
@@ -735,8 +743,8 @@ void TaskTest::averageSpeed()
     QFETCH(double, earlierMs);
     const qint64 size = 10 * 1024 * 1024;
     Task *task = MakeTask(Task::Transferring, false);
-    task->hashcode.fileSize = size;
-    task->elapsedMs = earlierMs;
+    task->SetHashcode(HashcodeMaker::ForFile(task->hashcode().fileName, size, 1).Text());
+    task->SetElapsedMs(earlierMs);
     task->doneBytes = resumedAt;
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1700000000000));
     Clock::Set(start);
@@ -750,8 +758,8 @@ void TaskTest::averageSpeed()
     QVERIFY2(qAbs(shown - expected) < expected * 0.02, qPrintable(task->AverageSpeed()));
 
     Task *restarted = MakeTask(Task::Done, false);
-    restarted->hashcode.fileSize = size;
-    restarted->elapsedMs = task->elapsedMs;
+    restarted->SetHashcode(task->hashcode().text);
+    restarted->SetElapsedMs(task->elapsedMs());
     restarted->doneBytes = quint64(size);
     restarted->PrepareRow(m_finished.get(), Task::FinishedRow);
     QCOMPARE(restarted->finishedRow->text(SpeedColumn), task->AverageSpeed());

@@ -14,6 +14,7 @@
 #include "support/LoopbackServer.h"
 #include "support/ModalAnswerer.h"
 #include "support/ProgramState.h"
+#include "support/QueueReadBack.h"
 #include "support/RandomBytes.h"
 #include "support/StandinTransferService.h"
 #include "support/TaskLists.h"
@@ -142,6 +143,7 @@ private slots:
     void writesOnlyIntoTheFolderChosen();
     void movesOnlyIntoTheFolderChosen_data();
     void movesOnlyIntoTheFolderChosen();
+    void pausedMoveOutlivesARestart();
     void movesAcrossFileSystemsAside_data();
     void movesAcrossFileSystemsAside();
     void failedMoveKeepsTheOriginal_data();
@@ -235,10 +237,13 @@ void TransferTest::init()
 
 void TransferTest::cleanup()
 {
+    // Whatever the test did, the queue file holds every task as it is.
+    const QString differs = QueueReadBackDiffers();
     m_tasks.reset();
     m_service.reset();
     m_dir.reset();
     m_data.reset();
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 QString TransferTest::StoreFile(qint64 size, QByteArray *plain, HashcodeMaker *made)
@@ -284,7 +289,7 @@ Task *TransferTest::PartlyDownloaded(const QString &folder, qint64 size, qint64 
 {
     Task *task = m_tasks->AddTask(StoreFile(size, plain), folder);
     WriteFile(task->LocalPath(), plain->left(held));
-    task->ownFile = OwnFile::IdentityAt(task->LocalPath());
+    task->SetOwnFile(OwnFile::IdentityAt(task->LocalPath()));
     task->setStatus(Task::Paused, true);
     return task;
 }
@@ -336,12 +341,12 @@ void TransferTest::timeCountsWhileDataFlows()
     Clock::Set(start.addSecs(5));
     m_service->files.CloseConnections();
     QVERIFY(WaitUntil([held] { return held->status == Task::Reconnecting; }));
-    QCOMPARE(held->elapsedMs, 5000.0);
+    QCOMPARE(held->elapsedMs(), 5000.0);
 
     m_service->files.withholdData = false;
     Task *quick = m_tasks->AddTask(StoreFile(2000, &plain), m_dir->path());
     QVERIFY(RunToDone(quick));
-    QVERIFY(quick->elapsedMs > 0);
+    QVERIFY(quick->elapsedMs() > 0);
     QVERIFY(quick->AverageSpeed() != QLatin1String("---"));
 }
 
@@ -353,7 +358,7 @@ void TransferTest::uploadCountsItsTime()
     HashcodeMaker maker;
     Task *upload = m_tasks->AddTask(UploadSource(2000, &plain, &maker), m_dir->path(), true);
     QVERIFY(RunToDone(upload));
-    QVERIFY(upload->elapsedMs > 0);
+    QVERIFY(upload->elapsedMs() > 0);
     QVERIFY(upload->AverageSpeed() != QLatin1String("---"));
     QVERIFY(WaitUntil([upload] { return upload->finishedRow != nullptr; }));
     // Under a second, as most of its runs are, it still shows a time.
@@ -433,7 +438,7 @@ void TransferTest::transferObjectsLiveWhileRunning()
         if (run > 0 && !upload) {
             // Fetched again in full, not found complete.
             QVERIFY(QFile::remove(task->LocalPath()));
-            task->ownFile = FileIdentity();
+            task->SetOwnFile(FileIdentity());
         }
         Begin(task);
         const QPointer<TransferManager> manager = task->transfer;
@@ -493,8 +498,12 @@ void TransferTest::transferringFollowsTheTask()
         QVERIFY(transferring.isEmpty());
         QVERIFY(WaitUntil([&] { return transferring == QList<Task *> { task }; }));
     } else if (ending == QLatin1String("remove")) {
+        // A removed task is freed once it has left the collection.
+        const QPointer<Task> removed = task;
         task->Remove();
-        QVERIFY(WaitUntil([task] { return task->status == Task::Removed; }));
+        QVERIFY(WaitUntil([removed] { return !removed; }));
+        QVERIFY(transferring.isEmpty());
+        return;
     } else if (ending == QLatin1String("reload")) {
         // Gone with its transfer running; the queue file resumes it.
         m_tasks->Restart();
@@ -502,7 +511,7 @@ void TransferTest::transferringFollowsTheTask()
         task = Tasks::instance()->tasks.first();
         QVERIFY(WaitUntil([&] { return transferring == QList<Task *> { task }; }));
     }
-    if (ending != QLatin1String("pause") && ending != QLatin1String("remove"))
+    if (ending != QLatin1String("pause"))
         QVERIFY(WaitUntil([task] { return task->status == Task::Done; }));
     QVERIFY(transferring.isEmpty());
     QVERIFY(!task->isActive());
@@ -743,7 +752,7 @@ void TransferTest::sameHeldCountIsAFailedTry()
     const QMetaObject::Connection recording
         = connect(task->Transfer().provider, &AbstractProvider::error, this, [&](AbstractProvider::Error error) {
               QCOMPARE(error, AbstractProvider::TransferError);
-              triesAtErrors << task->tries;
+              triesAtErrors << task->tries();
           });
     const auto stopRecording = qScopeGuard([&recording] { disconnect(recording); });
     Clock::Set(QDateTime::currentDateTime());
@@ -860,7 +869,7 @@ void TransferTest::leavesWhatItDidNotWrite()
             // A file the download made, then put aside and replaced by
             // another of the same name.
             WriteFile(path, plain.left(Piece));
-            task->ownFile = OwnFile::IdentityAt(path);
+            task->SetOwnFile(OwnFile::IdentityAt(path));
             QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
         }
         WriteFile(path, theirs);
@@ -932,7 +941,7 @@ void TransferTest::writesOnlyIntoTheFolderChosen()
         QVERIFY(QDir().mkpath(replacement) && QDir().rmdir(chosen) && QDir().rename(replacement, chosen));
     } else if (then == QLatin1String("old")) {
         QueueFile::Record record;
-        record.hashcode = task->hashcode.text;
+        record.hashcode = task->hashcode().text;
         record.folder = chosen;
         record.status = Task::Queued;
         // The queue's own save is in the file first, not after this one.
@@ -991,7 +1000,7 @@ void TransferTest::movesOnlyIntoTheFolderChosen()
     Task *task = m_tasks->AddTask(StoreFile(40 * Piece + 5, &plain), from);
     Begin(task);
     QVERIFY(WaitUntil([task] { return task->doneBytes > 5 * Piece; }));
-    const FileIdentity before = task->ownFile;
+    const FileIdentity before = task->ownFile();
     ModalAnswerer answerer;
     if (replaced)
         answerer.answer(QStringLiteral("OK"));
@@ -1014,8 +1023,46 @@ void TransferTest::movesOnlyIntoTheFolderChosen()
             QStringLiteral("Cannot move the file to new directory.\nthe folder was replaced since it was chosen"));
     }
     // Renamed, the file is the one it was; copied, a new one of its own.
-    QCOMPARE(task->ownFile == before, !otherDisk);
-    QVERIFY(task->ownFile == OwnFile::IdentityAt(task->LocalPath()));
+    QCOMPARE(task->ownFile() == before, !otherDisk);
+    QVERIFY(task->ownFile() == OwnFile::IdentityAt(task->LocalPath()));
+}
+
+// A paused download given another folder on its file system moves its file
+// there at once; a restart finds it there, as its own.
+void TransferTest::pausedMoveOutlivesARestart()
+{
+    const QString from = m_dir->path() + QStringLiteral("/from");
+    const QString to = m_dir->path() + QStringLiteral("/to");
+    QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
+    m_service->files.writeMode = StandinFileServer::WriteMode::Paced;
+    m_service->files.paceBytes = 8192;
+    QByteArray plain;
+    Task *task = m_tasks->AddTask(StoreFile(40 * Piece + 5, &plain), from);
+    Begin(task);
+    QVERIFY(WaitUntil([task] { return task->doneBytes > 5 * Piece; }));
+    task->Pause();
+    QVERIFY(WaitUntil([task] { return task->status == Task::Paused && !task->Moving(); }));
+    // Paused as a start finds it: with nothing of its transfer left.
+    m_tasks->Restart();
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    task = Tasks::instance()->tasks.first();
+    QVERIFY(!task->transfer);
+    // Saved since, as any change of the queue saves it.
+    Tasks::instance()->Save(false);
+
+    task->ChangeDownloadFolder(to);
+    QVERIFY(WaitUntil([task] { return !task->Moving(); }));
+    QCOMPARE(task->folder(), to);
+    const qint64 held = QFileInfo(task->LocalPath()).size();
+    QVERIFY(held > 0);
+
+    m_tasks->Restart();
+    QCOMPARE(Tasks::instance()->tasks.size(), 1);
+    const Task *loaded = Tasks::instance()->tasks.first();
+    QCOMPARE(loaded->status, Task::Paused);
+    QCOMPARE(loaded->folder(), to);
+    // Its own file: the row counts what it holds.
+    QCOMPARE(qint64(loaded->doneBytes), held);
 }
 
 void TransferTest::movesAcrossFileSystemsAside_data()
@@ -1054,11 +1101,15 @@ void TransferTest::movesAcrossFileSystemsAside()
             texts << text;
     });
     const auto unwatch = qScopeGuard([&] { disconnect(watching); });
+    // No message is expected; one that comes all the same is answered, so
+    // that the check below fails and the tests go on.
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("OK"));
 
     task->ChangeDownloadFolder(to);
     // The call returned while the file is on its way.
     QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Moving the file... 0%"));
-    QCOMPARE(task->folder, from);
+    QCOMPARE(task->folder(), from);
     if (asked == QLatin1String("start")) {
         Begin(task);
         // The transfer waits for its file.
@@ -1069,6 +1120,8 @@ void TransferTest::movesAcrossFileSystemsAside()
         task->Remove(1, true);
     }
     QVERIFY(WaitUntil([&] { return !task || (task->status == then && !task->Moving()); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(answerer.pending(), 1);
     if (then == Task::Done)
         QCOMPARE(m_service->files.requests.first().offset, held);
 
@@ -1076,10 +1129,10 @@ void TransferTest::movesAcrossFileSystemsAside()
         // Removed from its new folder.
         QVERIFY(IsEmptyFolder(from) && IsEmptyFolder(to));
     } else {
-        QCOMPARE(task->folder, to);
+        QCOMPARE(task->folder(), to);
         QVERIFY(IsEmptyFolder(from));
         QVERIFY(Downloaded(task) == (then == Task::Done ? plain : plain.left(held)));
-        QVERIFY(task->ownFile == OwnFile::IdentityAt(task->LocalPath()));
+        QVERIFY(task->ownFile() == OwnFile::IdentityAt(task->LocalPath()));
         QCOMPARE(task->activeRow->text(Task::StatusColumn), shown);
     }
     QStringList percents;
@@ -1123,7 +1176,7 @@ void TransferTest::failedMoveKeepsTheOriginal()
     const qint64 held = 3 * 1024 * 1024;
     QByteArray plain;
     Task *task = PartlyDownloaded(from, held + 5, held, &plain);
-    const FileIdentity own = task->ownFile;
+    const FileIdentity own = task->ownFile();
     const QString cause = QString::fromLocal8Bit(std::strerror(diskFull ? ENOSPC : EFBIG));
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("OK"));
@@ -1137,9 +1190,9 @@ void TransferTest::failedMoveKeepsTheOriginal()
     }
 
     QCOMPARE(answerer.seen.first().text, QStringLiteral("Cannot move the file to new directory.\n") + cause);
-    QCOMPARE(task->folder, from);
+    QCOMPARE(task->folder(), from);
     QVERIFY(ReadFile(from + QStringLiteral("/file.bin")) == plain.left(held));
-    QVERIFY(task->ownFile == own && own == OwnFile::IdentityAt(task->LocalPath()));
+    QVERIFY(task->ownFile() == own && own == OwnFile::IdentityAt(task->LocalPath()));
     QVERIFY(IsEmptyFolder(to));
     QCOMPARE(task->activeRow->text(Task::StatusColumn), QStringLiteral("Paused"));
 }
@@ -1511,7 +1564,7 @@ void TransferTest::uploadOfChangedFileFails()
     const QMetaObject::Connection recording
         = connect(provider, &AbstractProvider::error, this, [&](AbstractProvider::Error error) {
               QCOMPARE(error, AbstractProvider::LocalOpenError);
-              triesAtErrors << task->tries;
+              triesAtErrors << task->tries();
           });
     const auto stopRecording = qScopeGuard([&recording] { disconnect(recording); });
     // Each wait is passed over by moving the held clock beyond it.
@@ -1881,10 +1934,10 @@ void TransferTest::retryBands()
     QByteArray plain;
     Task *next = m_tasks->AddTask(StoreFile(1000, &plain), m_dir->path());
     next->status = Task::Queued;
-    task->tries = quint8(tries);
+    task->SetTries(quint8(tries));
     Begin(task);
     QVERIFY(WaitUntil([task] { return task->status == Task::Reconnecting; }));
-    QCOMPARE(task->tries, quint8(tries));
+    QCOMPARE(task->tries(), quint8(tries));
     QCOMPARE(next->status != Task::Queued, tries >= 6);
 
     const QString text = task->activeRow->text(Task::StatusColumn);
@@ -1989,10 +2042,12 @@ void TransferTest::oldVariantsAndKeyRefusals()
     const QByteArray plain = RandomBytes(maker.fileSize);
     Task *task = m_tasks->AddTask(maker.Text(), m_dir->path());
     QVERIFY(task);
+    // Key material no hashcode's text carries: cut behind the task's back.
+    Hashcode &held = const_cast<Hashcode &>(task->hashcode());
     if (cut == QLatin1String("key"))
-        task->hashcode.fileKey.chop(1);
+        held.fileKey.chop(1);
     else if (cut == QLatin1String("iv"))
-        task->hashcode.fileIv.chop(1);
+        held.fileIv.chop(1);
     if (!refused) {
         m_service->files.Store(maker.remoteName, plain, maker.FileKey(), maker.FileIv());
         QVERIFY(RunToDone(task, Wait / 4));
@@ -2181,7 +2236,7 @@ void TransferTest::removedUploadLeavesNothingOnItsServer()
         const StandinFileServer &files = m_service->files;
         QVERIFY(WaitUntil([&] { return files.files.value(maker.remoteName).cipher.size() >= 2 * Piece; }));
         // As the window's speed sampling counts the time spent sending.
-        task->elapsedMs = 1000;
+        task->SetElapsedMs(1000);
     }
     m_data->settings()->setValue("Connection/FSReplyTimeout", 300);
     m_service->files.silent = server == QLatin1String("silent");
@@ -2189,8 +2244,9 @@ void TransferTest::removedUploadLeavesNothingOnItsServer()
         m_service->files.replyStatus.insert(3, 255);
     if (!logged.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+    const QPointer<Task> removed = task;
     task->Remove();
-    QVERIFY(WaitUntil([task] { return task->status == Task::Removed; }));
+    QVERIFY(WaitUntil([removed] { return !removed || removed->status == Task::Removed; }));
     if (!sent) {
         QTest::qWait(300);
         QCOMPARE(m_service->files.connectionsAccepted, 0);

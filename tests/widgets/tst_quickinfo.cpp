@@ -1,6 +1,7 @@
 // The tray popup: its size for the transfers it shows, the look of a row,
 // zoom, dragging and closing, and its owner's record of it.
 #include "core/Tools.h"
+#include "standin/HashcodeMaker.h"
 #include "support/Screenshot.h"
 #include "support/SpokenLanguage.h"
 #include "support/TestDataFolder.h"
@@ -146,8 +147,7 @@ Task *QuickInfoTest::AddTask(MyListWidget &list, const QString &name, Task::Task
 {
     auto task = new Task(m_tasks.get());
     task->id = ++m_lastId;
-    task->hashcode.fileName = name;
-    task->hashcode.fileSize = size;
+    task->SetHashcode(HashcodeMaker::ForFile(name, size, 1).Text());
     task->status = status;
     task->doneBytes = done;
     task->lastSpeed = speed;
@@ -170,8 +170,8 @@ void QuickInfoTest::sizeFollowsTheRows()
     Task *first = AddTask(owner.downloads, "first.zip", Task::Transferring, 2048, 1024, 3000);
     const auto need = [&](Task *task) {
         return metrics.horizontalAdvance(SpeedText(task->lastSpeed)) + 120
-            + metrics.horizontalAdvance(task->hashcode.fileName + Tools::instance()->ReadableSize(task->doneBytes)
-                + " / " + Tools::instance()->ReadableSize(task->hashcode.fileSize));
+            + metrics.horizontalAdvance(task->hashcode().fileName + Tools::instance()->ReadableSize(task->doneBytes)
+                + " / " + Tools::instance()->ReadableSize(task->hashcode().fileSize));
     };
     const int oneRow = need(first) + 10;
     QCOMPARE(popup->size(), QSize(oneRow, 32));
@@ -471,7 +471,7 @@ void QuickInfoTest::columnsFollowTheSpeeds()
     // room for them.
     task->lastSpeed = 1023.5f * 1024;
     task->doneBytes = 1023 * 1024 * 1024;
-    task->hashcode.fileSize = 1023ll * 1024 * 1024 * 1024;
+    task->SetHashcode(HashcodeMaker::ForFile(task->hashcode().fileName, 1023ll * 1024 * 1024 * 1024, 1).Text());
     auto repaint = popup->findChild<QTimer *>();
     QVERIFY(repaint);
     repaint->setInterval(10);
@@ -531,7 +531,7 @@ void QuickInfoTest::screenshot()
     AddTask(owner.downloads, "manual.pdf", Task::Done, 3145728, 3145728);
     AddTask(owner.downloads, "next in line.iso", Task::Queued, 4294967296, 0);
     Task *upload = AddTask(owner.uploads, "report.odt", Task::Transferring, 5242880, 1048576, 65536);
-    upload->isUpload = true;
+    upload->SetUpload(true);
     QuickInfo *popup = owner.Open(false);
     QVERIFY(QTest::qWaitForWindowExposed(popup));
     QVERIFY(!SaveScreenshot(popup, "quickinfo-transfers").isEmpty());
