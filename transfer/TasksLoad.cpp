@@ -135,16 +135,34 @@ bool TakeRecord(Task *task, const QueueFile::Record &record, QHash<QString, File
     }
     return !record.moveLeftovers.isEmpty();
 }
+// The records as the files hold them, each under its key, for the writer:
+// the first save writes only what differs from them. `nextKey` comes after
+// every key. What the journal's reading found is logged.
+QueueWriter::Found FoundOnDisk(const QueueJournal::Files &files, quint64 *nextKey)
+{
+    for (const QString &note : files.notes)
+        qCWarning(lcQueue).noquote() << note;
+    QueueWriter::Found found { {}, files.hasBase, files.base, files.journalLength, files.saves };
+    const QList<QueueFile::Record> &records = files.queue.records;
+    found.entries.reserve(records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        const quint64 key = files.queue.keys.value(i, quint64(i));
+        found.entries.append(std::make_shared<const QueueFile::Entry>(records.at(i), key));
+        *nextKey = qMax(*nextKey, key + 1);
+    }
+    return found;
+}
 } // namespace
 
 void Tasks::Load(QObject *window)
 {
     mainWindow = window;
     const QString path = QueueFilePath();
-    const QueueRead read = TakeQueueRead(path);
-    const QList<QueueFile::Record> &records = read.records;
-    QStringList damage = read.damage;
+    QueueRead read = TakeQueueRead(path);
+    const QList<QueueFile::Record> &records = read.files.queue.records;
+    QStringList damage = read.files.damage;
     loaded = true;
+    QueueWriter::Found found = FoundOnDisk(read.files, &nextKey);
 
     for (int i : { UploadList, UploadedList, DownloadList, DownloadedList }) {
         if (MyListWidget *list = tables.value(i))
@@ -192,6 +210,10 @@ void Tasks::Load(QObject *window)
             continue;
         }
         movesCleared |= TakeRecord(task, record, &foundFolders);
+        // Looked at by the first save, which makes anew only the records
+        // that the load changed.
+        task->savedRecord = found.entries.at(i);
+        Unsaved(task);
         task->id = nextId++;
         tasksBySuffix[SuffixOf(task->hashcode.fileName)].append(task);
 
@@ -220,7 +242,11 @@ void Tasks::Load(QObject *window)
     // What could be read is written at once, beside the file set aside, so
     // that the next start finds it even if this one ends abruptly; so is a
     // queue that no longer names what moves left behind.
-    if ((!damage.isEmpty() && SetAside(path, damage.join(QStringLiteral("; ")))) || movesCleared)
+    const bool setAside = !damage.isEmpty() && SetAside(path, damage.join(QStringLiteral("; ")));
+    // With no file left to follow, the first save writes the queue whole.
+    found.hasBase = found.hasBase && !setAside;
+    writer.Start(path, found);
+    if (setAside || movesCleared)
         Save(false);
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
 }

@@ -1,5 +1,8 @@
 #include "TestFiles.h"
 
+#include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -14,4 +17,11 @@ QByteArray ReadFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
+}
+
+QByteArray ReadQueue(const QString &path)
+{
+    if (!QFile::exists(path))
+        return QByteArrayLiteral("<missing>");
+    return QueueFile::Write(QueueJournal::ReadFiles(path).queue.records);
 }

@@ -7,3 +7,6 @@
 void WriteFile(const QString &path, const QByteArray &data = QByteArrayLiteral("data"));
 // The whole content of a file, or "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString &path);
+// The queue as the next start reads it from the queue file at `path` and its
+// journal, in the bytes of one queue file; "<missing>" without a queue file.
+QByteArray ReadQueue(const QString &path);

@@ -14,6 +14,7 @@
 #include "support/TestFiles.h"
 #include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "transfer/TransferManager.h"
@@ -248,7 +249,7 @@ private:
     QByteArray WrittenQueue() const
     {
         Tasks::instance()->WaitForSaves();
-        return ReadFile(QueuePath());
+        return ReadQueue(QueuePath());
     }
 
     std::unique_ptr<TestDataFolder> m_data;
@@ -1246,11 +1247,9 @@ void QueueTest::timeCountsWhatRan()
             at(saveAtMs);
             Tasks::instance()->Save(false);
             Tasks::instance()->WaitForSaves();
-            QFile file(QueuePath());
-            QList<QueueFile::Record> records;
-            if (file.open(QIODevice::ReadOnly) && QueueFile::Read(&file, &records) == QueueFile::Outcome::Complete
-                && records.size() == 1)
-                savedMs = records.first().elapsedMs;
+            const QueueJournal::Files files = QueueJournal::ReadFiles(QueuePath());
+            if (files.damage.isEmpty() && files.queue.records.size() == 1)
+                savedMs = files.queue.records.first().elapsedMs;
             ranAtSaveMs = ranMs + saveAtMs - takenMs;
         };
         for (; tickMs < endMs; tickMs += 2000) {
