@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QSet>
 
-#include <algorithm>
+#include <functional>
 
 namespace {
 // A queue of many thousand tasks stays far below this.
@@ -24,8 +24,16 @@ QByteArray Checksum(const char *data, int size)
     return QCryptographicHash::hash(QByteArray::fromRawData(data, size), QCryptographicHash::Sha1);
 }
 
-QByteArray Framed(const QByteArray &payload)
+// An entry of `kind` whose payload `write` writes after the kind, framed.
+QByteArray Framed(Kind kind, const std::function<void(QDataStream &)> &write)
 {
+    QByteArray payload;
+    {
+        QDataStream stream(&payload, QIODevice::WriteOnly);
+        stream.setVersion(WireStreamVersion);
+        stream << quint8(kind);
+        write(stream);
+    }
     QByteArray frame;
     frame.reserve(FrameHeadSize + payload.size());
     QDataStream stream(&frame, QIODevice::WriteOnly);
@@ -42,18 +50,25 @@ void WriteKeys(QDataStream &stream, const QueueJournal::Keys &keys)
         stream << key;
 }
 
+void WriteBase(QDataStream &stream, const QueueJournal::Base &base)
+{
+    stream << base.size << base.digest;
+    WriteKeys(stream, base.keys);
+}
+
 // A count of items of at least `itemSize` bytes each: never more than the
-// bytes left hold, so that a damaged count allocates nothing.
-bool ReadCount(WireReader &reader, int left, int itemSize, quint32 *count)
+// bytes left of the `size` read hold, so that a damaged count allocates
+// nothing.
+bool ReadCount(WireReader &reader, int size, int itemSize, quint32 *count)
 {
     *count = reader.Integer<quint32>();
-    return reader.Ok() && *count <= quint32(left / itemSize);
+    return reader.Ok() && *count <= quint32(qMax(0, size - reader.Position()) / itemSize);
 }
 
 bool ReadKeys(WireReader &reader, int size, QueueJournal::Keys *keys)
 {
     quint32 count = 0;
-    if (!ReadCount(reader, size - reader.Position() - 4, 8, &count))
+    if (!ReadCount(reader, size, 8, &count))
         return false;
     keys->resize(int(count));
     for (quint32 i = 0; i < count; ++i)
@@ -80,7 +95,7 @@ struct SaveChanges
 bool ReadSave(WireReader &reader, int size, SaveChanges *save)
 {
     quint32 count = 0;
-    if (!ReadCount(reader, size - reader.Position() - 4, 8 + 4, &count))
+    if (!ReadCount(reader, size, 8 + 4, &count))
         return false;
     for (quint32 i = 0; i < count; ++i) {
         const quint64 key = reader.Integer<quint64>();
@@ -209,37 +224,31 @@ QByteArray QueueJournal::Digest(const QByteArray &bytes)
 
 QByteArray QueueJournal::Header(const Base &base)
 {
-    QByteArray payload;
-    QDataStream stream(&payload, QIODevice::WriteOnly);
-    stream.setVersion(WireStreamVersion);
-    stream << quint8(HeaderKind) << FormatMark << base.size << base.digest;
-    WriteKeys(stream, base.keys);
-    return Framed(payload);
+    return Framed(HeaderKind, [&base](QDataStream &stream) {
+        stream << FormatMark;
+        WriteBase(stream, base);
+    });
 }
 
 QByteArray QueueJournal::Fold(const Base &base, quint32 saves)
 {
-    QByteArray payload;
-    QDataStream stream(&payload, QIODevice::WriteOnly);
-    stream.setVersion(WireStreamVersion);
-    stream << quint8(FoldKind) << saves << base.size << base.digest;
-    WriteKeys(stream, base.keys);
-    return Framed(payload);
+    return Framed(FoldKind, [&base, saves](QDataStream &stream) {
+        stream << saves;
+        WriteBase(stream, base);
+    });
 }
 
 QByteArray QueueJournal::Save(const QVector<QPair<quint64, QByteArray>> &put, const Keys &removed, const Keys *order)
 {
-    QByteArray payload;
-    QDataStream stream(&payload, QIODevice::WriteOnly);
-    stream.setVersion(WireStreamVersion);
-    stream << quint8(SaveKind) << quint32(put.size());
-    for (const auto &change : put)
-        stream << change.first << change.second;
-    WriteKeys(stream, removed);
-    stream << bool(order);
-    if (order)
-        WriteKeys(stream, *order);
-    return Framed(payload);
+    return Framed(SaveKind, [&](QDataStream &stream) {
+        stream << quint32(put.size());
+        for (const auto &change : put)
+            stream << change.first << change.second;
+        WriteKeys(stream, removed);
+        stream << bool(order);
+        if (order)
+            WriteKeys(stream, *order);
+    });
 }
 
 QueueJournal::Reading QueueJournal::Read(const QByteArray &bytes, qint64 size, const QByteArray &digest, Queue *queue)
@@ -285,16 +294,15 @@ QueueJournal::Reading QueueJournal::Read(QIODevice *device, qint64 size, const Q
                 && ReadBase(reader, payload.size(), &base) && reader.AtEnd();
             if (!taken)
                 return reading; // no journal of this program
-            following = base.size == size && base.digest == digest;
-            taken = !following || replay.Name(base.keys);
+            // Its keys must name the file's records, one each.
+            following = base.size == size && base.digest == digest && replay.Name(base.keys);
         } else if (kind == FoldKind) {
             const quint32 saves = reader.Integer<quint32>();
             Base base;
             taken = ReadBase(reader, payload.size(), &base) && reader.AtEnd() && saves <= reading.saves;
             // A fold of the queue file on the disk: the saves it holds are
             // not taken again.
-            if (taken && !following && base.size == size && base.digest == digest) {
-                taken = replay.Name(base.keys);
+            if (taken && !following && base.size == size && base.digest == digest && replay.Name(base.keys)) {
                 following = true;
                 skipped = saves;
             }

@@ -61,12 +61,14 @@ void QueueWriter::Start(const QString &queuePath, const Found &found)
     hasBase = found.hasBase;
     base = found.base;
     saves = found.saves;
-    written = { found.entries };
+    written = found.parts;
     onDisk.clear();
     order.clear();
-    for (const auto &entry : found.entries) {
-        onDisk.insert(entry->key, entry);
-        order.append(entry->key);
+    for (const auto &part : found.parts) {
+        for (const auto &entry : part) {
+            onDisk.insert(entry->key, entry);
+            order.append(entry->key);
+        }
     }
     // The journal goes on after its last whole entry; without one, the
     // first write begins a new one.
@@ -108,16 +110,16 @@ bool QueueWriter::Settle(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
     QMutexLocker locker(&mutex);
-    while ((waiting || writing || folder) && !dead && changed.wait(&mutex, deadline)) {
-        // A fold that has ended is joined here.
+    while ((waiting || writing || folder) && !dead && !deadline.hasExpired()) {
         if (folder && folder->isFinished()) {
             folder->wait();
             folder.reset();
+            continue;
         }
-    }
-    if (folder && folder->isFinished()) {
-        folder->wait();
-        folder.reset();
+        // In short slices: a fold's thread has finished only after its last
+        // wake.
+        const qint64 left = deadline.isForever() ? 10 : qMax<qint64>(1, deadline.remainingTime());
+        changed.wait(&mutex, ulong(qMin<qint64>(10, left)));
     }
     const bool settled = (!waiting && !writing && !folder) || dead;
     if (settled)
@@ -202,8 +204,11 @@ QString QueueWriter::Take(const Version &version)
     if (version.path != path) {
         CloseFiles();
         path = version.path;
-        hasBase = false;
     }
+    // A fold under way would put an older queue file in place of the whole
+    // one: it is given up first.
+    if (!hasBase)
+        GiveUpFold();
     const QString failure = hasBase ? Append(version) : WriteWhole(version);
     if (!failure.isEmpty()) {
         // What the files hold is no longer known: the next write writes the
@@ -353,6 +358,19 @@ QString QueueWriter::AppendBytes(const QByteArray &bytes, bool flush)
     return QString();
 }
 
+void QueueWriter::GiveUpFold()
+{
+    QMutexLocker locker(&mutex);
+    if (!folder)
+        return;
+    foldGivenUp = true;
+    changed.wakeAll();
+    while (!folder->isFinished())
+        changed.wait(&mutex, 10);
+    folder->wait();
+    folder.reset();
+}
+
 bool QueueWriter::FoldDue(bool calm) const
 {
     if (!hasBase || !journal.isOpen())
@@ -378,7 +396,7 @@ void QueueWriter::Fold(const QString &queuePath, const QueueFile::Parts &snapsho
         foldAsk = ask;
         foldStepDone = false;
         changed.wakeAll();
-        while (!foldStepDone && !ending && !dead)
+        while (!foldStepDone && !ending && !dead && !foldGivenUp)
             changed.wait(&mutex);
         return foldStepDone && !foldGivenUp;
     };
@@ -397,7 +415,7 @@ void QueueWriter::Fold(const QString &queuePath, const QueueFile::Parts &snapsho
         return;
     const QString failure = SaveFile(queuePath, bytes, OwnerOnly, [this] {
         QMutexLocker locker(&mutex);
-        return !ending;
+        return !ending && !foldGivenUp;
     });
     if (!failure.isEmpty() || !Reached(FoldStep::Replaced)) {
         locker.relock();
@@ -409,7 +427,7 @@ void QueueWriter::Fold(const QString &queuePath, const QueueFile::Parts &snapsho
         return;
     }
     locker.relock();
-    if (!ending)
+    if (!ending && !foldGivenUp)
         step(FoldAsk::Switch);
     changed.wakeAll();
 }

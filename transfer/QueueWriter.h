@@ -49,12 +49,12 @@ public:
     Q_DISABLE_COPY(QueueWriter)
 
     // What the files at `path` hold, as the load found them: the records'
-    // entries in order, with their keys; the queue file, when there is one
+    // entries in order, with their keys, in parts of QueueFile::PartSize; the queue file, when there is one
     // the journal may follow; the bytes of the journal's whole entries that
     // follow it, and the saves among them (none: a new journal is begun).
     struct Found
     {
-        QVector<std::shared_ptr<const QueueFile::Entry>> entries;
+        QueueFile::Parts parts;
         bool hasBase = false;
         QueueJournal::Base base;
         qint64 journalLength = 0;
@@ -121,6 +121,8 @@ private:
     // Whether the journal is to be folded now; `calm` after a calm while.
     bool FoldDue(bool calm) const;
     void StartFold();
+    // Ends a fold under way without its queue file, and joins its thread.
+    void GiveUpFold();
     void Fold(const QString &queuePath, const QueueFile::Parts &snapshot, quint32 saves);
     // The fold's steps on the writing thread, asked for by the folding one.
     void Mark();

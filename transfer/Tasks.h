@@ -271,6 +271,9 @@ private:
     // Makes the task's record anew where a field changed since the last
     // save; whether one did. Its bytes are made on the writing thread.
     bool MakeRecord(Task *task);
+    // The load made a task of each of the `count` records read, in `parts`:
+    // they are the records the first save starts from.
+    void KeepLoadedRecords(const QueueFile::Parts &parts, int count);
     // The tasks told changed since the last save, which it now looks at,
     // and with `stopActive` those StopsAtTheEnd.
     QList<Task *> TakeUnsaved(bool stopActive);

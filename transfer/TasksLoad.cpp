@@ -144,10 +144,10 @@ QueueWriter::Found FoundOnDisk(const QueueJournal::Files &files, quint64 *nextKe
         qCWarning(lcQueue).noquote() << note;
     QueueWriter::Found found { {}, files.hasBase, files.base, files.journalLength, files.saves };
     const QList<QueueFile::Record> &records = files.queue.records;
-    found.entries.reserve(records.size());
+    found.parts.resize((records.size() + QueueFile::PartSize - 1) / QueueFile::PartSize);
     for (int i = 0; i < records.size(); ++i) {
         const quint64 key = files.queue.keys.value(i, quint64(i));
-        found.entries.append(std::make_shared<const QueueFile::Entry>(records.at(i), key));
+        found.parts[i / QueueFile::PartSize].append(std::make_shared<const QueueFile::Entry>(records.at(i), key));
         *nextKey = qMax(*nextKey, key + 1);
     }
     return found;
@@ -210,10 +210,9 @@ void Tasks::Load(QObject *window)
             continue;
         }
         movesCleared |= TakeRecord(task, record, &foundFolders);
-        // Looked at by the first save, which makes anew only the records
-        // that the load changed.
-        task->savedRecord = found.entries.at(i);
-        Unsaved(task);
+        // The record as read: the first save makes anew only those that the
+        // load changed.
+        task->savedRecord = found.parts.at(i / QueueFile::PartSize).at(i % QueueFile::PartSize);
         task->id = nextId++;
         tasksBySuffix[SuffixOf(task->hashcode.fileName)].append(task);
 
@@ -230,9 +229,14 @@ void Tasks::Load(QObject *window)
             ShowHeldBytes(task);
         }
         RestoreStatus(task, record.status, &interrupted);
+        // Neither a status set to a new task's nor a folder found is told.
+        if (task->status != record.status || task->chosenFolder != record.chosenFolder
+            || task->moveLeftovers != record.moveLeftovers)
+            Unsaved(task);
         QMutexLocker locker(&mutex);
         tasks.append(task);
     }
+    KeepLoadedRecords(found.parts, records.size());
     for (int table = 0; table < newRows.size(); ++table) {
         if (!newRows[table].isEmpty())
             tables[table]->addTopLevelItems(newRows[table]);

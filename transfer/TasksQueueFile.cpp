@@ -293,6 +293,18 @@ bool Tasks::Write(bool stopActive, bool flush)
     return !stopActive || WaitForSaves();
 }
 
+void Tasks::KeepLoadedRecords(const QueueFile::Parts &parts, int count)
+{
+    // Every record read is a task's: the first save starts from the records
+    // as read rather than making the whole queue's anew.
+    if (tasks.size() != count)
+        return;
+    records = parts;
+    recordedTasks = tasks;
+    for (int i = 0; i < tasks.size(); ++i)
+        tasks.at(i)->savedAt = i;
+}
+
 bool Tasks::MakeRecord(Task *task)
 {
     // The record is made again only when it has changed: a task told
