@@ -38,6 +38,8 @@ const qint64 Block = 1 << 20;
 // After the move the window must stay free this long: what it leaves for
 // later passes of the event loop counts too.
 const int SettleMs = 500;
+// How long the start is given to settle before the move.
+const int StartSettleMs = 3000;
 const int BoundMs = 300000;
 
 // The bytes of block `index` of the file: each block its own, so that a
@@ -93,6 +95,13 @@ int RunWindow(int argc, char **argv)
         return 1;
     }
     Task *task = Tasks::instance()->tasks.first();
+    {
+        // What the start left to the event loop (the loaded rows' icons and
+        // sort) is over before the move is timed.
+        QEventLoop settle;
+        QTimer::singleShot(StartSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
 
     double maxStallMs = 0;
     qint64 movedAt = -1;

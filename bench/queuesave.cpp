@@ -103,6 +103,9 @@ int RunWindow(int argc, char **argv)
         return 1;
     // The close is timed, not answered.
     SettingKeys::AskBeforeClose.setValue(false);
+    // What the start left to the event loop (the loaded rows' icons and
+    // sort) is over before anything is timed.
+    Wait(3000);
     QStringList paths;
     for (const QString &name : files.entryList(QDir::Files, QDir::Name))
         paths << files.filePath(name);

@@ -135,6 +135,14 @@ bool TakeRecord(Task *task, const QueueFile::Record &record, QHash<QString, File
     }
     return !record.moveLeftovers.isEmpty();
 }
+// Whether the loaded task holds what its record does, in every field the
+// load may change.
+bool AsRecorded(const Task *task, const QueueFile::Record &record)
+{
+    return task->status == record.status && task->ownFile == record.ownFile && task->chosenFolder == record.chosenFolder
+        && task->moveLeftovers == record.moveLeftovers;
+}
+
 // The records as the files hold them, each under its key, for the writer:
 // the first save writes only what differs from them. `nextKey` comes after
 // every key. What the journal's reading found is logged.
@@ -229,10 +237,10 @@ void Tasks::Load(QObject *window)
             ShowHeldBytes(task);
         }
         RestoreStatus(task, record.status, &interrupted);
-        // Neither a status set to a new task's nor a folder found is told.
-        if (task->status != record.status || task->chosenFolder != record.chosenFolder
-            || task->moveLeftovers != record.moveLeftovers)
-            Unsaved(task);
+        // One just as its record has it is not saved again, though its
+        // status was told changed from a new task's.
+        task->savedStatus = task->status;
+        AsRecorded(task, record) ? unsaved.Remove(task) : Unsaved(task);
         QMutexLocker locker(&mutex);
         tasks.append(task);
     }
