@@ -84,7 +84,8 @@ bool StandinProcess::Start(const QString &folder, const QStringList &arguments)
     waited.start();
     while (!ports.contains(QStringLiteral("file-port")) && waited.elapsed() < 30000
         && process.waitForReadyRead(int(30000 - waited.elapsed()))) {
-        while (process.canReadLine()) {
+        // The lines after the ports (a sample's hashcode) are left to read.
+        while (!ports.contains(QStringLiteral("file-port")) && process.canReadLine()) {
             const QList<QByteArray> words = process.readLine().trimmed().split(' ');
             if (words.size() == 2 && words.at(0).endsWith("-port"))
                 ports.insert(QString::fromLatin1(words.at(0)), quint16(words.at(1).toUInt()));
@@ -113,6 +114,22 @@ bool StandinProcess::WaitForStored(int timeoutMs, const QString &remoteName)
     std::fprintf(
         stderr, "%s did not store the upload %s within %d ms\n", ZEVRA_STANDIN, qPrintable(remoteName), timeoutMs);
     return false;
+}
+
+QString StandinProcess::SampleHashcode(const QString &name, int timeoutMs)
+{
+    const QByteArray said = "hashcode " + name.toUtf8() + ' ';
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line.startsWith(said))
+                return QString::fromUtf8(line.mid(said.size()));
+        }
+    } while (waited.elapsed() < timeoutMs && process.waitForReadyRead(int(timeoutMs - waited.elapsed())));
+    std::fprintf(stderr, "%s printed no hashcode of %s within %d ms\n", ZEVRA_STANDIN, qPrintable(name), timeoutMs);
+    return QString();
 }
 
 void StandinProcess::Configure(QSettings *settings) const

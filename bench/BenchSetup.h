@@ -62,6 +62,9 @@ public:
     // whole, the one of `remoteName` when one is named; false when it does
     // not. What it said of the others is read and passed over.
     bool WaitForStored(int timeoutMs, const QString &remoteName = QString());
+    // Started with --samples: the hashcode it printed for the sample file
+    // `name`, read within `timeoutMs`; empty, said on stderr, without one.
+    QString SampleHashcode(const QString &name, int timeoutMs);
 
 private:
     QProcess process;

@@ -4,8 +4,11 @@
 // folder is changed to one in a memory file system (/dev/shm). The move is
 // timed from the change until the download has its file in the new folder,
 // with the longest stretch in which the window's event loop did not turn;
-// then the moved file is compared byte by byte with what was written.
+// then the moved file is compared byte by byte with what was written. The
+// queue holds many other downloads, paused, after it: each step of the move
+// that the queue must name first saves the queue.
 // Usage: bench_move [megabytes, default 1024] [disk folder, default /var/tmp]
+//                   [other queued downloads, default 100000]
 #include "BenchSetup.h"
 #include "mainwindow/Zevra.h"
 #include "standin/HashcodeMaker.h"
@@ -35,6 +38,8 @@ const qint64 Block = 1 << 20;
 // After the move the window must stay free this long: what it leaves for
 // later passes of the event loop counts too.
 const int SettleMs = 500;
+// How long the start is given to settle before the move.
+const int StartSettleMs = 3000;
 const int BoundMs = 300000;
 
 // The bytes of block `index` of the file: each block its own, so that a
@@ -77,18 +82,26 @@ bool SameContent(const QString &path, qint64 blocks)
     return true;
 }
 
-// The window process: changes the folder of its one download to the folder
-// given and prints "moved <longest stall ms> <move ms> <ended in it: 0|1>".
+// The window process: changes the folder of its first download to the
+// folder given and prints "moved <longest stall ms> <move ms> <ended in it:
+// 0|1>".
 int RunWindow(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString target = QString::fromLocal8Bit(argv[2]);
     const std::unique_ptr<Zevra> window = ShowWindow();
-    if (!window || Tasks::instance()->tasks.size() != 1) {
-        std::fprintf(stderr, "the window has not its one download\n");
+    if (!window || Tasks::instance()->tasks.isEmpty()) {
+        std::fprintf(stderr, "the window has not its download\n");
         return 1;
     }
     Task *task = Tasks::instance()->tasks.first();
+    {
+        // What the start left to the event loop (the loaded rows' icons and
+        // sort) is over before the move is timed.
+        QEventLoop settle;
+        QTimer::singleShot(StartSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
 
     double maxStallMs = 0;
     qint64 movedAt = -1;
@@ -127,6 +140,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const QString disk = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/var/tmp");
+    const int queued = argc > 3 ? QByteArray(argv[3]).toInt() : 100000;
     QTemporaryDir source(disk + QStringLiteral("/zevra-bench-move-XXXXXX"));
     QTemporaryDir target(QStringLiteral("/dev/shm/zevra-bench-move-XXXXXX"));
     if (!source.isValid() || !target.isValid()
@@ -152,7 +166,9 @@ int main(int argc, char **argv)
     record.status = Task::Paused;
     record.ownFile = OwnFile::IdentityAt(path);
     record.chosenFolder = OwnFile::FolderAt(source.path());
-    if (!WriteQueueFile(root + QStringLiteral("/data/Zevra/tasks.bin"), { record }))
+    if (!WriteQueueFile(root + QStringLiteral("/data/Zevra/tasks.bin"),
+            QList<QueueFile::Record> { record }
+                + QueueRecords(queued, root + QStringLiteral("/downloads"), { Task::Paused })))
         return 1;
 
     QProcess process;
@@ -169,18 +185,20 @@ int main(int argc, char **argv)
     const bool identical
         = ended && !QFile::exists(path) && SameContent(target.filePath(QLatin1String(FileName)), megabytes);
 
-    std::printf("%-40s %14s %12s %10s\n", "move", "longest (ms)", "move (ms)", "identical");
-    std::printf("%-40s %14.1f %12.1f %10s\n",
-        qPrintable(QStringLiteral("%1 MiB, %2 to /dev/shm").arg(megabytes).arg(disk)), maxStallMs, moveMs,
-        identical ? "yes" : "no");
+    std::printf("%-52s %14s %12s %10s\n", "move", "longest (ms)", "move (ms)", "identical");
+    std::printf("%-52s %14.1f %12.1f %10s\n",
+        qPrintable(QStringLiteral("%1 MiB, %2 to /dev/shm, %3 queued").arg(megabytes).arg(disk).arg(queued)),
+        maxStallMs, moveMs, identical ? "yes" : "no");
     std::printf("target: longest <= 100 ms, identical\n");
 
     QJsonObject json;
-    json["move_1gib_max_stall_ms"] = maxStallMs;
-    json["move_1gib_ms"] = moveMs;
+    json["move_1gib_100k_max_stall_ms"] = maxStallMs;
+    json["move_1gib_100k_ms"] = moveMs;
     json["identical"] = identical;
     if (megabytes != 1024)
         json["megabytes"] = megabytes;
+    if (queued != 100000)
+        json["queued"] = queued;
     std::printf("BENCH move %s\n", QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
     return identical ? 0 : 1;
 }

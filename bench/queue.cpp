@@ -11,6 +11,7 @@
 //                    [large queue, default 100000; 0 for none]
 #include "BenchSetup.h"
 #include "standin/HashcodeMaker.h"
+#include "transfer/QueueJournal.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyListWidget.h"
@@ -136,13 +137,21 @@ int main(int argc, char *argv[])
         tasks->tasks.append(task);
     }
 
+    // Each save, until it is on the disk, with every task changed since the
+    // last: the first writes the queue whole, the later ones add every
+    // record to the journal beside it.
     std::vector<double> saves;
     for (int round = 0; round < rounds; ++round) {
+        for (Task *task : qAsConst(tasks->tasks))
+            task->SetElapsedMs(task->elapsedMs() + 1);
         QElapsedTimer timer;
         timer.start();
         tasks->Save(false);
+        tasks->WaitForSaves();
         saves.push_back(Ms(timer));
     }
+    // A fold of the journal under way ends before the files are copied.
+    tasks->ReleaseQueueFiles();
     const QString queuePath = home.path() + QStringLiteral("/Zevra/tasks.bin");
     const qint64 fileSize = QFileInfo(queuePath).size();
 
@@ -150,9 +159,14 @@ int main(int argc, char *argv[])
     // writes it.
     const QString small = home.path() + QStringLiteral("/small");
     const QString large = home.path() + QStringLiteral("/large");
-    if (!QFile::copy(queuePath, PrepareLoadFolder(small))) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(queuePath));
-        return 1;
+    const QString smallPath = PrepareLoadFolder(small);
+    const QPair<QString, QString> copies[]
+        = { { queuePath, smallPath }, { QueueJournal::PathBeside(queuePath), QueueJournal::PathBeside(smallPath) } };
+    for (const auto &copy : copies) {
+        if (QFile::exists(copy.first) && !QFile::copy(copy.first, copy.second)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(copy.first));
+            return 1;
+        }
     }
     if (largeCount > 0
         && !WriteQueueFile(PrepareLoadFolder(large),

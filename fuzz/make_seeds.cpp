@@ -16,6 +16,7 @@
 #include "standin/StandinHostServer.h"
 #include "standin/StandinLoginService.h"
 #include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
 #include "transfer/ZFSProtocol.h"
 
 #include <QDataStream>
@@ -182,6 +183,12 @@ void MessageSeeds()
     Write(QStringLiteral("instance_message"), QStringLiteral("empty"), LocalPeer::EncodeMessage(QString()));
 }
 
+// A record's bytes as the journal holds them.
+QByteArray Record(const QueueFile::Record &record)
+{
+    return QueueFile::Write({ record }).mid(1);
+}
+
 void QueueFileSeeds()
 {
     QueueFile::Record download;
@@ -207,6 +214,15 @@ void QueueFileSeeds()
     moving.moveLeftovers = { { QStringLiteral("/media/jan/.zevra-move-0123456789abcdef.part"), download.ownFile },
         { QStringLiteral("/media/jan/file.bin"), download.ownFile } };
     Write(QStringLiteral("queue_file"), QStringLiteral("moving"), QueueFile::Write({ download, moving }));
+    // A journal over an empty queue file ("J" first): two records put, then
+    // one of them removed and the other changed.
+    const QByteArray empty = QueueFile::Write({});
+    const QueueJournal::Base base { empty.size(), QueueJournal::Digest(empty), {} };
+    const QueueJournal::Keys order { 1 };
+    Write(QStringLiteral("queue_file"), QStringLiteral("journal"),
+        "J" + QueueJournal::Header(base)
+            + QueueJournal::Save({ { 0, Record(download) }, { 1, Record(upload) } }, {}, nullptr)
+            + QueueJournal::Save({ { 1, Record(moving) } }, { 0 }, &order));
     // A file of version 2, from before the dates: the older stream, no date.
     Write(QStringLiteral("queue_file"), QStringLiteral("version-2"), Stream([&](QDataStream &out) {
         out.setVersion(11);

@@ -1,9 +1,13 @@
 // The queue file "tasks.bin" as it is found at start-up: written by this
-// program or an older one, cut short by a crash, or damaged on disk.
+// program or an older one, cut short by a crash, or damaged on disk; and,
+// with "J" first, its journal over an empty queue file.
 
 #include "FuzzSupport.h"
 
 #include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
+
+#include <QSet>
 
 #include <cstring>
 
@@ -33,9 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     QList<QueueFile::Record> records;
-    const QueueFile::Outcome outcome = QueueFile::Read(bytes, &records);
-    if (outcome == QueueFile::Outcome::UnknownVersion)
+    if (bytes.startsWith('J')) {
+        // Each record read has one key of its own.
+        const QByteArray empty = QueueFile::Write({});
+        QueueJournal::Queue queue;
+        const QueueJournal::Reading reading
+            = QueueJournal::Read(bytes.mid(1), empty.size(), QueueJournal::Digest(empty), &queue);
+        FUZZ_CHECK(reading.length <= bytes.size() - 1);
+        FUZZ_CHECK(queue.keys.size() == queue.records.size());
+        FUZZ_CHECK(QSet<quint64>(queue.keys.cbegin(), queue.keys.cend()).size() == queue.keys.size());
+        FUZZ_CHECK(reading.outcome == QueueJournal::Outcome::Applied || queue.records.isEmpty());
+        records = queue.records;
+    } else if (QueueFile::Read(bytes, &records) == QueueFile::Outcome::UnknownVersion) {
         FUZZ_CHECK(records.isEmpty());
+    }
 
     // What was read is saved in the current version, and the save reads
     // back whole to the same records.

@@ -6,6 +6,7 @@
 #include "core/Logging.h"
 #include "core/SaveFile.h"
 #include "core/Tools.h"
+#include "transfer/QueueJournal.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyHoverMenu.h"
 
@@ -140,8 +141,9 @@ bool Settings::moveSettingsFiles(const QString &from, const QString &to)
     store->sync();
     if (store->status() != QSettings::NoError)
         qCWarning(lcSettings) << "Cannot write the settings before moving them:" << store->status();
+    // The queue's files are let go of while they move.
     Tasks::instance()->Save(false);
-    Tasks::instance()->WaitForSaves();
+    Tasks::instance()->ReleaseQueueFiles();
 
     const QString fromPath = QDir::fromNativeSeparators(from);
     const QString toPath = QDir::fromNativeSeparators(to);
@@ -155,8 +157,15 @@ bool Settings::moveSettingsFiles(const QString &from, const QString &to)
             qCWarning(lcSettings) << "Not moving" << source << ":" << target << "exists already";
             continue;
         }
-        if (MakePrivateFolder(toPath))
-            MoveFile(source, target);
+        if (!MakePrivateFolder(toPath) || !MoveFile(source, target) || name != QLatin1String("tasks.bin"))
+            continue;
+        // The queue's journal follows the queue file alone: it moves with it,
+        // and one found at the target belongs to no file there.
+        const QString journal = QueueJournal::PathBeside(source);
+        const QString journalTarget = QueueJournal::PathBeside(target);
+        QFile::remove(journalTarget);
+        if (QFileInfo::exists(journal))
+            MoveFile(journal, journalTarget);
     }
     if (toPath == QDir::fromNativeSeparators(tools->FixPath(tools->ApplicationDir())))
         QDir().rmdir(fromPath); // only when nothing else is left in it

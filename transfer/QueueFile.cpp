@@ -4,6 +4,7 @@
 #include "core/WireFormat.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDataStream>
 
 #include <algorithm>
@@ -150,7 +151,18 @@ QueueFile::Outcome QueueFile::Read(const QByteArray &bytes, QList<Record> *recor
     return Read(&buffer, records);
 }
 
-QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
+bool QueueFile::ReadOne(const QByteArray &bytes, Record *record)
+{
+    UtcConverter converter;
+    QList<Record> records;
+    const int taken = ReadRecords(WireReader(bytes.constData(), bytes.size()), CurrentVersion, converter, &records);
+    if (records.size() != 1 || taken != bytes.size())
+        return false;
+    *record = records.first();
+    return true;
+}
+
+QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records, QCryptographicHash *digest)
 {
     records->clear();
     QByteArray block;
@@ -163,7 +175,7 @@ QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
     // as at a cut. A file asks for no more than it holds and one byte, so
     // that a small file costs no block and its end is seen in one read. The
     // sizes are 64-bit: a file can claim more than an int counts.
-    const auto readMore = [device, &block, &start, &ended] {
+    const auto readMore = [device, digest, &block, &start, &ended] {
         const qint64 kept = block.size() - start;
         if (kept >= MaxRecordBytes) {
             ended = true;
@@ -177,6 +189,8 @@ QueueFile::Outcome QueueFile::Read(QIODevice *device, QList<Record> *records)
         block.resize(int(kept + wanted));
         const qint64 read = qMax<qint64>(device->read(block.data() + kept, wanted), 0);
         block.resize(int(kept + read));
+        if (digest)
+            digest->addData(block.constData() + kept, int(read));
         ended = read < wanted;
         start = 0;
     };
@@ -208,7 +222,7 @@ QByteArray QueueFile::Write(const QList<Record> &records)
     QVector<std::shared_ptr<const Entry>> entries;
     entries.reserve(records.size());
     for (const Record &record : records)
-        entries.append(std::make_shared<const Entry>(record));
+        entries.append(std::make_shared<const Entry>(record, 0));
     return Join({ entries });
 }
 

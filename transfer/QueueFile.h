@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+class QCryptographicHash;
 class UtcConverter;
 
 // The bytes of the queue file "tasks.bin": a version byte, then one record
@@ -62,7 +63,10 @@ public:
     // Reads every whole record of `bytes`, or of an open device from its
     // start; `records` gets those read before any fault.
     static Outcome Read(const QByteArray &bytes, QList<Record> *records);
-    static Outcome Read(QIODevice *device, QList<Record> *records);
+    // `digest`, when given, takes every byte of the device read.
+    static Outcome Read(QIODevice *device, QList<Record> *records, QCryptographicHash *digest = nullptr);
+    // Reads `bytes` as one whole record of the current version.
+    static bool ReadOne(const QByteArray &bytes, Record *record);
     static QByteArray Write(const QList<Record> &records);
 
     // A record as the queue keeps it from one save to the next, shared by
@@ -74,11 +78,15 @@ public:
     class Entry
     {
     public:
-        explicit Entry(Record fields)
+        Entry(Record fields, quint64 key)
             : fields(std::move(fields))
+            , key(key)
         { }
 
         const Record fields;
+        // The task's for as long as the queue keeps it: the journal beside
+        // the file names records by their keys (QueueJournal).
+        const quint64 key;
 
         // Made on the first call; only ever called on one thread at a time.
         const QByteArray &Bytes(UtcConverter &converter) const;

@@ -227,8 +227,9 @@ bool Tasks::HasActiveTasks(bool download) const
 
 void Tasks::ResetLoaded()
 {
-    // As at the end of a run: the queue saved so far is in its file.
-    WaitForSaves();
+    // As at the end of a run: the queue saved so far is in its files, which
+    // are let go of.
+    ReleaseQueueFiles();
     loaded = false;
     tasksBySuffix.clear();
     strandCheck.stop();

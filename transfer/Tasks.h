@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
 #include "transfer/QueueWriter.h"
 #include "transfer/Task.h"
 
@@ -135,10 +136,15 @@ public:
         unsaved.Remove(task);
         uncounted.Remove(task);
     }
-    // Writes the queue file now, whatever batch holds it back, and returns
-    // once it is on the disk: true when it is. What must not happen before
-    // the queue names it (a moved file's original removed) waits for this.
+    // Saves the queue now, whatever batch holds it back, and returns once
+    // what changed is on the disk, past the system's cache: true when it is.
+    // Every step that must not happen before the queue names it (a download's
+    // file made, a moved file's original removed) waits for this.
     bool SaveCommitted();
+    // Closes the queue's files once what was saved so far is written, so
+    // that they may be moved; the next save writes the queue whole where the
+    // queue file is then. False, logged, when it is not written in time.
+    bool ReleaseQueueFiles();
     // Waits (SaveWaitMs at most) until the queue saved so far is in the
     // file, and logs the writes that failed; false, logged, when it is not
     // written in time.
@@ -150,8 +156,8 @@ public:
     // reading overlaps the rest of the window's start; Load takes what it
     // read.
     void ReadAhead();
-    // The records the queue file holds now, read as Load reads them; what
-    // kept any from being read.
+    // The records the queue file and its journal hold now, read as Load
+    // reads them; what kept any from being read.
     static QStringList ReadStored(QList<QueueFile::Record> *records);
     // Whether Load has run: saves write the queue file only then.
     bool Loaded() const { return loaded; }
@@ -259,9 +265,10 @@ private:
     // --- The queue file (TasksQueueFile.cpp) ---
     // Where the queue file is kept.
     static QString QueueFilePath();
-    // Hands the queue as it is now to the writer; with `stopActive`, waits
-    // for it to be written. False when it was not.
-    bool Write(bool stopActive);
+    // Hands the queue as it is now to the writer, to be flushed to the disk
+    // with `flush`; with `stopActive`, waits for it to be written. False
+    // when it was not.
+    bool Write(bool stopActive, bool flush = false);
     // Logs the writes of the queue file that failed, with their reason;
     // true when none did.
     bool LogSaveFailures();
@@ -271,7 +278,10 @@ private:
     void SortQueue(const QList<Task *> &changed);
     // Makes the task's record anew where a field changed since the last
     // save; whether one did. Its bytes are made on the writing thread.
-    static bool MakeRecord(Task *task);
+    bool MakeRecord(Task *task);
+    // The load made a task of each of the `count` records read, in `parts`:
+    // they are the records the first save starts from.
+    void KeepLoadedRecords(const QueueFile::Parts &parts, int count);
     // The tasks told changed since the last save, which it now looks at,
     // and with `stopActive` those StopsAtTheEnd.
     QList<Task *> TakeUnsaved(bool stopActive);
@@ -280,15 +290,13 @@ private:
     // Keeps a queue file that could not be read whole beside it, dated;
     // false when it cannot be moved.
     static bool SetAside(const QString &path, const QString &reason);
-    // Reads the records of the queue file; what kept any from being read.
-    static QStringList ReadQueueFile(const QString &path, QList<QueueFile::Record> *records);
-    // What a reading of the queue file at `path` found.
+    // What a reading of the queue file at `path` and its journal found.
     struct QueueRead
     {
         QString path;
-        QList<QueueFile::Record> records;
-        QStringList damage;
+        QueueJournal::Files files;
     };
+    static void ReadQueueFile(const QString &path, QueueRead *read);
     // The records of the queue file at `path`: those read ahead when they
     // were read from there, else read now.
     QueueRead TakeQueueRead(const QString &path);
@@ -371,6 +379,8 @@ private:
     // place (Task::savedAt) while the collection keeps that order.
     QueueFile::Parts records;
     QList<Task *> recordedTasks;
+    // The key the next task new to the queue gets.
+    quint64 nextKey = 0;
     // The thread reading ahead and, once it has ended, what it read.
     std::unique_ptr<QThread> reader;
     QueueRead readAhead;

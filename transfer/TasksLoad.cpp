@@ -125,16 +125,42 @@ bool TakeRecord(Task *task, const QueueFile::Record &record, QHash<QString, File
     }
     return !record.moveLeftovers.isEmpty();
 }
+// Whether the loaded task holds what its record does, in every field the
+// load may change.
+bool AsRecorded(const Task *task, const QueueFile::Record &record)
+{
+    return task->status == record.status && task->ownFile() == record.ownFile
+        && task->chosenFolder() == record.chosenFolder && task->moveLeftovers() == record.moveLeftovers;
+}
+
+// The records as the files hold them, each under its key, for the writer:
+// the first save writes only what differs from them. `nextKey` comes after
+// every key. What the journal's reading found is logged.
+QueueWriter::Found FoundOnDisk(const QueueJournal::Files &files, quint64 *nextKey)
+{
+    for (const QString &note : files.notes)
+        qCWarning(lcQueue).noquote() << note;
+    QueueWriter::Found found { {}, files.hasBase, files.base, files.journalLength, files.saves };
+    const QList<QueueFile::Record> &records = files.queue.records;
+    found.parts.resize((records.size() + QueueFile::PartSize - 1) / QueueFile::PartSize);
+    for (int i = 0; i < records.size(); ++i) {
+        const quint64 key = files.queue.keys.value(i, quint64(i));
+        found.parts[i / QueueFile::PartSize].append(std::make_shared<const QueueFile::Entry>(records.at(i), key));
+        *nextKey = qMax(*nextKey, key + 1);
+    }
+    return found;
+}
 } // namespace
 
 void Tasks::Load(QObject *window)
 {
     mainWindow = window;
     const QString path = QueueFilePath();
-    const QueueRead read = TakeQueueRead(path);
-    const QList<QueueFile::Record> &records = read.records;
-    QStringList damage = read.damage;
+    QueueRead read = TakeQueueRead(path);
+    const QList<QueueFile::Record> &records = read.files.queue.records;
+    QStringList damage = read.files.damage;
     loaded = true;
+    QueueWriter::Found found = FoundOnDisk(read.files, &nextKey);
 
     for (int i : { UploadList, UploadedList, DownloadList, DownloadedList }) {
         if (MyListWidget *list = tables.value(i))
@@ -160,8 +186,7 @@ void Tasks::Load(QObject *window)
             readings, [](Reading &reading) { reading.readable = reading.task->ReadStoredHashcode(*reading.hashcode); });
     }
 
-    // Counted once: asking maxId() per record would cost a walk of the
-    // whole queue each time.
+    // Counted once: maxId() walks the whole queue.
     int nextId = maxId();
     Interrupted interrupted;
     // Each list's rows, filled first and added to it in one go.
@@ -182,6 +207,9 @@ void Tasks::Load(QObject *window)
             continue;
         }
         movesCleared |= TakeRecord(task, record, &foundFolders);
+        // The record as read: the first save makes anew only those that the
+        // load changed.
+        task->savedRecord = found.parts.at(i / QueueFile::PartSize).at(i % QueueFile::PartSize);
         task->id = nextId++;
         tasksBySuffix[SuffixOf(task->hashcode().fileName)].append(task);
 
@@ -199,9 +227,14 @@ void Tasks::Load(QObject *window)
             ShowHeldBytes(task);
         }
         RestoreStatus(task, record.status, &interrupted);
+        // One just as its record has it is not saved again, though its
+        // status was told changed from a new task's.
+        task->savedStatus = task->status;
+        AsRecorded(task, record) ? unsaved.Remove(task) : Unsaved(task);
         QMutexLocker locker(&mutex);
         tasks.append(task);
     }
+    KeepLoadedRecords(found.parts, records.size());
     for (int table = 0; table < newRows.size(); ++table) {
         if (!newRows[table].isEmpty())
             tables[table]->addTopLevelItems(newRows[table]);
@@ -211,7 +244,11 @@ void Tasks::Load(QObject *window)
     // What could be read is written at once, beside the file set aside, so
     // that the next start finds it even if this one ends abruptly; so is a
     // queue that no longer names what moves left behind.
-    if ((!damage.isEmpty() && SetAside(path, damage.join(QStringLiteral("; ")))) || movesCleared)
+    const bool setAside = !damage.isEmpty() && SetAside(path, damage.join(QStringLiteral("; ")));
+    // With no file left to follow, the first save writes the queue whole.
+    found.hasBase = found.hasBase && !setAside;
+    writer.Start(path, found);
+    if (setAside || movesCleared)
         Save(false);
     QTimer::singleShot(0, this, &Tasks::FetchIcons);
 }

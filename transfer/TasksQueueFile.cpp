@@ -1,13 +1,14 @@
-// Tasks: the queue file "tasks.bin": its save, in the order of the rows,
-// held back by a batch, made of the records kept from the last save and
-// written on a thread of its own, and its reading, ahead of the load on a
-// thread of its own.
+// Tasks: the queue file "tasks.bin" and its journal: the save, in the order
+// of the rows, held back by a batch, made of the records kept from the last
+// save and written on a thread of its own, and the reading, ahead of the
+// load on a thread of its own.
 #include "Tasks.h"
 
 #include "core/Clock.h"
 #include "core/Logging.h"
 #include "core/Tools.h"
 #include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
 #include "widgets/MyListWidget.h"
 
 #include <QCoreApplication>
@@ -24,9 +25,6 @@
 #include <vector>
 
 namespace {
-// A queue of many thousand tasks stays far below this.
-const qint64 MaxQueueFileSize = 256 * 1024 * 1024;
-
 // The order the queued tasks of one direction were last put in, and whether
 // rows of that direction's active list were added, moved or sorted since.
 // Kept beside the one collection of tasks of the program.
@@ -192,10 +190,18 @@ void Tasks::Save(bool stopActive)
 
 bool Tasks::SaveCommitted()
 {
-    return loaded && Write(false) && WaitForSaves();
+    return loaded && Write(false, true) && WaitForSaves();
 }
 
-bool Tasks::Write(bool stopActive)
+bool Tasks::ReleaseQueueFiles()
+{
+    const bool settled = writer.Settle(SaveWaitMs);
+    if (!settled)
+        qCWarning(lcQueue) << "The queue file is still being written after" << SaveWaitMs << "ms";
+    return LogSaveFailures() && settled;
+}
+
+bool Tasks::Write(bool stopActive, bool flush)
 {
     QueueFile::Parts version;
     // The records this version no longer holds, handed to the writing
@@ -283,8 +289,20 @@ bool Tasks::Write(bool stopActive)
         return true;
     }();
     Q_UNUSED(waitedForAtEnd)
-    writer.Write(QueueFilePath(), version, std::move(released));
+    writer.Write(QueueFilePath(), version, std::move(released), flush);
     return !stopActive || WaitForSaves();
+}
+
+void Tasks::KeepLoadedRecords(const QueueFile::Parts &parts, int count)
+{
+    // Every record read is a task's: the first save starts from the records
+    // as read rather than making the whole queue's anew.
+    if (tasks.size() != count)
+        return;
+    records = parts;
+    recordedTasks = tasks;
+    for (int i = 0; i < tasks.size(); ++i)
+        tasks.at(i)->savedAt = i;
 }
 
 bool Tasks::MakeRecord(Task *task)
@@ -294,7 +312,9 @@ bool Tasks::MakeRecord(Task *task)
     QueueFile::Record record = RecordOf(task);
     if (task->savedRecord && QueueFile::Same(record, task->savedRecord->fields))
         return false;
-    task->savedRecord = std::make_shared<const QueueFile::Entry>(std::move(record));
+    // The journal knows the task by its key for as long as the queue keeps it.
+    const quint64 key = task->savedRecord ? task->savedRecord->key : nextKey++;
+    task->savedRecord = std::make_shared<const QueueFile::Entry>(std::move(record), key);
     return true;
 }
 
@@ -351,33 +371,25 @@ Tasks::Batch::~Batch()
 
 bool Tasks::SetAside(const QString &path, const QString &reason)
 {
-    const QString aside = path + QLatin1Char('.') + Clock::Now().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"))
-        + QStringLiteral(".bad");
+    const QString date = Clock::Now().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    const QString aside = path + QLatin1Char('.') + date + QStringLiteral(".bad");
     if (QFile::rename(path, aside)) {
         qCWarning(lcQueue) << "The queue file" << reason << "; it is kept as" << aside;
+        // Its journal goes with it: it follows that file alone.
+        const QString journal = QueueJournal::PathBeside(path);
+        const QString journalAside = journal + QLatin1Char('.') + date + QStringLiteral(".bad");
+        if (QFile::exists(journal) && !QFile::rename(journal, journalAside))
+            qCWarning(lcQueue) << "The queue's journal cannot be set aside as" << journalAside;
         return true;
     }
     qCWarning(lcQueue) << "The queue file" << reason << "and cannot be set aside as" << aside;
     return false;
 }
 
-QStringList Tasks::ReadQueueFile(const QString &path, QList<QueueFile::Record> *records)
+void Tasks::ReadQueueFile(const QString &path, QueueRead *read)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxQueueFileSize) {
-        const QString reason = file.isOpen() ? QStringLiteral("is too large") : file.errorString();
-        return { QStringLiteral("cannot be read (%1)").arg(reason) };
-    }
-    // Read from the file as it goes: the whole file in memory at once would
-    // cost as much as the records made of it.
-    switch (QueueFile::Read(&file, records)) {
-    case QueueFile::Outcome::Complete: break;
-    case QueueFile::Outcome::Truncated: return { QStringLiteral("ends in a cut record") };
-    case QueueFile::Outcome::UnknownVersion: return { QStringLiteral("has a version this program does not know") };
-    }
-    return {};
+    read->path = path;
+    read->files = QueueJournal::ReadFiles(path);
 }
 
 void Tasks::ReadAhead()
@@ -385,10 +397,7 @@ void Tasks::ReadAhead()
     if (loaded || reader)
         return;
     const QString path = QueueFilePath();
-    reader.reset(QThread::create([this, path] {
-        readAhead.path = path;
-        readAhead.damage = ReadQueueFile(path, &readAhead.records);
-    }));
+    reader.reset(QThread::create([this, path] { ReadQueueFile(path, &readAhead); }));
     reader->start();
     // A start that ends before loading (a failed login, a new version)
     // still waits for the reading, which uses Qt's own statics, before
@@ -402,7 +411,10 @@ void Tasks::ReadAhead()
 
 QStringList Tasks::ReadStored(QList<QueueFile::Record> *records)
 {
-    return ReadQueueFile(QueueFilePath(), records);
+    QueueRead read;
+    ReadQueueFile(QueueFilePath(), &read);
+    *records = read.files.queue.records;
+    return read.files.damage;
 }
 
 Tasks::QueueRead Tasks::EndReadAhead()
@@ -418,8 +430,8 @@ Tasks::QueueRead Tasks::TakeQueueRead(const QString &path)
 {
     QueueRead read = EndReadAhead();
     if (read.path != path) {
-        read = QueueRead { path, {}, {} };
-        read.damage = ReadQueueFile(path, &read.records);
+        read = QueueRead();
+        ReadQueueFile(path, &read);
     }
     return read;
 }

@@ -82,8 +82,7 @@ bool ZFSProvider::OpenOwnFile()
         const bool making = task->ownFile().isNull();
         if (making) {
             Tasks::MarkMakingFile(task);
-            Tasks::instance()->Save(false);
-            Tasks::instance()->WaitForSaves();
+            Tasks::instance()->SaveCommitted();
         }
         FileIdentity identity = task->ownFile();
         const OwnFile::Opened opened = OwnFile::Open(file, task->chosenFolder(), task->ownFile(), &identity, &reason);
@@ -110,8 +109,7 @@ bool ZFSProvider::OpenOwnFile()
     if (opened == OwnFile::Opened::Created) {
         // Saved, and in the file, before a byte goes in: after any ending of
         // the program, only this file is taken for the download's own.
-        Tasks::instance()->Save(false);
-        Tasks::instance()->WaitForSaves();
+        Tasks::instance()->SaveCommitted();
     } else if (opened != OwnFile::Opened::Own) {
         errorDetail
             = LocalFault(opened == OwnFile::Opened::Other ? Said(QT_TR_NOOP("the file name is taken")) : reason);

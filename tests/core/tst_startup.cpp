@@ -411,7 +411,7 @@ void StartupTest::processHandsHeldTextsToTheWindow()
     QVERIFY(QTest::qWaitFor(
         [&] {
             records.clear();
-            QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
+            QueueFile::Read(ReadQueue(data + "/tasks.bin"), &records);
             return records.size() >= 2;
         },
         ProcessWait));
@@ -979,7 +979,7 @@ void StartupTest::processEndsOnSignalAsAClose()
     const QString partial = root->filePath("downloads/slow.bin");
     const auto savedRecords = [&data] {
         QList<QueueFile::Record> records;
-        QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
+        QueueFile::Read(ReadQueue(data + "/tasks.bin"), &records);
         return records;
     };
     QVERIFY(QTest::qWaitFor(
@@ -1032,7 +1032,7 @@ void StartupTest::processResumesItsDownloadAfterKill()
     const QString path = downloads + "/movie.bin";
     const auto savedStatus = [&data] {
         QList<QueueFile::Record> records;
-        QueueFile::Read(ReadFile(data + "/tasks.bin"), &records);
+        QueueFile::Read(ReadQueue(data + "/tasks.bin"), &records);
         return records.size() == 1 ? records.first().status : -1;
     };
 

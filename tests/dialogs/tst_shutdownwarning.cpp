@@ -11,6 +11,7 @@
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
 #include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 
@@ -108,11 +109,7 @@ QList<QueueFile::Record> TestShutdownWarning::SavedQueue() const
 {
     // The queue is written on a thread of its own.
     Tasks::instance()->WaitForSaves();
-    QList<QueueFile::Record> records;
-    QFile file(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")));
-    if (file.open(QIODevice::ReadOnly))
-        QueueFile::Read(file.readAll(), &records);
-    return records;
+    return QueueJournal::ReadFiles(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))).queue.records;
 }
 
 QTimer *TestShutdownWarning::countdownTimer(ShutdownWarning *warning)

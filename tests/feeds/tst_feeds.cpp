@@ -905,7 +905,7 @@ void FeedsTest::checkFeedStartHandsNewCodesToItsWindow()
     QList<QueueFile::Record> records;
     const auto saved = [&] {
         records.clear();
-        QueueFile::Read(ReadFile(QFileInfo(ini).absolutePath() + "/tasks.bin"), &records);
+        QueueFile::Read(ReadQueue(QFileInfo(ini).absolutePath() + "/tasks.bin"), &records);
         return !records.isEmpty();
     };
     QVERIFY(QTest::qWaitFor(saved, 60000));

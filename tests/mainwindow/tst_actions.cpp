@@ -503,7 +503,7 @@ void TestActions::bulkActionsWriteTheQueueOnce()
     QStringList order;
     const auto savedStatus = [&](const QString &name) {
         QList<QueueFile::Record> records;
-        QueueFile::Read(ReadFile(queueFile), &records);
+        QueueFile::Read(ReadQueue(queueFile), &records);
         saved.clear();
         order.clear();
         for (const QueueFile::Record &record : qAsConst(records)) {

@@ -600,7 +600,7 @@ void TestAdding::tooLongHashcodeIsRefused()
 
     QList<QueueFile::Record> records;
     QVERIFY(Tasks::instance()->WaitForSaves());
-    QCOMPARE(QueueFile::Read(ReadFile(Tools::instance()->GetSettingsFile("tasks.bin")), &records),
+    QCOMPARE(QueueFile::Read(ReadQueue(Tools::instance()->GetSettingsFile("tasks.bin")), &records),
         QueueFile::Outcome::Complete);
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().hashcode, good);

@@ -872,8 +872,11 @@ void TestSettings::settingsMove()
         UseStandinCrontab();
         QVERIFY(QDir(data).removeRecursively());
     }
-    if (withQueue)
+    // The queue's journal goes wherever the queue file goes.
+    if (withQueue) {
         WriteFile(from + QStringLiteral("tasks.bin"), QByteArray("\x04queue", 6));
+        WriteFile(from + QStringLiteral("tasks.bin.journal"), QByteArray("journal"));
+    }
     if (targetIsFile)
         WriteFile(QDir::cleanPath(to), QByteArray("in the way"));
     else if (!targetSettings.isNull()) {
@@ -908,10 +911,14 @@ void TestSettings::settingsMove()
     if (withQueue && !targetIsFile) {
         // The queue moves even when the settings could not.
         QCOMPARE(ReadFile(to + QStringLiteral("tasks.bin")), queue);
+        QCOMPARE(ReadFile(to + QStringLiteral("tasks.bin.journal")), QByteArray("journal"));
         QVERIFY(!QFileInfo::exists(from + QStringLiteral("tasks.bin")));
+        QVERIFY(!QFileInfo::exists(from + QStringLiteral("tasks.bin.journal")));
     }
-    if (withQueue && targetIsFile)
+    if (withQueue && targetIsFile) {
         QCOMPARE(ReadFile(from + QStringLiteral("tasks.bin")), queue);
+        QCOMPARE(ReadFile(from + QStringLiteral("tasks.bin.journal")), QByteArray("journal"));
+    }
     if (!withQueue)
         QVERIFY(!QFileInfo::exists(to + QStringLiteral("tasks.bin")));
     if (moved && startPortable) {

@@ -8,6 +8,7 @@
 #include "support/PowerPrograms.h"
 #include "support/StandinCrontab.h"
 #include "transfer/Adding.h"
+#include "transfer/QueueWriter.h"
 #include "transfer/RateController.h"
 #include "transfer/Servers.h"
 #include "transfer/Tasks.h"
@@ -25,6 +26,8 @@ void ResetProgramState()
     Clock::Set(QDateTime());
     // Saved files are told to no test that has ended.
     WatchSavedFiles(nullptr);
+    QueueWriter::writtenHook = nullptr;
+    QueueWriter::foldHook = nullptr;
 
     Global::UserAccount = Account();
     Global::AdFactory = AdFactoryStruct();

@@ -1,5 +1,8 @@
 #include "TestFiles.h"
 
+#include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -29,4 +32,11 @@ int NewFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return int(0666 & ~mask);
+}
+
+QByteArray ReadQueue(const QString &path)
+{
+    if (!QFile::exists(path))
+        return QByteArrayLiteral("<missing>");
+    return QueueFile::Write(QueueJournal::ReadFiles(path).queue.records);
 }

@@ -12,3 +12,6 @@ QByteArray ReadFile(const QString &path);
 int UnixMode(const QString &path);
 // The permission bits a file made with 0666 gets under the process's mask.
 int NewFileMode();
+// The queue as the next start reads it from the queue file at `path` and its
+// journal, in the bytes of one queue file; "<missing>" without a queue file.
+QByteArray ReadQueue(const QString &path);

@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Counts the times a file is written or replaced in its folder (inotify), as
-// the queue file is by every save.
+// Counts the times a file is written or replaced in its folder (inotify),
+// and the writes into the journal beside it (QueueJournal), as the queue
+// file and its journal are by every save.
 class WriteCounter
 {
 public:
@@ -17,5 +18,6 @@ public:
 
 private:
     QByteArray m_name;
+    QByteArray m_journal;
     int m_fd = -1;
 };

@@ -212,7 +212,7 @@ QList<QueueFile::Record> FileMoveTest::SavedQueue() const
     // The queue is written on a thread of its own.
     Tasks::instance()->WaitForSaves();
     QList<QueueFile::Record> records;
-    QueueFile::Read(ReadFile(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))), &records);
+    QueueFile::Read(ReadQueue(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))), &records);
     return records;
 }
 

@@ -15,6 +15,7 @@
 #include "support/TestFiles.h"
 #include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "transfer/TransferManager.h"
@@ -269,7 +270,7 @@ private:
     QByteArray WrittenQueue() const
     {
         Tasks::instance()->WaitForSaves();
-        return ReadFile(QueuePath());
+        return ReadQueue(QueuePath());
     }
 
     std::unique_ptr<TestDataFolder> m_data;
@@ -674,6 +675,11 @@ void QueueTest::datesOfEveryKindReadAsQtReadsThem()
             read == expected && read.isValid() == expected.isValid() && read.toString(wall) == expected.toString(wall),
             qPrintable(QStringLiteral("%1: %2, not %3").arg(i).arg(read.toString(wall), expected.toString(wall))));
     }
+    // Read back while the zone holds: a local date names another instant in
+    // another zone.
+    const QString differs = QueueReadBackDiffers();
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    m_tasks.reset();
 }
 
 void QueueTest::localDatesAcrossClockChanges()
@@ -1272,11 +1278,9 @@ void QueueTest::timeCountsWhatRan()
             at(saveAtMs);
             Tasks::instance()->Save(false);
             Tasks::instance()->WaitForSaves();
-            QFile file(QueuePath());
-            QList<QueueFile::Record> records;
-            if (file.open(QIODevice::ReadOnly) && QueueFile::Read(&file, &records) == QueueFile::Outcome::Complete
-                && records.size() == 1)
-                savedMs = records.first().elapsedMs;
+            const QueueJournal::Files files = QueueJournal::ReadFiles(QueuePath());
+            if (files.damage.isEmpty() && files.queue.records.size() == 1)
+                savedMs = files.queue.records.first().elapsedMs;
             ranAtSaveMs = ranMs + saveAtMs - takenMs;
         };
         for (; tickMs < endMs; tickMs += 2000) {

@@ -9,6 +9,7 @@
 #include "support/TestDataFolder.h"
 #include "support/TestFiles.h"
 #include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "widgets/MyListWidget.h"
@@ -130,7 +131,7 @@ void QueueSaveTest::newestSaveIsWritten()
         Tasks::instance()->Save(false);
     }
     QVERIFY(Tasks::instance()->WaitForSaves());
-    const QByteArray written = ReadFile(QueuePath());
+    const QByteArray written = ReadQueue(QueuePath());
     QCOMPARE(written, WholeQueue());
     QList<QueueFile::Record> records;
     QCOMPARE(QueueFile::Read(written, &records), QueueFile::Outcome::Complete);
@@ -197,16 +198,16 @@ void QueueSaveTest::changedTasksAreWrittenAnew()
     task->SetChosenFolder({ 2049, 12, 2000 });
     Tasks::instance()->Save(false);
     QVERIFY(Tasks::instance()->WaitForSaves());
-    const QByteArray before = ReadFile(QueuePath());
+    const QByteArray before = ReadQueue(QueuePath());
     QCOMPARE(before, WholeQueue());
 
     // Told by the field's setter, as every change of a record's field is.
     change(task);
     Tasks::instance()->Save(false);
     QVERIFY(Tasks::instance()->WaitForSaves());
-    QCOMPARE(ReadFile(QueuePath()), WholeQueue());
+    QCOMPARE(ReadQueue(QueuePath()), WholeQueue());
     // A text made anew with the same characters is written alike.
-    QCOMPARE(ReadFile(QueuePath()) == before, QByteArray(QTest::currentDataTag()) == "same text, made anew");
+    QCOMPARE(ReadQueue(QueuePath()) == before, QByteArray(QTest::currentDataTag()) == "same text, made anew");
 }
 
 void QueueSaveTest::recordsFollowTheCollection()
@@ -227,9 +228,9 @@ void QueueSaveTest::recordsFollowTheCollection()
     tasks.at(6)->status = Task::Paused;
     queue->Save(false);
     QVERIFY(queue->WaitForSaves());
-    QCOMPARE(ReadFile(QueuePath()), WholeQueue());
+    QCOMPARE(ReadQueue(QueuePath()), WholeQueue());
     QList<QueueFile::Record> records;
-    QCOMPARE(QueueFile::Read(ReadFile(QueuePath()), &records), QueueFile::Outcome::Complete);
+    QCOMPARE(QueueFile::Read(ReadQueue(QueuePath()), &records), QueueFile::Outcome::Complete);
     QCOMPARE(records.size(), 7);
     const QVector<qint32> statuses { Task::Paused, Task::Queued, Task::Queued, Task::Failed, Task::Queued, Task::Queued,
         Task::Paused };
@@ -258,7 +259,7 @@ void QueueSaveTest::onlyTasksOfTheCollectionLeave()
     QCOMPARE(left.at(0).at(0).value<Task *>(), rowless);
     QCOMPARE(tasks.size(), 1);
     QVERIFY(queue->WaitForSaves());
-    QCOMPARE(ReadFile(QueuePath()), WholeQueue());
+    QCOMPARE(ReadQueue(QueuePath()), WholeQueue());
     delete removed;
 }
 
@@ -283,7 +284,7 @@ void QueueSaveTest::joiningTaskTakesItsRowsPlace()
     Tasks::instance()->Save(false);
     QCOMPARE(tasks, (QList<Task *> { paused, b, a }));
     QVERIFY(Tasks::instance()->WaitForSaves());
-    QCOMPARE(ReadFile(QueuePath()), WholeQueue());
+    QCOMPARE(ReadQueue(QueuePath()), WholeQueue());
 }
 
 void QueueSaveTest::endOfProgramWaitsForTheWrite()
@@ -296,7 +297,7 @@ void QueueSaveTest::endOfProgramWaitsForTheWrite()
     task->status = Task::Paused;
     task->SetElapsedMs(4321);
     Tasks::instance()->Save(true);
-    const QByteArray written = ReadFile(QueuePath());
+    const QByteArray written = ReadQueue(QueuePath());
     QCOMPARE(written, WholeQueue());
 }
 
@@ -313,10 +314,12 @@ void QueueSaveTest::failedWriteSaysWhy()
     AddTasks(2);
     Tasks::instance()->Save(false);
     QVERIFY(Tasks::instance()->WaitForSaves());
-    // A folder in the file's place: no write can replace it.
-    QVERIFY(QFile::remove(QueuePath()));
-    QVERIFY(QDir().mkpath(QueuePath()));
+    // A folder in the journal's place: the change cannot be written there.
+    const QString journal = QueueJournal::PathBeside(QueuePath());
+    QFile::remove(journal);
+    QVERIFY(QDir().mkpath(journal));
     const Warnings warnings;
+    Tasks::instance()->tasks.first()->SetElapsedMs(1);
     Tasks::instance()->Save(false);
     // The wait tells that the queue did not reach the disk.
     if (waited)
@@ -328,7 +331,7 @@ void QueueSaveTest::failedWriteSaysWhy()
     const QRegularExpression said(
         QStringLiteral("^Cannot save the queue to \"%1\" : \".+\"$").arg(QRegularExpression::escape(QueuePath())));
     QVERIFY2(said.match(Warnings::lines.first()).hasMatch(), qPrintable(Warnings::lines.first()));
-    QVERIFY(QFileInfo(QueuePath()).isDir());
+    QVERIFY(QFileInfo(journal).isDir());
 }
 
 QTEST_MAIN(QueueSaveTest)

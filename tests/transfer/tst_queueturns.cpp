@@ -14,6 +14,8 @@
 #include "support/WaitUntil.h"
 #include "transfer/OwnFile.h"
 #include "transfer/QueueFile.h"
+#include "transfer/QueueJournal.h"
+#include "transfer/QueueWriter.h"
 #include "transfer/Task.h"
 #include "transfer/Tasks.h"
 #include "transfer/TransferManager.h"
@@ -39,22 +41,24 @@ QString QueueFilePath()
     return Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"));
 }
 
-// Every version of the queue file as it is put in place, with whether the
-// file at `watched` existed by then.
+// Every version of the queue as its files hold it after each write, with
+// whether the file at `watched` existed by then.
 class QueueVersions
 {
 public:
     explicit QueueVersions(const QString &watched = QString())
     {
-        const QString queue = QueueFilePath();
-        WatchSavedFiles([this, queue, watched](const QString &path, const QByteArray &bytes) {
-            if (path != queue)
-                return;
+        QueueWriter::writtenHook = [this, watched](const QString &path) {
+            const QByteArray bytes = ReadQueue(path);
             const QMutexLocker locker(&m_mutex);
             m_versions << Version { bytes, !watched.isEmpty() && QFileInfo::exists(watched) };
-        });
+        };
     }
-    ~QueueVersions() { WatchSavedFiles(nullptr); }
+    ~QueueVersions()
+    {
+        Tasks::instance()->WaitForSaves();
+        QueueWriter::writtenHook = nullptr;
+    }
     Q_DISABLE_COPY(QueueVersions)
 
     struct Version
@@ -242,8 +246,11 @@ void QueueTurnsTest::killAfterTheFileIsMade_data()
 {
     QTest::addColumn<QByteArray>("found"); // what lies at the download's path at the next start
     QTest::addColumn<bool>("takenUp");
-    QTest::newRow("the empty file it made") << QByteArray() << true;
-    QTest::newRow("a file with something in it") << QByteArray("not the download's") << false;
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("the empty file it made") << QByteArray() << true << false;
+    QTest::newRow("a file with something in it") << QByteArray("not the download's") << false << false;
+    // As while a bulk action waits for its stops or a paste asks its questions.
+    QTest::newRow("the empty file it made while a batch holds the saves back") << QByteArray() << true << true;
 }
 
 void QueueTurnsTest::killAfterTheFileIsMade()
@@ -255,16 +262,21 @@ void QueueTurnsTest::killAfterTheFileIsMade()
     // name beside it.
     QFETCH(QByteArray, found);
     QFETCH(bool, takenUp);
+    QFETCH(bool, batch);
     QByteArray plain;
     const QString code = File(QStringLiteral("made.bin"), 100000, false, &plain);
     Task *task = m_tasks->AddTask(code, m_dir->path());
     QVERIFY(task);
     const QString path = task->LocalPath();
-    QList<QueueVersions::Version> saved { { ReadFile(QueueFilePath()), false } };
+    QList<QueueVersions::Version> saved { { ReadQueue(QueueFilePath()), false } };
     {
         QueueVersions versions(path);
+        std::unique_ptr<Tasks::Batch> held(batch ? new Tasks::Batch : nullptr);
         task->ScheduleStart();
         QVERIFY(WaitUntil([task] { return task->status == Task::Done; }));
+        held.reset();
+        Tasks::instance()->Save(false);
+        QVERIFY(Tasks::instance()->WaitForSaves());
         saved << versions.Taken();
     }
     // What was on the disk when the file was made: the last version saved
@@ -279,6 +291,7 @@ void QueueTurnsTest::killAfterTheFileIsMade()
     QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(0) && file.write(found) == found.size());
     file.close();
     QCOMPARE(SaveFile(QueueFilePath(), saved.at(made - 1).bytes), QString());
+    QFile::remove(QueueJournal::PathBeside(QueueFilePath()));
     m_tasks = std::make_unique<TaskLists>();
     m_tasks->Load();
     QCOMPARE(Tasks::instance()->tasks.size(), 1);

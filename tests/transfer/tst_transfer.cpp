@@ -809,7 +809,7 @@ void TransferTest::resumesAfterTheProgramEnds()
         // last written, with its file's identity, written before the first
         // byte.
         QList<QueueFile::Record> records;
-        QCOMPARE(QueueFile::Read(ReadFile(queue), &records), QueueFile::Outcome::Complete);
+        QCOMPARE(QueueFile::Read(ReadQueue(queue), &records), QueueFile::Outcome::Complete);
         QCOMPARE(records.size(), 1);
         QVERIFY(!records.first().ownFile.isNull());
         records.first().status = saved;
@@ -893,7 +893,7 @@ void TransferTest::leavesWhatItDidNotWrite()
     // The new name is the task's for good: the queue keeps it.
     QVERIFY(Tasks::instance()->WaitForSaves());
     QList<QueueFile::Record> records;
-    QueueFile::Read(ReadFile(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))), &records);
+    QueueFile::Read(ReadQueue(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin"))), &records);
     Hashcode saved;
     QVERIFY(!records.isEmpty() && saved.Decrypt(records.first().hashcode));
     QCOMPARE(saved.fileName, QStringLiteral("file (2).bin"));
