@@ -30,7 +30,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,15 +54,13 @@ struct Outcome
     int stale = 0;
 };
 
-// The records of the queue file once what was saved so far is written,
-// which a count of the writes waits for too.
+// The records of the queue file and its journal once what was saved so far
+// is written, which a count of the writes waits for too.
 QList<QueueFile::Record> SavedRecords()
 {
     Tasks::instance()->WaitForSaves();
-    QFile queue(Tools::instance()->GetSettingsFile(QStringLiteral("tasks.bin")));
-    queue.open(QIODevice::ReadOnly);
     QList<QueueFile::Record> records;
-    QueueFile::Read(queue.readAll(), &records);
+    Tasks::ReadStored(&records);
     return records;
 }
 
