@@ -94,7 +94,7 @@ int RunWindow(int argc, char **argv)
         std::fprintf(stderr, "the window has not its download\n");
         return 1;
     }
-    Task *task = Tasks::instance()->tasks.first();
+    Task *task = Tasks::instance()->tasks.constFirst();
     {
         // What the start left to the event loop (the loaded rows' icons and
         // sort) is over before the move is timed.

@@ -143,7 +143,7 @@ void Task::TakePath(const QString &dir, const FileIdentity &chosen, const QStrin
     }
     SetFolder(dir);
     SetChosenFolder(chosen);
-    Tasks::instance()->PathChanged();
+    Tasks::instance()->PathChanged(this);
 }
 
 void Task::SetRowText(int column, const QString &text)

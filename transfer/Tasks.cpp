@@ -34,8 +34,6 @@ Tasks::ActiveLimit Tasks::ActiveLimitOf(bool download)
 bool Tasks::Add(Task *task)
 {
     QMutexLocker locker(&mutex);
-    // Pasting thousands of codes into a long queue stays linear: taken paths
-    // and the next id are looked up, not searched for per task.
     IndexPaths();
     if (!task->isUpload()) {
         // The folder as it is when the download joins is the one it writes
@@ -52,14 +50,10 @@ bool Tasks::Add(Task *task)
         }
     }
     task->id = highestId + 1;
-    // The index follows the new task. Its copy of the list lets go first, so
-    // that the append does not copy the whole list.
-    indexedTasks = QList<Task *>();
-    tasks.append(task);
-    if (!task->isUpload())
-        pathIndex.insert(QFile::encodeName(task->LocalPath()), task);
-    highestId = task->id;
-    indexedTasks = tasks;
+    ChangeList([this, task] {
+        tasks.append(task);
+        IndexPath(task);
+    });
     unsaved.Add(task);
     locker.unlock();
     Save(false);
@@ -79,20 +73,20 @@ void Tasks::RemoveFromList(Task *task, bool keep)
     }
     {
         QMutexLocker locker(&mutex);
-        // Forgotten before the removal: the index's copy of the list would
-        // make the removal copy the whole list first.
-        ForgetPaths();
-        // Many tasks leave one after another, mostly in their queue order:
-        // the search starts where the last one left, and ends at the task,
-        // which only Add or Load put in, once.
-        const int from = qMin(removedAt, tasks.size());
-        int at = tasks.indexOf(task, from);
-        if (at < 0 && from > 0)
-            at = tasks.lastIndexOf(task, from - 1);
-        if (at >= 0) {
-            tasks.removeAt(at);
-            removedAt = at;
-        }
+        ChangeList([this, task] {
+            UnindexPath(task);
+            // Many tasks leave one after another, mostly in their queue
+            // order: the search starts where the last one left, and ends at
+            // the task, which only Add or Load put in, once.
+            const int from = qMin(removedAt, tasks.size());
+            int at = tasks.indexOf(task, from);
+            if (at < 0 && from > 0)
+                at = tasks.lastIndexOf(task, from - 1);
+            if (at >= 0) {
+                tasks.removeAt(at);
+                removedAt = at;
+            }
+        });
         // Whatever its connection still does, a task out of the collection
         // moves nothing that the window shows.
         task->SetActive(false);
@@ -318,7 +312,7 @@ void Tasks::RestartAll()
     QList<Task *> running;
     {
         QMutexLocker locker(&mutex);
-        for (Task *task : tasks) {
+        for (Task *task : qAsConst(tasks)) {
             if (task && task->status == Task::Transferring)
                 running.append(task);
         }

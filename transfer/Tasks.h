@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,8 +93,8 @@ public:
 
     // --- Free names (TasksPaths.cpp) ---
     // A task of the collection now has another local path (a new folder):
-    // the paths known for the free-name rule are looked up anew.
-    void PathChanged();
+    // the free-name rule knows it under that one from now on.
+    void PathChanged(Task *task);
     // The path in `dir` that the download may take: its own name when no
     // file and no other unfinished download holds it there, else the first
     // free "name (n).ext"; empty when none is free.
@@ -189,6 +190,9 @@ public:
     QObject *HolderIn(QObject *window);
 
     // --- What the collection holds, shared with the lists and the window ---
+    // Read only through const access (qAsConst, constFirst): a write, even
+    // one that detaches it unchanged, makes the path index anew at its next
+    // use, unless it comes through ChangeList.
     QList<Task *> tasks;
     // The tasks of the collection whose transfer moves data
     // (Task::isActive), in the order they began: the window's ticks walk
@@ -256,11 +260,18 @@ private:
     // The first free "name (n).ext" beside `path`, as a path; empty when
     // there is none. The index must be up to date.
     QString FreeNameBeside(const Task *task, const QString &path) const;
+    // Each download of the collection is indexed under its local path as it
+    // joins, and again as it takes another, so that no step of one task
+    // makes the index of a long queue anew; it leaves the index as it leaves
+    // the collection.
+    void IndexPath(Task *task);
+    void UnindexPath(const Task *task);
     // Makes `pathIndex` and `highestId` anew unless `tasks` is still the
-    // very list they were made for. Any change of `tasks` outside Add, which keeps the index in
-    // step, detaches it from `indexedTasks`, its implicitly shared copy.
+    // very list they were made for, as it is while it changes only through
+    // ChangeList: then the index was kept in step.
     void IndexPaths();
-    void ForgetPaths();
+    // Changes `tasks` with `change`, which keeps the index in step.
+    void ChangeList(const std::function<void()> &change);
 
     // --- The queue file (TasksQueueFile.cpp) ---
     // Where the queue file is kept.
@@ -318,6 +329,10 @@ private:
     static void SetLoadedStatus(Task *task, Task::TaskStatus status);
     // Starts the interrupted transfers within the limits of each direction.
     void Resume(const Interrupted &interrupted);
+    // Starts the writer on the queue's files as the load `found` them, and
+    // writes what the load set aside, cleared or `changed`.
+    void StartWriter(
+        const QString &path, QueueWriter::Found found, const QStringList &damage, bool movesCleared, bool changed);
     // A loaded download's row shows the bytes its own file holds.
     static void ShowHeldBytes(Task *task);
 
@@ -331,13 +346,16 @@ private:
     QSet<int> strandSuspects;
 
     // Free names.
-    // The local path of every download in `indexedTasks`, whatever its
+    // The local path of every download of the collection, whatever its
     // status: statuses change everywhere, so PathTaken checks them itself.
     // Keyed by the path as the file system gets it: two texts may name one
     // file there.
     QMultiHash<QByteArray, Task *> pathIndex;
-    // The highest id in `indexedTasks`: ids are given before a task joins.
+    // The key each download is indexed under, to take it out again.
+    QHash<const Task *, QByteArray> indexedPaths;
+    // The highest id given: ids are given before a task joins.
     int highestId = 0;
+    // The list the index is in step with, an implicitly shared copy.
     QList<Task *> indexedTasks;
 
     // The queue file.

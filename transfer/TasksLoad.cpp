@@ -20,6 +20,7 @@
 #include <QtConcurrent>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -195,6 +196,7 @@ void Tasks::Load(QObject *window)
     // a few folders.
     QHash<QString, FileIdentity> foundFolders;
     bool movesCleared = false;
+    bool changedByLoad = false;
     for (int i = 0; i < records.size(); ++i) {
         const QueueFile::Record &record = records.at(i);
         Task *task = readings[size_t(i)].task;
@@ -230,7 +232,9 @@ void Tasks::Load(QObject *window)
         // One just as its record has it is not saved again, though its
         // status was told changed from a new task's.
         task->savedStatus = task->status;
-        AsRecorded(task, record) ? unsaved.Remove(task) : Unsaved(task);
+        const bool asRecorded = AsRecorded(task, record);
+        asRecorded ? unsaved.Remove(task) : Unsaved(task);
+        changedByLoad |= !asRecorded;
         QMutexLocker locker(&mutex);
         tasks.append(task);
     }
@@ -241,6 +245,13 @@ void Tasks::Load(QObject *window)
     }
     Resume(interrupted);
 
+    StartWriter(path, std::move(found), damage, movesCleared, changedByLoad);
+    QTimer::singleShot(0, this, &Tasks::FetchIcons);
+}
+
+void Tasks::StartWriter(
+    const QString &path, QueueWriter::Found found, const QStringList &damage, bool movesCleared, bool changed)
+{
     // What could be read is written at once, beside the file set aside, so
     // that the next start finds it even if this one ends abruptly; so is a
     // queue that no longer names what moves left behind.
@@ -250,7 +261,20 @@ void Tasks::Load(QObject *window)
     writer.Start(path, found);
     if (setAside || movesCleared)
         Save(false);
-    QTimer::singleShot(0, this, &Tasks::FetchIcons);
+    // Once the window is up, and before anything the user does, each a pass
+    // over the whole queue: the index of the paths the downloads hold, and
+    // the writing of whatever else the load changed (the folders an older
+    // queue's downloads take up). Left for later, the first step that needs
+    // them, as a move does, would hold the window that long.
+    const bool saveLater = changed && !setAside && !movesCleared;
+    QTimer::singleShot(0, this, [this, saveLater] {
+        {
+            QMutexLocker locker(&mutex);
+            IndexPaths();
+        }
+        if (saveLater)
+            Save(false);
+    });
 }
 
 void Tasks::ShowHeldBytes(Task *task)

@@ -10,17 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QThreadPool>
-
-#include <utility>
 
 namespace {
 // What a download records as its own file while it makes it: no file's, as
 // every file has an inode, and no file at all to whatever else reads it.
 const FileIdentity MakingFile { 0, 0, -1 };
-// From this many downloads on, the path index is freed off the window's
-// thread.
-constexpr int LargePathIndex = 4096;
 } // namespace
 
 bool Tasks::PathTaken(const Task *task, const QString &path) const
@@ -58,33 +52,53 @@ void Tasks::IndexPaths()
     if (tasks.isSharedWith(indexedTasks))
         return;
     pathIndex.clear();
+    indexedPaths.clear();
     highestId = 0;
     for (Task *task : qAsConst(tasks)) {
-        if (!task)
-            continue;
-        if (!task->isUpload())
-            pathIndex.insert(QFile::encodeName(task->LocalPath()), task);
-        highestId = qMax(highestId, task->id);
+        if (task)
+            IndexPath(task);
     }
     indexedTasks = tasks;
 }
 
-void Tasks::ForgetPaths()
+void Tasks::IndexPath(Task *task)
 {
-    // The index of a long queue holds a block for every download: freed
-    // here, they would hold the window at the first of many removals. The
-    // pool frees them; the program's end waits for it.
-    if (pathIndex.size() >= LargePathIndex)
-        QThreadPool::globalInstance()->start([index = std::exchange(pathIndex, {})] { Q_UNUSED(index) });
-    else
-        pathIndex.clear();
-    indexedTasks = QList<Task *>();
+    highestId = qMax(highestId, task->id);
+    if (task->isUpload())
+        return;
+    UnindexPath(task);
+    const QByteArray key = QFile::encodeName(task->LocalPath());
+    pathIndex.insert(key, task);
+    indexedPaths.insert(task, key);
 }
 
-void Tasks::PathChanged()
+void Tasks::UnindexPath(const Task *task)
+{
+    const auto indexed = indexedPaths.find(task);
+    if (indexed == indexedPaths.end())
+        return;
+    pathIndex.remove(indexed.value(), const_cast<Task *>(task));
+    indexedPaths.erase(indexed);
+}
+
+void Tasks::ChangeList(const std::function<void()> &change)
+{
+    IndexPaths();
+    // The index's copy of the list lets go first: it would make the change
+    // copy the whole list.
+    indexedTasks = QList<Task *>();
+    change();
+    indexedTasks = tasks;
+}
+
+void Tasks::PathChanged(Task *task)
 {
     QMutexLocker locker(&mutex);
-    ForgetPaths();
+    IndexPaths();
+    // Only a download of the collection is indexed: one not yet added or
+    // gone already holds no path.
+    if (indexedPaths.contains(task))
+        IndexPath(task);
 }
 
 QString Tasks::FreePath(const Task *task, const QString &dir)
@@ -105,7 +119,7 @@ bool Tasks::GiveFreeName(Task *task)
     const QString free = path.isEmpty() ? QString() : FreeNameBeside(task, path);
     if (free.isEmpty() || !task->TakeName(QFileInfo(free).fileName()))
         return false;
-    ForgetPaths();
+    IndexPath(task);
     return true;
 }
 

@@ -224,18 +224,22 @@ bool Tasks::Write(bool stopActive, bool flush)
             if (!hasRow(task) && task->status != Task::Removed)
                 leaving.insert(task);
         }
-        if (!leaving.isEmpty()) {
-            // Read first: a write would detach `tasks` from its copies.
-            for (Task *task : qAsConst(tasks)) {
-                if (leaving.contains(task))
-                    rowless.append(task);
+        ChangeList([this, &leaving, &rowless, &changed] {
+            if (!leaving.isEmpty()) {
+                // Read first: a write would detach `tasks` from its copies.
+                for (Task *task : qAsConst(tasks)) {
+                    if (leaving.contains(task)) {
+                        rowless.append(task);
+                        UnindexPath(task);
+                    }
+                }
+                if (!rowless.isEmpty())
+                    tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                                    [&leaving](Task *task) { return leaving.contains(task); }),
+                        tasks.end());
             }
-            if (!rowless.isEmpty())
-                tasks.erase(std::remove_if(
-                                tasks.begin(), tasks.end(), [&leaving](Task *task) { return leaving.contains(task); }),
-                    tasks.end());
-        }
-        SortQueue(changed);
+            SortQueue(changed);
+        });
         // While the collection keeps the order the records were put in, a
         // changed record takes the place of the one it replaces.
         const bool sameOrder = recordedTasks.isSharedWith(tasks);

@@ -236,6 +236,7 @@ private slots:
     void localDatesAcrossClockChanges();
     void statusesOnLoad_data();
     void statusesOnLoad();
+    void whatTheLoadChangedIsWrittenOnItsOwn();
     void uploadsNeedTheirOwnFile_data();
     void uploadsNeedTheirOwnFile();
     void hashcodeNameStaysInFolder();
@@ -827,6 +828,26 @@ void QueueTest::statusesOnLoad()
     QCOMPARE(tasks.first()->tries(), quint8(saved.first() < 0 ? 20 : 3));
 }
 
+// A download queued by an older version takes up its folder as it loads:
+// that is written without waiting for the next change, which may be one
+// that waits for the queue.
+void QueueTest::whatTheLoadChangedIsWrittenOnItsOwn()
+{
+    QueueFile::Record record;
+    record.hashcode = Hashcode(QStringLiteral("old.bin"));
+    record.folder = m_dir->path();
+    record.status = Task::Paused;
+    WriteFile(QueuePath(), QueueFile::Write({ record }));
+    m_tasks->Load();
+    const FileIdentity folder = OwnFile::RealFolderAt(m_dir->path());
+    QVERIFY(!folder.isNull());
+    const auto written = [this] {
+        Tasks::instance()->WaitForSaves();
+        return QueueJournal::ReadFiles(QueuePath()).queue.records.value(0).chosenFolder;
+    };
+    QTRY_VERIFY(written() == folder);
+}
+
 void QueueTest::uploadsNeedTheirOwnFile_data()
 {
     QTest::addColumn<QString>("name");
@@ -945,10 +966,19 @@ void QueueTest::takenNamesFollowTheQueue()
 
     // A removed task frees its name, a finished one holds none.
     tasks->RemoveFromList(second, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Task *third = AddTask(QStringLiteral("a.avi"), Task::Queued);
     QCOMPARE(third->hashcode().fileName, QStringLiteral("a.avi"));
     third->status = Task::Done;
     QCOMPARE(nameOf(QStringLiteral("a.avi"), m_dir->path()), QStringLiteral("a.avi"));
+
+    // One that finds a file at its path as it starts holds the name it
+    // takes instead.
+    Task *renamed = AddTask(QStringLiteral("c.avi"), Task::Queued);
+    WriteFile(m_dir->path() + QStringLiteral("/c.avi"), "theirs");
+    QVERIFY(tasks->GiveFreeName(renamed));
+    QCOMPARE(renamed->hashcode().fileName, QStringLiteral("c (2).avi"));
+    QCOMPARE(nameOf(QStringLiteral("c (2).avi"), m_dir->path()), QStringLiteral("c (2) (2).avi"));
 
     // Tasks read from the queue file hold theirs.
     m_tasks->Restart();
