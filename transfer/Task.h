@@ -221,6 +221,9 @@ public:
     // the last count (Tasks::ChangedTasks); -1 where it is not there.
     int unsavedAt = -1;
     int uncountedAt = -1;
+    // The path Tasks' index of paths files the download under; null while
+    // it is not there, as once it has left the collection.
+    QByteArray indexedPath;
 
     // Marks the task Starting and starts it on the next event-loop pass,
     // after the caller has finished with the lists.

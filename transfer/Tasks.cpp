@@ -73,20 +73,22 @@ void Tasks::RemoveFromList(Task *task, bool keep)
     }
     {
         QMutexLocker locker(&mutex);
-        ChangeList([this, task] {
-            UnindexPath(task);
-            // Many tasks leave one after another, mostly in their queue
-            // order: the search starts where the last one left, and ends at
-            // the task, which only Add or Load put in, once.
-            const int from = qMin(removedAt, tasks.size());
-            int at = tasks.indexOf(task, from);
-            if (at < 0 && from > 0)
-                at = tasks.lastIndexOf(task, from - 1);
-            if (at >= 0) {
-                tasks.removeAt(at);
-                removedAt = at;
-            }
-        });
+        // Forgotten before the removal: taking the tasks of a bulk delete
+        // out of the index one by one would cost the window more than
+        // making it anew where it is next needed.
+        ForgetPaths();
+        task->indexedPath = QByteArray();
+        // Many tasks leave one after another, mostly in their queue order:
+        // the search starts where the last one left, and ends at the task,
+        // which only Add or Load put in, once.
+        const int from = qMin(removedAt, tasks.size());
+        int at = tasks.indexOf(task, from);
+        if (at < 0 && from > 0)
+            at = tasks.lastIndexOf(task, from - 1);
+        if (at >= 0) {
+            tasks.removeAt(at);
+            removedAt = at;
+        }
         // Whatever its connection still does, a task out of the collection
         // moves nothing that the window shows.
         task->SetActive(false);

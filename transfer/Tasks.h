@@ -265,13 +265,15 @@ private:
     // makes the index of a long queue anew; it leaves the index as it leaves
     // the collection.
     void IndexPath(Task *task);
-    void UnindexPath(const Task *task);
-    // Makes `pathIndex` and `highestId` anew unless `tasks` is still the
-    // very list they were made for, as it is while it changes only through
-    // ChangeList: then the index was kept in step.
+    void UnindexPath(Task *task);
+    // Makes `pathIndex` anew, and counts `highestId` on, unless `tasks` is
+    // still the very list it was made for, as it is while it changes only
+    // through ChangeList: then the index was kept in step.
     void IndexPaths();
-    // Changes `tasks` with `change`, which keeps the index in step.
+    // Changes `tasks` with `change`, which keeps an index in step so.
     void ChangeList(const std::function<void()> &change);
+    // Lets the index go, to be made anew where it is next needed.
+    void ForgetPaths();
 
     // --- The queue file (TasksQueueFile.cpp) ---
     // Where the queue file is kept.
@@ -351,8 +353,6 @@ private:
     // Keyed by the path as the file system gets it: two texts may name one
     // file there.
     QMultiHash<QByteArray, Task *> pathIndex;
-    // The key each download is indexed under, to take it out again.
-    QHash<const Task *, QByteArray> indexedPaths;
     // The highest id given: ids are given before a task joins.
     int highestId = 0;
     // The list the index is in step with, an implicitly shared copy.

@@ -10,11 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThreadPool>
+
+#include <utility>
 
 namespace {
 // What a download records as its own file while it makes it: no file's, as
 // every file has an inode, and no file at all to whatever else reads it.
 const FileIdentity MakingFile { 0, 0, -1 };
+// From this many downloads on, the path index is freed off the window's
+// thread.
+constexpr int LargePathIndex = 4096;
 } // namespace
 
 bool Tasks::PathTaken(const Task *task, const QString &path) const
@@ -52,8 +58,7 @@ void Tasks::IndexPaths()
     if (tasks.isSharedWith(indexedTasks))
         return;
     pathIndex.clear();
-    indexedPaths.clear();
-    highestId = 0;
+    // Ids only grow: one a removed task had is not given out again.
     for (Task *task : qAsConst(tasks)) {
         if (task)
             IndexPath(task);
@@ -67,37 +72,50 @@ void Tasks::IndexPath(Task *task)
     if (task->isUpload())
         return;
     UnindexPath(task);
-    const QByteArray key = QFile::encodeName(task->LocalPath());
-    pathIndex.insert(key, task);
-    indexedPaths.insert(task, key);
+    task->indexedPath = QFile::encodeName(task->LocalPath());
+    pathIndex.insert(task->indexedPath, task);
 }
 
-void Tasks::UnindexPath(const Task *task)
+void Tasks::UnindexPath(Task *task)
 {
-    const auto indexed = indexedPaths.find(task);
-    if (indexed == indexedPaths.end())
+    if (task->indexedPath.isNull())
         return;
-    pathIndex.remove(indexed.value(), const_cast<Task *>(task));
-    indexedPaths.erase(indexed);
+    pathIndex.remove(std::exchange(task->indexedPath, QByteArray()), task);
 }
 
 void Tasks::ChangeList(const std::function<void()> &change)
 {
-    IndexPaths();
+    // An index out of step is made anew where it is next needed, not here:
+    // a save changes the list too.
+    const bool inStep = tasks.isSharedWith(indexedTasks);
     // The index's copy of the list lets go first: it would make the change
     // copy the whole list.
     indexedTasks = QList<Task *>();
     change();
-    indexedTasks = tasks;
+    if (inStep)
+        indexedTasks = tasks;
+}
+
+void Tasks::ForgetPaths()
+{
+    // The index of a long queue holds a block for every download: freed
+    // here, they would hold the window at the first of many removals. The
+    // pool frees them; the program's end waits for it.
+    if (pathIndex.size() >= LargePathIndex) {
+        QThreadPool::globalInstance()->start([index = std::exchange(pathIndex, {})] { Q_UNUSED(index) });
+    } else {
+        pathIndex.clear();
+    }
+    indexedTasks = QList<Task *>();
 }
 
 void Tasks::PathChanged(Task *task)
 {
     QMutexLocker locker(&mutex);
-    IndexPaths();
-    // Only a download of the collection is indexed: one not yet added or
-    // gone already holds no path.
-    if (indexedPaths.contains(task))
+    // Only a download of an index in step is indexed anew: one not yet
+    // added or gone already holds no path, and an index out of step is made
+    // anew where it is next needed.
+    if (tasks.isSharedWith(indexedTasks) && !task->indexedPath.isNull())
         IndexPath(task);
 }
 

@@ -224,20 +224,24 @@ bool Tasks::Write(bool stopActive, bool flush)
             if (!hasRow(task) && task->status != Task::Removed)
                 leaving.insert(task);
         }
-        ChangeList([this, &leaving, &rowless, &changed] {
-            if (!leaving.isEmpty()) {
-                // Read first: a write would detach `tasks` from its copies.
-                for (Task *task : qAsConst(tasks)) {
-                    if (leaving.contains(task)) {
-                        rowless.append(task);
-                        UnindexPath(task);
-                    }
+        if (!leaving.isEmpty()) {
+            // Read first: a write would detach `tasks` from its copies.
+            for (Task *task : qAsConst(tasks)) {
+                if (leaving.contains(task)) {
+                    rowless.append(task);
+                    task->indexedPath = QByteArray();
                 }
-                if (!rowless.isEmpty())
-                    tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
-                                    [&leaving](Task *task) { return leaving.contains(task); }),
-                        tasks.end());
             }
+        }
+        // As with a removal, the index of the paths is let go rather than
+        // emptied task by task: a bulk delete leaves this way.
+        if (!rowless.isEmpty())
+            ForgetPaths();
+        ChangeList([this, &leaving, &rowless, &changed] {
+            if (!rowless.isEmpty())
+                tasks.erase(std::remove_if(
+                                tasks.begin(), tasks.end(), [&leaving](Task *task) { return leaving.contains(task); }),
+                    tasks.end());
             SortQueue(changed);
         });
         // While the collection keeps the order the records were put in, a
